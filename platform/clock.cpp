@@ -1,0 +1,53 @@
+#include "platform/clock.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <atomic>
+#include <chrono>
+
+namespace plat {
+
+namespace {
+std::atomic<TickSource> g_tickSource{nullptr};
+std::atomic<PumpFunction> g_pump{nullptr};
+thread_local quint32 t_lastPump = 0;
+thread_local bool t_pumped = false;
+}  // namespace
+
+quint32 tickCount()
+{
+    if (TickSource source = g_tickSource.load(std::memory_order_acquire))
+        return source();
+    using namespace std::chrono;
+    return quint32(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+void setTickSourceForTesting(TickSource source) { g_tickSource.store(source, std::memory_order_release); }
+
+void processPendingEvents()
+{
+    if (PumpFunction pump = g_pump.load(std::memory_order_acquire)) {
+        pump();
+        return;
+    }
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread())
+        return;
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void pumpIfDue()
+{
+    const quint32 now = tickCount();
+    if (t_pumped && quint32(now - t_lastPump) < 10)
+        return;
+    t_pumped = true;
+    t_lastPump = now;
+    processPendingEvents();
+}
+
+void setPumpForTesting(PumpFunction pump) { g_pump.store(pump, std::memory_order_release); }
+
+}  // namespace plat

@@ -1,0 +1,29 @@
+#pragma once
+// The system code page ("ANSI") and its converter. Derived from the locale as Windows does for
+// the CJK languages (zh_TW/zh_HK 950, ja 932, ko 949); every other locale gives 936 (GBK),
+// because the program's users' legacy files are GBK.
+#include <QByteArray>
+#include <QString>
+
+namespace plat {
+
+int systemCodePage();
+// 0 restores the locale's code page.
+void setSystemCodePageForTesting(int codePage);
+
+// The charset name a converter is built from for a code page ("GBK" for 936, "windows-1252"
+// for 1252); empty when no converter is known for it.
+QByteArray charsetForCodePage(int codePage);
+QByteArray systemCharset();
+
+// Conversions through the system code page. A character the charset lacks becomes "?" and
+// *lossy is set; a truncated last character decodes as U+FFFD.
+QByteArray toSystemBytes(QStringView text, bool* lossy = nullptr);
+QString fromSystemBytes(QByteArrayView bytes);
+
+// The same through any charset name. ok is false when no converter knows the name.
+QByteArray encodeCharset(QStringView text, const QByteArray& charset, bool* ok, bool* lossy = nullptr);
+QString decodeCharset(QByteArrayView bytes, const QByteArray& charset, bool* ok);
+bool isKnownCharset(const QByteArray& charset);
+
+}  // namespace plat

@@ -1,0 +1,327 @@
+#include "platform/files.h"
+
+#include "platform/paths.h"
+
+#include <QList>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace plat {
+
+namespace {
+
+thread_local int t_lastError = 0;
+
+int fail(int err)
+{
+    t_lastError = err;
+    errno = err;
+    return err;
+}
+
+struct FailureRule {
+    unsigned ops;
+    QString prefix;
+};
+
+std::atomic<bool> g_anyFailureRule{false};
+std::mutex g_failureMutex;
+QList<FailureRule>& failureRules()
+{
+    static QList<FailureRule> rules;
+    return rules;
+}
+
+qint64 toMs(const struct statx_timestamp& t) { return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000; }
+
+bool writeAll(int fd, const char* data, qsizetype size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(std::min<qsizetype>(size, 1 << 24)));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+QString parentOf(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    if (slash < 0)
+        return QStringLiteral(".");
+    if (slash == 0)
+        return QStringLiteral("/");
+    return path.left(slash);
+}
+
+}  // namespace
+
+int lastError() { return t_lastError; }
+QString lastErrorText() { return QString::fromLocal8Bit(std::strerror(t_lastError)); }
+
+void failForTesting(FsOp op, const QString& pathPrefix)
+{
+    std::lock_guard lock(g_failureMutex);
+    failureRules().append({unsigned(op), pathPrefix});
+    g_anyFailureRule = true;
+}
+
+void clearFailuresForTesting()
+{
+    std::lock_guard lock(g_failureMutex);
+    failureRules().clear();
+    g_anyFailureRule = false;
+}
+
+bool failureInjected(FsOp op, const QString& path)
+{
+    if (!g_anyFailureRule.load(std::memory_order_relaxed))
+        return false;
+    std::lock_guard lock(g_failureMutex);
+    for (const FailureRule& rule : failureRules()) {
+        if ((rule.ops & unsigned(op)) && path.startsWith(rule.prefix)) {
+            fail(EACCES);
+            return true;
+        }
+    }
+    return false;
+}
+
+FileInfo statPath(const QString& path, bool followLinks)
+{
+    FileInfo info;
+    if (path.isEmpty() || failureInjected(FsOp::Stat, path))
+        return info;
+    const QByteArray bytes = pathToBytes(path);
+    struct statx sx;
+    const int flags = followLinks ? 0 : AT_SYMLINK_NOFOLLOW;
+    if (::statx(AT_FDCWD, bytes.constData(), flags, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) {
+        fail(errno);
+        return info;
+    }
+    switch (sx.stx_mode & S_IFMT) {
+    case S_IFREG: info.type = FileType::Regular; break;
+    case S_IFDIR: info.type = FileType::Directory; break;
+    case S_IFLNK: info.type = FileType::Symlink; break;
+    default: info.type = FileType::Other; break;
+    }
+    info.size = qint64(sx.stx_size);
+    info.modificationTime = toMs(sx.stx_mtime);
+    info.accessTime = toMs(sx.stx_atime);
+    if (sx.stx_mask & STATX_BTIME)
+        info.creationTime = toMs(sx.stx_btime);
+    else
+        info.creationTime = std::min(info.modificationTime, toMs(sx.stx_ctime));
+    info.device = (quint64(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
+    info.inode = sx.stx_ino;
+    info.mode = sx.stx_mode;
+    info.linkCount = sx.stx_nlink;
+    return info;
+}
+
+ReadStatus readWholeFile(const QString& path, QByteArray& out, qint64 maxBytes)
+{
+    out.clear();
+    if (failureInjected(FsOp::Read, path))
+        return ReadStatus::Unreadable;
+    const QByteArray bytes = pathToBytes(path);
+    // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below anyway.
+    const int fd = ::open(bytes.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        fail(errno);
+        return errno == ENOENT || errno == ENOTDIR ? ReadStatus::Missing : ReadStatus::Unreadable;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        fail(errno);
+        ::close(fd);
+        return ReadStatus::Unreadable;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+        return ReadStatus::NotRegularFile;
+    }
+    if (maxBytes >= 0 && st.st_size > maxBytes) {
+        ::close(fd);
+        fail(EFBIG);
+        return ReadStatus::TooLarge;
+    }
+    out.reserve(qsizetype(st.st_size));
+    constexpr qsizetype kChunk = 1 << 20;
+    for (;;) {
+        const qsizetype old = out.size();
+        out.resize(old + kChunk);
+        const ssize_t n = ::read(fd, out.data() + old, size_t(kChunk));
+        if (n < 0) {
+            if (errno == EINTR) {
+                out.resize(old);
+                continue;
+            }
+            fail(errno);
+            ::close(fd);
+            out.clear();
+            return ReadStatus::Unreadable;
+        }
+        out.resize(old + n);
+        if (n == 0)
+            break;
+        if (maxBytes >= 0 && out.size() > maxBytes) {  // it grew while we read it
+            ::close(fd);
+            out.clear();
+            fail(EFBIG);
+            return ReadStatus::TooLarge;
+        }
+    }
+    ::close(fd);
+    return ReadStatus::Ok;
+}
+
+bool writeFileSafely(const QString& path, const QByteArray& data, bool privateFile)
+{
+    if (path.isEmpty()) {
+        fail(ENOENT);
+        return false;
+    }
+    if (failureInjected(FsOp::Write, path))
+        return false;
+    const QByteArray target = pathToBytes(path);
+    const QByteArray folder = pathToBytes(parentOf(path));
+    QByteArray temp = folder + (folder.endsWith('/') ? "" : "/") + ".pellidor-write-XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) {
+        fail(errno);
+        return false;
+    }
+    mode_t mode;
+    struct stat st;
+    if (::stat(target.constData(), &st) == 0) {
+        mode = st.st_mode & 07777;
+    } else if (privateFile) {
+        mode = 0600;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    bool ok = writeAll(fd, data.constData(), data.size()) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+    int err = ok ? 0 : errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (ok && ::rename(temp.constData(), target.constData()) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        ::unlink(temp.constData());
+        fail(err);
+        return false;
+    }
+    // Make the rename itself durable.
+    const int dfd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return true;
+}
+
+bool makeFolderChain(const QString& path)
+{
+    if (path.isEmpty()) {
+        fail(ENOENT);
+        return false;
+    }
+    if (failureInjected(FsOp::MakeFolder, path))
+        return false;
+    const QByteArray bytes = pathToBytes(path);
+    struct stat st;
+    if (::stat(bytes.constData(), &st) == 0) {
+        if (S_ISDIR(st.st_mode))
+            return true;
+        fail(ENOTDIR);
+        return false;
+    }
+    const QString parent = parentOf(path);
+    if (parent != path && parent != QStringLiteral(".") && !makeFolderChain(parent))
+        return false;
+    if (::mkdir(bytes.constData(), 0777) != 0 && errno != EEXIST) {
+        fail(errno);
+        return false;
+    }
+    return ::stat(bytes.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool renameNoReplace(const QString& from, const QString& to)
+{
+    if (failureInjected(FsOp::Rename, from) || failureInjected(FsOp::Rename, to))
+        return false;
+    const QByteArray a = pathToBytes(from);
+    const QByteArray b = pathToBytes(to);
+    if (::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+        fail(errno);
+        return false;
+    }
+    // The file system cannot refuse replacement itself: check first.
+    struct stat st;
+    if (::lstat(b.constData(), &st) == 0) {
+        fail(EEXIST);
+        return false;
+    }
+    if (::rename(a.constData(), b.constData()) != 0) {
+        fail(errno);
+        return false;
+    }
+    return true;
+}
+
+bool renameReplace(const QString& from, const QString& to)
+{
+    if (failureInjected(FsOp::Rename, from) || failureInjected(FsOp::Rename, to))
+        return false;
+    if (::rename(pathToBytes(from).constData(), pathToBytes(to).constData()) != 0) {
+        fail(errno);
+        return false;
+    }
+    return true;
+}
+
+bool removeFile(const QString& path)
+{
+    if (failureInjected(FsOp::Remove, path))
+        return false;
+    if (::unlink(pathToBytes(path).constData()) != 0) {
+        fail(errno);
+        return false;
+    }
+    return true;
+}
+
+bool removeEmptyFolder(const QString& path)
+{
+    if (failureInjected(FsOp::Remove, path))
+        return false;
+    if (::rmdir(pathToBytes(path).constData()) != 0) {
+        fail(errno);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace plat

@@ -1,0 +1,67 @@
+#pragma once
+// The small set of file functions the rest of the program uses on user paths and on its own files.
+// Every function takes path texts and converts them losslessly (platform/paths.h).
+#include <QByteArray>
+#include <QString>
+
+namespace plat {
+
+enum class FileType { Missing, Regular, Directory, Symlink, Other };
+
+struct FileInfo {
+    FileType type = FileType::Missing;
+    qint64 size = 0;
+    // Milliseconds since the epoch (UTC). Creation is the birth time where the file system
+    // records it, else the earlier of modification and status change.
+    qint64 creationTime = 0;
+    qint64 modificationTime = 0;
+    qint64 accessTime = 0;
+    quint64 device = 0;
+    quint64 inode = 0;
+    quint32 mode = 0;
+    quint32 linkCount = 0;
+
+    bool exists() const { return type != FileType::Missing; }
+    bool isDir() const { return type == FileType::Directory; }
+    bool isFile() const { return type == FileType::Regular; }
+};
+
+// followLinks: a link reports its target (a dangling link is Missing); otherwise the link itself.
+FileInfo statPath(const QString& path, bool followLinks = true);
+inline bool pathExists(const QString& path) { return statPath(path, false).exists(); }
+
+enum class ReadStatus { Ok, Missing, Unreadable, NotRegularFile, TooLarge };
+
+// Reads a regular file whole, in chunks. maxBytes < 0 means no limit. FIFOs, sockets and
+// devices are never opened for reading.
+ReadStatus readWholeFile(const QString& path, QByteArray& out, qint64 maxBytes = -1);
+
+// The program's own files: written to a temporary file beside the target, synced, then renamed
+// over it. A failure leaves the old file as it was. A new file gets mode 0666 & ~umask, or 0600
+// when privateFile is set; an existing file keeps its mode.
+bool writeFileSafely(const QString& path, const QByteArray& data, bool privateFile = false);
+
+// Creates the folder and every missing parent. True when the folder exists afterwards.
+bool makeFolderChain(const QString& path);
+
+// Renames without ever replacing an existing target (RENAME_NOREPLACE, else an existence check).
+bool renameNoReplace(const QString& from, const QString& to);
+// Renames and replaces an existing file target; only for callers that asked for replacement.
+bool renameReplace(const QString& from, const QString& to);
+
+bool removeFile(const QString& path);
+bool removeEmptyFolder(const QString& path);
+
+// errno of the last failed call of this thread, for messages.
+int lastError();
+QString lastErrorText();
+
+// Tests run as root, which ignores permissions: they make operations fail through this switch.
+enum class FsOp : unsigned { Stat = 1, Read = 2, Write = 4, Rename = 8, Remove = 16, MakeFolder = 32, List = 64, Copy = 128 };
+// Every operation of the given kinds on a path that starts with pathPrefix fails (EACCES).
+void failForTesting(FsOp op, const QString& pathPrefix);
+void clearFailuresForTesting();
+// True when a test asked the operation on that path to fail; sets errno to EACCES then.
+bool failureInjected(FsOp op, const QString& path);
+
+}  // namespace plat

@@ -1,0 +1,157 @@
+#include "platform/paths.h"
+
+namespace plat {
+
+namespace {
+
+// Length of the valid UTF-8 sequence starting at s[i], or 0 when it does not decode.
+int validSequenceLength(const unsigned char* s, qsizetype n, qsizetype i, char32_t& cp)
+{
+    const unsigned char b0 = s[i];
+    int len;
+    char32_t min;
+    if (b0 < 0x80) {
+        cp = b0;
+        return 1;
+    } else if ((b0 & 0xE0) == 0xC0) {
+        len = 2, min = 0x80, cp = b0 & 0x1F;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        len = 3, min = 0x800, cp = b0 & 0x0F;
+    } else if ((b0 & 0xF8) == 0xF0) {
+        len = 4, min = 0x10000, cp = b0 & 0x07;
+    } else {
+        return 0;
+    }
+    if (i + len > n)
+        return 0;
+    for (int k = 1; k < len; ++k) {
+        const unsigned char b = s[i + k];
+        if ((b & 0xC0) != 0x80)
+            return 0;
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    return len;
+}
+
+bool isEscapedUnit(QStringView text, qsizetype i)
+{
+    const char16_t u = text[i].unicode();
+    if (u < 0xDC80 || u > 0xDCFF)
+        return false;
+    // A low surrogate that completes a pair is a real character, not an escape.
+    return !(i > 0 && QChar::isHighSurrogate(text[i - 1].unicode()));
+}
+
+}  // namespace
+
+QString pathFromBytes(const char* bytes, qsizetype n)
+{
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes);
+    QString out;
+    out.reserve(n);
+    qsizetype i = 0;
+    while (i < n) {
+        // Fast path for runs of ASCII.
+        if (s[i] < 0x80) {
+            out.append(QChar(char16_t(s[i])));
+            ++i;
+            continue;
+        }
+        char32_t cp;
+        const int len = validSequenceLength(s, n, i, cp);
+        if (len == 0) {
+            out.append(QChar(char16_t(0xDC00 + s[i])));
+            ++i;
+            continue;
+        }
+        if (cp >= 0x10000) {
+            out.append(QChar(QChar::highSurrogate(cp)));
+            out.append(QChar(QChar::lowSurrogate(cp)));
+        } else {
+            out.append(QChar(char16_t(cp)));
+        }
+        i += len;
+    }
+    return out;
+}
+
+QByteArray pathToBytes(QStringView path)
+{
+    QByteArray out;
+    out.reserve(path.size() * 3 / 2 + 1);
+    const qsizetype n = path.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = path[i].unicode();
+        if (u < 0x80) {
+            out.append(char(u));
+            continue;
+        }
+        char32_t cp = u;
+        if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(path[i + 1].unicode())) {
+            cp = QChar::surrogateToUcs4(u, path[i + 1].unicode());
+            ++i;
+        } else if (isEscapedUnit(path, i)) {
+            out.append(char(u - 0xDC00));
+            continue;
+        } else if (QChar::isSurrogate(u)) {
+            cp = 0xFFFD;  // a lone surrogate cannot name a file; never produced by pathFromBytes
+        }
+        if (cp < 0x800) {
+            out.append(char(0xC0 | (cp >> 6)));
+            out.append(char(0x80 | (cp & 0x3F)));
+        } else if (cp < 0x10000) {
+            out.append(char(0xE0 | (cp >> 12)));
+            out.append(char(0x80 | ((cp >> 6) & 0x3F)));
+            out.append(char(0x80 | (cp & 0x3F)));
+        } else {
+            out.append(char(0xF0 | (cp >> 18)));
+            out.append(char(0x80 | ((cp >> 12) & 0x3F)));
+            out.append(char(0x80 | ((cp >> 6) & 0x3F)));
+            out.append(char(0x80 | (cp & 0x3F)));
+        }
+    }
+    return out;
+}
+
+QString displayPath(QStringView path)
+{
+    QString out = path.toString();
+    for (qsizetype i = 0; i < out.size(); ++i)
+        if (isEscapedUnit(out, i))
+            out[i] = QChar(QChar::ReplacementCharacter);
+    return out;
+}
+
+bool hasEscapedBytes(QStringView path)
+{
+    for (qsizetype i = 0; i < path.size(); ++i)
+        if (isEscapedUnit(path, i))
+            return true;
+    return false;
+}
+
+QString joinPath(QStringView folder, QStringView name)
+{
+    if (folder.isEmpty())
+        return name.toString();
+    const bool folderEnds = folder.endsWith(u'/');
+    const bool nameStarts = name.startsWith(u'/');
+    if (folderEnds && nameStarts)
+        name = name.mid(1);
+    QString out;
+    if (folderEnds || nameStarts || name.isEmpty()) {
+        out.reserve(folder.size() + name.size());
+        out.append(folder);
+        out.append(name);
+        return out;
+    }
+    out.reserve(folder.size() + 1 + name.size());
+    out.append(folder);
+    out.append(u'/');
+    out.append(name);
+    return out;
+}
+
+}  // namespace plat

@@ -1,0 +1,24 @@
+#pragma once
+// Lossless conversion between path texts (UTF-16) and file-system bytes.
+// Valid UTF-8 decodes normally; every byte that does not decode becomes U+DC80 + byte
+// (U+DC80..U+DCFF), which converts back to that very byte. Every access to a user's file
+// goes through these, so names that are not valid UTF-8 still name the real file.
+#include <QByteArray>
+#include <QString>
+
+namespace plat {
+
+QString pathFromBytes(const char* bytes, qsizetype length);
+inline QString pathFromBytes(const QByteArray& bytes) { return pathFromBytes(bytes.constData(), bytes.size()); }
+QByteArray pathToBytes(QStringView path);
+
+// For showing or copying a path: escaped bytes become U+FFFD.
+QString displayPath(QStringView path);
+
+// True when the text holds escaped bytes (it does not name its file as plain UTF-8).
+bool hasEscapedBytes(QStringView path);
+
+// The one join of a folder and a name: never doubles the separator ("/" + "b.txt" -> "/b.txt").
+QString joinPath(QStringView folder, QStringView name);
+
+}  // namespace plat

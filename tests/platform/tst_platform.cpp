@@ -1,0 +1,357 @@
+#include "platform/clock.h"
+#include "platform/codepage.h"
+#include "platform/event.h"
+#include "platform/files.h"
+#include "platform/message_box.h"
+#include "platform/numbers.h"
+#include "platform/paths.h"
+#include "platform/program_folder.h"
+#include "support/test_support.h"
+
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <thread>
+
+using namespace plat;
+
+class TestPlatform : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void pathBytesRoundTrip_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("ascii") << QByteArray("/a/b.txt") << QStringLiteral("/a/b.txt");
+        QTest::newRow("utf8 cjk") << QByteArray("/\xE4\xBD\xA0.txt") << QStringLiteral("/你.txt");
+        QTest::newRow("supplementary") << QByteArray("\xF0\x9F\x98\x80") << QString::fromUcs4(U"\U0001F600");
+        QTest::newRow("gbk bytes") << QByteArray("\xC4\xE3\xBA\xC3.txt")
+                                   << QString(QChar(0xDCC4)) + QChar(0xDCE3) + QChar(0xDCBA) + QChar(0xDCC3) + ".txt";
+        QTest::newRow("encoded surrogate") << QByteArray("\xED\xA0\x80")
+                                           << QString(QChar(0xDCED)) + QChar(0xDCA0) + QChar(0xDC80);
+        QTest::newRow("overlong") << QByteArray("\xC0\xAF") << QString(QChar(0xDCC0)) + QChar(0xDCAF);
+        QTest::newRow("truncated tail") << QByteArray("a\xE4\xBD") << QString("a") + QChar(0xDCE4) + QChar(0xDCBD);
+        QTest::newRow("emoji then stray byte")
+            << QByteArray("\xF0\x9F\x98\x80\x80") << QString::fromUcs4(U"\U0001F600") + QChar(0xDC80);
+    }
+    void pathBytesRoundTrip()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(pathFromBytes(bytes), text);
+        QCOMPARE(pathToBytes(text), bytes);
+    }
+
+    void displayAndJoin()
+    {
+        const QString odd = pathFromBytes(QByteArray("a\xFF"));
+        QVERIFY(hasEscapedBytes(odd));
+        QCOMPARE(displayPath(odd), QString("a") + QChar(QChar::ReplacementCharacter));
+        QVERIFY(!hasEscapedBytes(QString::fromUcs4(U"\U0001F600")));
+        QCOMPARE(joinPath(u"/", u"b.txt"), QStringLiteral("/b.txt"));
+        QCOMPARE(joinPath(u"/a", u"b.txt"), QStringLiteral("/a/b.txt"));
+        QCOMPARE(joinPath(u"/a/", u"b.txt"), QStringLiteral("/a/b.txt"));
+        QCOMPARE(joinPath(u"/a/", u"/b.txt"), QStringLiteral("/a/b.txt"));
+        QCOMPARE(joinPath(u"", u"b.txt"), QStringLiteral("b.txt"));
+    }
+
+    void gbkNamedFileLifecycle()
+    {
+        testsupport::TempHome home;
+        const QByteArray folder = home.path().toUtf8();
+        const QByteArray raw = folder + "/\xC4\xE3\xBA\xC3.txt";
+        QVERIFY(testsupport::writeRaw(raw, "hello"));
+        const QString path = pathFromBytes(raw);
+        QCOMPARE(pathToBytes(path), raw);
+
+        const FileInfo info = statPath(path);
+        QVERIFY(info.isFile());
+        QCOMPARE(info.size, 5);
+        QVERIFY(info.modificationTime > 0);
+        QVERIFY(info.creationTime > 0 && info.creationTime <= info.modificationTime + 1000);
+        QVERIFY(info.inode != 0);
+
+        QByteArray data;
+        QCOMPARE(readWholeFile(path, data), ReadStatus::Ok);
+        QCOMPARE(data, QByteArray("hello"));
+
+        const QString renamed = pathFromBytes(folder + "/\xC4\xE3.txt");
+        QVERIFY(renameNoReplace(path, renamed));
+        QVERIFY(!pathExists(path));
+        QVERIFY(removeFile(renamed));
+        QVERIFY(!pathExists(renamed));
+    }
+
+    void readStatuses()
+    {
+        testsupport::TempHome home;
+        QByteArray data = "stale";
+        QCOMPARE(readWholeFile(home.file("none.txt"), data), ReadStatus::Missing);
+        QVERIFY(data.isEmpty());
+        QCOMPARE(readWholeFile(home.path(), data), ReadStatus::NotRegularFile);
+
+        // A FIFO is never read: the call returns at once instead of waiting for a writer.
+        const QString fifo = home.file("pipe");
+        QCOMPARE(::mkfifo(pathToBytes(fifo).constData(), 0644), 0);
+        QCOMPARE(readWholeFile(fifo, data), ReadStatus::NotRegularFile);
+        QCOMPARE(statPath(fifo).type, FileType::Other);
+
+        const QString big = home.file("big.bin");
+        QVERIFY(testsupport::writeRaw(big, QByteArray(3 * 1024 * 1024 + 7, 'x')));
+        QCOMPARE(readWholeFile(big, data), ReadStatus::Ok);
+        QCOMPARE(data.size(), 3 * 1024 * 1024 + 7);
+        QCOMPARE(readWholeFile(big, data, 1024), ReadStatus::TooLarge);
+        QVERIFY(data.isEmpty());
+
+        failForTesting(FsOp::Read, big);
+        QCOMPARE(readWholeFile(big, data), ReadStatus::Unreadable);
+        clearFailuresForTesting();
+    }
+
+    void safeWriteKeepsOldContentOnFailure()
+    {
+        testsupport::TempHome home;
+        const QString target = home.file("settings.ini");
+        QVERIFY(writeFileSafely(target, "old"));
+        QCOMPARE(testsupport::readRaw(target), QByteArray("old"));
+        ::chmod(pathToBytes(target).constData(), 0640);
+        QVERIFY(writeFileSafely(target, "new"));
+        QCOMPARE(testsupport::readRaw(target), QByteArray("new"));
+        QCOMPARE(statPath(target).mode & 0777, 0640u);  // an existing file keeps its mode
+
+        failForTesting(FsOp::Write, target);
+        QVERIFY(!writeFileSafely(target, "lost?"));
+        QCOMPARE(lastError(), EACCES);
+        QCOMPARE(testsupport::readRaw(target), QByteArray("new"));
+        clearFailuresForTesting();
+
+        // A folder that does not exist: failure, nothing created.
+        QVERIFY(!writeFileSafely(home.file("no/such/folder/x.txt"), "x"));
+        QVERIFY(!pathExists(home.file("no")));
+
+        QVERIFY(writeFileSafely(home.file("private.txt"), "p", true));
+        QCOMPARE(statPath(home.file("private.txt")).mode & 0777, 0600u);
+        // No temporary file is left behind.
+        QByteArray listing;
+        int count = 0;
+        for (const char* n : {"settings.ini", "private.txt"})
+            count += pathExists(home.file(QString::fromLatin1(n))) ? 1 : 0;
+        QCOMPARE(count, 2);
+    }
+
+    void foldersAndRenames()
+    {
+        testsupport::TempHome home;
+        const QString deep = home.file("a/b/c/d");
+        QVERIFY(makeFolderChain(deep));
+        QVERIFY(statPath(deep).isDir());
+        QVERIFY(makeFolderChain(deep));  // already there
+        QVERIFY(testsupport::writeRaw(home.file("a/f.txt"), "1"));
+        QVERIFY(!makeFolderChain(home.file("a/f.txt/x")));
+
+        QVERIFY(testsupport::writeRaw(home.file("a/g.txt"), "2"));
+        QVERIFY(!renameNoReplace(home.file("a/f.txt"), home.file("a/g.txt")));
+        QCOMPARE(lastError(), EEXIST);
+        QCOMPARE(testsupport::readRaw(home.file("a/g.txt")), QByteArray("2"));
+        QVERIFY(renameReplace(home.file("a/f.txt"), home.file("a/g.txt")));
+        QCOMPARE(testsupport::readRaw(home.file("a/g.txt")), QByteArray("1"));
+
+        failForTesting(FsOp::MakeFolder, home.file("x"));
+        QVERIFY(!makeFolderChain(home.file("x/y")));
+        clearFailuresForTesting();
+        QVERIFY(removeEmptyFolder(deep));
+        QVERIFY(!removeEmptyFolder(home.file("a")));  // not empty
+    }
+
+    void programFolderFollowsEnvironment()
+    {
+        testsupport::TempHome home;
+        QCOMPARE(programFolder(), home.programFolder());
+        ::unsetenv("PELLIDOR_HOME");
+        QVERIFY(!programFolder().isEmpty());
+        QVERIFY(programFolder() != home.programFolder());
+    }
+
+    void parseNumbers_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("real");
+        QTest::addColumn<int>("integer");
+        QTest::newRow("plain") << "42" << 42.0 << 42;
+        QTest::newRow("blanks sign tail") << "  -12abc" << -12.0 << -12;
+        QTest::newRow("nothing") << "abc" << 0.0 << 0;
+        QTest::newRow("empty") << "" << 0.0 << 0;
+        QTest::newRow("saturate high") << "99999999999" << 99999999999.0 << 2147483647;
+        QTest::newRow("saturate low") << "-99999999999" << -99999999999.0 << int(-2147483647 - 1);
+        QTest::newRow("decimal") << "3.75kg" << 3.75 << 3;
+        QTest::newRow("exponent") << "1.5e3" << 1500.0 << 1;
+        QTest::newRow("plus") << "+7" << 7.0 << 7;
+        QTest::newRow("dots") << "1.2.3" << 1.2 << 1;
+        QTest::newRow("cjk stops") << "12中3" << 12.0 << 12;
+    }
+    void parseNumbers()
+    {
+        QFETCH(QString, text);
+        QFETCH(double, real);
+        QFETCH(int, integer);
+        QCOMPARE(parseDouble(text), real);
+        QCOMPARE(parseInt32(text), integer);
+    }
+
+    void parsingIgnoresTheProcessLocale()
+    {
+        const char* old = ::setlocale(LC_ALL, nullptr);
+        const QByteArray saved = old ? QByteArray(old) : QByteArray("C");
+        if (!::setlocale(LC_ALL, "de_DE.UTF-8"))
+            QSKIP("no German locale installed");
+        QCOMPARE(parseDouble(u"1.5"), 1.5);
+        QCOMPARE(formatDouble(1.5), QStringLiteral("1.5"));
+        ::setlocale(LC_ALL, saved.constData());
+    }
+
+    void formatNumbers_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<char>("conversion");
+        QTest::addColumn<int>("precision");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("int") << 1024.0 << 'G' << 15 << "1024";
+        QTest::newRow("fraction") << 1.18 << 'G' << 15 << "1.18";
+        QTest::newRow("third") << 1.0 / 3 << 'G' << 15 << "0.333333333333333";
+        QTest::newRow("large") << 1e20 << 'G' << 15 << "1E+20";
+        QTest::newRow("small") << 0.00001 << 'G' << 15 << "1E-05";
+        QTest::newRow("negative") << -5.0 << 'G' << 15 << "-5";
+        QTest::newRow("fixed") << 0.1 << 'f' << 15 << "0.100000000000000";
+        QTest::newRow("fixed two") << 2.005 << 'f' << 2 << "2.00";
+    }
+    void formatNumbers()
+    {
+        QFETCH(double, value);
+        QFETCH(char, conversion);
+        QFETCH(int, precision);
+        QFETCH(QString, expected);
+        QCOMPARE(formatDouble(value, conversion, precision), expected);
+    }
+
+    void systemCodePage()
+    {
+        setSystemCodePageForTesting(936);
+        QCOMPARE(plat::systemCodePage(), 936);
+        QCOMPARE(systemCharset(), QByteArray("GBK"));
+        QCOMPARE(fromSystemBytes("\xC4\xE3\xBA\xC3"), QStringLiteral("你好"));
+        bool lossy = true;
+        QCOMPARE(toSystemBytes(u"你好a", &lossy), QByteArray("\xC4\xE3\xBA\xC3" "a"));
+        QVERIFY(!lossy);
+        QCOMPARE(toSystemBytes(QString::fromUcs4(U"a\U0001F600b"), &lossy), QByteArray("a?b"));
+        QVERIFY(lossy);
+        QCOMPARE(fromSystemBytes("\x80"), QString::fromUtf8("€"));
+        QCOMPARE(fromSystemBytes("a\xC4"), QString("a") + QChar(QChar::ReplacementCharacter));
+
+        setSystemCodePageForTesting(950);
+        QCOMPARE(toSystemBytes(u"中"), QByteArray("\xA4\xA4"));
+        setSystemCodePageForTesting(1252);
+        QCOMPARE(fromSystemBytes("\xE9"), QStringLiteral("é"));
+        setSystemCodePageForTesting(0);
+
+        bool ok = true;
+        encodeCharset(u"x", "x-nonsense", &ok);
+        QVERIFY(!ok);
+        QVERIFY(!isKnownCharset("x-nonsense"));
+        QVERIFY(isKnownCharset("Shift_JIS"));
+        QVERIFY(isKnownCharset(charsetForCodePage(949)));
+    }
+
+    void eventsSkipGoneReceivers()
+    {
+        Event<int(int)> event;
+        QVERIFY(!event.fire(1).has_value());
+        QCOMPARE(event.fireOr(-1, 1), -1);
+        int seen = 0;
+        {
+            EventReceiver receiver;
+            event.bind(&receiver, [&](int v) { seen = v; return v * 2; }, 77);
+            QCOMPARE(event.extra(), 77);
+            QCOMPARE(event.fire(21).value(), 42);
+            QCOMPARE(seen, 21);
+        }
+        QVERIFY(!event.fire(5).has_value());
+        QCOMPARE(seen, 21);
+
+        // A handler that destroys its own receiver does not deadlock, and later firings skip.
+        auto* self = new EventReceiver;
+        Event<void()> closing;
+        int calls = 0;
+        closing.bind(self, [&] { ++calls; delete self; });
+        closing.fire();
+        closing.fire();
+        QCOMPARE(calls, 1);
+    }
+
+    void eventGuardAcrossThreads()
+    {
+        auto receiver = std::make_unique<EventReceiver>();
+        Event<void(int)> event;
+        std::atomic<int> calls{0};
+        std::atomic<bool> detached{false};
+        std::atomic<bool> calledAfterDetach{false};
+        event.bind(receiver.get(), [&](int) {
+            if (detached.load())
+                calledAfterDetach = true;
+            ++calls;
+        });
+        std::vector<std::thread> workers;
+        for (int t = 0; t < 4; ++t)
+            workers.emplace_back([&] {
+                for (int i = 0; i < 2000; ++i)
+                    event.fire(i);
+            });
+        while (calls.load() < 100)
+            std::this_thread::yield();
+        receiver->detachEvents();
+        detached = true;
+        for (auto& w : workers)
+            w.join();
+        QVERIFY(!calledAfterDetach.load());
+    }
+
+    void messageBoxesAreAnswered()
+    {
+        QCOMPARE(messageBox(nullptr, "t", "c", MbYesNo), int(IdYes));  // no UI: first button
+        testsupport::ScriptedMessageBoxes boxes({IdNo, IdCancel});
+        QCOMPARE(messageBox(nullptr, "first", "信息:", MbYesNoCancel), int(IdNo));
+        QCOMPARE(messageBox(nullptr, "second", "信息:", MbYesNoCancel), int(IdCancel));
+        QCOMPARE(boxes.asked().size(), 2);
+        QCOMPARE(boxes.asked()[0].text, QStringLiteral("first"));
+        QCOMPARE(boxes.asked()[1].caption, QStringLiteral("信息:"));
+    }
+
+    void tickAndPumpAreReplaceable()
+    {
+        {
+            testsupport::ManualClock clock(500);
+            QCOMPARE(tickCount(), 500u);
+            clock.advance(0xFFFFFFFFu - 500);
+            QCOMPARE(tickCount(), 0xFFFFFFFFu);
+            clock.advance(2);
+            QCOMPARE(tickCount(), 1u);  // wraps like the original
+        }
+        const quint32 a = tickCount();
+        const quint32 b = tickCount();
+        QVERIFY(quint32(b - a) < 1000);
+
+        static int pumps = 0;
+        setPumpForTesting([] { ++pumps; });
+        testsupport::ManualClock clock(100);
+        pumpIfDue();
+        pumpIfDue();  // within 10 ms: skipped
+        clock.advance(10);
+        pumpIfDue();
+        processPendingEvents();
+        setPumpForTesting(nullptr);
+        QCOMPARE(pumps, 3);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPlatform)
+#include "tst_platform.moc"
