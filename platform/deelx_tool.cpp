@@ -477,25 +477,25 @@ int DeelxTool_GetGroupCount(DeelxHandle handle) { return handle ? handle->groupC
 
 namespace {
 
-// One piece of a replacement text.
-struct Piece {
+// One fragment of a replacement text.
+struct Fragment {
     enum Kind { Literal, Group, Before, After } kind = Literal;
     QString text;
     int group = 0;
 };
 
-std::vector<Piece> parseReplacement(const QString& replacement, const Pattern& p)
+std::vector<Fragment> parseReplacement(const QString& replacement, const Pattern& p)
 {
-    std::vector<Piece> pieces;
+    std::vector<Fragment> fragments;
     QString literal;
     auto flush = [&] {
         if (!literal.isEmpty())
-            pieces.push_back(Piece{Piece::Literal, literal, 0});
+            fragments.push_back(Fragment{Fragment::Literal, literal, 0});
         literal.clear();
     };
-    auto push = [&](Piece::Kind kind, int group) {
+    auto push = [&](Fragment::Kind kind, int group) {
         flush();
-        pieces.push_back(Piece{kind, QString(), group});
+        fragments.push_back(Fragment{kind, QString(), group});
     };
     const int groups = int(p.groupCount);
     const qsizetype n = replacement.size();
@@ -513,22 +513,22 @@ std::vector<Piece> parseReplacement(const QString& replacement, const Pattern& p
             literal.append(u'$');
             i += 2;
         } else if (d == u'&') {
-            push(Piece::Group, 0);
+            push(Fragment::Group, 0);
             i += 2;
         } else if (d == u'`') {
-            push(Piece::Before, 0);
+            push(Fragment::Before, 0);
             i += 2;
         } else if (d == u'\'') {
-            push(Piece::After, 0);
+            push(Fragment::After, 0);
             i += 2;
         } else if (digit(i + 1)) {
             const int one = d.unicode() - u'0';
             const int two = digit(i + 2) ? one * 10 + (replacement[i + 2].unicode() - u'0') : -1;
             if (two >= 0 && two < groups) {
-                push(Piece::Group, two);
+                push(Fragment::Group, two);
                 i += 3;
             } else if (one < groups) {
-                push(Piece::Group, one);
+                push(Fragment::Group, one);
                 i += 2;
             } else {
                 literal.append(c);
@@ -547,7 +547,7 @@ std::vector<Piece> parseReplacement(const QString& replacement, const Pattern& p
                     group = pcre2_substring_number_from_name(p.code, reinterpret_cast<PCRE2_SPTR>(name.utf16()));
             }
             if (group >= 0) {
-                push(Piece::Group, group);
+                push(Fragment::Group, group);
                 i = close + 1;
             } else {
                 literal.append(c);
@@ -559,7 +559,7 @@ std::vector<Piece> parseReplacement(const QString& replacement, const Pattern& p
         }
     }
     flush();
-    return pieces;
+    return fragments;
 }
 
 }  // namespace
@@ -573,7 +573,7 @@ QString* DeelxTool_ReplaceBegin(const QString& subject, const QString& pattern, 
         setLastError(p->error);
         return nullptr;
     }
-    const std::vector<Piece> pieces = parseReplacement(replacement, *p);
+    const std::vector<Fragment> fragments = parseReplacement(replacement, *p);
     auto result = std::make_unique<QString>();
     const qsizetype length = subject.size();
     qsizetype from = std::clamp<qsizetype>(start, 0, length);
@@ -594,20 +594,21 @@ QString* DeelxTool_ReplaceBegin(const QString& subject, const QString& pattern, 
         replacedAny = true;
         const qsizetype b = ov[0], e = std::max(ov[1], ov[0]);
         result->append(QStringView(subject).mid(copied, b - copied));
-        for (const Piece& piece : pieces) {
-            switch (piece.kind) {
-            case Piece::Literal:
-                result->append(piece.text);
+        for (const Fragment& fragment : fragments) {
+            switch (fragment.kind) {
+            case Fragment::Literal:
+                result->append(fragment.text);
                 break;
-            case Piece::Group:
-                if (ov[2 * size_t(piece.group)] >= 0)
-                    result->append(QStringView(subject).mid(
-                        ov[2 * size_t(piece.group)], ov[2 * size_t(piece.group) + 1] - ov[2 * size_t(piece.group)]));
+            case Fragment::Group:
+                if (ov[2 * size_t(fragment.group)] >= 0)
+                    result->append(
+                        QStringView(subject).mid(ov[2 * size_t(fragment.group)],
+                                                 ov[2 * size_t(fragment.group) + 1] - ov[2 * size_t(fragment.group)]));
                 break;
-            case Piece::Before:
+            case Fragment::Before:
                 result->append(QStringView(subject).left(b));
                 break;
-            case Piece::After:
+            case Fragment::After:
                 result->append(QStringView(subject).mid(e));
                 break;
             }
