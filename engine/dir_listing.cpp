@@ -7,6 +7,7 @@
 #include <QChar>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace rg_Velmora_MingLingJi {
@@ -111,6 +112,32 @@ qint32 listOnePattern(const QString& folder, const QString& pattern, rg_WenJianL
             plat::pumpIfDue();
     }
     return result.count();
+}
+
+// Order of two names given with their folded forms: folded units first (four at a time over the
+// long common prefixes that names in one folder tend to share), then the length, then raw units.
+int compareFolded(const char16_t* fa, const char16_t* ra, qsizetype na, const char16_t* fb, const char16_t* rb,
+                  qsizetype nb)
+{
+    const qsizetype n = std::min(na, nb);
+    qsizetype i = 0;
+    while (i + 4 <= n) {
+        quint64 x, y;
+        std::memcpy(&x, fa + i, 8);
+        std::memcpy(&y, fb + i, 8);
+        if (x != y)
+            break;
+        i += 4;
+    }
+    for (; i < n; ++i)
+        if (fa[i] != fb[i])
+            return fa[i] < fb[i] ? -1 : 1;
+    if (na != nb)
+        return na < nb ? -1 : 1;
+    for (i = 0; i < n; ++i)
+        if (ra[i] != rb[i])
+            return ra[i] < rb[i] ? -1 : 1;
+    return 0;
 }
 
 }  // namespace
@@ -242,11 +269,16 @@ void FolderScan::read(plat::DirReader& reader, const NamePatterns* files, bool f
         }
         m_entries.push_back({qint32(start), qint32(decoded.size()), group});
     }
-    const QString& names = m_names;
-    std::sort(m_entries.begin(), m_entries.end(), [&names](const Entry& a, const Entry& b) {
+    // Sorting compares folded names many times: fold every unit once.
+    m_folded.resize(size_t(m_names.size()));
+    const char16_t* raw = reinterpret_cast<const char16_t*>(m_names.constData());
+    for (qsizetype i = 0; i < m_names.size(); ++i)
+        m_folded[size_t(i)] = foldUnit(raw[i]);
+    const char16_t* folded = m_folded.data();
+    std::sort(m_entries.begin(), m_entries.end(), [raw, folded](const Entry& a, const Entry& b) {
         if (a.group != b.group)
             return a.group < b.group;
-        return compareNames(QStringView(names).mid(a.start, a.length), QStringView(names).mid(b.start, b.length)) < 0;
+        return compareFolded(folded + a.start, raw + a.start, a.length, folded + b.start, raw + b.start, b.length) < 0;
     });
 }
 

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <string>
 #include <vector>
 
 namespace plat {
@@ -95,6 +96,7 @@ private:
                 QStringView folderWithSlash) const;
 
     QString m_names;
+    std::u16string m_folded;  // m_names with letters folded, for sorting
     std::vector<Entry> m_entries;
     qsizetype m_fileCount = 0;
 };

@@ -432,8 +432,6 @@ private Q_SLOTS:
         folders.rg_AddPath(root + "/a");
         folders.rg_AddPath(root + "/b");
         rg_VelmoraBianLiZiMuLuLei w;
-        w.m_maxDepth = 1;  // the walk of folders reaches every depth
-        w.m_maxDepth = 0;
         Recorder r{root};
         r.attach(w);
         QCOMPARE(w.rg_WalkFolders(loose, folders, "*.txt", 0, "in"), 1);
