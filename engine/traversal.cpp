@@ -119,6 +119,8 @@ qint32 rg_VelmoraBianLiZiMuLuLei::rg_WalkFolders(rg_WenJianLuJingShuZuLei& loose
                                                  rg_WenJianLuJingShuZuLei& folders, const QString& wildcards,
                                                  qint32 /*unused*/, const QString& exclusions)
 {
+    if (m_stopFlag)
+        return 0;
     Run run(*this);
     if (!looseFiles.isEmpty())
         rg_FireFilesEvent(looseFiles, rg_GetParentPath(looseFiles.rg_GetPath(0)));
@@ -132,6 +134,8 @@ qint32 rg_VelmoraBianLiZiMuLuLei::rg_WalkFolders(rg_WenJianLuJingShuZuLei& loose
 qint32 rg_VelmoraBianLiZiMuLuLei::rg_WalkDroppedPaths(const QStringList& paths, const QString& wildcards,
                                                       qint32 recurse, const QString& exclusions)
 {
+    if (m_stopFlag)
+        return 0;
     Run run(*this);
     rg_WenJianLuJingShuZuLei looseFiles;
     rg_WenJianLuJingShuZuLei folders;

@@ -393,6 +393,10 @@ private Q_SLOTS:
         dropped.attach(w);
         QCOMPARE(w.rg_WalkDroppedPaths({root + "/f.txt", root + "/s1"}, "*", 1, QString()), 0);
         QCOMPARE(dropped.folders, QStringList({"."}));
+        rg_WenJianLuJingShuZuLei loose;
+        loose.rg_AddPath(root + "/f.txt");
+        QCOMPARE(w.rg_WalkFolders(loose, loose, "*", 0, QString()), 0);  // still stopped: nothing fires
+        QCOMPARE(dropped.folders.size(), 1);
     }
 
     void droppedPaths()
