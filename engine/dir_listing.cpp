@@ -72,8 +72,8 @@ bool equalFolded(const char16_t* folded, QStringView name)
 QStringList splitPatterns(const QString& list)
 {
     QStringList out;
-    for (const QString& piece : list.split(u'|')) {
-        const QString p = piece.trimmed();
+    for (const QString& item : list.split(u'|')) {
+        const QString p = item.trimmed();
         if (!p.isEmpty())
             out.append(p);
     }

@@ -57,9 +57,9 @@ qint32 rg_MatchKeywords(const QString& text, const QString& keywordList, qint32 
     for (qsizetype i = 0; i <= keywordList.size(); ++i) {
         if (i < keywordList.size() && !separators.contains(keywordList[i]))
             continue;
-        const QString piece = trimBlanks(QStringView(keywordList).mid(start, i - start));
-        if (!piece.isEmpty())
-            keywords.append(piece);
+        const QString item = trimBlanks(QStringView(keywordList).mid(start, i - start));
+        if (!item.isEmpty())
+            keywords.append(item);
         start = i + 1;
     }
     if (!secondList.isEmpty()) {
@@ -103,12 +103,12 @@ bool rg_MatchSimplePattern(const QString& subject, const QString& pattern, QStri
         captures->clear();
     if (pattern.isEmpty())
         return false;
-    QStringList pieces;
+    QStringList captured;
     const qsizetype n = pattern.size(), m = subject.size();
     qsizetype p = 0, s = 0;
     qsizetype open = -1;  // start of the open capture
     auto closeCapture = [&] {
-        pieces.append(open >= 0 ? subject.mid(open, s - open) : QString());
+        captured.append(open >= 0 ? subject.mid(open, s - open) : QString());
         open = -1;
     };
     // "\*" right after the item that ends at `next`: the item may be skipped.
@@ -182,9 +182,9 @@ bool rg_MatchSimplePattern(const QString& subject, const QString& pattern, QStri
     if (wholeMatch != QLatin1String("-1"))
         wholeMatch = subject;
     if (open >= 0)
-        pieces.append(subject.mid(open));
+        captured.append(subject.mid(open));
     if (captures)
-        *captures = pieces;
+        *captures = captured;
     return true;
 }
 

@@ -17,7 +17,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("result");
         QTest::addColumn<int>("position");  // -2: left untouched
         QTest::addColumn<QString>("matched");
-        QTest::newRow("any, blank piece dropped") << "xxdefxx" << "abc| |DEF" << 0 << "" << 1 << 2 << "DEF";
+        QTest::newRow("any, blank item dropped") << "xxdefxx" << "abc| |DEF" << 0 << "" << 1 << 2 << "DEF";
         QTest::newRow("all, one missing") << "xxdefxx" << "abc| |DEF" << 1 << "" << 0 << -1 << "";
         QTest::newRow("all present") << "abc-def" << "ABC|def" << 1 << "" << 1 << 4 << "def";
         QTest::newRow("unknown type acts as any") << "xxdefxx" << "abc|def" << 7 << "" << 1 << 2 << "def";
