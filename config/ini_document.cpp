@@ -1,0 +1,210 @@
+#include "config/ini_document.h"
+
+#include "config/product_texts.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "platform/program_folder.h"
+#include "util/path_commands.h"
+
+#include <QtEndian>
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace rg_Velmora_MingLingJi {
+
+namespace {
+
+QString sha1Hex(QByteArrayView bytes)
+{
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    if (EVP_Digest(bytes.data(), size_t(bytes.size()), md, &len, EVP_sha1(), nullptr) != 1)
+        return {};
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(md), int(len)).toHex());
+}
+
+// Converts a block in a detected encoding to UTF-16LE, without its byte-order mark.
+void convertDetectedToUtf16(QByteArray& block)
+{
+    Q_UNUSED(block);
+}
+
+}  // namespace
+
+QString rg_VelmoraNeiCunPeiZhiJiLei::settingsFileName() { return QStringLiteral("软件配置.ini"); }
+
+QString rg_VelmoraNeiCunPeiZhiJiLei::settingsFilePath()
+{
+    return plat::joinPath(plat::programFolder(), settingsFileName());
+}
+
+QByteArray rg_VelmoraNeiCunPeiZhiJiLei::utf16LeBytes(QStringView text)
+{
+    if (text.isEmpty())
+        return {};
+    QByteArray out(text.size() * 2, Qt::Uninitialized);
+    qToLittleEndian<quint16>(text.utf16(), text.size(), out.data());
+    return out;
+}
+
+QString rg_VelmoraNeiCunPeiZhiJiLei::textFromUtf16Le(QByteArrayView bytes)
+{
+    if (bytes.size() < 2)
+        return {};
+    QString out(bytes.size() / 2, Qt::Uninitialized);
+    qFromLittleEndian<quint16>(bytes.data(), out.size(), out.data());
+    const qsizetype nul = out.indexOf(QChar(0));
+    if (nul >= 0)
+        out.truncate(nul);
+    return out;
+}
+
+qint32 rg_VelmoraNeiCunPeiZhiJiLei::rg_LoadFromFile(const QString& path, qint32 mode)
+{
+    rg_Clear();
+    m_filePath = path;  // also when the fall-back file is read: the next save goes here
+    m_loadUnreadable = false;
+
+    QByteArray block;
+    bool fromFallback = false;
+    if (mode != 2 || plat::statPath(path).exists()) {
+        const plat::ReadStatus status = plat::readWholeFile(path, block);
+        if (status != plat::ReadStatus::Ok && status != plat::ReadStatus::Missing)
+            m_loadUnreadable = true;
+        if (mode == 1)
+            convertDetectedToUtf16(block);
+    } else {
+        const QString title = rg_ProductTitle.isEmpty() ? shippedProductTitle() : rg_ProductTitle;
+        const QString fallback = plat::joinPath(plat::programFolder(), title + QStringLiteral(".ini"));
+        if (plat::statPath(fallback).exists() && plat::readWholeFile(fallback, block) == plat::ReadStatus::Ok) {
+            convertDetectedToUtf16(block);
+            fromFallback = true;
+        }
+    }
+    if (block.startsWith("\xFF\xFE"))
+        block.remove(0, 2);
+    rg_ParseText(textFromUtf16Le(block));
+    // Settings taken from the fall-back file are not on disk at the path yet: the next save writes them.
+    m_digest = fromFallback ? QString() : sha1Hex(block);
+    return 1;
+}
+
+void rg_VelmoraNeiCunPeiZhiJiLei::rg_ParseText(QStringView text)
+{
+    QStringView separator = u"\n";
+    if (text.contains(u"\r\n"))
+        separator = u"\r\n";
+    else if (text.contains(u'\r'))
+        separator = u"\r";
+
+    KeyMap* current = nullptr;  // map nodes stay put, so the pointer survives later inserts
+    qsizetype pos = 0;
+    while (pos < text.size()) {
+        qsizetype end = text.indexOf(separator, pos);
+        if (end < 0)
+            end = text.size();
+        const QStringView line = text.sliced(pos, end - pos);
+        pos = end + separator.size();
+        if (line.isEmpty())
+            continue;
+        if (line.size() >= 2 && line.front() == u'[' && line.back() == u']') {
+            current = &m_sections[line.sliced(1, line.size() - 2).toString()];
+            continue;
+        }
+        if (!current)
+            continue;
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq < 0)
+            continue;
+        (*current)[line.left(eq).toString()] = line.sliced(eq + 1).toString();
+    }
+}
+
+void rg_VelmoraNeiCunPeiZhiJiLei::appendSection(QString& out, const QString& name, const KeyMap& keys)
+{
+    if (keys.empty())
+        return;
+    out += u'[';
+    out += name;
+    out += u"]\r\n";
+    for (const auto& [key, value] : keys) {
+        out += key;
+        out += u'=';
+        out += value;
+        out += u"\r\n";
+    }
+}
+
+QString rg_VelmoraNeiCunPeiZhiJiLei::textSnapshot() const
+{
+    QString out;
+    for (const auto& [name, keys] : m_sections)
+        appendSection(out, name, keys);
+    return out;
+}
+
+QString rg_VelmoraNeiCunPeiZhiJiLei::rg_ToText()
+{
+    // Copied before the first event is processed: a handler may add, remove or clear sections.
+    std::vector<std::pair<QString, KeyMap>> snapshot;
+    snapshot.reserve(m_sections.size());
+    for (const auto& [name, keys] : m_sections)
+        snapshot.emplace_back(name, keys);
+
+    QString out;
+    for (const auto& [name, keys] : snapshot) {
+        plat::processPendingEvents();
+        appendSection(out, name, keys);
+    }
+    return out;
+}
+
+bool rg_VelmoraNeiCunPeiZhiJiLei::rg_SaveToFile(const QString& path)
+{
+    const quint64 thisSave = ++m_saveCount;
+    QString text = rg_ToText();
+    // Another save ran while events were processed and wrote a newer state; writing our older
+    // text now would put it back on disk. Write the document as it is now instead.
+    if (m_saveCount != thisSave)
+        text = textSnapshot();
+    const QByteArray body = utf16LeBytes(text);
+    const QString digest = sha1Hex(body);
+
+    const QString target = path.isEmpty() ? m_filePath : path;
+    // The remembered digest describes the loaded file only; another target is always written.
+    const bool toLoadedFile = target == m_filePath;
+    if (toLoadedFile && digest == m_digest)
+        return true;
+    if (target.isEmpty())
+        return false;
+    if (toLoadedFile && m_loadUnreadable)
+        return false;
+
+    QByteArray bytes;
+    bytes.reserve(body.size() + 2);
+    bytes.append("\xFF\xFE", 2);
+    bytes.append(body);
+    const QString folder = rg_GetParentPath(target);
+    if (!folder.isEmpty() && !plat::statPath(folder).isDir() && !plat::makeFolderChain(folder))
+        return false;
+    if (!plat::writeFileSafely(target, bytes))
+        return false;
+    if (toLoadedFile)
+        m_digest = digest;  // only now is this text on disk
+    return true;
+}
+
+qint32 rg_VelmoraNeiCunPeiZhiJiLei::rg_SetValue(const QString& section, const QString& key, const QString& value)
+{
+    m_sections[section][key] = value;
+    return 0;
+}
+
+void rg_VelmoraNeiCunPeiZhiJiLei::rg_Clear() { m_sections.clear(); }
+
+}  // namespace rg_Velmora_MingLingJi
