@@ -1,6 +1,9 @@
 #include "config/ini_document.h"
 
 #include "config/product_texts.h"
+#include "engine/digests.h"
+#include "engine/encodings.h"
+#include "engine/line_reader.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -8,8 +11,6 @@
 #include "util/path_commands.h"
 
 #include <QtEndian>
-
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <utility>
@@ -19,19 +20,19 @@ namespace rg_Velmora_MingLingJi {
 
 namespace {
 
-QString sha1Hex(QByteArrayView bytes)
+// Converts a block in a detected encoding to UTF-16LE, without its byte-order mark. False when no
+// converter knows the encoding: the block is then empty.
+bool convertDetectedToUtf16(QByteArray& block)
 {
-    unsigned char md[EVP_MAX_MD_SIZE];
-    unsigned int len = 0;
-    if (EVP_Digest(bytes.data(), size_t(bytes.size()), md, &len, EVP_sha1(), nullptr) != 1)
-        return {};
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(md), int(len)).toHex());
-}
-
-// Converts a block in a detected encoding to UTF-16LE, without its byte-order mark.
-void convertDetectedToUtf16(QByteArray& block)
-{
-    Q_UNUSED(block);
+    if (block.isEmpty())
+        return true;
+    qint32 markLength = 0;
+    QString source = rg_DetectEncoding(block, false, markLength);
+    QString target = QStringLiteral("UTF-16");
+    if (rg_ConvertEncoding(block, source, target, markLength))
+        return true;
+    block.clear();
+    return false;
 }
 
 }  // namespace
@@ -76,40 +77,31 @@ qint32 rg_VelmoraNeiCunPeiZhiJiLei::rg_LoadFromFile(const QString& path, qint32 
         const plat::ReadStatus status = plat::readWholeFile(path, block);
         if (status != plat::ReadStatus::Ok && status != plat::ReadStatus::Missing)
             m_loadUnreadable = true;
-        if (mode == 1)
-            convertDetectedToUtf16(block);
+        if (mode == 1 && !convertDetectedToUtf16(block))
+            m_loadUnreadable = true;
     } else {
         const QString title = rg_ProductTitle.isEmpty() ? shippedProductTitle() : rg_ProductTitle;
         const QString fallback = plat::joinPath(plat::programFolder(), title + QStringLiteral(".ini"));
         if (plat::statPath(fallback).exists() && plat::readWholeFile(fallback, block) == plat::ReadStatus::Ok) {
-            convertDetectedToUtf16(block);
-            fromFallback = true;
+            fromFallback = convertDetectedToUtf16(block);
         }
     }
-    if (block.startsWith("\xFF\xFE"))
-        block.remove(0, 2);
+    if (const QByteArray mark = rg_GetEncodingBom(QStringLiteral("UTF-16"), true); block.startsWith(mark))
+        block.remove(0, mark.size());
     rg_ParseText(textFromUtf16Le(block));
     // Settings taken from the fall-back file are not on disk at the path yet: the next save writes them.
-    m_digest = fromFallback ? QString() : sha1Hex(block);
+    m_digest = fromFallback ? QString() : rg_GetSha1Hex(block);
     return 1;
 }
 
-void rg_VelmoraNeiCunPeiZhiJiLei::rg_ParseText(QStringView text)
+void rg_VelmoraNeiCunPeiZhiJiLei::rg_ParseText(const QString& text)
 {
-    QStringView separator = u"\n";
-    if (text.contains(u"\r\n"))
-        separator = u"\r\n";
-    else if (text.contains(u'\r'))
-        separator = u"\r";
-
+    rg_VelmoraDouRuYiHangLei reader;
+    reader.rg_SetText(text);  // separator chosen from the text: CR LF, else CR, else LF
     KeyMap* current = nullptr;  // map nodes stay put, so the pointer survives later inserts
-    qsizetype pos = 0;
-    while (pos < text.size()) {
-        qsizetype end = text.indexOf(separator, pos);
-        if (end < 0)
-            end = text.size();
-        const QStringView line = text.sliced(pos, end - pos);
-        pos = end + separator.size();
+    while (!reader.atEnd()) {
+        const QString lineText = reader.rg_ReadLine();
+        const QStringView line(lineText);
         if (line.isEmpty())
             continue;
         if (line.size() >= 2 && line.front() == u'[' && line.back() == u']') {
@@ -173,7 +165,7 @@ bool rg_VelmoraNeiCunPeiZhiJiLei::rg_SaveToFile(const QString& path)
     if (m_saveCount != thisSave)
         text = textSnapshot();
     const QByteArray body = utf16LeBytes(text);
-    const QString digest = sha1Hex(body);
+    const QString digest = rg_GetSha1Hex(body);
 
     const QString target = path.isEmpty() ? m_filePath : path;
     // The remembered digest describes the loaded file only; another target is always written.
@@ -187,7 +179,7 @@ bool rg_VelmoraNeiCunPeiZhiJiLei::rg_SaveToFile(const QString& path)
 
     QByteArray bytes;
     bytes.reserve(body.size() + 2);
-    bytes.append("\xFF\xFE", 2);
+    bytes.append(rg_GetEncodingBom(QStringLiteral("UTF-16"), true));
     bytes.append(body);
     const QString folder = rg_GetParentPath(target);
     if (!folder.isEmpty() && !plat::statPath(folder).isDir() && !plat::makeFolderChain(folder))

@@ -29,7 +29,7 @@ public:
     // means the path of the last load. True when nothing had to be written or everything was.
     bool rg_SaveToFile(const QString& path = QString());
     // Adds the sections and keys of an INI text (does not clear first).
-    void rg_ParseText(QStringView text);
+    void rg_ParseText(const QString& text);
     // The document as file text. Pending events are processed between sections; the document is
     // copied first, so a handler that changes it cannot disturb the text being built.
     QString rg_ToText();

@@ -71,7 +71,7 @@ private Q_SLOTS:
     void spacesAreKept()
     {
         rg_VelmoraNeiCunPeiZhiJiLei doc;
-        doc.rg_ParseText(u"[a]\r\nk = v\r\n");
+        doc.rg_ParseText(u"[a]\r\nk = v\r\n"_qs);
         const auto& keys = doc.sections().at(u"a"_qs);
         QCOMPARE(keys.size(), size_t(1));
         QCOMPARE(keys.begin()->first, u"k "_qs);
@@ -152,10 +152,18 @@ private Q_SLOTS:
         QCOMPARE(doc.textSnapshot(), u"[a]\r\nk=v\r\n"_qs);
         QCOMPARE(doc.filePath(), path);
 
-        // UTF-8 in mode 2 is taken as UTF-16: nothing useful, no crash.
+        // UTF-8 in mode 2 is taken as UTF-16: nothing useful, no crash. Mode 1 detects it.
         QVERIFY(writeRaw(path, QByteArray("[a]\r\nk=v\r\n")));
         QCOMPARE(doc.rg_LoadFromFile(path, 2), 1);
         QVERIFY(doc.sections().empty());
+        QCOMPARE(doc.rg_LoadFromFile(path, 1), 1);
+        QCOMPARE(doc.textSnapshot(), u"[a]\r\nk=v\r\n"_qs);
+        QVERIFY(writeRaw(path, QByteArray("\xEF\xBB\xBF[\xE4\xB8\xBB]\r\n\xE9\x94\xAE=\xE5\x80\xBC\r\n")));
+        doc.rg_LoadFromFile(path, 1);
+        QCOMPARE(doc.textSnapshot(), u"[主]\r\n键=值\r\n"_qs);
+        QVERIFY(writeRaw(path, utf16File(u"[a]\r\nk=中\r\n"_qs)));
+        doc.rg_LoadFromFile(path, 1);
+        QCOMPARE(doc.textSnapshot(), u"[a]\r\nk=中\r\n"_qs);
 
         // A load replaces everything that was there.
         doc.rg_SetValue(u"x"_qs, u"y"_qs, u"z"_qs);
@@ -181,7 +189,8 @@ private Q_SLOTS:
         fillProductTexts();
         QCOMPARE(rg_ProductTitle, u"Velmora·Pellidor"_qs);
         const QString fallback = home.file(u"program/Velmora·Pellidor.ini"_qs);
-        QVERIFY(writeRaw(fallback, utf16File(u"[主界面]\r\nk=v\r\n"_qs)));
+        // Written by another editor: UTF-8 without a byte-order mark.
+        QVERIFY(writeRaw(fallback, u"[主界面]\r\nk=v\r\n"_qs.toUtf8()));
 
         const QString path = rg_VelmoraNeiCunPeiZhiJiLei::settingsFilePath();
         QCOMPARE(path, home.file(u"program/软件配置.ini"_qs));
@@ -193,7 +202,7 @@ private Q_SLOTS:
         // Unchanged settings still move to the named file at the next save.
         QVERIFY(doc.rg_SaveToFile());
         QCOMPARE(readRaw(path), utf16File(u"[主界面]\r\nk=v\r\n"_qs));
-        QCOMPARE(readRaw(fallback), utf16File(u"[主界面]\r\nk=v\r\n"_qs));
+        QCOMPARE(readRaw(fallback), u"[主界面]\r\nk=v\r\n"_qs.toUtf8());
 
         // Only mode 2 falls back.
         QVERIFY(plat::removeFile(path));
