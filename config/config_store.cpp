@@ -38,14 +38,6 @@ QString textOfBlock(const QByteArray& block)
     return out;
 }
 
-bool writeLargeValueFile(const QString& path, const QByteArray& bytes)
-{
-    const QString folder = rg_GetParentPath(path);
-    if (!folder.isEmpty() && !plat::statPath(folder).isDir() && !plat::makeFolderChain(folder))
-        return false;
-    return plat::writeFileSafely(path, bytes);
-}
-
 }  // namespace
 
 const rg_VelmoraPeiZhiLei::KeyMap* rg_VelmoraPeiZhiLei::findSection(const QString& section) const
@@ -168,7 +160,7 @@ bool rg_VelmoraPeiZhiLei::rg_WriteLargeValue(const QString& key, const QString& 
         return true;
     if (m_unreadableLargeValues.contains(name))
         return false;
-    if (!writeLargeValueFile(path, utf16LeBytes(value)))
+    if (!rg_WriteBytesToFile(path, utf16LeBytes(value)))
         return false;  // the known hash stays: the next write of this value tries again
     m_largeValueHashes[name] = hash;
     return true;

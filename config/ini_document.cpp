@@ -181,10 +181,8 @@ bool rg_VelmoraNeiCunPeiZhiJiLei::rg_SaveToFile(const QString& path)
     bytes.reserve(body.size() + 2);
     bytes.append(rg_GetEncodingBom(QStringLiteral("UTF-16"), true));
     bytes.append(body);
-    const QString folder = rg_GetParentPath(target);
-    if (!folder.isEmpty() && !plat::statPath(folder).isDir() && !plat::makeFolderChain(folder))
-        return false;
-    if (!plat::writeFileSafely(target, bytes))
+    // Folders made as needed; written beside the target and renamed over it, so a failure keeps the old file.
+    if (!rg_WriteBytesToFile(target, bytes))
         return false;
     if (toLoadedFile)
         m_digest = digest;  // only now is this text on disk
