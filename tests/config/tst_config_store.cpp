@@ -1,0 +1,292 @@
+#include "config/config_store.h"
+#include "platform/files.h"
+#include "support/test_support.h"
+
+#include <QtTest>
+
+using namespace rg_Velmora_MingLingJi;
+using testsupport::readRaw;
+using testsupport::TempHome;
+using testsupport::writeRaw;
+
+namespace {
+
+QByteArray le(const QString& text) { return rg_VelmoraNeiCunPeiZhiJiLei::utf16LeBytes(text); }
+quint64 inodeOf(const QString& path) { return plat::statPath(path).inode; }
+
+}  // namespace
+
+class TestConfigStore : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup()
+    {
+        plat::clearFailuresForTesting();
+        setSharedConfigStore(nullptr);
+    }
+
+    void textValuesKeepLineBreaksOutOfTheFile()
+    {
+        TempHome home;
+        const QString path = home.file(u"t.ini"_qs);
+        rg_VelmoraPeiZhiLei store;
+        store.rg_LoadFromFile(path, 2);
+        store.setCurrentSection(u"主界面"_qs);
+        QVERIFY(store.rg_SetText(u"k"_qs, u"a\r\nb"_qs));
+        QCOMPARE(store.rg_GetRawText(u"主界面"_qs, u"k"_qs, QString()), u"a\x1E" "b"_qs);
+        QCOMPARE(store.rg_GetText(u"k"_qs), u"a\r\nb"_qs);
+        store.rg_SetText(u"lf"_qs, u"a\nb"_qs);
+        store.rg_SetValue(u"主界面"_qs, u"rs"_qs, u"x\x1Ey\x1E"_qs);
+        QVERIFY(store.rg_SaveToFile());
+        QCOMPARE(readRaw(path), QByteArray("\xFF\xFE", 2) + le(u"[主界面]\r\nk=a\x1E" "b\r\nlf=a\nb\r\nrs=x\x1Ey\x1E\r\n"_qs));
+
+        rg_VelmoraPeiZhiLei back;
+        back.rg_LoadFromFile(path, 2);
+        back.setCurrentSection(u"主界面"_qs);
+        QCOMPARE(back.rg_GetText(u"k"_qs), u"a\r\nb"_qs);
+        QCOMPARE(back.rg_GetText(u"lf"_qs), u"a\nb"_qs);
+        QCOMPARE(back.rg_GetText(u"rs"_qs), u"x\r\ny\r\n"_qs);
+        QCOMPARE(back.rg_GetText(u"missing"_qs, u"d\x1E"_qs), u"d\r\n"_qs);
+        QCOMPARE(back.rg_GetRawText(u"nosection"_qs, u"k"_qs, u"raw\x1E"_qs), u"raw\x1E"_qs);
+        back.setCurrentSection(u"other"_qs);
+        QCOMPARE(back.rg_GetText(u"k"_qs, u"def"_qs), u"def"_qs);
+        QVERIFY2(back.sections().count(u"other"_qs) == 0, "a read creates nothing");
+    }
+
+    void integers_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("blanks digits letters") << u"  42abc"_qs << 42;
+        QTest::newRow("letters only") << u"abc"_qs << 0;
+        QTest::newRow("empty") << QString() << 0;
+        QTest::newRow("negative") << u"-17"_qs << -17;
+        QTest::newRow("plus") << u"+5"_qs << 5;
+        QTest::newRow("too large saturates") << u"99999999999"_qs << 2147483647;
+        QTest::newRow("too small saturates") << u"-99999999999"_qs << int(-2147483647 - 1);
+        QTest::newRow("fullwidth digits are not digits") << u"４２"_qs << 0;
+    }
+    void integers()
+    {
+        QFETCH(QString, stored);
+        QFETCH(int, expected);
+        rg_VelmoraPeiZhiLei store;
+        store.setCurrentSection(u"s"_qs);
+        store.rg_SetValue(u"s"_qs, u"k"_qs, stored);
+        QCOMPARE(store.rg_GetInt(u"k"_qs, 7), expected);
+    }
+
+    void integerAndBooleanRoundTrips()
+    {
+        rg_VelmoraPeiZhiLei store;
+        store.setCurrentSection(u"s"_qs);
+        QCOMPARE(store.rg_GetInt(u"k"_qs, -3), -3);
+        QVERIFY(store.rg_SetInt(u"k"_qs, -2147483647 - 1));
+        QCOMPARE(store.rg_GetRawText(u"s"_qs, u"k"_qs, QString()), u"-2147483648"_qs);
+        QCOMPARE(store.rg_GetInt(u"k"_qs, 0), -2147483647 - 1);
+
+        QCOMPARE(store.rg_GetBool(u"b"_qs, true), true);
+        QCOMPARE(store.rg_GetBool(u"b"_qs, false), false);
+        QVERIFY(store.rg_SetBool(u"b"_qs, true));
+        QCOMPARE(store.rg_GetRawText(u"s"_qs, u"b"_qs, QString()), u"真"_qs);
+        QCOMPARE(store.rg_GetBool(u"b"_qs, false), true);
+        store.rg_SetBool(u"b"_qs, false);
+        QCOMPARE(store.rg_GetRawText(u"s"_qs, u"b"_qs, QString()), u"假"_qs);
+        QCOMPARE(store.rg_GetBool(u"b"_qs, true), false);
+        for (const QString& other : {u"真 "_qs, u"true"_qs, u"1"_qs, QString()}) {
+            store.rg_SetValue(u"s"_qs, u"b"_qs, other);
+            QVERIFY2(!store.rg_GetBool(u"b"_qs, true), qPrintable(other));
+        }
+    }
+
+    void largeValuesLiveInTheirOwnFiles()
+    {
+        TempHome home;
+        rg_VelmoraPeiZhiLei store;
+        store.rg_LoadFromFile(home.file(u"program/软件配置.ini"_qs), 2);
+        store.setCurrentSection(u"文件归类"_qs);
+        const QString key = u"Velmora按钮批次"_qs;
+        const QString file = home.file(u"program/ini/[文件归类]Velmora按钮批次"_qs);
+        QCOMPARE(store.largeValuePath(key), file);
+
+        // A missing file gives the default and is not created until the value differs from it.
+        QCOMPARE(store.rg_ReadLargeValue(key, u"默认"_qs), u"默认"_qs);
+        QVERIFY(store.rg_WriteLargeValue(key, u"默认"_qs));
+        QVERIFY(!plat::pathExists(file));
+
+        QVERIFY(store.rg_WriteLargeValue(key, u"a\r\nb"_qs));
+        QCOMPARE(readRaw(file), le(u"a\r\nb"_qs));
+        QVERIFY2(store.sections().empty(), "the INI text holds nothing for a large value");
+
+        // Read and written back unchanged: untouched. Changed: rewritten.
+        rg_VelmoraPeiZhiLei other;
+        other.rg_LoadFromFile(home.file(u"program/软件配置.ini"_qs), 2);
+        other.setCurrentSection(u"文件归类"_qs);
+        QCOMPARE(other.rg_ReadLargeValue(key, u"默认"_qs), u"a\r\nb"_qs);
+        const quint64 inode = inodeOf(file);
+        QVERIFY(other.rg_WriteLargeValue(key, u"a\r\nb"_qs));
+        QCOMPARE(inodeOf(file), inode);
+        QVERIFY(other.rg_WriteLargeValue(key, u"c"_qs));
+        QCOMPARE(readRaw(file), le(u"c"_qs));
+
+        // The empty value is written every time; an empty file reads as empty, not as the default.
+        QVERIFY(other.rg_WriteLargeValue(key, QString()));
+        QCOMPARE(readRaw(file), QByteArray());
+        const quint64 emptyInode = inodeOf(file);
+        QVERIFY(other.rg_WriteLargeValue(key, QString()));
+        QVERIFY(inodeOf(file) != emptyInode);
+        QCOMPARE(other.rg_ReadLargeValue(key, u"默认"_qs), QString());
+
+        // A value holding U+0000 comes back whole.
+        QVERIFY(other.rg_WriteLargeValue(key, QStringView(u"x\0y", 3).toString()));
+        QCOMPARE(other.rg_ReadLargeValue(key), QStringView(u"x\0y", 3).toString());
+    }
+
+    void largeValueNames_data()
+    {
+        QTest::addColumn<QString>("iniFile");
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("expected");  // relative to the temporary folder; empty: no file can hold it
+        QTest::newRow("shipped name, no prefix") << u"软件配置.ini"_qs << u"s"_qs << u"k"_qs << u"ini/[s]k"_qs;
+        QTest::newRow("other name is the prefix") << u"other.ini"_qs << u"s"_qs << u"k"_qs << u"ini/other[s]k"_qs;
+        QTest::newRow("backslash and colon are plain characters") << u"a.ini"_qs << u"s"_qs << u"a\\b:c"_qs << u"ini/a[s]a\\b:c"_qs;
+        QTest::newRow("slash in key") << u"软件配置.ini"_qs << u"s"_qs << u"../../x"_qs << QString();
+        QTest::newRow("slash in section") << u"软件配置.ini"_qs << u"a/b"_qs << u"k"_qs << QString();
+        QTest::newRow("NUL in key") << u"软件配置.ini"_qs << u"s"_qs << QStringView(u"k\0x", 3).toString() << QString();
+    }
+    void largeValueNames()
+    {
+        QFETCH(QString, iniFile);
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        QFETCH(QString, expected);
+        TempHome home;
+        rg_VelmoraPeiZhiLei store;
+        store.rg_LoadFromFile(home.file(iniFile), 2);
+        store.setCurrentSection(section);
+        if (expected.isEmpty()) {
+            QCOMPARE(store.largeValuePath(key), QString());
+            QVERIFY(!store.rg_WriteLargeValue(key, u"v"_qs));
+            QCOMPARE(store.rg_ReadLargeValue(key, u"d"_qs), u"d"_qs);
+            QVERIFY2(!plat::pathExists(home.file(u"ini"_qs)), "nothing was written");
+        } else {
+            QCOMPARE(store.largeValuePath(key), home.file(expected));
+            QVERIFY(store.rg_WriteLargeValue(key, u"v"_qs));
+            QCOMPARE(readRaw(home.file(expected)), le(u"v"_qs));
+        }
+    }
+
+    void largeValueWithoutSettingsPathFails()
+    {
+        rg_VelmoraPeiZhiLei store;
+        store.setCurrentSection(u"s"_qs);
+        QCOMPARE(store.largeValuePath(u"k"_qs), QString());
+        QVERIFY(!store.rg_WriteLargeValue(u"k"_qs, u"v"_qs));
+        QCOMPARE(store.rg_ReadLargeValue(u"k"_qs, u"d"_qs), u"d"_qs);
+    }
+
+    void failedLargeValueWriteIsRetried()
+    {
+        TempHome home;
+        rg_VelmoraPeiZhiLei store;
+        store.rg_LoadFromFile(home.file(u"软件配置.ini"_qs), 2);
+        store.setCurrentSection(u"s"_qs);
+        const QString file = home.file(u"ini/[s]k"_qs);
+        QVERIFY(store.rg_WriteLargeValue(u"k"_qs, u"old"_qs));
+
+        plat::failForTesting(plat::FsOp::Write, file);
+        QVERIFY(!store.rg_WriteLargeValue(u"k"_qs, u"new"_qs));
+        QVERIFY(!store.rg_WriteLargeValue(u"k"_qs, u"new"_qs));
+        QCOMPARE(readRaw(file), le(u"old"_qs));
+        plat::clearFailuresForTesting();
+        QVERIFY(store.rg_WriteLargeValue(u"k"_qs, u"new"_qs));
+        QCOMPARE(readRaw(file), le(u"new"_qs));
+
+        // A missing "ini" folder that cannot be made fails too.
+        rg_VelmoraPeiZhiLei fresh;
+        fresh.rg_LoadFromFile(home.file(u"sub/软件配置.ini"_qs), 2);
+        fresh.setCurrentSection(u"s"_qs);
+        plat::failForTesting(plat::FsOp::MakeFolder, home.file(u"sub"_qs));
+        QVERIFY(!fresh.rg_WriteLargeValue(u"k"_qs, u"v"_qs));
+    }
+
+    void unreadableLargeValueIsNotOverwritten()
+    {
+        TempHome home;
+        rg_VelmoraPeiZhiLei store;
+        store.rg_LoadFromFile(home.file(u"软件配置.ini"_qs), 2);
+        store.setCurrentSection(u"s"_qs);
+        const QString file = home.file(u"ini/[s]k"_qs);
+        QVERIFY(plat::makeFolderChain(home.file(u"ini"_qs)));
+        QVERIFY(writeRaw(file, le(u"precious"_qs)));
+
+        plat::failForTesting(plat::FsOp::Read, file);
+        QCOMPARE(store.rg_ReadLargeValue(u"k"_qs, u"d"_qs), u"d"_qs);
+        QVERIFY(!store.rg_WriteLargeValue(u"k"_qs, u"d"_qs));
+        QVERIFY(!store.rg_WriteLargeValue(u"k"_qs, QString()));
+        plat::clearFailuresForTesting();
+        QCOMPARE(readRaw(file), le(u"precious"_qs));
+
+        // Once read, it may be written again.
+        QCOMPARE(store.rg_ReadLargeValue(u"k"_qs, u"d"_qs), u"precious"_qs);
+        QVERIFY(store.rg_WriteLargeValue(u"k"_qs, u"new"_qs));
+        QCOMPARE(readRaw(file), le(u"new"_qs));
+    }
+
+    void findEntries_data()
+    {
+        QTest::addColumn<QStringList>("filters");  // key contains, key excludes, section equals, contains, excludes
+        QTest::addColumn<QStringList>("keys");
+        QTest::newRow("no filter: all, sections in order")
+            << QStringList{"", "", "", "", ""} << QStringList{"x", "k", "1名称", "1路径", "2名称", "2路径"};
+        QTest::newRow("favourites") << QStringList{"名称", "", "目录树_收藏夹", "", ""} << QStringList{"1名称", "2名称"};
+        QTest::newRow("key excludes") << QStringList{"", "名称", "目录树_收藏夹", "", ""} << QStringList{"1路径", "2路径"};
+        QTest::newRow("section contains, case-sensitive") << QStringList{"", "", "", "主", ""} << QStringList{"k"};
+        QTest::newRow("section contains other case") << QStringList{"", "", "", "a", ""} << QStringList{};
+        QTest::newRow("section excludes") << QStringList{"", "", "", "", "收藏"} << QStringList{"x", "k"};
+        QTest::newRow("equals is exact") << QStringList{"", "", "目录树", "", ""} << QStringList{};
+    }
+    void findEntries()
+    {
+        QFETCH(QStringList, filters);
+        QFETCH(QStringList, keys);
+        rg_VelmoraPeiZhiLei store;
+        store.rg_SetValue(u"主界面"_qs, u"k"_qs, u"v"_qs);
+        store.rg_SetValue(u"目录树_收藏夹"_qs, u"2名称"_qs, u"b"_qs);
+        store.rg_SetValue(u"目录树_收藏夹"_qs, u"1名称"_qs, u"a"_qs);
+        store.rg_SetValue(u"目录树_收藏夹"_qs, u"1路径"_qs, u"/a"_qs);
+        store.rg_SetValue(u"目录树_收藏夹"_qs, u"2路径"_qs, u"/b"_qs);
+        store.rg_SetValue(u"A"_qs, u"x"_qs, u"1"_qs);
+        setSharedConfigStore(&store);
+        QStringList found{"stale"};
+        QCOMPARE(rg_FindConfigEntries(found, filters[0], filters[1], filters[2], filters[3], filters[4]),
+                 qint32(keys.size()));
+        QCOMPARE(found, keys);
+    }
+
+    void deleteEntries()
+    {
+        rg_VelmoraPeiZhiLei store;
+        QStringList found;
+        QCOMPARE(rg_FindConfigEntries(found, {}, {}, {}, {}, {}), 0);  // no shared store yet
+        QCOMPARE(rg_DeleteConfigEntry(u"s"_qs, u"a"_qs), 1);
+        setSharedConfigStore(&store);
+        store.setCurrentSection(u"s"_qs);
+        store.rg_SetText(u"a"_qs, u"1"_qs);
+        store.rg_SetText(u"b"_qs, u"2"_qs);
+        QCOMPARE(rg_DeleteConfigEntry(u"t"_qs, u"a"_qs), 1);
+        QCOMPARE(rg_DeleteConfigEntry(u"s"_qs, u"c"_qs), 2);
+        QCOMPARE(rg_DeleteConfigEntry(u"s"_qs, u"a"_qs), 0);
+        QCOMPARE(store.rg_GetText(u"a"_qs, u"gone"_qs), u"gone"_qs);
+        QCOMPARE(store.rg_GetText(u"b"_qs), u"2"_qs);
+        QCOMPARE(rg_DeleteConfigEntry(u"s"_qs, QString()), 0);
+        QCOMPARE(rg_DeleteConfigEntry(u"s"_qs, QString()), 1);
+        store.rg_SetText(u"c"_qs, u"3"_qs);
+        QCOMPARE(store.textSnapshot(), u"[s]\r\nc=3\r\n"_qs);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestConfigStore)
+#include "tst_config_store.moc"
