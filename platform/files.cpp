@@ -1,12 +1,16 @@
 #include "platform/files.h"
 
 #include "platform/paths.h"
+#include "platform/program_folder.h"
+
+#include <QDateTime>
 
 #include <QList>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
@@ -322,6 +326,116 @@ bool removeEmptyFolder(const QString& path)
         return false;
     }
     return true;
+}
+
+namespace {
+
+// Rewrites an open file from its start with data and cuts it to that length.
+bool rewriteInPlace(const QByteArray& target, const QByteArray& data)
+{
+    const int fd = ::open(target.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    bool ok = writeAll(fd, data.constData(), data.size()) && ::ftruncate(fd, off_t(data.size())) == 0 &&
+              ::fsync(fd) == 0;
+    const int err = errno;
+    if (::close(fd) != 0)
+        ok = false;
+    else
+        errno = err;
+    return ok;
+}
+
+}  // namespace
+
+bool writeDocument(const QString& path, const QByteArray& data)
+{
+    if (path.isEmpty()) {
+        fail(ENOENT);
+        return false;
+    }
+    if (failureInjected(FsOp::Write, path))
+        return false;
+    // Write the file the link names, not over the link. A dangling link is replaced by the file.
+    QString real = path;
+    if (statPath(path, false).type == FileType::Symlink) {
+        if (char* resolved = ::realpath(pathToBytes(path).constData(), nullptr)) {
+            real = pathFromBytes(QByteArray(resolved));
+            std::free(resolved);
+        }
+    }
+    if (real != path && failureInjected(FsOp::Write, real))
+        return false;
+    const FileInfo info = statPath(real);
+    if (info.exists() && !info.isFile()) {
+        fail(info.isDir() ? EISDIR : EINVAL);
+        return false;
+    }
+    const QByteArray folder = pathToBytes(parentOf(real));
+    const bool inPlace = info.isFile() && (info.linkCount > 1 || ::access(folder.constData(), W_OK) != 0);
+    if (!inPlace)
+        return writeFileSafely(real, data);
+
+    // A new file beside it would break the other links or cannot be made: keep a copy of the old
+    // content, then rewrite the file itself.
+    QByteArray old;
+    if (readWholeFile(real, old) != ReadStatus::Ok)
+        return false;
+    const QString backupFolder = joinPath(userCacheFolder(), u"backup");
+    const QString backup = joinPath(backupFolder, QString::number(QDateTime::currentMSecsSinceEpoch()) + u'-' +
+                                                      QString::number(info.inode) + u'-' +
+                                                      real.mid(real.lastIndexOf(u'/') + 1));
+    if (!makeFolderChain(backupFolder) || !writeFileSafely(backup, old, true))
+        return false;
+    const QByteArray target = pathToBytes(real);
+    if (rewriteInPlace(target, data)) {
+        ::unlink(pathToBytes(backup).constData());
+        return true;
+    }
+    const int err = errno;
+    rewriteInPlace(target, old);  // best effort; the copy stays in the cache folder either way
+    fail(err);
+    return false;
+}
+
+ReadStatus readFileInChunks(const QString& path, qsizetype chunkSize, const std::function<bool(QByteArrayView)>& sink)
+{
+    if (failureInjected(FsOp::Read, path))
+        return ReadStatus::Unreadable;
+    const QByteArray bytes = pathToBytes(path);
+    const int fd = ::open(bytes.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        fail(errno);
+        return errno == ENOENT || errno == ENOTDIR ? ReadStatus::Missing : ReadStatus::Unreadable;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        fail(errno);
+        ::close(fd);
+        return ReadStatus::Unreadable;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+        return ReadStatus::NotRegularFile;
+    }
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    QByteArray buffer(std::max<qsizetype>(chunkSize, 4096), Qt::Uninitialized);
+    ReadStatus result = ReadStatus::Ok;
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer.data(), size_t(buffer.size()));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            fail(errno);
+            result = ReadStatus::Unreadable;
+            break;
+        }
+        if (n == 0 || !sink(QByteArrayView(buffer.constData(), n)))
+            break;
+    }
+    ::close(fd);
+    return result;
 }
 
 }  // namespace plat

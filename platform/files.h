@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 namespace plat {
 
 enum class FileType { Missing, Regular, Directory, Symlink, Other };
@@ -40,6 +42,19 @@ ReadStatus readWholeFile(const QString& path, QByteArray& out, qint64 maxBytes =
 // over it. A failure leaves the old file as it was. A new file gets mode 0666 & ~umask, or 0600
 // when privateFile is set; an existing file keeps its mode.
 bool writeFileSafely(const QString& path, const QByteArray& data, bool privateFile = false);
+
+// A user's document: written beside its real file (symbolic links resolved) through a temporary
+// file and a rename, keeping the file's mode. When the file has several hard links, or its folder
+// is not writable, the old content is first copied to the per-user cache folder and the file is
+// rewritten in place; the copy is removed after a successful write and kept after a failed one.
+// A failure leaves the old content (restored from the copy if need be) and returns false. Only
+// regular files are written.
+bool writeDocument(const QString& path, const QByteArray& data);
+
+// Reads a regular file in chunks of at most chunkSize bytes, handing each to sink in order; sink
+// returns false to stop early (the result is then Ok). No size limit. Special files are refused
+// as in readWholeFile.
+ReadStatus readFileInChunks(const QString& path, qsizetype chunkSize, const std::function<bool(QByteArrayView)>& sink);
 
 // Creates the folder and every missing parent. True when the folder exists afterwards.
 bool makeFolderChain(const QString& path);

@@ -1,0 +1,98 @@
+#include "engine/digests.h"
+
+#include <openssl/evp.h>
+
+#include <memory>
+
+namespace rg_Velmora_MingLingJi {
+
+namespace {
+
+// Fetched once: an explicit fetch spares OpenSSL a name lookup on every file.
+const EVP_MD* digestFor(quint32 algorithm)
+{
+    static const EVP_MD* md5 = EVP_MD_fetch(nullptr, "MD5", nullptr);
+    static const EVP_MD* sha1 = EVP_MD_fetch(nullptr, "SHA1", nullptr);
+    static const EVP_MD* sha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    switch (algorithm) {
+    case kDigestMd5: return md5;
+    case kDigestSha1: return sha1;
+    case kDigestSha256: return sha256;
+    default: return nullptr;
+    }
+}
+
+struct CtxDeleter {
+    void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
+};
+using Ctx = std::unique_ptr<EVP_MD_CTX, CtxDeleter>;
+
+Ctx startDigest(quint32 algorithm)
+{
+    const EVP_MD* md = digestFor(algorithm);
+    if (!md)
+        return {};
+    Ctx ctx(EVP_MD_CTX_new());
+    if (!ctx || EVP_DigestInit_ex(ctx.get(), md, nullptr) != 1)
+        return {};
+    return ctx;
+}
+
+QString finishDigest(EVP_MD_CTX* ctx)
+{
+    unsigned char out[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    if (EVP_DigestFinal_ex(ctx, out, &len) != 1)
+        return {};
+    static const char digits[] = "0123456789ABCDEF";
+    QString hex(qsizetype(len) * 2, Qt::Uninitialized);
+    QChar* d = hex.data();
+    for (unsigned int i = 0; i < len; ++i) {
+        *d++ = QLatin1Char(digits[out[i] >> 4]);
+        *d++ = QLatin1Char(digits[out[i] & 15]);
+    }
+    return hex;
+}
+
+}  // namespace
+
+QString rg_ComputeDigest(QByteArrayView block, quint32 algorithm, qint32 digestLength)
+{
+    const EVP_MD* md = digestFor(algorithm);
+    if (!md || EVP_MD_get_size(md) != digestLength)
+        return {};
+    Ctx ctx = startDigest(algorithm);
+    if (!ctx || EVP_DigestUpdate(ctx.get(), block.data(), size_t(block.size())) != 1)
+        return {};
+    return finishDigest(ctx.get());
+}
+
+QString rg_GetSha1Hex(QByteArrayView block) { return rg_ComputeDigest(block, kDigestSha1, 20).toLower(); }
+
+QString rg_GetMd5Hex(QByteArrayView block) { return rg_ComputeDigest(block, kDigestMd5, 16); }
+
+QString sha1HexOfText(QStringView text)
+{
+    return rg_GetSha1Hex(QByteArrayView(reinterpret_cast<const char*>(text.utf16()), text.size() * 2));
+}
+
+plat::ReadStatus digestFile(const QString& path, quint32 algorithm, QString& hex)
+{
+    hex.clear();
+    Ctx ctx = startDigest(algorithm);
+    if (!ctx)
+        return plat::ReadStatus::Unreadable;
+    bool failed = false;
+    // 256 KiB chunks stay in the cache between read() and the digest.
+    const plat::ReadStatus status = plat::readFileInChunks(path, 256 * 1024, [&](QByteArrayView chunk) {
+        failed = EVP_DigestUpdate(ctx.get(), chunk.data(), size_t(chunk.size())) != 1;
+        return !failed;
+    });
+    if (status != plat::ReadStatus::Ok)
+        return status;
+    if (failed || (hex = finishDigest(ctx.get())).isEmpty())
+        return plat::ReadStatus::Unreadable;
+    return plat::ReadStatus::Ok;
+}
+
+}  // namespace rg_Velmora_MingLingJi

@@ -1,0 +1,33 @@
+#pragma once
+// Message digests as hexadecimal text, over OpenSSL. The duplicate filter compares files by their
+// MD5 text; the INI document keeps the SHA-1 text of its file to rewrite it only when it changed.
+#include "platform/files.h"
+
+#include <QByteArrayView>
+#include <QString>
+
+namespace rg_Velmora_MingLingJi {
+
+// Algorithm identifiers as the callers name them.
+inline constexpr quint32 kDigestMd5 = 0x8003;
+inline constexpr quint32 kDigestSha1 = 0x8004;
+inline constexpr quint32 kDigestSha256 = 0x800C;
+
+// The digest of the bytes, two upper-case hexadecimal digits per byte. Empty when the algorithm
+// is unknown or its digest is not digestLength bytes long.
+QString rg_ComputeDigest(QByteArrayView block, quint32 algorithm, qint32 digestLength);
+// 40 lower-case hexadecimal digits.
+QString rg_GetSha1Hex(QByteArrayView block);
+// 32 upper-case hexadecimal digits.
+QString rg_GetMd5Hex(QByteArrayView block);
+
+// The SHA-1 text of a text's UTF-16LE code units, as the INI document hashes its text.
+QString sha1HexOfText(QStringView text);
+
+// Digests of whole files of any size, read in chunks. hex is set (as rg_ComputeDigest prints it)
+// only when the result is Ok; a file that cannot be read is reported, never digested as empty.
+plat::ReadStatus digestFile(const QString& path, quint32 algorithm, QString& hex);
+// 32 upper-case hexadecimal digits, as rg_GetMd5Hex gives for the file's bytes.
+inline plat::ReadStatus md5HexOfFile(const QString& path, QString& hex) { return digestFile(path, kDigestMd5, hex); }
+
+}  // namespace rg_Velmora_MingLingJi

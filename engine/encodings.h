@@ -1,0 +1,92 @@
+#pragma once
+// Text encodings of the files the program reads and writes: naming the encoding of a byte block,
+// decoding bytes or a whole file into text, encoding text into a named charset and writing it.
+//
+// Encoding names compare without regard to ASCII letter case:
+//   "UTF-8" (also "UTF8"), "UTF-16"/"UTF-16LE", "UTF-16BE" - converted here;
+//   "ANSI" - the default charset when one is given, else the system charset;
+//   the system charset - the code-page table's name of the system code page ("GBK" for 936),
+//     converted through that code page's real charset;
+//   any other name - Qt's converter of that name (ICU underneath). A name that no converter
+//     knows is a reported failure, never an empty text.
+#include "platform/files.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+namespace rg_Velmora_MingLingJi {
+
+// Files larger than this are not read for their text (they are reported as too large).
+inline constexpr qint64 kMaxTextFileBytes = qint64(256) * 1024 * 1024;
+
+// What became of a decode or a read. The text is empty whenever ok() is false.
+struct TextStatus {
+    plat::ReadStatus read = plat::ReadStatus::Ok;  // Ok too when no file was involved
+    bool knownCharset = true;                      // false: no converter knows the encoding name
+    bool cutAtZero = false;  // the bytes held a zero character: the text ends there, the rest is not in it
+    bool ok() const { return read == plat::ReadStatus::Ok && knownCharset; }
+};
+
+// True when the block looks like UTF-8: it holds a byte of 0x80 or more and fewer stray bytes
+// than two- and three-byte sequences (four-byte sequences count as four stray bytes).
+bool rg_IsPlausibleUtf8(QByteArrayView bytes);
+
+// The byte order mark of "UTF-8", "UTF-16", "UTF-16LE" or "UTF-16BE"; empty for other names or
+// when not wanted.
+QByteArray rg_GetEncodingBom(const QString& encoding, bool wanted);
+
+// The upper-cased charset name of a code page in the code-page table ("GBK" for 936), or empty.
+QString rg_GetCodePageName(qint32 codePage);
+
+// True when the text equals one of the list's items (split at the separator, trimmed, empty items
+// dropped). Letter case counts.
+bool rg_IsTextInList(const QString& text, const QString& list, const QString& separator);
+
+// The charset named by the first <meta> tag that names one ("gb2312"), as written; or empty.
+QString rg_GetHtmlMetaCharset(const QString& html);
+
+// Names the encoding of a block. markLength is set (3 or 2) only when the block starts with a byte
+// order mark: callers set it to 0 first.
+QString rg_DetectEncoding(QByteArrayView bytes, bool readHtmlMeta, qint32& markLength,
+                          const QString& defaultCharset = {});
+
+// The converters of rg_ConvertEncoding; each replaces the block's content. "Ansi" is the system
+// code page. Decoding stops at the first zero byte, encoding at the first zero unit.
+void rg_SwapUtf16ByteOrder(QByteArray& block);
+void rg_AnsiToUtf16(QByteArray& block);
+void rg_Utf16ToAnsi(QByteArray& block, bool* lossy = nullptr);
+void rg_Utf16ToUtf8(QByteArray& block);
+void rg_Utf8ToUtf16(QByteArray& block);
+
+// Converts the block from the source to the target encoding after dropping its first dropLeading
+// bytes. "ANSI" and "UTF8" are resolved and written back into source and target. Returns false,
+// leaving the block as it was, when no converter knows one of the names. lossy: a character the
+// target lacks became "?".
+bool rg_ConvertEncoding(QByteArray& block, QString& source, QString& target, qint32 dropLeading,
+                        const QString& defaultCharset = {}, bool* lossy = nullptr);
+
+// Decodes the block, or the file at path when the path is not empty (at most maxBytes), into
+// UTF-16LE units in the block. An empty encoding is detected and written back, otherwise "ANSI"
+// and "UTF8" are resolved in it. hasMark: the bytes started with the encoding's byte order mark,
+// which is not part of the text. rawBytes receives the file's bytes. A default charset of
+// "系统默认" or "默认" means the system charset. On failure the block is empty and status says why.
+void rg_DecodeTextBytes(QByteArray& block, const QString& path, QString& encoding, bool& hasMark,
+                        QByteArray* rawBytes = nullptr, const QString& defaultCharset = {},
+                        TextStatus* status = nullptr, qint64 maxBytes = kMaxTextFileBytes);
+
+// The text of a file, as rg_DecodeTextBytes decodes it. A file that cannot be read, or is larger
+// than kMaxTextFileBytes, gives an empty text and says so in status: callers that must tell an
+// empty file from an unreadable one pass it.
+QString rg_ReadText(const QString& path, QString& encoding, bool& hasMark, const QString& defaultCharset = {},
+                    TextStatus* status = nullptr);
+
+// Encodes the text (the whole text, zero characters included) into the encoding, puts its byte
+// order mark in front when writeMark is set and the encoding has one, and writes the file as a
+// document (platform/files.h writeDocument); missing parent folders are created. Returns false
+// and leaves an existing file untouched when the encoding is unknown or the write fails.
+// lossy: characters the charset lacks were written as "?".
+bool rg_WriteTextInEncoding(const QString& text, const QString& path, QString& encoding, bool writeMark,
+                            const QString& defaultCharset = {}, bool* lossy = nullptr);
+
+}  // namespace rg_Velmora_MingLingJi

@@ -1,0 +1,484 @@
+#include "engine/encodings.h"
+
+#include "config/code_page_table.h"
+#include "platform/codepage.h"
+#include "support/test_support.h"
+
+#include <QRandomGenerator>
+#include <QtTest>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace rg_Velmora_MingLingJi;
+
+namespace {
+
+QByteArray hex(const char* h) { return QByteArray::fromHex(h); }
+
+// The plausibility rules walked literally, byte by byte: the reference for the fast test.
+bool referencePlausible(const QByteArray& b)
+{
+    const auto* p = reinterpret_cast<const uchar*>(b.constData());
+    const qsizetype n = b.size();
+    qsizetype plain = 0, valid = 0, invalid = 0, i = 0;
+    while (i < n) {
+        if (p[i] < 0x80) {
+            ++plain;
+            i += 1;
+        } else if (i + 1 < n && (p[i] & 0xE0) == 0xC0 && (p[i + 1] & 0xC0) == 0x80) {
+            ++valid;
+            i += 2;
+        } else if (i + 2 < n && (p[i] & 0xF0) == 0xE0 && (p[i + 1] & 0xC0) == 0x80 && (p[i + 2] & 0xC0) == 0x80) {
+            ++valid;
+            i += 3;
+        } else {
+            ++invalid;
+            i += 1;
+        }
+    }
+    return plain != n && invalid < valid;
+}
+
+QString decodeBlock(const QByteArray& bytes, QString& encoding, bool& mark, const QString& def = {},
+                    TextStatus* status = nullptr)
+{
+    QByteArray block = bytes;
+    rg_DecodeTextBytes(block, {}, encoding, mark, nullptr, def, status);
+    return QString(reinterpret_cast<const QChar*>(block.constData()), block.size() / 2);
+}
+
+}  // namespace
+
+class TestEncodings : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { plat::setSystemCodePageForTesting(936); }
+    void cleanupTestCase() { plat::setSystemCodePageForTesting(0); }
+
+    void plausibleUtf8_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("plausible");
+        QTest::newRow("empty") << QByteArray() << false;
+        QTest::newRow("ascii") << QByteArray("plain text, no marks") << false;
+        QTest::newRow("one sequence, one stray") << hex("E4BDA0FF") << false;
+        QTest::newRow("two sequences, one stray") << hex("E4BDA0E5A5BDFF") << true;
+        QTest::newRow("GBK") << hex("C4E3BAC3") << false;
+        QTest::newRow("cut sequence at the end") << hex("E4BDA0E4BD") << false;
+        QTest::newRow("four-byte counts as four strays") << hex("F09F9880E4BDA0E4BDA0E4BDA0E4BDA0") << false;
+        QTest::newRow("four-byte outnumbered") << hex("F09F9880E4BDA0E4BDA0E4BDA0E4BDA0E4BDA0") << true;
+        QTest::newRow("overlong pair counts as valid") << hex("C080") << true;
+        QTest::newRow("encoded surrogate counts as valid") << hex("EDA080") << true;
+        QTest::newRow("long ascii then one sequence") << QByteArray(5000, 'a') + hex("E4BDA0") << true;
+        QTest::newRow("long GBK") << hex("C4E3BAC30D0A").repeated(20000) << false;
+        QTest::newRow("long UTF-8, strays at the end") << hex("E4BDA0").repeated(10000) + QByteArray(9999, '\xFF') << true;
+        QTest::newRow("long UTF-8, more strays at the end") << hex("E4BDA0").repeated(10000) + QByteArray(10000, '\xFF') << false;
+    }
+    void plausibleUtf8()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, plausible);
+        QCOMPARE(referencePlausible(bytes), plausible);
+        QCOMPARE(rg_IsPlausibleUtf8(bytes), plausible);
+    }
+
+    // The fast test takes shortcuts (strict UTF-8, early answers): it must agree with the rules on
+    // every block, valid UTF-8 or not.
+    void plausibleUtf8AgreesWithTheRules()
+    {
+        QRandomGenerator rng(12345);
+        const QByteArray pieces[] = {hex("41"), hex("0A"), hex("E4BDA0"), hex("C3A9"), hex("F09F9880"), hex("C4E3"),
+                                     hex("FF"), hex("80"), hex("E4BD"), hex("EDA080"), hex("C080"), QByteArray(20, 'x')};
+        for (int round = 0; round < 3000; ++round) {
+            QByteArray b;
+            const int count = rng.bounded(1, round < 2500 ? 40 : 3000);
+            const int bias = rng.bounded(3);  // mostly UTF-8, mostly stray bytes, or anything
+            for (int k = 0; k < count; ++k) {
+                int pick = rng.bounded(int(std::size(pieces)));
+                if (bias == 0 && rng.bounded(10) < 8)
+                    pick = 2;
+                else if (bias == 1 && rng.bounded(10) < 6)
+                    pick = 5;
+                b += pieces[pick];
+            }
+            if (rg_IsPlausibleUtf8(b) != referencePlausible(b))
+                QFAIL(qPrintable("disagreement on " + b.toHex()));
+        }
+    }
+
+    void detect_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("defaultCharset");
+        QTest::addColumn<QString>("encoding");
+        QTest::addColumn<int>("markLength");
+        QTest::newRow("UTF-8 mark") << hex("EFBBBF61") << "" << "UTF-8" << 3;
+        QTest::newRow("UTF-16 mark") << hex("FFFE4100") << "" << "UTF-16" << 2;
+        QTest::newRow("UTF-16BE mark") << hex("FEFF0041") << "" << "UTF-16BE" << 2;
+        QTest::newRow("zero second byte") << QByteArray("A\0B\0", 4) << "" << "UTF-16" << 0;
+        QTest::newRow("zero first byte") << QByteArray("\0A\0B", 4) << "" << "UTF-16BE" << 0;
+        QTest::newRow("one byte") << QByteArray("\0", 1) << "" << "GBK" << 0;
+        QTest::newRow("empty") << QByteArray() << "" << "GBK" << 0;
+        QTest::newRow("empty with default") << QByteArray() << "big5" << "big5" << 0;
+        QTest::newRow("ascii") << QByteArray("abc") << "" << "GBK" << 0;
+        QTest::newRow("UTF-8") << hex("E4BDA0E5A5BD") << "big5" << "UTF-8" << 0;
+        QTest::newRow("GBK") << hex("C4E3BAC3") << "" << "GBK" << 0;
+    }
+    void detect()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, defaultCharset);
+        QFETCH(QString, encoding);
+        QFETCH(int, markLength);
+        qint32 mark = 0;
+        QCOMPARE(rg_DetectEncoding(bytes, false, mark, defaultCharset), encoding);
+        QCOMPARE(mark, markLength);
+    }
+
+    void systemCharsetFollowsTheCodePage()
+    {
+        plat::setSystemCodePageForTesting(950);
+        qint32 mark = 0;
+        QCOMPARE(rg_DetectEncoding("abc", false, mark), QStringLiteral("BIG5"));
+        QString encoding = "ANSI";
+        bool hasMark = false;
+        QCOMPARE(decodeBlock(hex("A4A4"), encoding, hasMark), QStringLiteral("中"));
+        QCOMPARE(encoding, QStringLiteral("BIG5"));
+        plat::setSystemCodePageForTesting(936);
+    }
+
+    void codePageTable()
+    {
+        QVERIFY(rg_CodePageTable.startsWith(u"\r\n708,ASMO-708,阿拉伯字符 (ASMO 708)\r\n"));
+        QVERIFY(rg_CodePageTable.endsWith(u"\r\n65001,utf-8,Unicode (UTF-8) \r\n"));
+        QCOMPARE(rg_CodePageTable.count(u"\r\n"), 32);
+        QCOMPARE(rg_GetCodePageName(936), QStringLiteral("GBK"));
+        QCOMPARE(rg_GetCodePageName(950), QStringLiteral("BIG5"));
+        QCOMPARE(rg_GetCodePageName(949), QStringLiteral("KS_C_5601-1987"));
+        QCOMPARE(rg_GetCodePageName(708), QStringLiteral("ASMO-708"));
+        QCOMPARE(rg_GetCodePageName(65001), QStringLiteral("UTF-8"));
+        QCOMPARE(rg_GetCodePageName(93), QString());  // no partial match of 936
+        QCOMPARE(rg_GetCodePageName(0), QString());
+    }
+
+    void textInList_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("item") << "UTF-8" << "GBK|UTF-8|UTF-16" << true;
+        QTest::newRow("trimmed item") << "UTF-8" << "GBK| UTF-8 |UTF-16" << true;
+        QTest::newRow("case counts") << "utf-8" << "GBK|UTF-8" << false;
+        QTest::newRow("part of an item") << "UTF" << "GBK|UTF-8" << false;
+        QTest::newRow("empty text, empty items") << "" << "|GBK||" << false;
+    }
+    void textInList()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, list);
+        QFETCH(bool, found);
+        QCOMPARE(rg_IsTextInList(text, list, "|"), found);
+    }
+
+    void htmlMetaCharset_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QString>("charset");
+        QTest::newRow("http-equiv") << R"(<meta http-equiv="Content-Type" content="text/html; charset=gb2312">)" << "gb2312";
+        QTest::newRow("quoted") << R"(<META CHARSET="UTF-8">)" << "UTF-8";
+        QTest::newRow("apostrophes") << "<meta charset='big5'>" << "big5";
+        QTest::newRow("first meta has none") << R"(<meta name="a" content="b"><p><meta charset="gbk">)" << "gbk";
+        QTest::newRow("unquoted at the end") << "<meta charset=utf-8>" << "";
+        QTest::newRow("no meta") << "<html><body>charset=\"x\"</body></html>" << "";
+        QTest::newRow("unclosed meta") << "<meta charset=\"gbk\"" << "";
+    }
+    void htmlMetaCharset()
+    {
+        QFETCH(QString, html);
+        QFETCH(QString, charset);
+        QCOMPARE(rg_GetHtmlMetaCharset(html), charset);
+    }
+
+    void detectFromHtmlMeta()
+    {
+        const QByteArray head = R"(<meta http-equiv="Content-Type" content="text/html; charset=gb2312">)";
+        qint32 mark = 0;
+        QCOMPARE(rg_DetectEncoding(head + hex("E4BDA0"), true, mark), QStringLiteral("UTF-8"));
+        QCOMPARE(rg_DetectEncoding(head + hex("C4E3BAC3"), true, mark), QStringLiteral("gb2312"));
+        QCOMPARE(rg_DetectEncoding("<meta charset=\"big5\">" + hex("E4BDA0"), true, mark), QStringLiteral("big5"));
+        QCOMPARE(rg_DetectEncoding(head + hex("E4BDA0"), false, mark), QStringLiteral("UTF-8"));
+        QCOMPARE(mark, 0);
+    }
+
+    void decode_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<QString>("defaultCharset");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("encoding");
+        QTest::addColumn<bool>("hasMark");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("UTF-8 mark detected") << hex("EFBBBF61") << "" << "" << "a" << "UTF-8" << true << false;
+        QTest::newRow("UTF-8 mark named") << hex("EFBBBF61") << "utf-8" << "" << "a" << "utf-8" << true << false;
+        QTest::newRow("UTF8 keeps the mark") << hex("EFBBBF61") << "UTF8" << "" << QStringLiteral(u"\uFEFFa") << "UTF-8" << false << false;
+        QTest::newRow("UTF-16BE mark named") << hex("FEFF00410042") << "UTF-16BE" << "" << "AB" << "UTF-16BE" << true << false;
+        QTest::newRow("UTF-16BE without mark") << QByteArray("\0A\0B", 4) << "" << "" << "AB" << "UTF-16BE" << false << false;
+        QTest::newRow("UTF-16 without mark") << QByteArray("A\0B\0", 4) << "" << "" << "AB" << "UTF-16" << false << false;
+        QTest::newRow("GBK") << hex("C4E3BAC3") << "" << "" << "你好" << "GBK" << false << false;
+        QTest::newRow("GBK euro") << hex("80") << "GBK" << "" << "€" << "GBK" << false << false;
+        QTest::newRow("ANSI as default big5") << hex("A4A4") << "ANSI" << "big5" << "中" << "big5" << false << false;
+        QTest::newRow("default big5 detected") << hex("A4A4") << "" << "big5" << "中" << "big5" << false << false;
+        QTest::newRow("system default") << hex("C4E3") << "ANSI" << "系统默认" << "你" << "GBK" << false << false;
+        QTest::newRow("empty") << QByteArray() << "" << "" << "" << "GBK" << false << false;
+        QTest::newRow("zero ends GBK") << QByteArray("a\0b", 3) << "GBK" << "" << "a" << "GBK" << false << true;
+        QTest::newRow("zero ends UTF-8") << hex("E4BDA000E4BDA0") << "UTF-8" << "" << "你" << "UTF-8" << false << true;
+        QTest::newRow("zero ends UTF-16") << QByteArray("a\0\0\0b\0", 6) << "" << "" << "a" << "UTF-16" << false << true;
+        QTest::newRow("cut UTF-8 character") << hex("E4BDA0E5A5") << "UTF-8" << "" << "你\uFFFD" << "UTF-8" << false << false;
+        QTest::newRow("cut GBK character") << hex("C4E3BA") << "GBK" << "" << "你\uFFFD" << "GBK" << false << false;
+        QTest::newRow("cut UTF-16 unit") << QByteArray("A\0B", 3) << "UTF-16" << "" << "A\uFFFD" << "UTF-16" << false << false;
+        QTest::newRow("named charset") << hex("82A0") << "Shift_JIS" << "" << "あ" << "Shift_JIS" << false << false;
+    }
+    void decode()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, given);
+        QFETCH(QString, defaultCharset);
+        QFETCH(QString, text);
+        QFETCH(QString, encoding);
+        QFETCH(bool, hasMark);
+        QFETCH(bool, cut);
+        QString name = given;
+        bool mark = !hasMark;
+        TextStatus status;
+        QCOMPARE(decodeBlock(bytes, name, mark, defaultCharset, &status), text);
+        QCOMPARE(name, encoding);
+        QCOMPARE(mark, hasMark);
+        QVERIFY(status.ok());
+        QCOMPARE(status.cutAtZero, cut);
+
+        // The file read gives the same.
+        testsupport::TempHome home;
+        const QString path = home.file("doc.txt");
+        QVERIFY(testsupport::writeRaw(path, bytes));
+        name = given;
+        status = {};
+        QCOMPARE(rg_ReadText(path, name, mark, defaultCharset, &status), text);
+        QCOMPARE(name, encoding);
+        QCOMPARE(mark, hasMark);
+        QVERIFY(status.ok());
+    }
+
+    void unknownCharsetIsReported()
+    {
+        QString name = "x-nonsense";
+        bool mark = true;
+        TextStatus status;
+        QCOMPARE(decodeBlock("abc", name, mark, {}, &status), QString());
+        QVERIFY(!status.knownCharset);
+        QVERIFY(!status.ok());
+        // Detection falling back to an unknown default charset fails the same way.
+        name.clear();
+        QCOMPARE(decodeBlock(hex("C4E3"), name, mark, "x-nonsense", &status), QString());
+        QCOMPARE(name, QStringLiteral("x-nonsense"));
+        QVERIFY(!status.knownCharset);
+    }
+
+    void unreadableIsNotEmpty()
+    {
+        testsupport::TempHome home;
+        QString name;
+        bool mark = false;
+        TextStatus status;
+        const QString empty = home.file("empty.txt");
+        QVERIFY(testsupport::writeRaw(empty, {}));
+        QCOMPARE(rg_ReadText(empty, name, mark, {}, &status), QString());
+        QVERIFY(status.ok());
+
+        QCOMPARE(rg_ReadText(home.file("missing.txt"), name, mark, {}, &status), QString());
+        QCOMPARE(status.read, plat::ReadStatus::Missing);
+
+        const QString fifo = home.file("fifo");
+        QCOMPARE(::mkfifo(plat::pathToBytes(fifo).constData(), 0600), 0);
+        rg_ReadText(fifo, name, mark, {}, &status);
+        QCOMPARE(status.read, plat::ReadStatus::NotRegularFile);
+
+        const QString big = home.file("big.txt");  // sparse: takes no room
+        QVERIFY(testsupport::writeRaw(big, "x"));
+        QCOMPARE(::truncate(plat::pathToBytes(big).constData(), kMaxTextFileBytes + 1), 0);
+        rg_ReadText(big, name, mark, {}, &status);
+        QCOMPARE(status.read, plat::ReadStatus::TooLarge);
+
+        const QString locked = home.file("locked.txt");
+        QVERIFY(testsupport::writeRaw(locked, "abc"));
+        plat::failForTesting(plat::FsOp::Read, locked);
+        QByteArray block = "old", raw = "old";
+        rg_DecodeTextBytes(block, locked, name, mark, &raw, {}, &status);
+        QCOMPARE(status.read, plat::ReadStatus::Unreadable);
+        QVERIFY(block.isEmpty());
+        QVERIFY(raw.isEmpty());
+    }
+
+    void rawBytesAreKept()
+    {
+        testsupport::TempHome home;
+        const QString path = home.file("doc.txt");
+        QVERIFY(testsupport::writeRaw(path, hex("EFBBBF61")));
+        QByteArray block, raw;
+        QString name;
+        bool mark = false;
+        rg_DecodeTextBytes(block, path, name, mark, &raw);
+        QCOMPARE(raw, hex("EFBBBF61"));
+        QCOMPARE(block, QByteArray("a\0", 2));
+    }
+
+    void convert_data()
+    {
+        QTest::addColumn<QByteArray>("in");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<int>("drop");
+        QTest::addColumn<QByteArray>("out");
+        QTest::addColumn<QString>("resolvedSource");
+        QTest::addColumn<QString>("resolvedTarget");
+        QTest::newRow("GBK to UTF-8") << hex("C4E3BAC3") << "GBK" << "UTF-8" << 0 << hex("E4BDA0E5A5BD") << "GBK" << "UTF-8";
+        QTest::newRow("ANSI to UTF8") << hex("C4E3") << "ansi" << "UTF8" << 0 << hex("E4BDA0") << "GBK" << "UTF-8";
+        QTest::newRow("UTF-8 mark dropped to UTF-16BE") << hex("EFBBBFE4BDA0") << "UTF-8" << "UTF-16BE" << 3 << hex("4F60") << "UTF-8" << "UTF-16BE";
+        QTest::newRow("UTF-16BE to GBK") << hex("4F60") << "UTF-16BE" << "gbk" << 0 << hex("C4E3") << "UTF-16BE" << "gbk";
+        QTest::newRow("UTF-16 to UTF-16BE") << hex("604F") << "UTF-16" << "UTF-16BE" << 0 << hex("4F60") << "UTF-16" << "UTF-16BE";
+        QTest::newRow("UTF-16 to UTF-16LE") << hex("604F") << "UTF-16" << "UTF-16LE" << 0 << hex("604F") << "UTF-16" << "UTF-16LE";
+        QTest::newRow("equal names only drop") << hex("FFFE41") << "big5" << "BIG5" << 2 << hex("41") << "big5" << "BIG5";
+        QTest::newRow("odd block swapped") << QByteArray("A\0B", 3) << "UTF-16" << "UTF-16BE" << 0 << QByteArray("\0A\0", 3) << "UTF-16" << "UTF-16BE";
+        QTest::newRow("UTF-8 stops at zero") << hex("4100E4BDA0") << "UTF-8" << "UTF-16" << 0 << hex("4100") << "UTF-8" << "UTF-16";
+        QTest::newRow("big5 to UTF-8") << hex("A4A4") << "big5" << "UTF-8" << 0 << hex("E4B8AD") << "big5" << "UTF-8";
+        QTest::newRow("UTF-16 to big5") << hex("2D4E") << "UTF-16" << "Big5" << 0 << hex("A4A4") << "UTF-16" << "Big5";
+        QTest::newRow("ANSI with default big5") << hex("2D4E") << "UTF-16" << "ANSI" << 0 << hex("A4A4") << "UTF-16" << "big5";
+        QTest::newRow("drop beyond the end") << hex("4142") << "GBK" << "UTF-8" << 9 << QByteArray() << "GBK" << "UTF-8";
+    }
+    void convert()
+    {
+        QFETCH(QByteArray, in);
+        QFETCH(QString, source);
+        QFETCH(QString, target);
+        QFETCH(int, drop);
+        QFETCH(QByteArray, out);
+        QFETCH(QString, resolvedSource);
+        QFETCH(QString, resolvedTarget);
+        const QString def = QTest::currentDataTag() == QByteArray("ANSI with default big5") ? "big5" : "";
+        bool lossy = true;
+        QVERIFY(rg_ConvertEncoding(in, source, target, drop, def, &lossy));
+        QCOMPARE(in.toHex(), out.toHex());
+        QCOMPARE(source, resolvedSource);
+        QCOMPARE(target, resolvedTarget);
+        QVERIFY(!lossy);
+    }
+
+    void convertFailuresAndLoss()
+    {
+        QByteArray block = hex("C4E3");
+        QString source = "GBK", target = "x-nonsense";
+        QVERIFY(!rg_ConvertEncoding(block, source, target, 1));
+        QCOMPARE(block, hex("C4E3"));  // untouched, nothing dropped
+
+        // A character GBK lacks becomes "?" and the loss is reported, natively and by name.
+        for (const QString& charset : {QStringLiteral("GBK"), QStringLiteral("big5")}) {
+            block = QStringLiteral("a😀b").toUtf8();
+            source = "UTF-8";
+            target = charset;
+            bool lossy = false;
+            QVERIFY(rg_ConvertEncoding(block, source, target, 0, {}, &lossy));
+            QCOMPARE(block, QByteArray("a?b"));
+            QVERIFY(lossy);
+        }
+    }
+
+    void write_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("encoding");
+        QTest::addColumn<bool>("writeMark");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("resolved");
+        QTest::newRow("ANSI as big5") << "中" << "ANSI" << true << hex("A4A4") << "big5";
+        QTest::newRow("GBK has no mark") << "中" << "GBK" << true << hex("D6D0") << "GBK";
+        QTest::newRow("UTF-8 with mark") << "中" << "UTF-8" << true << hex("EFBBBFE4B8AD") << "UTF-8";
+        QTest::newRow("UTF8 with mark") << "中" << "utf8" << true << hex("EFBBBFE4B8AD") << "UTF-8";
+        QTest::newRow("UTF-8 without mark") << "中" << "UTF-8" << false << hex("E4B8AD") << "UTF-8";
+        QTest::newRow("UTF-16 with mark") << "中" << "UTF-16" << true << hex("FFFE2D4E") << "UTF-16";
+        QTest::newRow("UTF-16BE with mark") << "中" << "UTF-16BE" << true << hex("FEFF4E2D") << "UTF-16BE";
+        QTest::newRow("empty text, mark only") << "" << "UTF-8" << true << hex("EFBBBF") << "UTF-8";
+        QTest::newRow("empty text") << "" << "GBK" << true << QByteArray() << "GBK";
+        QTest::newRow("zero kept") << QString::fromLatin1("a\0b", 3) << "UTF-8" << false << QByteArray("a\0b", 3) << "UTF-8";
+    }
+    void write()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, encoding);
+        QFETCH(bool, writeMark);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, resolved);
+        testsupport::TempHome home;
+        const QString path = home.file("new/folder/doc.txt");
+        bool lossy = true;
+        QVERIFY(rg_WriteTextInEncoding(text, path, encoding, writeMark, "big5", &lossy));
+        QCOMPARE(encoding, resolved);
+        QVERIFY(!lossy);
+        QCOMPARE(testsupport::readRaw(path).toHex(), bytes.toHex());
+    }
+
+    void writeNeverDestroysADocument()
+    {
+        testsupport::TempHome home;
+        const QString path = home.file("doc.txt");
+        QVERIFY(testsupport::writeRaw(path, "old content"));
+        QString encoding = "x-nonsense";
+        QVERIFY(!rg_WriteTextInEncoding("new", path, encoding, false));
+        QCOMPARE(testsupport::readRaw(path), QByteArray("old content"));
+        encoding.clear();
+        QVERIFY(!rg_WriteTextInEncoding("new", path, encoding, false));
+        QCOMPARE(testsupport::readRaw(path), QByteArray("old content"));
+
+        plat::failForTesting(plat::FsOp::Write, path);
+        encoding = "UTF-8";
+        QVERIFY(!rg_WriteTextInEncoding("new", path, encoding, false));
+        QCOMPARE(testsupport::readRaw(path), QByteArray("old content"));
+        plat::clearFailuresForTesting();
+
+        encoding = "GBK";
+        bool lossy = false;
+        QVERIFY(rg_WriteTextInEncoding("a😀", path, encoding, false, {}, &lossy));
+        QVERIFY(lossy);
+        QCOMPARE(testsupport::readRaw(path), QByteArray("a?"));
+    }
+
+    // What is written in an encoding reads back as the same text with the same name and mark.
+    void roundTrip_data()
+    {
+        QTest::addColumn<QString>("encoding");
+        QTest::addColumn<bool>("writeMark");
+        QTest::newRow("UTF-8 mark") << "UTF-8" << true;
+        QTest::newRow("UTF-16 mark") << "UTF-16" << true;
+        QTest::newRow("UTF-16BE mark") << "UTF-16BE" << true;
+        QTest::newRow("UTF-8") << "UTF-8" << false;
+        QTest::newRow("GBK") << "GBK" << false;
+    }
+    void roundTrip()
+    {
+        QFETCH(QString, encoding);
+        QFETCH(bool, writeMark);
+        testsupport::TempHome home;
+        const QString path = home.file("doc.txt");
+        const QString text = QStringLiteral("第一行\r\n第二行 with ASCII\r\n€");
+        QString name = encoding;
+        QVERIFY(rg_WriteTextInEncoding(text, path, name, writeMark));
+        QString detected;
+        bool mark = !writeMark;
+        QCOMPARE(rg_ReadText(path, detected, mark), text);
+        QCOMPARE(detected, encoding);
+        QCOMPARE(mark, writeMark);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEncodings)
+#include "tst_encodings.moc"
