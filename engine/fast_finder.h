@@ -20,7 +20,9 @@ public:
 
     // Replaces any previous index by one of the text. ignoreCase non-zero folds A-Z to a-z (only
     // those 26 letters) in the index and in later queries. Costs O(text length): the unit table
-    // is kept between builds and only the entries the previous text used are cleared.
+    // is kept between builds and only the entries the previous text used are cleared. The finder
+    // shares the text's data (implicit sharing), so a text made with QString::fromRawData must
+    // outlive the index.
     void rg_BuildIndex(const QString& text, qint32 ignoreCase);
     // The first occurrence of the query that begins at or after start, or -1. An empty query
     // gives -1. Only the positions of the query's rarest unit are visited.
