@@ -48,33 +48,41 @@ bool isEscapedUnit(QStringView text, qsizetype i)
 
 QString pathFromBytes(const char* bytes, qsizetype n)
 {
-    const auto* s = reinterpret_cast<const unsigned char*>(bytes);
     QString out;
-    out.reserve(n);
+    appendPathFromBytes(out, bytes, n);
+    return out;
+}
+
+void appendPathFromBytes(QString& out, const char* bytes, qsizetype n)
+{
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes);
+    // Never more units than bytes: write in place, then cut to what was written.
+    const qsizetype old = out.size();
+    out.resize(old + n);
+    char16_t* d = reinterpret_cast<char16_t*>(out.data()) + old;
+    char16_t* const begin = d;
     qsizetype i = 0;
     while (i < n) {
-        // Fast path for runs of ASCII.
         if (s[i] < 0x80) {
-            out.append(QChar(char16_t(s[i])));
-            ++i;
+            *d++ = s[i++];
             continue;
         }
         char32_t cp;
         const int len = validSequenceLength(s, n, i, cp);
         if (len == 0) {
-            out.append(QChar(char16_t(0xDC00 + s[i])));
+            *d++ = char16_t(0xDC00 + s[i]);
             ++i;
             continue;
         }
         if (cp >= 0x10000) {
-            out.append(QChar(QChar::highSurrogate(cp)));
-            out.append(QChar(QChar::lowSurrogate(cp)));
+            *d++ = QChar::highSurrogate(cp);
+            *d++ = QChar::lowSurrogate(cp);
         } else {
-            out.append(QChar(char16_t(cp)));
+            *d++ = char16_t(cp);
         }
         i += len;
     }
-    return out;
+    out.resize(old + (d - begin));
 }
 
 QByteArray pathToBytes(QStringView path)

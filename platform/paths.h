@@ -10,6 +10,8 @@ namespace plat {
 
 QString pathFromBytes(const char* bytes, qsizetype length);
 inline QString pathFromBytes(const QByteArray& bytes) { return pathFromBytes(bytes.constData(), bytes.size()); }
+// The same conversion appended to an existing text (listings decode many names into one buffer).
+void appendPathFromBytes(QString& out, const char* bytes, qsizetype length);
 QByteArray pathToBytes(QStringView path);
 
 // For showing or copying a path: escaped bytes become U+FFFD.

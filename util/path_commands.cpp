@@ -1,5 +1,15 @@
 #include "util/path_commands.h"
 
+#include "platform/dir_reader.h"
+#include "platform/file_copy.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+
+#include <cerrno>
+#include <set>
+#include <utility>
+#include <vector>
+
 namespace rg_Velmora_MingLingJi {
 
 QString rg_GetParentPath(const QString& path, bool /*useSlash*/, bool belowRoot)
@@ -45,6 +55,222 @@ QString rg_GetExtension(const QString& path)
     const QString name = rg_GetFileName(path);
     const qsizetype dot = name.lastIndexOf(u'.');
     return dot < 0 ? QString() : name.mid(dot + 1);
+}
+
+}  // namespace rg_Velmora_MingLingJi
+
+// ---- Writing, copying and moving -------------------------------------------------------------
+
+namespace rg_Velmora_MingLingJi {
+
+namespace {
+
+enum class Outcome { Done, Failed, Refused };
+
+bool sameEntry(const plat::FileInfo& a, const plat::FileInfo& b)
+{
+    return a.exists() && b.exists() && a.device == b.device && a.inode == b.inode;
+}
+
+// True when `path` or one of its existing ancestors is the folder `folder` (links followed).
+bool isAtOrBelow(const QString& path, const plat::FileInfo& folder)
+{
+    for (QString p = path; !p.isEmpty(); p = rg_GetParentPath(p)) {
+        if (sameEntry(plat::statPath(p), folder))
+            return true;
+    }
+    return !path.startsWith(u'/') && sameEntry(plat::statPath(QStringLiteral(".")), folder);
+}
+
+bool makeParentFolder(const QString& path)
+{
+    const QString parent = rg_GetParentPath(path);
+    return parent.isEmpty() || plat::makeFolderChain(parent);
+}
+
+struct TreeCopy {
+    bool replace = false;
+    bool recordForDelete = false;
+    bool failed = false;
+    bool refused = false;  // a name clash or an entry that cannot be copied: trying again cannot help
+    // Source entries copied, children before their folder, for deleting them after a move.
+    std::vector<std::pair<QString, bool>> copied;
+    std::set<std::pair<quint64, quint64>> foldersSeen;
+
+    void record(const QString& path, bool folder)
+    {
+        if (recordForDelete)
+            copied.emplace_back(path, folder);
+    }
+
+    // Copies the contents of the folder `from` into the existing folder `to`.
+    void copyContents(const QString& from, const QString& to)
+    {
+        struct Child {
+            QString name;
+            plat::FileType type;
+        };
+        std::vector<Child> children;
+        {
+            plat::DirReader reader;
+            if (!reader.open(from)) {
+                failed = true;
+                return;
+            }
+            quint64 device = 0, inode = 0;
+            if (reader.identity(device, inode) && !foldersSeen.insert({device, inode}).second) {
+                refused = true;  // the tree reaches itself again (a bind mount): it has no end
+                return;
+            }
+            const char* name;
+            qsizetype length;
+            plat::FileType type;
+            while (reader.next(name, length, type))
+                children.push_back({plat::pathFromBytes(name, length), type});
+        }
+        for (const Child& child : children) {
+            const QString source = plat::joinPath(from, child.name);
+            const QString target = plat::joinPath(to, child.name);
+            const plat::FileInfo existing = plat::statPath(target, false);
+            switch (child.type) {
+            case plat::FileType::Directory:
+                if (existing.exists() && !existing.isDir()) {
+                    refused = true;
+                    continue;
+                }
+                if (!existing.exists() && !plat::makeFolderChain(target)) {
+                    failed = true;
+                    continue;
+                }
+                copyContents(source, target);
+                plat::copyFolderAttributes(source, target);
+                record(source, true);
+                break;
+            case plat::FileType::Regular:
+            case plat::FileType::Symlink: {
+                if (existing.exists() && (!replace || existing.isDir())) {
+                    refused = true;
+                    continue;
+                }
+                const bool ok = child.type == plat::FileType::Regular ? plat::copyFile(source, target, replace)
+                                                                      : plat::copyLink(source, target, replace);
+                if (!ok) {
+                    failed = true;
+                    continue;
+                }
+                record(source, false);
+                break;
+            }
+            default:  // FIFOs, sockets and devices are not copied, so a move keeps them
+                refused = true;
+                break;
+            }
+        }
+    }
+};
+
+Outcome copyOrMoveFolder(const QString& source, const plat::FileInfo& src, const QString& target,
+                         const plat::FileInfo& tgt, bool move, bool replace)
+{
+    if (isAtOrBelow(target, src))
+        return Outcome::Refused;
+    if (tgt.exists() && !plat::statPath(target).isDir())
+        return Outcome::Refused;  // a folder never replaces a file
+    if (!tgt.exists()) {
+        if (!makeParentFolder(target))
+            return Outcome::Failed;
+        if (move) {
+            if (plat::renameNoReplace(source, target))
+                return Outcome::Done;
+            if (plat::lastError() != EXDEV)
+                return Outcome::Failed;
+        }
+        if (!plat::makeFolderChain(target))
+            return Outcome::Failed;
+    }
+    TreeCopy copy;
+    copy.replace = replace;
+    copy.recordForDelete = move;
+    copy.copyContents(source, target);
+    plat::copyFolderAttributes(source, target);
+    if (copy.refused)
+        return Outcome::Refused;
+    if (copy.failed)
+        return Outcome::Failed;
+    if (!move)
+        return Outcome::Done;
+    // Every entry was copied and checked: only those are deleted, so an entry that appeared in the
+    // meantime keeps its folder (which then stays, and the move reports failure).
+    bool removed = true;
+    for (const auto& [path, folder] : copy.copied)
+        removed = (folder ? plat::removeEmptyFolder(path) : plat::removeFile(path)) && removed;
+    removed = plat::removeEmptyFolder(source) && removed;
+    return removed ? Outcome::Done : Outcome::Refused;
+}
+
+Outcome copyOrMoveFile(const QString& source, const plat::FileInfo& src, const QString& target,
+                       const plat::FileInfo& tgt, bool move, bool replace)
+{
+    const plat::FileInfo resolved = src.type == plat::FileType::Symlink ? plat::statPath(source) : src;
+    if (tgt.exists()) {
+        const plat::FileInfo tgtResolved = tgt.type == plat::FileType::Symlink ? plat::statPath(target) : tgt;
+        if (!replace || tgt.isDir() || tgtResolved.isDir() || sameEntry(resolved, tgtResolved))
+            return Outcome::Refused;
+    }
+    if (!makeParentFolder(target))
+        return Outcome::Failed;
+    if (move) {
+        if (replace ? plat::renameReplace(source, target) : plat::renameNoReplace(source, target))
+            return Outcome::Done;
+        if (plat::lastError() != EXDEV)
+            return Outcome::Failed;
+    }
+    // A copy, or a move to another file system: copy (synced and checked), then delete the source.
+    bool copied;
+    if (src.type == plat::FileType::Regular || (src.type == plat::FileType::Symlink && !move && resolved.isFile()))
+        copied = plat::copyFile(source, target, replace);
+    else if (src.type == plat::FileType::Symlink)
+        copied = plat::copyLink(source, target, replace);
+    else
+        return Outcome::Refused;  // FIFOs, sockets and devices are never read
+    if (!copied)
+        return Outcome::Failed;
+    if (move && !plat::removeFile(source))
+        return Outcome::Refused;  // both copies stay; trying again would clash with the new one
+    return Outcome::Done;
+}
+
+}  // namespace
+
+qint32 rg_WriteBytesToFile(const QString& path, const QByteArray& data)
+{
+    if (path.isEmpty() || !makeParentFolder(path))
+        return 0;
+    return plat::writeFileSafely(path, data) ? 1 : 0;
+}
+
+qint32 rg_CopyOrMovePath(const QString& source, const QString& target, bool move, bool replaceExisting)
+{
+    if (source.isEmpty() || target.isEmpty())
+        return 0;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const plat::FileInfo src = plat::statPath(source, false);
+        if (!src.exists())
+            return 0;
+        const plat::FileInfo tgt = plat::statPath(target, false);
+        if (sameEntry(src, tgt))
+            return 0;
+        if (src.isDir()) {
+            // A second attempt would clash with what the first one copied: folders get one.
+            return copyOrMoveFolder(source, src, target, tgt, move, replaceExisting) == Outcome::Done ? 1 : 0;
+        }
+        const Outcome outcome = copyOrMoveFile(source, src, target, tgt, move, replaceExisting);
+        if (outcome == Outcome::Done)
+            return 1;
+        if (outcome == Outcome::Refused)
+            return 0;
+    }
+    return 0;
 }
 
 }  // namespace rg_Velmora_MingLingJi

@@ -1,6 +1,8 @@
 #pragma once
-// Taking paths apart. Every subsystem splits paths only through these. "/" is the separator;
-// file paths have the leading "/" as their root, addresses keep "://".
+// Taking paths apart, writing a byte block to a file and copying or moving files and folders.
+// Every subsystem splits paths only through these. "/" is the separator; file paths have the
+// leading "/" as their root, addresses keep "://".
+#include <QByteArray>
 #include <QString>
 
 namespace rg_Velmora_MingLingJi {
@@ -17,5 +19,21 @@ QString rg_GetFileName(const QString& path, bool useSlash = false);
 QString rg_GetNameWithoutExtension(const QString& path);
 // The file name after its last dot, without the dot: "/a.b/c" -> "".
 QString rg_GetExtension(const QString& path);
+
+}  // namespace rg_Velmora_MingLingJi
+
+namespace rg_Velmora_MingLingJi {
+
+// Writes a byte block to a file, creating its missing folders. The block goes to a temporary file
+// beside the target, which replaces the old file only once it is complete: a failed write keeps
+// the old content. 1 written, 0 failed (also for an empty path).
+qint32 rg_WriteBytesToFile(const QString& path, const QByteArray& data);
+
+// Copies or moves one file or folder to the full new path `target` (not the folder that receives
+// it). An existing target is replaced only when replaceExisting is set, and then atomically; a
+// folder is merged into an existing folder under the same rule for each file. A move deletes the
+// source only after its copy succeeded and was checked. A file is never copied or moved onto
+// itself, nor a folder into itself. 1 done, 0 failed or refused; nothing is shown.
+qint32 rg_CopyOrMovePath(const QString& source, const QString& target, bool move, bool replaceExisting = false);
 
 }  // namespace rg_Velmora_MingLingJi

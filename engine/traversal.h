@@ -1,0 +1,93 @@
+#pragma once
+// The common folder walker: depth-first, on the calling thread. For every folder it reports the
+// files matching a wildcard list (or, in counts mode, how many files and sub-folders it has),
+// then descends into the visible sub-folders up to a maximum depth, leaving out sub-folders whose
+// names contain an exclusion keyword. A stop flag set by the owner ends the walk at the next folder.
+//
+// Links and loops: a root given by the caller is entered even when it is a link; inside the walk
+// links to folders are not entered, a folder already walked in this run (same device and inode)
+// is not walked again, and folders of pseudo file systems are never entered.
+#include "engine/dir_listing.h"
+#include "engine/path_array.h"
+#include "platform/event.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <unordered_set>
+#include <vector>
+
+namespace rg_Velmora_MingLingJi {
+
+class rg_VelmoraBianLiZiMuLuLei {
+public:
+    rg_VelmoraBianLiZiMuLuLei() = default;
+    // Copies carry the stop flag, the maximum depth and the names mode; not the bindings.
+    rg_VelmoraBianLiZiMuLuLei(const rg_VelmoraBianLiZiMuLuLei& other);
+    rg_VelmoraBianLiZiMuLuLei& operator=(const rg_VelmoraBianLiZiMuLuLei& other);
+    ~rg_VelmoraBianLiZiMuLuLei();
+    bool operator==(const rg_VelmoraBianLiZiMuLuLei& other) const;
+
+    // Non-zero: every walk call returns 0 at once. The owner clears it before a walk.
+    qint32 m_stopFlag = 0;
+    // Deepest sub-folder level to enter; 0 = no limit (1: the root and its direct sub-folders).
+    qint32 m_maxDepth = 0;
+    // 1: the file arrays hold names under the folder as prefix; 0: full paths.
+    qint32 m_namesMode = 1;
+
+    // Counts mode, per folder with files or sub-folders: (walker, files, sub-folders, folder).
+    plat::Event<void(rg_VelmoraBianLiZiMuLuLei&, qint32, qint32, const QString&)> rg_FolderCounted;
+    // Files mode, per folder (also without matching files): (walker, the folder's matching files,
+    // folder without trailing "/"). The array is reused after the handler returns.
+    plat::Event<qint32(rg_VelmoraBianLiZiMuLuLei&, rg_WenJianLuJingShuZuLei&, const QString&)> rg_FolderFilesListed;
+
+    // Walks one folder (depth 0 for a root). 1 when the walk below it completed, 0 when stopped.
+    qint32 rg_Walk(const QString& folder, const QString& wildcards, qint32 recurse, const QString& exclusions,
+                   qint32 depth, qint32 countsMode);
+    // Reports the loose files in one event (under the folder of the first), then walks each folder
+    // fully. 1, or 0 when stopped.
+    qint32 rg_WalkFolders(rg_WenJianLuJingShuZuLei& looseFiles, rg_WenJianLuJingShuZuLei& folders,
+                          const QString& wildcards, qint32 unused, const QString& exclusions);
+    // Dropped paths: files (regular files only, not matched against the wildcards) are reported in
+    // one event, folders walked in order; a path given twice counts once. 1, or 0 when stopped.
+    qint32 rg_WalkDroppedPaths(const QStringList& paths, const QString& wildcards, qint32 recurse,
+                               const QString& exclusions);
+    // Fires the file-list event; the handler's answer, 0 when nothing handled it.
+    qint32 rg_FireFilesEvent(rg_WenJianLuJingShuZuLei& files, const QString& folder);
+
+private:
+    struct FolderId {
+        quint64 device;
+        quint64 inode;
+        bool operator==(const FolderId&) const = default;
+    };
+    struct FolderIdHash {
+        size_t operator()(const FolderId& id) const { return std::hash<quint64>()(id.inode * 31 + id.device); }
+    };
+    // One walk call, or one walk over several roots: nested walks share the folders visited.
+    class Run {
+    public:
+        explicit Run(rg_VelmoraBianLiZiMuLuLei& walker);
+        ~Run();
+        Run(const Run&) = delete;
+        Run& operator=(const Run&) = delete;
+        qsizetype level() const { return m_level; }
+
+    private:
+        rg_VelmoraBianLiZiMuLuLei& m_walker;
+        qsizetype m_level;
+    };
+
+    const NamePatterns& patternsFor(const QString& wildcards);
+
+    qsizetype m_nesting = 0;
+    std::unordered_set<FolderId, FolderIdHash> m_visited;
+    std::vector<std::unique_ptr<FolderScan>> m_scans;  // one per open level, reused
+    rg_WenJianLuJingShuZuLei m_files;                  // the file list handed to the event
+    QString m_patternText;
+    NamePatterns m_patterns;
+    bool m_patternsReady = false;
+};
+
+}  // namespace rg_Velmora_MingLingJi

@@ -1,0 +1,43 @@
+#pragma once
+// Reading one folder's entries with opendir/readdir. The entry type comes from d_type; a stat is
+// made only where the file system does not report it, or to learn what a link points to.
+#include "platform/files.h"
+
+#include <QString>
+
+#include <dirent.h>
+
+namespace plat {
+
+class DirReader {
+public:
+    DirReader() = default;
+    explicit DirReader(const QString& folder) { open(folder); }
+    ~DirReader() { close(); }
+    DirReader(const DirReader&) = delete;
+    DirReader& operator=(const DirReader&) = delete;
+
+    // Opens a folder (a link to a folder is followed). False when it cannot be read: missing, not a
+    // folder, no permission, or a test asked for the failure (FsOp::List).
+    bool open(const QString& folder);
+    void close();
+    bool isOpen() const { return m_dir != nullptr; }
+
+    // Device and inode of the open folder, encoded as FileInfo does.
+    bool identity(quint64& device, quint64& inode) const;
+    // True when the open folder lies on a pseudo file system (proc, sysfs, devtmpfs, devpts,
+    // cgroup, debugfs, tracefs, securityfs, bpf): its "files" are not data and may block a reader.
+    bool onPseudoFileSystem() const;
+
+    // The next entry other than "." and "..": its name bytes (valid until the next call) and type
+    // (Regular, Directory, Symlink or Other; never Missing). False at the end or on a read error.
+    bool next(const char*& name, qsizetype& length, FileType& type);
+    // What a link entry of the open folder points to (Missing when it dangles).
+    FileType linkTarget(const char* name) const;
+
+private:
+    DIR* m_dir = nullptr;
+    int m_fd = -1;
+};
+
+}  // namespace plat

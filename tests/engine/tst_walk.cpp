@@ -1,0 +1,471 @@
+#include "engine/dir_listing.h"
+#include "engine/traversal.h"
+#include "platform/dir_reader.h"
+#include "support/test_support.h"
+#include "util/path_commands.h"
+
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace rg_Velmora_MingLingJi;
+
+namespace {
+
+// Makes entries below root: "a/b.txt" is a file, "a/" a folder.
+void makeTree(const QString& root, const QStringList& entries)
+{
+    for (const QString& e : entries) {
+        const QString path = plat::joinPath(root, e);
+        if (e.endsWith(u'/')) {
+            QVERIFY(plat::makeFolderChain(path.chopped(1)));
+        } else {
+            QVERIFY(plat::makeFolderChain(rg_GetParentPath(path)));
+            QVERIFY(testsupport::writeRaw(path, "x"));
+        }
+    }
+}
+
+void makeLink(const QString& target, const QString& link)
+{
+    QCOMPARE(::symlink(plat::pathToBytes(target).constData(), plat::pathToBytes(link).constData()), 0);
+}
+
+QStringList paths(const rg_WenJianLuJingShuZuLei& a)
+{
+    QStringList out;
+    for (qint32 i = 0; i < a.count(); ++i)
+        out.append(a.rg_GetPath(i));
+    return out;
+}
+
+QStringList entries(const rg_WenJianLuJingShuZuLei& a)
+{
+    QStringList out;
+    for (qint32 i = 0; i < a.count(); ++i)
+        out.append(a.entry(i).toString());
+    return out;
+}
+
+// Counts pumps; every pump moves the clock on, so that the next pump point is due at once.
+testsupport::ManualClock* g_clock = nullptr;
+int g_pumps = 0;
+void countingPump()
+{
+    ++g_pumps;
+    g_clock->advance(10);
+}
+
+struct PumpCounter {
+    testsupport::ManualClock clock;
+    PumpCounter()
+    {
+        g_clock = &clock;
+        g_pumps = 0;
+        plat::setPumpForTesting(countingPump);
+    }
+    ~PumpCounter() { plat::setPumpForTesting(nullptr); }
+};
+
+// Records what a walk reports: folders relative to the root, files as full paths.
+struct Recorder {
+    explicit Recorder(const QString& walkedRoot) : root(walkedRoot) {}
+    QString root;
+    QStringList folders;
+    QStringList files;
+    QStringList counts;
+    int stopAfter = -1;  // sets the stop flag in that file-list event
+
+    QString rel(const QString& folder) const
+    {
+        return folder == root ? QStringLiteral(".") : folder.mid(root.size() + 1);
+    }
+    void attach(rg_VelmoraBianLiZiMuLuLei& w)
+    {
+        w.rg_FolderFilesListed.bind([this](rg_VelmoraBianLiZiMuLuLei& walker, rg_WenJianLuJingShuZuLei& list,
+                                           const QString& folder) {
+            folders.append(rel(folder));
+            files.append(paths(list));
+            if (folders.size() - 1 == stopAfter)
+                walker.m_stopFlag = 1;
+            return qint32(0);
+        });
+        w.rg_FolderCounted.bind([this](rg_VelmoraBianLiZiMuLuLei&, qint32 f, qint32 d, const QString& folder) {
+            counts.append(QStringLiteral("%1:%2/%3").arg(rel(folder)).arg(f).arg(d));
+        });
+    }
+};
+
+}  // namespace
+
+class TestWalk : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { plat::clearFailuresForTesting(); }
+
+    void listFiles_data()
+    {
+        QTest::addColumn<QString>("wildcards");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList all = {".x.txt", "a.html", "b.txt", "c.TXT", "d.htm", "link.txt", "noext"};
+        QTest::newRow("each file once") << "*.htm|*.html|*.txt"
+                                        << QStringList{"d.htm", "a.html", ".x.txt", "b.txt", "c.TXT", "link.txt"};
+        QTest::newRow("star") << "*" << all;
+        QTest::newRow("star dot star") << "*.*" << all;
+        QTest::newRow("pattern order") << "*.txt | *"
+                                       << QStringList{".x.txt", "b.txt", "c.TXT", "link.txt", "a.html", "d.htm", "noext"};
+        QTest::newRow("exact, any case") << "B.TXT" << QStringList{"b.txt"};
+        QTest::newRow("question mark") << "?.txt" << QStringList{"b.txt", "c.TXT"};
+        QTest::newRow("dot star tail") << "noext.*" << QStringList{"noext"};
+        QTest::newRow("inner star") << "*x*T" << QStringList{".x.txt", "b.txt", "c.TXT", "link.txt", "noext"};
+        QTest::newRow("inner star, dot") << "*x.*t" << QStringList{".x.txt"};
+        QTest::newRow("empty") << "" << QStringList{};
+        QTest::newRow("blanks and bars") << " | |" << QStringList{};
+    }
+    void listFiles()
+    {
+        QFETCH(QString, wildcards);
+        QFETCH(QStringList, expected);
+        testsupport::TempHome home;
+        const QString root = home.file("d");
+        makeTree(root, {"a.html", "b.txt", "c.TXT", "d.htm", ".x.txt", "noext", "s.txt/", ".git/", "Beta/"});
+        QCOMPARE(::mkfifo(plat::pathToBytes(root + "/pipe.txt").constData(), 0644), 0);
+        makeLink(root + "/b.txt", root + "/link.txt");
+        makeLink(root + "/s.txt", root + "/dirlink.txt");
+        makeLink(root + "/gone", root + "/dead.txt");
+
+        rg_WenJianLuJingShuZuLei names;
+        names.rg_AddPath(u"stale");
+        QCOMPARE(rg_ListDirectory(root, wildcards, names, 0, 1), expected.size());
+        QCOMPARE(entries(names), expected);
+        if (!expected.isEmpty())
+            QCOMPARE(names.rg_GetPath(0), root + "/" + expected[0]);
+
+        rg_WenJianLuJingShuZuLei full;
+        QCOMPARE(rg_ListDirectory(root + "/", wildcards, full, 0, 0), expected.size());
+        QVERIFY(full.prefix().isEmpty());
+        QStringList expectedPaths;
+        for (const QString& name : expected)
+            expectedPaths.append(root + "/" + name);
+        QCOMPARE(entries(full), expectedPaths);
+    }
+
+    void listFoldersAndOrder()
+    {
+        testsupport::TempHome home;
+        const QString root = home.file("d");
+        makeTree(root, {"s.txt/", ".git/", "Beta/", "alpha/", "b", "B", "a", "Ä", "ä", "文件", "10", "9"});
+        makeLink(root + "/alpha", root + "/dirlink");
+
+        rg_WenJianLuJingShuZuLei a;
+        QCOMPARE(rg_ListDirectory(root, "*", a, 1, 1), 3);  // hidden folders and folder links left out
+        QCOMPARE(entries(a), QStringList({"alpha", "Beta", "s.txt"}));
+        QCOMPARE(rg_ListDirectory(root, "s*|*", a, 1, 0), 3);
+        QCOMPARE(entries(a), QStringList({root + "/s.txt", root + "/alpha", root + "/Beta"}));
+
+        // Names sort without regard to case, ties by code units.
+        QCOMPARE(rg_ListDirectory(root, "*", a, 0, 1), 8);
+        QCOMPARE(entries(a), QStringList({"10", "9", "a", "B", "b", "Ä", "ä", "文件"}));
+
+        QSet<QString> seen;
+        rg_WenJianLuJingShuZuLei one;
+        QCOMPARE(rg_ListFiles(root, "b", one, 1, 1, seen), 2);
+        QCOMPARE(rg_ListFiles(root, "*", one, 1, 1, seen), 8);  // "B" and "b" not again
+        QCOMPARE(entries(one).mid(0, 2), QStringList({"B", "b"}));
+        QCOMPARE(rg_ListSubfolders(root, "*", one, 0, 0, seen), 11);
+        QCOMPARE(one.rg_GetPath(10), root + "/s.txt");
+    }
+
+    void listingEdgeCases()
+    {
+        testsupport::TempHome home;
+        const QString root = home.file("d");
+        makeTree(root, {"a.txt", ".hidden/", "sub/"});
+        rg_WenJianLuJingShuZuLei a;
+        a.rg_AddPath(u"kept");
+        QCOMPARE(rg_ListDirectory(QString(), "*", a, 0, 1), 0);
+        QCOMPARE(entries(a), QStringList({"kept"}));  // an empty folder text leaves the array alone
+
+        plat::failForTesting(plat::FsOp::List, root);
+        QCOMPARE(rg_ListDirectory(root, "*", a, 0, 1), 0);
+        QCOMPARE(a.count(), 0);
+        QCOMPARE(rg_HasVisibleSubfolder(root), 0);
+        plat::clearFailuresForTesting();
+
+        QCOMPARE(rg_ListDirectory(root + "/missing", "*", a, 0, 1), 0);
+        QCOMPARE(rg_HasVisibleSubfolder(root), 1);
+        QCOMPARE(rg_HasVisibleSubfolder(root + "/sub"), 0);
+        makeTree(root, {"only/.git/"});
+        makeLink(root + "/sub", root + "/only/link");
+        QCOMPARE(rg_HasVisibleSubfolder(root + "/only"), 0);
+        QCOMPARE(rg_HasVisibleSubfolder(root + "/a.txt"), 0);
+    }
+
+    void oddBytesInNames()
+    {
+        testsupport::TempHome home;
+        const QByteArray raw = home.path().toUtf8() + "/\xC4\xE3\xBA\xC3.txt";
+        QVERIFY(testsupport::writeRaw(raw, "gbk"));
+        rg_WenJianLuJingShuZuLei a;
+        QCOMPARE(rg_ListDirectory(home.path(), "*.TXT", a, 0, 1), 1);
+        QCOMPARE(plat::pathToBytes(a.rg_GetPath(0)), raw);
+        QCOMPARE(testsupport::readRaw(a.rg_GetPath(0)), QByteArray("gbk"));
+        QVERIFY(plat::removeFile(a.rg_GetPath(0)));  // the temporary folder's cleanup cannot name it
+    }
+
+    void trailingSlash_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("added");
+        QTest::addColumn<QString>("removed");
+        QTest::newRow("folder") << "/a" << "/a/" << "/a";
+        QTest::newRow("folder with slash") << "/a/" << "/a/" << "/a";
+        QTest::newRow("two slashes") << "/a//" << "/a//" << "/a/";
+        QTest::newRow("root") << "/" << "/" << "/";
+        QTest::newRow("empty") << "" << "/" << "";
+    }
+    void trailingSlash()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, added);
+        QFETCH(QString, removed);
+        QCOMPARE(rg_AddTrailingBackslash(path), added);
+        QCOMPARE(rg_RemoveTrailingBackslash(path), removed);
+    }
+
+    void bigFolderPumps()
+    {
+        testsupport::TempHome home;
+        const QString root = home.file("big");
+        QVERIFY(plat::makeFolderChain(root));
+        for (int i = 0; i < 10001; ++i)
+            QVERIFY(testsupport::writeRaw(root + "/f" + QString::number(i), QByteArray()));
+        PumpCounter pumps;
+        rg_WenJianLuJingShuZuLei a;
+        QCOMPARE(rg_ListDirectory(root, "*", a, 0, 1), 10001);
+        QVERIFY2(g_pumps >= 2, qPrintable(QString::number(g_pumps)));
+    }
+
+    void depthAndRecursion_data()
+    {
+        QTest::addColumn<int>("maxDepth");
+        QTest::addColumn<int>("recurse");
+        QTest::addColumn<QStringList>("folders");
+        QTest::newRow("depth 1") << 1 << 1 << QStringList{".", "e", "s1"};
+        QTest::newRow("depth 2") << 2 << 1 << QStringList{".", "e", "s1", "s1/s2"};
+        QTest::newRow("no limit") << 0 << 1 << QStringList{".", "e", "s1", "s1/s2"};
+        QTest::newRow("no recursion") << 0 << 0 << QStringList{"."};
+    }
+    void depthAndRecursion()
+    {
+        QFETCH(int, maxDepth);
+        QFETCH(int, recurse);
+        QFETCH(QStringList, folders);
+        testsupport::TempHome home;
+        const QString root = home.file("root");
+        makeTree(root, {"f1.txt", "s1/f2.txt", "s1/s2/f3.txt", "s1/s2/no.doc", "e/"});
+        rg_VelmoraBianLiZiMuLuLei w;
+        w.m_maxDepth = maxDepth;
+        Recorder r{root};
+        r.attach(w);
+        PumpCounter pumps;
+        QCOMPARE(w.rg_Walk(root, "*.txt", recurse, QString(), 0, 0), 1);
+        QCOMPARE(r.folders, folders);  // an empty folder is reported too
+        QVERIFY(g_pumps >= folders.size());
+        QStringList expectedFiles = {root + "/f1.txt", root + "/s1/f2.txt", root + "/s1/s2/f3.txt"};
+        QCOMPARE(r.files, expectedFiles.mid(0, folders.contains("s1/s2") ? 3 : folders.contains("s1") ? 2 : 1));
+
+        // Counts mode: folders without files and sub-folders stay silent; at the depth limit the
+        // sub-folders are still counted.
+        Recorder c{root};
+        c.attach(w);
+        QCOMPARE(w.rg_Walk(root, "*.txt", recurse, QString(), 0, 1), 1);
+        QVERIFY(c.folders.isEmpty());
+        QStringList expectedCounts = {".:1/2", "s1:1/1", "s1/s2:1/0"};
+        QCOMPARE(c.counts, expectedCounts.mid(0, recurse ? (maxDepth == 1 ? 2 : 3) : 1));
+    }
+
+    void namesAndFullPaths()
+    {
+        testsupport::TempHome home;
+        const QString root = home.file("root");
+        makeTree(root, {"a.txt"});
+        rg_VelmoraBianLiZiMuLuLei w;
+        QStringList got;
+        w.rg_FolderFilesListed.bind([&](rg_VelmoraBianLiZiMuLuLei&, rg_WenJianLuJingShuZuLei& list, const QString& f) {
+            got << list.prefix() << list.entry(0).toString() << f;
+            return qint32(0);
+        });
+        w.rg_Walk(root + "/", "*", 1, QString(), 0, 0);
+        QCOMPARE(got, QStringList({root + "/", "a.txt", root}));
+        got.clear();
+        w.m_namesMode = 0;
+        w.rg_Walk(root, "*", 1, QString(), 0, 0);
+        QCOMPARE(got, QStringList({QString(), root + "/a.txt", root}));
+    }
+
+    void exclusionsHiddenAndLinks()
+    {
+        testsupport::TempHome home;
+        const QString root = home.file("tmp_old_root");
+        makeTree(root, {"my_tmp/a.txt", "OLD2/b.txt", "keep/c.txt", "keep/deep_old/d.txt", "keep/x/e.txt",
+                        ".git/f.txt", ".x.txt", "keep/x/real/g.txt"});
+        makeLink(root + "/keep", root + "/keep/x/up");           // a link to an ancestor
+        makeLink(root + "/keep/x/real", root + "/keep/x/again");  // a link to a sibling
+        rg_VelmoraBianLiZiMuLuLei w;
+        Recorder r{root};
+        r.attach(w);
+        QCOMPARE(w.rg_Walk(root, "*", 1, "tmp|old", 0, 0), 1);
+        QCOMPARE(r.folders, QStringList({".", "keep", "keep/x", "keep/x/real"}));
+        QCOMPARE(r.files, QStringList({root + "/.x.txt", root + "/keep/c.txt", root + "/keep/x/e.txt",
+                                       root + "/keep/x/real/g.txt"}));
+    }
+
+    void linkedRootIsEntered()
+    {
+        testsupport::TempHome home;
+        makeTree(home.path(), {"real/a.txt"});
+        makeLink(home.file("real"), home.file("alias"));
+        rg_VelmoraBianLiZiMuLuLei w;
+        Recorder r{home.file("alias")};
+        r.attach(w);
+        QCOMPARE(w.rg_Walk(home.file("alias"), "*", 1, QString(), 0, 0), 1);
+        QCOMPARE(r.files, QStringList({home.file("alias/a.txt")}));
+    }
+
+    void pseudoFileSystemsAreNotEntered()
+    {
+        plat::DirReader proc(QStringLiteral("/proc"));
+        QVERIFY(proc.isOpen());
+        QVERIFY(proc.onPseudoFileSystem());
+        testsupport::TempHome home;
+        plat::DirReader temp(home.path());
+        QVERIFY(!temp.onPseudoFileSystem());
+
+        rg_VelmoraBianLiZiMuLuLei w;
+        Recorder r{QStringLiteral("/proc")};
+        r.attach(w);
+        QCOMPARE(w.rg_Walk(QStringLiteral("/proc"), "*", 1, QString(), 0, 0), 1);
+        QVERIFY(r.folders.isEmpty());
+    }
+
+    void unreadableFolderIsPassed()
+    {
+        testsupport::TempHome home;
+        const QString root = home.file("root");
+        makeTree(root, {"a/x.txt", "a/deeper/y.txt", "b/z.txt"});
+        plat::failForTesting(plat::FsOp::List, root + "/a");
+        rg_VelmoraBianLiZiMuLuLei w;
+        Recorder r{root};
+        r.attach(w);
+        QCOMPARE(w.rg_Walk(root, "*", 1, QString(), 0, 0), 1);
+        QCOMPARE(r.folders, QStringList({".", "a", "b"}));
+        QCOMPARE(r.files, QStringList({root + "/b/z.txt"}));
+    }
+
+    void stopInFirstHandler()
+    {
+        testsupport::TempHome home;
+        const QString root = home.file("root");
+        makeTree(root, {"f.txt", "s1/f.txt", "s1/s2/f.txt", "s3/f.txt"});
+        rg_VelmoraBianLiZiMuLuLei w;
+        Recorder r{root};
+        r.stopAfter = 0;
+        r.attach(w);
+        QCOMPARE(w.rg_Walk(root, "*", 1, QString(), 0, 0), 0);
+        QCOMPARE(r.folders, QStringList({"."}));
+        QCOMPARE(w.rg_Walk(root, "*", 1, QString(), 0, 0), 0);  // the walker never clears the flag
+        QCOMPARE(r.folders.size(), 1);
+
+        // Stopped deeper down: every enclosing call returns 0 and nothing else is reported.
+        w.m_stopFlag = 0;
+        Recorder deep{root};
+        deep.stopAfter = 1;
+        deep.attach(w);
+        QCOMPARE(w.rg_Walk(root, "*", 1, QString(), 0, 0), 0);
+        QCOMPARE(deep.folders, QStringList({".", "s1"}));
+
+        w.m_stopFlag = 0;
+        Recorder dropped{root};
+        dropped.stopAfter = 0;
+        dropped.attach(w);
+        QCOMPARE(w.rg_WalkDroppedPaths({root + "/f.txt", root + "/s1"}, "*", 1, QString()), 0);
+        QCOMPARE(dropped.folders, QStringList({"."}));
+        rg_WenJianLuJingShuZuLei loose;
+        loose.rg_AddPath(root + "/f.txt");
+        QCOMPARE(w.rg_WalkFolders(loose, loose, "*", 0, QString()), 0);  // still stopped: nothing fires
+        QCOMPARE(dropped.folders.size(), 1);
+    }
+
+    void droppedPaths()
+    {
+        testsupport::TempHome home;
+        const QString root = home.file("root");
+        makeTree(root, {"one/a.doc", "two/b.txt", "f/c.txt", "f/sub/d.txt", "f/skip.doc"});
+        QCOMPARE(::mkfifo(plat::pathToBytes(root + "/fifo").constData(), 0644), 0);
+        makeLink(root + "/f", root + "/f-again");
+        rg_VelmoraBianLiZiMuLuLei w;
+        Recorder r{root};
+        r.attach(w);
+        QCOMPARE(w.rg_WalkDroppedPaths({root + "/one/a.doc", root + "/f/", root + "/two/b.txt", root + "/fifo",
+                                        root + "/one/a.doc", root + "/f-again", root + "/f"},
+                                       "*.txt", 1, QString()),
+                 1);
+        // Loose files in one event under the first one's folder, not matched against the wildcards;
+        // the FIFO is no file; "f" is walked once however often it comes.
+        QCOMPARE(r.folders, QStringList({"one", "f", "f/sub"}));
+        QCOMPARE(r.files, QStringList({root + "/one/a.doc", root + "/two/b.txt", root + "/f/c.txt",
+                                       root + "/f/sub/d.txt"}));
+
+        Recorder flat{root};
+        flat.attach(w);
+        QCOMPARE(w.rg_WalkDroppedPaths({root + "/f"}, "*.txt", 0, QString()), 1);
+        QCOMPARE(flat.folders, QStringList({"f"}));
+    }
+
+    void walkFolders()
+    {
+        testsupport::TempHome home;
+        const QString root = home.file("root");
+        makeTree(root, {"a/x.txt", "a/in/y.txt", "b/z.txt", "loose/l.txt", "loose/m.txt"});
+        rg_WenJianLuJingShuZuLei loose, folders;
+        loose.rg_AddPath(root + "/loose/l.txt");
+        loose.rg_AddPath(root + "/loose/m.txt");
+        folders.rg_AddPath(root + "/a");
+        folders.rg_AddPath(root + "/b");
+        rg_VelmoraBianLiZiMuLuLei w;
+        Recorder r{root};
+        r.attach(w);
+        QCOMPARE(w.rg_WalkFolders(loose, folders, "*.txt", 0, "in"), 1);
+        QCOMPARE(r.folders, QStringList({"loose", "a", "b"}));
+        QCOMPARE(r.files.size(), 4);
+        QCOMPARE(w.rg_FireFilesEvent(loose, root), 0);
+
+        rg_VelmoraBianLiZiMuLuLei unbound;
+        QCOMPARE(unbound.rg_FireFilesEvent(loose, root), 0);
+        w.rg_FolderFilesListed.bind([](rg_VelmoraBianLiZiMuLuLei&, rg_WenJianLuJingShuZuLei& l, const QString&) {
+            return l.count();
+        });
+        QCOMPARE(w.rg_FireFilesEvent(loose, root), 2);
+    }
+
+    void copiesCarryTheSettings()
+    {
+        rg_VelmoraBianLiZiMuLuLei a;
+        a.m_maxDepth = 3;
+        a.m_namesMode = 0;
+        a.rg_FolderFilesListed.bind([](rg_VelmoraBianLiZiMuLuLei&, rg_WenJianLuJingShuZuLei&, const QString&) {
+            return qint32(1);
+        });
+        rg_VelmoraBianLiZiMuLuLei b(a);
+        QVERIFY(b == a);
+        QVERIFY(!b.rg_FolderFilesListed.isBound());
+        b.m_stopFlag = 1;
+        QVERIFY(!(b == a));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWalk)
+#include "tst_walk.moc"

@@ -1,0 +1,249 @@
+#include "platform/dir_reader.h"
+#include "support/test_support.h"
+#include "util/path_commands.h"
+
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace rg_Velmora_MingLingJi;
+using testsupport::readRaw;
+using testsupport::writeRaw;
+
+namespace {
+
+void makeFile(const QString& path, const QByteArray& data)
+{
+    QVERIFY(plat::makeFolderChain(rg_GetParentPath(path)));
+    QVERIFY(writeRaw(path, data));
+}
+
+// Names in a folder, hidden ones included, sorted; leftovers of temporary files show up here.
+QStringList namesIn(const QString& folder)
+{
+    QStringList out;
+    plat::DirReader reader(folder);
+    const char* name;
+    qsizetype length;
+    plat::FileType type;
+    while (reader.next(name, length, type))
+        out.append(plat::pathFromBytes(name, length));
+    out.sort();
+    return out;
+}
+
+}  // namespace
+
+class TestFileCommands : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { plat::clearFailuresForTesting(); }
+
+    void writeBytes()
+    {
+        testsupport::TempHome home;
+        const QString path = home.file("a/b/c/值.bin");
+        QCOMPARE(rg_WriteBytesToFile(path, "one"), 1);  // the whole chain of folders is made
+        QCOMPARE(readRaw(path), QByteArray("one"));
+        QCOMPARE(rg_WriteBytesToFile(path, QByteArray()), 1);
+        QCOMPARE(plat::statPath(path).size, 0);
+        QCOMPARE(rg_WriteBytesToFile(path, "two"), 1);
+        QCOMPARE(rg_WriteBytesToFile(QString(), "x"), 0);
+
+        // A failed write keeps the old content and leaves nothing behind.
+        plat::failForTesting(plat::FsOp::Write, path);
+        QCOMPARE(rg_WriteBytesToFile(path, "three"), 0);
+        QCOMPARE(readRaw(path), QByteArray("two"));
+        QCOMPARE(namesIn(home.file("a/b/c")), QStringList({"值.bin"}));
+        plat::failForTesting(plat::FsOp::MakeFolder, home.file("x"));
+        QCOMPARE(rg_WriteBytesToFile(home.file("x/y.bin"), "z"), 0);
+    }
+
+    void copyFileKeepsModeAndTimes()
+    {
+        testsupport::TempHome home;
+        const QString src = home.file("src/a.txt");
+        makeFile(src, "data");
+        QCOMPARE(::chmod(plat::pathToBytes(src).constData(), 0640), 0);
+        const struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+        QCOMPARE(::utimensat(AT_FDCWD, plat::pathToBytes(src).constData(), old, 0), 0);
+
+        const QString dst = home.file("new/folder/a.txt");
+        QCOMPARE(rg_CopyOrMovePath(src, dst, false), 1);
+        QCOMPARE(readRaw(dst), QByteArray("data"));
+        QCOMPARE(readRaw(src), QByteArray("data"));
+        const plat::FileInfo info = plat::statPath(dst);
+        QCOMPARE(info.mode & 07777, 0640u);
+        QCOMPARE(info.modificationTime, qint64(1000000000) * 1000);
+    }
+
+    void replaceOnlyWhenAsked_data()
+    {
+        QTest::addColumn<bool>("move");
+        QTest::newRow("copy") << false;
+        QTest::newRow("move") << true;
+    }
+    void replaceOnlyWhenAsked()
+    {
+        QFETCH(bool, move);
+        testsupport::TempHome home;
+        const QString src = home.file("a.txt"), dst = home.file("b.txt");
+        makeFile(src, "new");
+        makeFile(dst, "old");
+        QCOMPARE(rg_CopyOrMovePath(src, dst, move), 0);
+        QCOMPARE(readRaw(src), QByteArray("new"));
+        QCOMPARE(readRaw(dst), QByteArray("old"));
+
+        // A replacement that fails keeps the old target.
+        plat::failForTesting(plat::FsOp::Rename, dst);
+        plat::failForTesting(plat::FsOp::Write, dst);
+        QCOMPARE(rg_CopyOrMovePath(src, dst, move, true), 0);
+        QCOMPARE(readRaw(src), QByteArray("new"));
+        QCOMPARE(readRaw(dst), QByteArray("old"));
+        plat::clearFailuresForTesting();
+        QCOMPARE(namesIn(home.path()), QStringList({"a.txt", "b.txt", "home", "program"}));
+
+        QCOMPARE(rg_CopyOrMovePath(src, dst, move, true), 1);
+        QCOMPARE(readRaw(dst), QByteArray("new"));
+        QCOMPARE(plat::pathExists(src), !move);
+
+        // A folder never takes a file's place, nor a file a folder's.
+        QVERIFY(plat::makeFolderChain(home.file("dir/in")));
+        makeFile(home.file("c.txt"), "c");
+        QCOMPARE(rg_CopyOrMovePath(home.file("c.txt"), home.file("dir"), move, true), 0);
+        QCOMPARE(rg_CopyOrMovePath(home.file("dir"), home.file("c.txt"), move, true), 0);
+        QVERIFY(plat::statPath(home.file("dir/in")).isDir());
+        QCOMPARE(readRaw(home.file("c.txt")), QByteArray("c"));
+    }
+
+    void neverOntoItself_data()
+    {
+        QTest::addColumn<bool>("move");
+        QTest::newRow("copy") << false;
+        QTest::newRow("move") << true;
+    }
+    void neverOntoItself()
+    {
+        QFETCH(bool, move);
+        testsupport::TempHome home;
+        const QString file = home.file("f/a.txt");
+        makeFile(file, "keep");
+        const QString hardLink = home.file("f/hard.txt");
+        QCOMPARE(::link(plat::pathToBytes(file).constData(), plat::pathToBytes(hardLink).constData()), 0);
+        const QString softLink = home.file("f/soft.txt");
+        QCOMPARE(::symlink("a.txt", plat::pathToBytes(softLink).constData()), 0);
+        for (const QString& target : {file, home.file("f/./a.txt"), hardLink, softLink}) {
+            QCOMPARE(rg_CopyOrMovePath(file, target, move, true), 0);
+            QCOMPARE(readRaw(file), QByteArray("keep"));
+        }
+        QCOMPARE(rg_CopyOrMovePath(softLink, file, move, true), 0);
+        QCOMPARE(readRaw(file), QByteArray("keep"));
+
+        // A folder never goes into itself, and nothing is made on the way.
+        const QString folder = home.file("f");
+        QCOMPARE(rg_CopyOrMovePath(folder, folder + "/sub/deeper", move), 0);
+        QCOMPARE(rg_CopyOrMovePath(folder, folder, move, true), 0);
+        QVERIFY(!plat::pathExists(folder + "/sub"));
+        QCOMPARE(namesIn(folder), QStringList({"a.txt", "hard.txt", "soft.txt"}));
+    }
+
+    void missingAndSpecialSources()
+    {
+        testsupport::TempHome home;
+        QCOMPARE(rg_CopyOrMovePath(home.file("missing"), home.file("t/x"), false), 0);
+        QCOMPARE(rg_CopyOrMovePath(home.file("missing"), home.file("t/x"), true), 0);
+        QVERIFY(!plat::pathExists(home.file("t")));
+        QCOMPARE(rg_CopyOrMovePath(QString(), home.file("x"), false), 0);
+
+        const QString fifo = home.file("fifo");
+        QCOMPARE(::mkfifo(plat::pathToBytes(fifo).constData(), 0644), 0);
+        QCOMPARE(rg_CopyOrMovePath(fifo, home.file("copy"), false), 0);  // never opened for reading
+        QVERIFY(!plat::pathExists(home.file("copy")));
+    }
+
+    void folderCopyAndMove()
+    {
+        testsupport::TempHome home;
+        const QString src = home.file("src");
+        makeFile(src + "/a.txt", "a");
+        makeFile(src + "/.hidden", "h");
+        makeFile(src + "/sub/深/b.txt", "b");
+        QVERIFY(plat::makeFolderChain(src + "/empty"));
+        QCOMPARE(::symlink("sub/深/b.txt", plat::pathToBytes(src + "/link").constData()), 0);
+
+        QCOMPARE(rg_CopyOrMovePath(src, home.file("copy"), false), 1);
+        QCOMPARE(namesIn(home.file("copy")), QStringList({".hidden", "a.txt", "empty", "link", "sub"}));
+        QCOMPARE(readRaw(home.file("copy/sub/深/b.txt")), QByteArray("b"));
+        QCOMPARE(plat::statPath(home.file("copy/link"), false).type, plat::FileType::Symlink);
+        QCOMPARE(readRaw(home.file("copy/link")), QByteArray("b"));
+
+        QCOMPARE(rg_CopyOrMovePath(src, home.file("moved/here"), true), 1);
+        QVERIFY(!plat::pathExists(src));
+        QCOMPARE(readRaw(home.file("moved/here/sub/深/b.txt")), QByteArray("b"));
+    }
+
+    void folderMergeKeepsClashingFiles()
+    {
+        testsupport::TempHome home;
+        const QString src = home.file("src"), dst = home.file("dst");
+        makeFile(src + "/same.txt", "from source");
+        makeFile(src + "/only.txt", "only");
+        makeFile(dst + "/same.txt", "in target");
+
+        QCOMPARE(rg_CopyOrMovePath(src, dst, true), 0);
+        QCOMPARE(readRaw(dst + "/same.txt"), QByteArray("in target"));
+        QCOMPARE(readRaw(src + "/same.txt"), QByteArray("from source"));  // the move deleted nothing
+        QCOMPARE(readRaw(src + "/only.txt"), QByteArray("only"));
+
+        QCOMPARE(rg_CopyOrMovePath(src, dst, true, true), 1);
+        QCOMPARE(readRaw(dst + "/same.txt"), QByteArray("from source"));
+        QCOMPARE(readRaw(dst + "/only.txt"), QByteArray("only"));
+        QVERIFY(!plat::pathExists(src));
+    }
+
+    void failedFolderCopyKeepsTheSource()
+    {
+        testsupport::TempHome home;
+        const QString src = home.file("src"), other = home.file("other");
+        makeFile(src + "/a.txt", "a");
+        makeFile(src + "/z/b.txt", "b");
+        // A rename across file systems is what makes a move copy; the test makes the copy of one
+        // file fail instead, on a target that exists so that the folder is merged.
+        QVERIFY(plat::makeFolderChain(other));
+        plat::failForTesting(plat::FsOp::Copy, src + "/z/b.txt");
+        QCOMPARE(rg_CopyOrMovePath(src, other, true), 0);
+        QCOMPARE(readRaw(src + "/a.txt"), QByteArray("a"));
+        QCOMPARE(readRaw(src + "/z/b.txt"), QByteArray("b"));
+        QCOMPARE(namesIn(other + "/z"), QStringList());  // no half-written leftovers
+    }
+
+    void moveAcrossFileSystems()
+    {
+        testsupport::TempHome home;
+        QTemporaryDir other(QStringLiteral("/dev/shm/pellidor-test-XXXXXX"));
+        if (!other.isValid() || plat::statPath(other.path()).device == plat::statPath(home.path()).device)
+            QSKIP("no second file system to move to");
+        const QString file = home.file("a.txt");
+        makeFile(file, QByteArray(300000, 'x'));
+        QCOMPARE(rg_CopyOrMovePath(file, other.path() + "/a.txt", true), 1);
+        QVERIFY(!plat::pathExists(file));
+        QCOMPARE(readRaw(other.path() + "/a.txt").size(), 300000);
+
+        makeFile(home.file("tree/x/y.txt"), "y");
+        QCOMPARE(rg_CopyOrMovePath(home.file("tree"), other.path() + "/tree", true), 1);
+        QVERIFY(!plat::pathExists(home.file("tree")));
+        QCOMPARE(readRaw(other.path() + "/tree/x/y.txt"), QByteArray("y"));
+
+        // A copy that fails on the other side keeps the source.
+        makeFile(file, "again");
+        plat::failForTesting(plat::FsOp::Write, other.path() + "/b.txt");
+        QCOMPARE(rg_CopyOrMovePath(file, other.path() + "/b.txt", true), 0);
+        QCOMPARE(readRaw(file), QByteArray("again"));
+        QVERIFY(!plat::pathExists(other.path() + "/b.txt"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFileCommands)
+#include "tst_file_commands.moc"
