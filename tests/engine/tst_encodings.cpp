@@ -243,6 +243,7 @@ private Q_SLOTS:
         QTest::newRow("cut GBK character") << hex("C4E3BA") << "GBK" << "" << "你\uFFFD" << "GBK" << false << false;
         QTest::newRow("cut UTF-16 unit") << QByteArray("A\0B", 3) << "UTF-16" << "" << "A\uFFFD" << "UTF-16" << false << false;
         QTest::newRow("named charset") << hex("82A0") << "Shift_JIS" << "" << "あ" << "Shift_JIS" << false << false;
+        QTest::newRow("named wide charset, cut") << QByteArray("A\0\0\0B\0\0\0C", 9) << "UTF-32LE" << "" << "AB\uFFFD" << "UTF-32LE" << false << false;
     }
     void decode()
     {
