@@ -23,7 +23,7 @@ namespace {
 
 static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "UTF-16LE blocks are copied as host code units");
 
-// Encoding names compare after upper-casing the ASCII letters only, as the system always has.
+// Encoding names compare after upper-casing the ASCII letters only.
 QString asciiUpper(QStringView s)
 {
     QString out = s.toString();
