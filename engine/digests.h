@@ -26,6 +26,7 @@ QString sha1HexOfText(QStringView text);
 
 // Digests of whole files of any size, read in chunks. hex is set (as rg_ComputeDigest prints it)
 // only when the result is Ok; a file that cannot be read is reported, never digested as empty.
+// An algorithm without a digest here gives Unreadable.
 plat::ReadStatus digestFile(const QString& path, quint32 algorithm, QString& hex);
 // 32 upper-case hexadecimal digits, as rg_GetMd5Hex gives for the file's bytes.
 inline plat::ReadStatus md5HexOfFile(const QString& path, QString& hex) { return digestFile(path, kDigestMd5, hex); }

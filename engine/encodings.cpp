@@ -11,6 +11,10 @@
 #include <QtEndian>
 
 #include <algorithm>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#include <xmmintrin.h>
+#endif
 #include <cstring>
 
 namespace rg_Velmora_MingLingJi {
@@ -19,7 +23,7 @@ namespace {
 
 static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "UTF-16LE blocks are copied as host code units");
 
-// Encoding names compare after upper-casing the ASCII letters only, as the system always has.
+// Encoding names compare after upper-casing the ASCII letters only.
 QString asciiUpper(QStringView s)
 {
     QString out = s.toString();
@@ -153,30 +157,22 @@ QByteArray encodeUtf16(QStringView text, bool bigEndian)
     return out;
 }
 
-// Where a UTF-8 character cut off by the end of the bytes begins, or -1.
-qsizetype truncatedUtf8Tail(QByteArrayView b)
+// A line feed (never a trail byte) flushes a character still pending in a converter as U+FFFD.
+QChar* flushPending(QStringDecoder& decoder, QChar* out)
 {
-    const qsizetype n = b.size();
-    for (qsizetype back = 1; back <= 3 && back <= n; ++back) {
-        const uchar c = uchar(b[n - back]);
-        if ((c & 0xC0) == 0x80)
-            continue;
-        const qsizetype need = (c >= 0xC2 && c <= 0xDF) ? 2 : (c >= 0xE0 && c <= 0xEF) ? 3 : (c >= 0xF0 && c <= 0xF4) ? 4 : 0;
-        return need > back ? n - back : -1;
-    }
-    return -1;
+    QChar* end = decoder.appendToBuffer(out, QByteArrayView("\n", 1));
+    return (end > out && end[-1] == u'\n') ? end - 1 : end;
 }
 
 // A leading EF BB BF stays in the text as U+FEFF: only callers that found a mark drop it. A
-// character cut off at the end becomes one U+FFFD.
+// character cut off at the end becomes U+FFFD.
 QString decodeUtf8(QByteArrayView b)
 {
-    QStringDecoder dec(QStringConverter::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-    const qsizetype tail = truncatedUtf8Tail(b);
-    if (tail < 0)
-        return dec.decode(b);
-    QString text = dec.decode(b.first(tail));
-    text.append(QChar::ReplacementCharacter);
+    QStringDecoder dec(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    QString text(dec.requiredSpace(b.size()) + 8, Qt::Uninitialized);
+    QChar* out = dec.appendToBuffer(text.data(), b);
+    out = flushPending(dec, out);
+    text.resize(out - text.constData());
     return text;
 }
 
@@ -221,115 +217,147 @@ bool startsWith(QByteArrayView b, const char* mark, qsizetype len)
     return b.size() >= len && std::memcmp(b.data(), mark, size_t(len)) == 0;
 }
 
-// The part of the plausibility walk that follows the byte counts of the rules exactly. It stops
-// as soon as the remaining bytes can no longer change the answer.
-bool plausibleUtf8Walk(const uchar* p, qsizetype n)
+// The plausibility walk, counted without walking. Steps only ever swallow continuation bytes
+// (80..BF) after their first byte, so every other byte starts a step, and:
+//   two-byte sequences   = lead C0..DF followed by a continuation byte,
+//   three-byte sequences = lead E0..EF followed by two continuation bytes,
+//   stray bytes          = the bytes of 0x80 or more that no sequence took.
+// Each position is then tested on its own, which runs at memory speed.
+struct Utf8Counts {
+    qsizetype plain = 0, two = 0, three = 0;
+};
+
+inline void countScalar(const uchar* p, qsizetype from, qsizetype to, qsizetype n, Utf8Counts& c)
 {
-    qsizetype plain = 0, valid = 0, invalid = 0;
-    qsizetype i = 0;
-    qsizetype nextCheck = 4096;
-    while (i < n) {
-        if (i + 8 <= n) {
-            quint64 w;
-            std::memcpy(&w, p + i, 8);
-            if ((w & 0x8080808080808080ULL) == 0) {
-                plain += 8;
-                i += 8;
-                continue;
-            }
-        }
-        const uchar b = p[i];
-        if (b < 0x80) {
-            ++plain;
-            ++i;
-        } else if (i + 1 < n && (b & 0xE0) == 0xC0 && (p[i + 1] & 0xC0) == 0x80) {
-            ++valid;
-            i += 2;
-        } else if (i + 2 < n && (b & 0xF0) == 0xE0 && (p[i + 1] & 0xC0) == 0x80 && (p[i + 2] & 0xC0) == 0x80) {
-            ++valid;
-            i += 3;
-        } else {
-            ++invalid;
-            ++i;
-        }
-        if (i >= nextCheck) {
-            nextCheck = i + 4096;
-            const qsizetype rest = n - i;
-            if (invalid >= valid + rest / 2)  // even all-valid rest could not outnumber the stray bytes
-                return false;
-            if (valid > invalid + rest)  // even an all-stray rest could not catch up
-                return true;
-        }
+    for (qsizetype j = from; j < to; ++j) {
+        const uchar b = p[j];
+        c.plain += b < 0x80;
+        const bool next = j + 1 < n && (p[j + 1] & 0xC0) == 0x80;
+        c.two += (b & 0xE0) == 0xC0 && next;
+        c.three += (b & 0xF0) == 0xE0 && next && j + 2 < n && (p[j + 2] & 0xC0) == 0x80;
     }
-    return plain != n && invalid < valid;
 }
 
-// Strict UTF-8 check that stops at the first fault. On well-formed UTF-8 the rules' counts follow
-// from the lead bytes alone, which is much faster than walking the sequences one by one.
-bool isStrictUtf8(const uchar* p, qsizetype n)
+// Counts the positions [0, limit) of p[0..n).
+void countUtf8(const uchar* p, qsizetype n, qsizetype limit, Utf8Counts& c)
 {
-    qsizetype i = 0;
-    while (i < n) {
-        if (i + 16 <= n) {
-            quint64 w[2];
-            std::memcpy(w, p + i, 16);
-            if (((w[0] | w[1]) & 0x8080808080808080ULL) == 0) {
-                i += 16;
-                continue;
-            }
+    qsizetype j = 0;
+#ifdef __SSE2__
+    const __m128i hi = _mm_set1_epi8(char(0x80));
+    const __m128i contMask = _mm_set1_epi8(char(0xC0));
+    const __m128i lead2Mask = _mm_set1_epi8(char(0xE0));
+    const __m128i lead3Mask = _mm_set1_epi8(char(0xF0));
+    const __m128i lead2 = _mm_set1_epi8(char(0xC0));
+    const __m128i lead3 = _mm_set1_epi8(char(0xE0));
+    const __m128i zero = _mm_setzero_si128();
+    const auto step = [&](const uchar* q, __m128i& accPlain, __m128i& accTwo, __m128i& accThree) {
+        const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+        const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 1));
+        const __m128i b2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 2));
+        const __m128i isPlain = _mm_cmpeq_epi8(_mm_and_si128(b0, hi), zero);
+        const __m128i c1 = _mm_cmpeq_epi8(_mm_and_si128(b1, contMask), hi);
+        const __m128i c2 = _mm_cmpeq_epi8(_mm_and_si128(b2, contMask), hi);
+        const __m128i isTwo = _mm_and_si128(_mm_cmpeq_epi8(_mm_and_si128(b0, lead2Mask), lead2), c1);
+        const __m128i isThree = _mm_and_si128(_mm_cmpeq_epi8(_mm_and_si128(b0, lead3Mask), lead3), _mm_and_si128(c1, c2));
+        accPlain = _mm_sub_epi8(accPlain, isPlain);
+        accTwo = _mm_sub_epi8(accTwo, isTwo);
+        accThree = _mm_sub_epi8(accThree, isThree);
+    };
+    const auto sum = [&](__m128i acc) {
+        const __m128i s = _mm_sad_epu8(acc, zero);
+        return qsizetype(_mm_cvtsi128_si64(s) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(s, s)));
+    };
+    // 64 positions a round, reading p[j..j+65]; at most 63 rounds before the byte counters are
+    // summed up, so they never overflow. The prefetch keeps the memory busy ahead of the loads.
+    while (j + 64 <= limit && j + 66 <= n) {
+        __m128i accPlain = zero, accTwo = zero, accThree = zero;
+        for (int k = 0; k < 63 && j + 64 <= limit && j + 66 <= n; ++k, j += 64) {
+            _mm_prefetch(reinterpret_cast<const char*>(p + j) + 1024, _MM_HINT_T0);
+            step(p + j, accPlain, accTwo, accThree);
+            step(p + j + 16, accPlain, accTwo, accThree);
+            step(p + j + 32, accPlain, accTwo, accThree);
+            step(p + j + 48, accPlain, accTwo, accThree);
         }
-        const uchar b = p[i];
-        if (b < 0x80) {
-            ++i;
-        } else if (b >= 0xE1 && b <= 0xEC) {  // the bulk of CJK text
-            if (i + 2 >= n || (p[i + 1] & 0xC0) != 0x80 || (p[i + 2] & 0xC0) != 0x80)
-                return false;
-            i += 3;
-        } else if (b >= 0xC2 && b <= 0xDF) {
-            if (i + 1 >= n || (p[i + 1] & 0xC0) != 0x80)
-                return false;
-            i += 2;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            if (i + 2 >= n || (p[i + 2] & 0xC0) != 0x80)
-                return false;
-            const uchar c = p[i + 1];
-            if (b == 0xE0 ? (c < 0xA0 || c > 0xBF) : b == 0xED ? (c < 0x80 || c > 0x9F) : (c & 0xC0) != 0x80)
-                return false;
-            i += 3;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            if (i + 3 >= n || (p[i + 2] & 0xC0) != 0x80 || (p[i + 3] & 0xC0) != 0x80)
-                return false;
-            const uchar c = p[i + 1];
-            if (b == 0xF0 ? (c < 0x90 || c > 0xBF) : b == 0xF4 ? (c < 0x80 || c > 0x8F) : (c & 0xC0) != 0x80)
-                return false;
-            i += 4;
-        } else {
-            return false;
-        }
+        c.plain += sum(accPlain);
+        c.two += sum(accTwo);
+        c.three += sum(accThree);
     }
-    return true;
+#endif
+    countScalar(p, j, limit, n, c);
+}
+
+// The counts over bytes that arrive in pieces: the last two positions of a piece wait for the
+// bytes that follow them.
+class Utf8Counter {
+public:
+    void feed(const uchar* p, qsizetype n)
+    {
+        if (n < 2) {
+            for (qsizetype i = 0; i < n; ++i)
+                m_carry[m_carryLen++] = p[i];
+            countUtf8(m_carry, m_carryLen, m_carryLen - 2, m_counts);
+            keepLast(m_carry, m_carryLen);
+            return;
+        }
+        if (m_carryLen) {
+            uchar joint[4];
+            std::memcpy(joint, m_carry, size_t(m_carryLen));
+            std::memcpy(joint + m_carryLen, p, 2);
+            countUtf8(joint, m_carryLen + 2, m_carryLen, m_counts);
+        }
+        countUtf8(p, n, n - 2, m_counts);
+        m_carryLen = 0;
+        keepLast(p, n);
+    }
+    // Counts the last positions against the true end.
+    Utf8Counts finish()
+    {
+        countUtf8(m_carry, m_carryLen, m_carryLen, m_counts);
+        m_carryLen = 0;
+        return m_counts;
+    }
+
+private:
+    void keepLast(const uchar* p, qsizetype n)
+    {
+        const qsizetype k = std::min<qsizetype>(n, 2);
+        std::memmove(m_carry, p + n - k, size_t(k));
+        m_carryLen = int(k);
+    }
+    Utf8Counts m_counts;
+    uchar m_carry[4] = {};
+    int m_carryLen = 0;
+};
+
+bool plausibleFromCounts(const Utf8Counts& c, qsizetype n)
+{
+    const qsizetype valid = c.two + c.three;
+    const qsizetype invalid = (n - c.plain) - 2 * c.two - 3 * c.three;
+    return c.plain != n && invalid < valid;
 }
 
 }  // namespace
 
 bool rg_IsPlausibleUtf8(QByteArrayView bytes)
 {
-    const uchar* p = reinterpret_cast<const uchar*>(bytes.data());
-    const qsizetype n = bytes.size();
-    if (n == 0)
-        return false;
-    if (!isStrictUtf8(p, n))
-        return plausibleUtf8Walk(p, n);
-    // Well-formed: every two- or three-byte sequence counts as valid, every four-byte one as four
-    // stray bytes, and ASCII as plain. Lead bytes are C0..FF, four-byte leads F0..FF.
-    qsizetype leads = 0, fourByteLeads = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        leads += p[i] >= 0xC0;
-        fourByteLeads += p[i] >= 0xF0;
-    }
-    const qsizetype valid = leads - fourByteLeads;
-    return leads > 0 && 4 * fourByteLeads < valid;
+    Utf8Counts c;
+    countUtf8(reinterpret_cast<const uchar*>(bytes.data()), bytes.size(), bytes.size(), c);
+    return plausibleFromCounts(c, bytes.size());
 }
+
+namespace detail {
+
+bool plausibleUtf8InPieces(QByteArrayView bytes, qsizetype pieceSize)
+{
+    Utf8Counter counter;
+    for (qsizetype i = 0; i < bytes.size(); i += pieceSize) {
+        const qsizetype len = std::min(pieceSize, bytes.size() - i);
+        counter.feed(reinterpret_cast<const uchar*>(bytes.data()) + i, len);
+    }
+    return plausibleFromCounts(counter.finish(), bytes.size());
+}
+
+}  // namespace detail
 
 QByteArray rg_GetEncodingBom(const QString& encoding, bool wanted)
 {
@@ -386,26 +414,63 @@ QString rg_GetHtmlMetaCharset(const QString& html)
     return {};
 }
 
-QString rg_DetectEncoding(QByteArrayView bytes, bool readHtmlMeta, qint32& markLength, const QString& defaultCharset)
+namespace {
+
+// Detection rules 1 to 4 (marks and zero bytes) need only the first three bytes. Empty when none
+// applies.
+QString detectByMarks(QByteArrayView head, qint32& markLength)
 {
-    if (startsWith(bytes, "\xEF\xBB\xBF", 3)) {
+    if (startsWith(head, "\xEF\xBB\xBF", 3)) {
         markLength = 3;
         return QStringLiteral("UTF-8");
     }
-    if (startsWith(bytes, "\xFF\xFE", 2)) {
+    if (startsWith(head, "\xFF\xFE", 2)) {
         markLength = 2;
         return QStringLiteral("UTF-16");
     }
-    if (startsWith(bytes, "\xFE\xFF", 2)) {
+    if (startsWith(head, "\xFE\xFF", 2)) {
         markLength = 2;
         return QStringLiteral("UTF-16BE");
     }
-    if (bytes.size() >= 2) {
-        if (bytes[1] == 0)
+    if (head.size() >= 2) {
+        if (head[1] == 0)
             return QStringLiteral("UTF-16");
-        if (bytes[0] == 0)
+        if (head[0] == 0)
             return QStringLiteral("UTF-16BE");
     }
+    return {};
+}
+
+QString detectFallback(bool plausibleUtf8, const QString& defaultCharset)
+{
+    if (plausibleUtf8)
+        return QStringLiteral("UTF-8");
+    if (!defaultCharset.isEmpty())
+        return defaultCharset;
+    const QString system = systemCharsetName();
+    return system.isEmpty() ? QStringLiteral("GBK") : system;
+}
+
+// The mark that a given name looks for ("UTF8" is not one of those names).
+qint32 markForName(const QString& encoding, QByteArrayView head)
+{
+    const QString up = asciiUpper(encoding);
+    if (up == u"UTF-8" && startsWith(head, "\xEF\xBB\xBF", 3))
+        return 3;
+    if ((up == u"UTF-16" || up == u"UTF-16LE") && startsWith(head, "\xFF\xFE", 2))
+        return 2;
+    if (up == u"UTF-16BE" && startsWith(head, "\xFE\xFF", 2))
+        return 2;
+    return 0;
+}
+
+}  // namespace
+
+QString rg_DetectEncoding(QByteArrayView bytes, bool readHtmlMeta, qint32& markLength, const QString& defaultCharset)
+{
+    QString name = detectByMarks(bytes.first(std::min<qsizetype>(3, bytes.size())), markLength);
+    if (!name.isEmpty())
+        return name;
     if (readHtmlMeta) {
         const QString charset = rg_GetHtmlMetaCharset(decodeSystem(untilZeroByte(bytes)));
         if (!charset.isEmpty()) {
@@ -415,12 +480,7 @@ QString rg_DetectEncoding(QByteArrayView bytes, bool readHtmlMeta, qint32& markL
             return charset;
         }
     }
-    if (rg_IsPlausibleUtf8(bytes))
-        return QStringLiteral("UTF-8");
-    if (!defaultCharset.isEmpty())
-        return defaultCharset;
-    const QString system = systemCharsetName();
-    return system.isEmpty() ? QStringLiteral("GBK") : system;
+    return detectFallback(rg_IsPlausibleUtf8(bytes), defaultCharset);
 }
 
 void rg_SwapUtf16ByteOrder(QByteArray& block)
@@ -493,40 +553,125 @@ bool rg_ConvertEncoding(QByteArray& block, QString& source, QString& target, qin
 
 namespace {
 
-// Shared by rg_DecodeTextBytes and rg_ReadText: bytes to text without a UTF-16LE block between.
-QString decodeDocument(QByteArrayView bytes, QString& encoding, bool& hasMark, const QString& givenDefault,
-                       TextStatus& status)
+// Files above this size are read for their text in two streaming passes (one names the encoding,
+// one decodes) through a small buffer, instead of being held whole beside their text.
+constexpr qint64 kStreamAbove = qint64(2) * 1024 * 1024;
+constexpr qsizetype kStreamChunk = 256 * 1024;
+
+QString effectiveDefault(const QString& given) { return meansSystemDefault(given) ? QString() : given; }
+
+// Names the document's encoding (detected when empty) and its mark, then resolves "ANSI"/"UTF8".
+template <typename Plausible>
+Kind nameEncoding(QString& encoding, qint32& mark, QByteArrayView head, Plausible plausible,
+                  const QString& defaultCharset)
 {
-    const QString defaultCharset = meansSystemDefault(givenDefault) ? QString() : givenDefault;
-    qint32 mark = 0;
+    mark = 0;
     if (encoding.isEmpty()) {
-        encoding = rg_DetectEncoding(bytes, false, mark, defaultCharset);
+        encoding = detectByMarks(head, mark);
+        if (encoding.isEmpty())
+            encoding = detectFallback(plausible(), defaultCharset);
     } else {
-        const QString up = asciiUpper(encoding);
-        if (up == u"UTF-8" && startsWith(bytes, "\xEF\xBB\xBF", 3))
-            mark = 3;
-        else if ((up == u"UTF-16" || up == u"UTF-16LE") && startsWith(bytes, "\xFF\xFE", 2))
-            mark = 2;
-        else if (up == u"UTF-16BE" && startsWith(bytes, "\xFE\xFF", 2))
-            mark = 2;
+        mark = markForName(encoding, head);
     }
-    hasMark = mark != 0;
     const QString system = systemCharsetName();
     resolveName(encoding, defaultCharset, system);
-    const Kind kind = kindOf(encoding, system);
+    return kindOf(encoding, system);
+}
+
+// The text of the bytes behind the mark: it ends at the first zero character.
+QString decodeBody(Kind kind, const QString& encoding, QByteArrayView body, TextStatus& status)
+{
     if (!isKnown(kind, encoding)) {
         status.knownCharset = false;
         return {};
     }
-    const QByteArrayView body = bytes.sliced(std::min<qsizetype>(mark, bytes.size()));
-    QString text;
-    if (kind == Kind::System || kind == Kind::Utf8) {
-        text = decodeAs(kind, encoding, untilZeroByte(body, &status.cutAtZero));
-    } else {
-        text = decodeAs(kind, encoding, body);
-        cutAtZeroUnit(text, &status.cutAtZero);
-    }
+    if (kind == Kind::System || kind == Kind::Utf8)
+        return decodeAs(kind, encoding, untilZeroByte(body, &status.cutAtZero));
+    QString text = decodeAs(kind, encoding, body);
+    cutAtZeroUnit(text, &status.cutAtZero);
     return text;
+}
+
+QString decodeDocument(QByteArrayView bytes, QString& encoding, bool& hasMark, const QString& givenDefault,
+                       TextStatus& status)
+{
+    qint32 mark = 0;
+    const Kind kind = nameEncoding(
+        encoding, mark, bytes.first(std::min<qsizetype>(3, bytes.size())), [&] { return rg_IsPlausibleUtf8(bytes); },
+        effectiveDefault(givenDefault));
+    hasMark = mark != 0;
+    return decodeBody(kind, encoding, bytes.sliced(std::min<qsizetype>(mark, bytes.size())), status);
+}
+
+// The streaming read of a large file. Gives false (and nothing else changed) when the file
+// needs the whole-block path: an encoding other than the system charset or UTF-8.
+bool readTextStreaming(const QString& path, QString& encoding, bool& hasMark, const QString& defaultCharset,
+                       TextStatus& status, QString& text)
+{
+    // Pass 1: the first bytes, the plausibility counts and the first zero byte.
+    const bool detect = encoding.isEmpty();
+    QByteArray head;
+    Utf8Counter counter;
+    qsizetype size = 0, firstZero = -1;
+    status.read = plat::readFileInChunks(
+        path, kStreamChunk,
+        [&](QByteArrayView chunk) {
+            const auto* p = reinterpret_cast<const uchar*>(chunk.data());
+            const qsizetype n = chunk.size();
+            if (head.size() < 3)
+                head += chunk.first(std::min<qsizetype>(3 - head.size(), n));
+            if (detect)
+                counter.feed(p, n);
+            if (firstZero < 0) {
+                if (const void* z = std::memchr(p, 0, size_t(n)))
+                    firstZero = size + (static_cast<const uchar*>(z) - p);
+            }
+            size += n;
+            return true;
+        },
+        kMaxTextFileBytes);
+    if (status.read != plat::ReadStatus::Ok)
+        return true;
+
+    QString name = encoding;
+    qint32 mark = 0;
+    const Kind kind = nameEncoding(
+        name, mark, head, [&] { return plausibleFromCounts(counter.finish(), size); }, defaultCharset);
+    if (kind != Kind::System && kind != Kind::Utf8)
+        return false;
+    QStringDecoder decoder = kind == Kind::Utf8
+                                 ? QStringDecoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom)
+                                 : QStringDecoder(plat::systemCharset().constData());
+    if (!decoder.isValid())
+        return false;
+    encoding = name;
+    hasMark = mark != 0;
+    status.cutAtZero = firstZero >= 0;
+
+    // Pass 2: decode from behind the mark up to the first zero.
+    const qsizetype begin = std::min<qsizetype>(mark, size);
+    const qsizetype stop = firstZero >= 0 ? firstZero : size;
+    text = QString(decoder.requiredSpace(std::max<qsizetype>(stop - begin, 0)) + 8, Qt::Uninitialized);
+    QChar* out = text.data();
+    qsizetype offset = 0;
+    status.read = plat::readFileInChunks(
+        path, kStreamChunk,
+        [&](QByteArrayView chunk) {
+            const qsizetype from = std::max<qsizetype>(begin - offset, 0);
+            const qsizetype to = std::min<qsizetype>(stop - offset, chunk.size());
+            if (from < to)
+                out = decoder.appendToBuffer(out, chunk.sliced(from, to - from));
+            offset += chunk.size();
+            return offset < stop;
+        },
+        kMaxTextFileBytes);
+    if (status.read != plat::ReadStatus::Ok) {
+        text.clear();
+        return true;
+    }
+    out = flushPending(decoder, out);
+    text.resize(out - text.constData());
+    return true;
 }
 
 }  // namespace
@@ -558,9 +703,18 @@ QString rg_ReadText(const QString& path, QString& encoding, bool& hasMark, const
 {
     TextStatus st;
     hasMark = false;
-    QByteArray bytes;
-    st.read = plat::readWholeFile(path, bytes, kMaxTextFileBytes);
     QString text;
+    QByteArray bytes;
+    st.read = plat::readWholeFile(path, bytes, kStreamAbove);
+    if (st.read == plat::ReadStatus::TooLarge) {
+        st.read = plat::ReadStatus::Ok;
+        if (readTextStreaming(path, encoding, hasMark, effectiveDefault(defaultCharset), st, text)) {
+            if (status)
+                *status = st;
+            return text;
+        }
+        st.read = plat::readWholeFile(path, bytes, kMaxTextFileBytes);
+    }
     if (st.read == plat::ReadStatus::Ok)
         text = decodeDocument(bytes, encoding, hasMark, defaultCharset, st);
     if (status)

@@ -89,4 +89,9 @@ QString rg_ReadText(const QString& path, QString& encoding, bool& hasMark, const
 bool rg_WriteTextInEncoding(const QString& text, const QString& path, QString& encoding, bool writeMark,
                             const QString& defaultCharset = {}, bool* lossy = nullptr);
 
+namespace detail {
+// rg_IsPlausibleUtf8 with the bytes fed in pieces, as large files are read (for tests).
+bool plausibleUtf8InPieces(QByteArrayView bytes, qsizetype pieceSize);
+}  // namespace detail
+
 }  // namespace rg_Velmora_MingLingJi

@@ -108,6 +108,14 @@ QByteArray encodeCharset(QStringView text, const QByteArray& charset, bool* ok, 
 
 QString decodeCharset(QByteArrayView bytes, const QByteArray& charset, bool* ok)
 {
+    // Qt's own converters (UTF-8/16/32, Latin-1) end a truncated character with U+FFFD when they
+    // keep no state; a line feed would not even be one character for the wider ones.
+    if (const auto builtIn = QStringConverter::encodingForName(charset.constData())) {
+        if (ok)
+            *ok = true;
+        QStringDecoder decoder(*builtIn, QStringConverter::Flag::Stateless);
+        return decoder.decode(bytes);
+    }
     QStringDecoder decoder(charset.constData());
     if (charset.isEmpty() || !decoder.isValid()) {
         if (ok)
@@ -120,7 +128,7 @@ QString decodeCharset(QByteArrayView bytes, const QByteArray& charset, bool* ok)
     // A truncated last character stays pending in the converter: a line feed (never a trail
     // byte) flushes it as U+FFFD.
     const QString tail = decoder.decode(QByteArrayView("\n", 1));
-    out.append(QStringView(tail).chopped(1));
+    out.append(tail.endsWith(u'\n') ? QStringView(tail).chopped(1) : QStringView(tail));
     return out;
 }
 

@@ -163,12 +163,15 @@ ReadStatus readWholeFile(const QString& path, QByteArray& out, qint64 maxBytes)
         fail(EFBIG);
         return ReadStatus::TooLarge;
     }
-    out.reserve(qsizetype(st.st_size));
+    out.reserve(qsizetype(st.st_size) + 1);  // + 1: the read that finds the end needs room too
     constexpr qsizetype kChunk = 1 << 20;
     for (;;) {
         const qsizetype old = out.size();
-        out.resize(old + kChunk);
-        const ssize_t n = ::read(fd, out.data() + old, size_t(kChunk));
+        // Read within the reserved room; only a file that grew meanwhile makes the buffer grow.
+        const qsizetype room = out.capacity() - old;
+        const qsizetype want = room > 0 ? std::min(room, kChunk) : kChunk;
+        out.resize(old + want);
+        const ssize_t n = ::read(fd, out.data() + old, size_t(want));
         if (n < 0) {
             if (errno == EINTR) {
                 out.resize(old);
@@ -398,7 +401,8 @@ bool writeDocument(const QString& path, const QByteArray& data)
     return false;
 }
 
-ReadStatus readFileInChunks(const QString& path, qsizetype chunkSize, const std::function<bool(QByteArrayView)>& sink)
+ReadStatus readFileInChunks(const QString& path, qsizetype chunkSize, const std::function<bool(QByteArrayView)>& sink,
+                            qint64 maxBytes)
 {
     if (failureInjected(FsOp::Read, path))
         return ReadStatus::Unreadable;
@@ -419,7 +423,13 @@ ReadStatus readFileInChunks(const QString& path, qsizetype chunkSize, const std:
         fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
         return ReadStatus::NotRegularFile;
     }
+    if (maxBytes >= 0 && st.st_size > maxBytes) {
+        ::close(fd);
+        fail(EFBIG);
+        return ReadStatus::TooLarge;
+    }
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    qint64 total = 0;
     QByteArray buffer(std::max<qsizetype>(chunkSize, 4096), Qt::Uninitialized);
     ReadStatus result = ReadStatus::Ok;
     for (;;) {
@@ -429,6 +439,12 @@ ReadStatus readFileInChunks(const QString& path, qsizetype chunkSize, const std:
                 continue;
             fail(errno);
             result = ReadStatus::Unreadable;
+            break;
+        }
+        total += n;
+        if (maxBytes >= 0 && total > maxBytes) {  // it grew while we read it
+            fail(EFBIG);
+            result = ReadStatus::TooLarge;
             break;
         }
         if (n == 0 || !sink(QByteArrayView(buffer.constData(), n)))

@@ -52,9 +52,10 @@ bool writeFileSafely(const QString& path, const QByteArray& data, bool privateFi
 bool writeDocument(const QString& path, const QByteArray& data);
 
 // Reads a regular file in chunks of at most chunkSize bytes, handing each to sink in order; sink
-// returns false to stop early (the result is then Ok). No size limit. Special files are refused
-// as in readWholeFile.
-ReadStatus readFileInChunks(const QString& path, qsizetype chunkSize, const std::function<bool(QByteArrayView)>& sink);
+// returns false to stop early (the result is then Ok). maxBytes < 0 means no limit; a larger file
+// is TooLarge before or while it is read. Special files are refused as in readWholeFile.
+ReadStatus readFileInChunks(const QString& path, qsizetype chunkSize, const std::function<bool(QByteArrayView)>& sink,
+                            qint64 maxBytes = -1);
 
 // Creates the folder and every missing parent. True when the folder exists afterwards.
 bool makeFolderChain(const QString& path);

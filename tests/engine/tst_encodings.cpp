@@ -102,8 +102,12 @@ private Q_SLOTS:
                     pick = 5;
                 b += pieces[pick];
             }
-            if (rg_IsPlausibleUtf8(b) != referencePlausible(b))
+            const bool expected = referencePlausible(b);
+            if (rg_IsPlausibleUtf8(b) != expected)
                 QFAIL(qPrintable("disagreement on " + b.toHex()));
+            const qsizetype piece = rng.bounded(1, 8) * (rng.bounded(4) == 0 ? 97 : 1);
+            if (detail::plausibleUtf8InPieces(b, piece) != expected)
+                QFAIL(qPrintable(QString("disagreement in pieces of %1 on ").arg(piece) + b.toHex()));
         }
     }
 
@@ -239,6 +243,7 @@ private Q_SLOTS:
         QTest::newRow("cut GBK character") << hex("C4E3BA") << "GBK" << "" << "你\uFFFD" << "GBK" << false << false;
         QTest::newRow("cut UTF-16 unit") << QByteArray("A\0B", 3) << "UTF-16" << "" << "A\uFFFD" << "UTF-16" << false << false;
         QTest::newRow("named charset") << hex("82A0") << "Shift_JIS" << "" << "あ" << "Shift_JIS" << false << false;
+        QTest::newRow("named wide charset, cut") << QByteArray("A\0\0\0B\0\0\0C", 9) << "UTF-32LE" << "" << "AB\uFFFD" << "UTF-32LE" << false << false;
     }
     void decode()
     {
@@ -268,6 +273,61 @@ private Q_SLOTS:
         QCOMPARE(name, encoding);
         QCOMPARE(mark, hasMark);
         QVERIFY(status.ok());
+    }
+
+    // Large files are read in two streaming passes: they must read exactly as the whole-block
+    // decode reads the same bytes.
+    void largeFiles_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<QString>("defaultCharset");
+        QTest::addColumn<QString>("encoding");
+        const qsizetype size = 3 * 1024 * 1024 + 5;  // past the streaming size, not a whole number of chunks
+        auto fill = [&](const QByteArray& unit, qsizetype offset = 0) { return QByteArray(offset, 'a') + unit.repeated(size / unit.size()); };
+        QTest::newRow("UTF-8") << fill(hex("E4BDA0E5A5BD0D0A41")) << "" << "" << "UTF-8";
+        QTest::newRow("UTF-8 shifted") << fill(hex("E4BDA0E5A5BD0D0A41"), 1) << "" << "" << "UTF-8";
+        QTest::newRow("UTF-8 cut at the end") << fill(hex("E4BDA0")) + hex("E5A5") << "" << "" << "UTF-8";
+        QTest::newRow("UTF-8 mark") << hex("EFBBBF") + fill(hex("E4BDA0")) << "" << "" << "UTF-8";
+        QTest::newRow("UTF8 keeps the mark") << hex("EFBBBF") + fill(hex("E4BDA0")) << "utf8" << "" << "UTF-8";
+        QTest::newRow("UTF-8 cut at a zero") << fill(hex("E4BDA0")) + hex("E5A500") + fill(hex("41")) << "" << "" << "UTF-8";
+        QTest::newRow("GBK") << fill(hex("C4E3BAC30D0A")) << "" << "" << "GBK";
+        QTest::newRow("GBK cut at the end") << fill(hex("C4E3")) + hex("BA") << "" << "" << "GBK";
+        QTest::newRow("GBK with a zero") << fill(hex("C4E3")) + QByteArray(1, '\0') + fill(hex("41")) << "" << "" << "GBK";
+        QTest::newRow("ANSI named") << fill(hex("C4E3")) << "ANSI" << "系统默认" << "GBK";
+        QTest::newRow("big5 default") << fill(hex("A4A4")) << "" << "big5" << "big5";
+        QTest::newRow("UTF-16 mark") << hex("FFFE") + fill(QByteArray("\x60\x4F", 2)) << "" << "" << "UTF-16";
+        QTest::newRow("UTF-16BE") << fill(QByteArray("\0A", 2)) << "" << "" << "UTF-16BE";
+    }
+    void largeFiles()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, given);
+        QFETCH(QString, defaultCharset);
+        QFETCH(QString, encoding);
+        testsupport::TempHome home;
+        const QString path = home.file("large.txt");
+        QVERIFY(testsupport::writeRaw(path, bytes));
+
+        QString wholeName = given, streamName = given;
+        bool wholeMark = false, streamMark = false;
+        TextStatus wholeStatus, streamStatus;
+        QByteArray block;
+        rg_DecodeTextBytes(block, path, wholeName, wholeMark, nullptr, defaultCharset, &wholeStatus);
+        const QString whole(reinterpret_cast<const QChar*>(block.constData()), block.size() / 2);
+        const QString streamed = rg_ReadText(path, streamName, streamMark, defaultCharset, &streamStatus);
+        QCOMPARE(wholeName, encoding);
+        QCOMPARE(streamName, wholeName);
+        QCOMPARE(streamMark, wholeMark);
+        QVERIFY(streamStatus.ok());
+        QCOMPARE(streamStatus.cutAtZero, wholeStatus.cutAtZero);
+        QVERIFY(!whole.isEmpty());
+        if (streamed != whole) {
+            qsizetype i = 0;
+            while (i < streamed.size() && i < whole.size() && streamed[i] == whole[i])
+                ++i;
+            QFAIL(qPrintable(QString("texts differ at %1 of %2/%3").arg(i).arg(streamed.size()).arg(whole.size())));
+        }
     }
 
     void unknownCharsetIsReported()
