@@ -30,21 +30,6 @@ QByteArray tempNameIn(const QByteArray& folder, const char* tag)
     return folder + (folder.endsWith('/') ? "" : "/") + ".pellidor-" + tag + "-XXXXXX";
 }
 
-bool writeAll(int fd, const char* data, ssize_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size_t(size));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= n;
-    }
-    return true;
-}
-
 // Copies the rest of src into dst; the number of bytes copied, or -1.
 qint64 copyData(int src, int dst)
 {
@@ -75,7 +60,7 @@ qint64 copyData(int src, int dst)
         }
         if (n == 0)
             return copied;
-        if (!writeAll(dst, buffer, n))
+        if (!writeAllToDescriptor(dst, buffer, n))
             return -1;
         copied += n;
     }

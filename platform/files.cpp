@@ -45,21 +45,6 @@ QList<FailureRule>& failureRules()
 
 qint64 toMs(const struct statx_timestamp& t) { return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000; }
 
-bool writeAll(int fd, const char* data, qsizetype size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size_t(std::min<qsizetype>(size, 1 << 24)));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= n;
-    }
-    return true;
-}
-
 QString parentOf(const QString& path)
 {
     const qsizetype slash = path.lastIndexOf(u'/');
@@ -68,6 +53,39 @@ QString parentOf(const QString& path)
     if (slash == 0)
         return QStringLiteral("/");
     return path.left(slash);
+}
+
+// Opens a regular file for reading. FIFOs, sockets and devices are refused without waiting
+// (O_NONBLOCK: opening a FIFO must not wait for a writer).
+ReadStatus openForReading(const QString& path, qint64 maxBytes, int& fd, struct stat& st)
+{
+    fd = -1;
+    if (failureInjected(FsOp::Read, path))
+        return ReadStatus::Unreadable;
+    const int f = ::open(pathToBytes(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (f < 0) {
+        fail(errno);
+        return errno == ENOENT || errno == ENOTDIR ? ReadStatus::Missing : ReadStatus::Unreadable;
+    }
+    ReadStatus status = ReadStatus::Ok;
+    if (::fstat(f, &st) != 0) {
+        fail(errno);
+        status = ReadStatus::Unreadable;
+    } else if (!S_ISREG(st.st_mode)) {
+        fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+        status = ReadStatus::NotRegularFile;
+    } else if (maxBytes >= 0 && st.st_size > maxBytes) {
+        fail(EFBIG);
+        status = ReadStatus::TooLarge;
+    }
+    if (status != ReadStatus::Ok) {
+        const int err = errno;
+        ::close(f);
+        errno = err;
+        return status;
+    }
+    fd = f;
+    return ReadStatus::Ok;
 }
 
 }  // namespace
@@ -138,31 +156,10 @@ FileInfo statPath(const QString& path, bool followLinks)
 ReadStatus readWholeFile(const QString& path, QByteArray& out, qint64 maxBytes)
 {
     out.clear();
-    if (failureInjected(FsOp::Read, path))
-        return ReadStatus::Unreadable;
-    const QByteArray bytes = pathToBytes(path);
-    // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below anyway.
-    const int fd = ::open(bytes.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        fail(errno);
-        return errno == ENOENT || errno == ENOTDIR ? ReadStatus::Missing : ReadStatus::Unreadable;
-    }
+    int fd;
     struct stat st;
-    if (::fstat(fd, &st) != 0) {
-        fail(errno);
-        ::close(fd);
-        return ReadStatus::Unreadable;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
-        return ReadStatus::NotRegularFile;
-    }
-    if (maxBytes >= 0 && st.st_size > maxBytes) {
-        ::close(fd);
-        fail(EFBIG);
-        return ReadStatus::TooLarge;
-    }
+    if (const ReadStatus status = openForReading(path, maxBytes, fd, st); status != ReadStatus::Ok)
+        return status;
     out.reserve(qsizetype(st.st_size) + 1);  // + 1: the read that finds the end needs room too
     constexpr qsizetype kChunk = 1 << 20;
     for (;;) {
@@ -223,7 +220,7 @@ bool writeFileSafely(const QString& path, const QByteArray& data, bool privateFi
         ::umask(mask);
         mode = 0666 & ~mask;
     }
-    bool ok = writeAll(fd, data.constData(), data.size()) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+    bool ok = writeAllToDescriptor(fd, data.constData(), data.size()) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
     int err = ok ? 0 : errno;
     if (::close(fd) != 0 && ok) {
         ok = false;
@@ -339,7 +336,7 @@ bool rewriteInPlace(const QByteArray& target, const QByteArray& data)
     const int fd = ::open(target.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
         return false;
-    bool ok = writeAll(fd, data.constData(), data.size()) && ::ftruncate(fd, off_t(data.size())) == 0 &&
+    bool ok = writeAllToDescriptor(fd, data.constData(), data.size()) && ::ftruncate(fd, off_t(data.size())) == 0 &&
               ::fsync(fd) == 0;
     const int err = errno;
     if (::close(fd) != 0)
@@ -404,30 +401,10 @@ bool writeDocument(const QString& path, const QByteArray& data)
 ReadStatus readFileInChunks(const QString& path, qsizetype chunkSize, const std::function<bool(QByteArrayView)>& sink,
                             qint64 maxBytes)
 {
-    if (failureInjected(FsOp::Read, path))
-        return ReadStatus::Unreadable;
-    const QByteArray bytes = pathToBytes(path);
-    const int fd = ::open(bytes.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        fail(errno);
-        return errno == ENOENT || errno == ENOTDIR ? ReadStatus::Missing : ReadStatus::Unreadable;
-    }
+    int fd;
     struct stat st;
-    if (::fstat(fd, &st) != 0) {
-        fail(errno);
-        ::close(fd);
-        return ReadStatus::Unreadable;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
-        return ReadStatus::NotRegularFile;
-    }
-    if (maxBytes >= 0 && st.st_size > maxBytes) {
-        ::close(fd);
-        fail(EFBIG);
-        return ReadStatus::TooLarge;
-    }
+    if (const ReadStatus status = openForReading(path, maxBytes, fd, st); status != ReadStatus::Ok)
+        return status;
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     qint64 total = 0;
     QByteArray buffer(std::max<qsizetype>(chunkSize, 4096), Qt::Uninitialized);
@@ -452,6 +429,21 @@ ReadStatus readFileInChunks(const QString& path, qsizetype chunkSize, const std:
     }
     ::close(fd);
     return result;
+}
+
+bool writeAllToDescriptor(int fd, const char* data, qsizetype size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(std::min<qsizetype>(size, 1 << 24)));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
 }
 
 }  // namespace plat

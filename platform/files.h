@@ -65,6 +65,9 @@ bool renameNoReplace(const QString& from, const QString& to);
 // Renames and replaces an existing file target; only for callers that asked for replacement.
 bool renameReplace(const QString& from, const QString& to);
 
+// Writes every byte to an open descriptor, retrying short writes and EINTR.
+bool writeAllToDescriptor(int fd, const char* data, qsizetype size);
+
 bool removeFile(const QString& path);
 bool removeEmptyFolder(const QString& path);
 
