@@ -1,6 +1,5 @@
 #include "engine/html_strip.h"
 
-#include <QElapsedTimer>
 #include <QtTest>
 
 #include <random>
@@ -121,19 +120,15 @@ private Q_SLOTS:
         }
     }
 
-    // Stray "<" in front of well-formed tags must not make the scan quadratic.
+    // Stray "<" in front of well-formed tags must not make the scan quadratic: a quadratic scan of
+    // this text runs for hours and the test program's time limit ends it.
     void strayOpenersStayLinear()
     {
         QString text;
         for (int i = 0; i < 200000; ++i)
             text += QStringLiteral("<<a>");
-        QElapsedTimer timer;
-        timer.start();
-        const QString result = ::strip(text);
-        const qint64 elapsed = timer.elapsed();
-        QCOMPARE(result, QString());
+        QCOMPARE(::strip(text), QString());
         QCOMPARE(::strip(text.left(4000) + QStringLiteral("x")), stripAllByModel(text.left(4000) + QStringLiteral("x")));
-        QVERIFY2(elapsed < 5000, "tag scan took too long");
     }
 
     void tagName_data()

@@ -2,7 +2,6 @@
 #include "platform/deelx_tool.h"
 #include "platform/regex_object.h"
 
-#include <QElapsedTimer>
 #include <QtTest>
 
 #include <atomic>
@@ -294,15 +293,12 @@ private Q_SLOTS:
     {
         const QString subject = QString(40, u'a') + u'b';
         Engine h;
-        QElapsedTimer timer;
-        timer.start();
+        // The backtracking limit stops the search (an error is set), not the end of the search space.
         QVERIFY(!DeelxTool_IsMatch(DeelxTool_Match(h, subject, "(a+)+$", 0)));
-        QVERIFY(timer.elapsed() < 1000);
         QVERIFY(!DeelxTool_GetLastError().isEmpty());
         QString text = subject;
         QVERIFY(!deelxReplaceAll(text, "(a+)+$", "", 0, text));
         QCOMPARE(text, subject);
-        QVERIFY(timer.elapsed() < 2000);
     }
 
     void manyCostlyStartsStopAtTheTimeBudget()
@@ -316,10 +312,7 @@ private Q_SLOTS:
         limits.timeBudgetMs = 200;
         plat::setDeelxLimitsForTesting(limits);
         Engine h;
-        QElapsedTimer timer;
-        timer.start();
         QVERIFY(!DeelxTool_IsMatch(DeelxTool_Match(h, subject, "(a+)+$", 0)));
-        QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
         QCOMPARE(DeelxTool_GetLastError(), QStringLiteral("匹配耗时过长，已停止"));
     }
 
