@@ -1,0 +1,42 @@
+#include "platform/ui/scale.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <atomic>
+
+namespace plat::ui {
+
+namespace {
+std::atomic<double> g_testFactor{0.0};
+std::atomic<double> g_screenFactor{0.0};
+}  // namespace
+
+void disableQtScaling() { qputenv("QT_ENABLE_HIGHDPI_SCALING", "0"); }
+
+double scaleFactor()
+{
+    const double forced = g_testFactor.load(std::memory_order_relaxed);
+    if (forced > 0)
+        return forced;
+    double factor = g_screenFactor.load(std::memory_order_relaxed);
+    if (factor > 0)
+        return factor;
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return 1.0;  // not taken yet: a screen appears with the application object
+    factor = 1.0;
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        factor = screen->logicalDotsPerInchY() / 96.0;
+    if (!(factor >= 1.0))
+        factor = 1.0;
+    g_screenFactor.store(factor, std::memory_order_relaxed);
+    return factor;
+}
+
+void setScaleFactorForTesting(double factor) { g_testFactor.store(factor > 0 ? factor : 0.0); }
+
+int designToPixels(int v) { return int(scaleFactor() * v + 0.5); }
+
+double textDpi() { return 96.0 * scaleFactor(); }
+
+}  // namespace plat::ui
