@@ -5,12 +5,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <thread>
 
 namespace plat {
 
 namespace {
 std::atomic<TickSource> g_tickSource{nullptr};
 std::atomic<PumpFunction> g_pump{nullptr};
+std::atomic<SleepFunction> g_sleep{nullptr};
 thread_local quint32 t_lastPump = 0;
 thread_local bool t_pumped = false;
 }  // namespace
@@ -49,5 +51,16 @@ void pumpIfDue()
 }
 
 void setPumpForTesting(PumpFunction pump) { g_pump.store(pump, std::memory_order_release); }
+
+void sleepMilliseconds(quint32 milliseconds)
+{
+    if (SleepFunction sleep = g_sleep.load(std::memory_order_acquire)) {
+        sleep(milliseconds);
+        return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+void setSleepForTesting(SleepFunction sleep) { g_sleep.store(sleep, std::memory_order_release); }
 
 }  // namespace plat

@@ -19,4 +19,10 @@ void pumpIfDue();
 // Counts calls of the pump in tests, or replaces it; nullptr restores the real pump.
 void setPumpForTesting(PumpFunction pump);
 
+using SleepFunction = void (*)(quint32 milliseconds);
+// Blocks the calling thread; tests replace it so that a wait moves their clock instead.
+void sleepMilliseconds(quint32 milliseconds);
+// nullptr restores the real sleep.
+void setSleepForTesting(SleepFunction sleep);
+
 }  // namespace plat

@@ -1,0 +1,160 @@
+#include "engine/work_queue.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QSet>
+#include <QThread>
+
+#include <condition_variable>
+#include <thread>
+
+namespace rg_Velmora_MingLingJi {
+
+struct rg_VelmoraDuiLieLei::State {
+    std::mutex mutex;
+    std::condition_variable drained;
+    std::deque<QueueItem> items;
+    // The items above as a set: finding a pending equal costs O(1) instead of a walk of the queue.
+    QSet<QueueItem> pending;
+    bool busy = false;
+    bool drainPosted = false;
+    std::thread::id drainer;
+    rg_VelmoraDuiLieLei* owner = nullptr;
+};
+
+namespace {
+// True where handlers may run: the GUI thread, or any thread while there is no application
+// object (nothing to post to).
+bool mayDrainHere()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    return !app || QThread::currentThread() == app->thread();
+}
+} // namespace
+
+rg_VelmoraDuiLieLei::rg_VelmoraDuiLieLei() : m_state(std::make_shared<State>())
+{
+    m_state->owner = this;
+}
+
+rg_VelmoraDuiLieLei::~rg_VelmoraDuiLieLei()
+{
+    std::unique_lock lock(m_state->mutex);
+    m_state->owner = nullptr;
+    if (m_state->busy && m_state->drainer != std::this_thread::get_id())
+        m_state->drained.wait(lock, [this] { return !m_state->busy; });
+}
+
+void rg_VelmoraDuiLieLei::enqueue(const QueueItem& item)
+{
+    const bool here = mayDrainHere();
+    bool drainNow = false;
+    bool post = false;
+    {
+        std::lock_guard lock(m_state->mutex);
+        if (!m_state->pending.contains(item)) {
+            m_state->items.push_back(item);
+            m_state->pending.insert(item);
+        }
+        // A drain under way sees the new item before it ends.
+        if (!m_state->busy) {
+            if (here)
+                drainNow = true;
+            else if (!m_state->drainPosted)
+                post = m_state->drainPosted = true;
+        }
+    }
+    if (drainNow)
+        drainState(m_state);
+    else if (post)
+        postDrain();
+}
+
+void rg_VelmoraDuiLieLei::rg_Drain()
+{
+    if (mayDrainHere()) {
+        drainState(m_state);
+        return;
+    }
+    {
+        std::lock_guard lock(m_state->mutex);
+        if (m_state->busy || m_state->drainPosted || m_state->items.empty())
+            return;
+        m_state->drainPosted = true;
+    }
+    postDrain();
+}
+
+void rg_VelmoraDuiLieLei::postDrain()
+{
+    std::weak_ptr<State> weak = m_state;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [weak] {
+            if (std::shared_ptr<State> state = weak.lock()) {
+                {
+                    std::lock_guard lock(state->mutex);
+                    state->drainPosted = false;
+                }
+                drainState(state);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+qsizetype rg_VelmoraDuiLieLei::pendingCount() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return qsizetype(m_state->items.size());
+}
+
+void rg_VelmoraDuiLieLei::drainState(const std::shared_ptr<State>& state)
+{
+    std::unique_lock lock(state->mutex);
+    // A drain under way (a handler that pumps events, or another thread without an application
+    // object) serves everything queued meanwhile.
+    if (state->busy)
+        return;
+    state->busy = true;
+    state->drainer = std::this_thread::get_id();
+    while (!state->items.empty() && state->owner) {
+        const QueueItem item = std::move(state->items.front());
+        state->items.pop_front();
+        state->pending.remove(item);
+        rg_VelmoraDuiLieLei* owner = state->owner;
+        lock.unlock();
+        owner->rg_ItemTaken.fire(owner, owner->rg_ItemTaken.extra(), item);
+        lock.lock();
+    }
+    state->busy = false;
+    state->drainer = std::thread::id();
+    state->drained.notify_all();
+}
+
+qint32 rg_VelmoraDuiLieWeiYiLei::rg_TryBegin()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_busy) {
+        m_pending = true;
+        return 0;
+    }
+    m_busy = true;
+    return 1;
+}
+
+void rg_VelmoraDuiLieWeiYiLei::rg_End()
+{
+    std::lock_guard lock(m_mutex);
+    m_busy = false;
+}
+
+qint32 rg_VelmoraDuiLieWeiYiLei::rg_TakePending()
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_pending)
+        return 0;
+    m_pending = false;
+    return 1;
+}
+
+} // namespace rg_Velmora_MingLingJi

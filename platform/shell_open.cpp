@@ -1,0 +1,102 @@
+#include "platform/shell_open.h"
+
+#include "platform/paths.h"
+
+#include <QUrl>
+
+#include <gio/gio.h>
+
+#include <cerrno>
+#include <mutex>
+#include <unistd.h>
+
+namespace plat {
+
+namespace {
+
+std::mutex g_mutex;
+UriLauncher g_launcher;
+
+bool launchWithGio(const QByteArray& uri, QString* error)
+{
+    GError* gerror = nullptr;
+    const gboolean ok = g_app_info_launch_default_for_uri(uri.constData(), nullptr, &gerror);
+    if (!ok) {
+        if (error)
+            *error = gerror ? QString::fromUtf8(gerror->message) : QString();
+        if (gerror)
+            g_error_free(gerror);
+        return false;
+    }
+    return true;
+}
+
+QByteArray workingFolderBytes()
+{
+    QByteArray buffer(4096, Qt::Uninitialized);
+    while (::getcwd(buffer.data(), size_t(buffer.size())) == nullptr) {
+        if (errno != ERANGE)
+            return {};
+        buffer.resize(buffer.size() * 2);
+    }
+    return QByteArray(buffer.constData());
+}
+
+} // namespace
+
+QByteArray fileUriFromPath(QStringView path)
+{
+    QByteArray bytes = pathToBytes(path);
+    if (bytes.isEmpty())
+        return {};
+    if (!bytes.startsWith('/')) {
+        QByteArray folder = workingFolderBytes();
+        if (folder.isEmpty())
+            return {};
+        if (!folder.endsWith('/'))
+            folder += '/';
+        bytes.prepend(folder);
+    }
+    gchar* uri = g_filename_to_uri(bytes.constData(), nullptr, nullptr);
+    if (!uri)
+        return {};
+    QByteArray result(uri);
+    g_free(uri);
+    return result;
+}
+
+QByteArray webUriFromAddress(const QString& address)
+{
+    const QUrl url(address.trimmed(), QUrl::TolerantMode);
+    if (!url.isValid())
+        return {};
+    const QString scheme = url.scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        return {};
+    return url.toEncoded();
+}
+
+bool launchUri(const QByteArray& uri, QString* error)
+{
+    UriLauncher launcher;
+    {
+        std::lock_guard lock(g_mutex);
+        launcher = g_launcher;
+    }
+    if (uri.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("empty address");
+        return false;
+    }
+    return launcher ? launcher(uri, error) : launchWithGio(uri, error);
+}
+
+UriLauncher setUriLauncherForTesting(UriLauncher launcher)
+{
+    std::lock_guard lock(g_mutex);
+    UriLauncher old = std::move(g_launcher);
+    g_launcher = std::move(launcher);
+    return old;
+}
+
+} // namespace plat

@@ -1,0 +1,26 @@
+#pragma once
+// Opening files, folders and web addresses with the desktop's associated programs (GIO). Nothing
+// goes through a shell command line. Tests replace the launcher so that no program is started.
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+namespace plat {
+
+// The file: URI of a path, built from its file-system bytes, so a name that is not UTF-8 still
+// names its file. A relative path is taken from the working folder. Empty when no URI can be made.
+QByteArray fileUriFromPath(QStringView path);
+
+// The encoded URI of an http or https address; empty for any other scheme.
+QByteArray webUriFromAddress(const QString& address);
+
+// Starts the program associated with the URI. False, with a reason in *error, when nothing could
+// be launched.
+bool launchUri(const QByteArray& uri, QString* error = nullptr);
+
+using UriLauncher = std::function<bool(const QByteArray& uri, QString* error)>;
+// Replaces the launcher and returns the previous one; an empty launcher restores GIO.
+UriLauncher setUriLauncherForTesting(UriLauncher launcher);
+
+} // namespace plat

@@ -1,0 +1,18 @@
+#include "platform/ui/qt_clipboard.h"
+
+#include "platform/clipboard.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+namespace plat {
+
+void installQtClipboard()
+{
+    setClipboardSetter([](const QString& text) {
+        if (QClipboard* clipboard = QGuiApplication::clipboard())
+            clipboard->setText(text);
+    });
+}
+
+} // namespace plat
