@@ -10,7 +10,6 @@
 #include <QMetaObject>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPointer>
 #include <QThread>
 #include <QTimer>
 #include <QToolTip>
@@ -130,9 +129,8 @@ void Control::applyFont()
 void Control::present()
 {
     if (QThread::currentThread() != thread()) {
-        QPointer<Control> self(this);
-        QMetaObject::invokeMethod(
-            this, [self] { if (self) self->update(); }, Qt::QueuedConnection);
+        // Posted to this object: dropped with it if it is gone before the GUI thread gets there.
+        QMetaObject::invokeMethod(this, [this] { update(); }, Qt::QueuedConnection);
         return;
     }
     update();

@@ -195,6 +195,7 @@ bool isKeyHeld(int vk)
 {
     if (vk <= 0 || vk >= 256)
         return false;
+    trackInputState();  // from the first question on, presses and releases are seen
     const KeyTable& table = keys();
     if (table.forced[vk] >= 0)
         return table.forced[vk] == 1;

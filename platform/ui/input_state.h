@@ -2,7 +2,7 @@
 // What the controls ask of the keyboard and the mouse outside their own events: the cursor's
 // screen position, whether a mouse button or a key is held, and key events as virtual-key codes.
 // Every source can be replaced by tests, so hover polls and held-button repeats run without a
-// real mouse.
+// real mouse. Time comes from plat::tickCount() (platform/clock.h), which tests replace too.
 #include <QPoint>
 #include <QtGlobal>
 

@@ -2,6 +2,7 @@
 
 #include "platform/numbers.h"
 #include "platform/ui/font_service.h"
+#include "util/number_format.h"
 
 #include <QStringList>
 
@@ -34,7 +35,7 @@ void rg_VelmoraZiTiLei1::rg_SetFromText(const QString& description)
 
 QString rg_VelmoraZiTiLei1::rg_ToText() const
 {
-    const auto digit = [](qint32 flag) { return flag ? QStringLiteral("1") : QStringLiteral("0"); };
+    const auto digit = [](qint32 flag) { return rg_BoolToDigitText(flag != 0); };
     return face + QStringLiteral(", ") + QString::number(size) + QStringLiteral(", ") + digit(bold) +
            QStringLiteral(", ") + digit(italic) + QStringLiteral(", ") + digit(underline) + QStringLiteral(", ") +
            digit(strikeout) + QStringLiteral(", ") + QString::number(angle);

@@ -7,6 +7,7 @@
 #include "platform/program_folder.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/svg_kit.h"
+#include "util/path_commands.h"
 #include "util/ui/dpi_commands.h"
 
 #include <QFile>
@@ -136,7 +137,7 @@ void ensureLoaded()
     s.loadSize = rg_SvgIconCacheBlob.size();
 }
 
-bool writeCacheFile(const QByteArray& block) { return plat::writeFileSafely(iconCacheFilePath(), block); }
+bool writeCacheFile(const QByteArray& block) { return rg_WriteBytesToFile(iconCacheFilePath(), block) == 1; }
 
 }  // namespace
 
