@@ -148,6 +148,9 @@ void rg_VelmoraChaoLieKuang1::onCreate()
     m_boldMeasure = new QWidget(this);
     m_boldMeasure->hide();
 
+    // The panels and the scroll bars lie over the body, the edit box over everything.
+    m_hPanel->raise();
+    m_vPanel->raise();
     createScrollBars();
     m_edit->raise();
 }

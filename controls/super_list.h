@@ -12,6 +12,7 @@
 //
 // Selection. Rows are selected by number; inserting, deleting and sorting rows renumber the
 // selection and the current row, so they always name the rows the user chose.
+#include "controls/scroll_bar.h"
 #include "controls/super_list_row.h"
 #include "engine/work_queue.h"
 #include "platform/event.h"
@@ -35,7 +36,6 @@ class QLineEdit;
 
 namespace rg_VelmoraMingLingJi_ChuangKouZuJian {
 
-class rg_VelmoraGunDongTiao1;
 class SuperListSurface;
 class SuperListEditBox;
 
@@ -381,12 +381,6 @@ private:
     rg_VelmoraGunDongTiao1* m_hBar = nullptr;
     QWidget* m_boldMeasure = nullptr;  // measures emphasised first cells
     qint32 m_bodyBackColor = -1;      // the row background the body was last set up with
-    // Until the scroll bar control is wired in.
-    struct BarStandIn {
-        qint32 position = 1, maxPosition = 100, itemCount = 0, reported = 0;
-        bool shown = false;
-    };
-    BarStandIn m_vStand, m_hStand;
 };
 
 }  // namespace rg_VelmoraMingLingJi_ChuangKouZuJian

@@ -2,6 +2,7 @@
 // in-place editing and the list's events.
 #include "controls/super_list.h"
 
+#include "controls/scroll_bar.h"
 #include "controls/super_list_parts.h"
 #include "platform/clock.h"
 #include "platform/ui/input_state.h"
@@ -193,7 +194,7 @@ void rg_VelmoraChaoLieKuang1::resizeTick()
     rg_LastCursorX = x;
     const double scale = std::max(1.0, plat::ui::scaleFactor());
     qint32 width = qint32(std::trunc(std::max(0, rg_ResizeStartWidth + x - rg_ResizeStartX) / scale));
-    const qint32 barWidth = rg_VScrollShown ? plat::ui::designToPixels(16) : 0;
+    const qint32 barWidth = rg_VScrollShown && m_vBar ? m_vBar->width() : 0;
     width = std::max(0, std::min(width, m_body->width() - barWidth));
     {
         std::lock_guard lock(rg_ListLock);

@@ -430,9 +430,11 @@ private Q_SLOTS:
         // placed once per pass of the event loop.
         QVERIFY2(after.rowDrawings - before.rowDrawings <= list.rg_RowsPerPage + 2,
                  qPrintable(QString::number(after.rowDrawings - before.rowDrawings)));
-        QVERIFY(after.placements - before.placements <= 3);
-        QCOMPARE(list.rg_VScrollShown, 1);
+        QVERIFY(after.placements - before.placements <= 2);
         QCOMPARE(list.rowCount(), 10000);
+        list.rg_DrawRows(-1, -1, 0, 0, 0, 1);
+        QCOMPARE(list.rg_VScrollShown, 1);
+        QCOMPARE(list.vScrollBar()->rg_ItemCount, 10000);
     }
 
     void longTextEndsInDotsWithTooltip()
@@ -523,6 +525,49 @@ private Q_SLOTS:
         QCOMPARE(list.rg_HScrollShown, 1);
         QCOMPARE(list.bodySurface()->width(), 300);
         QCOMPARE(list.hBarMaximum(), 15);
+        QVERIFY(list.hScrollBar()->isVisible());
+        // Positions 11 to 15 show columns 2 to 4.
+        for (int position : {11, 15}) {
+            list.hScrollBar()->rg_SetPosition(position);
+            QCOMPARE(list.rg_FirstColumn, 2);
+            QCOMPARE(list.rg_ShownColumns, (QList<qint32>{2, 3, 4}));
+        }
+        list.hScrollBar()->rg_SetPosition(6);
+        QCOMPARE(list.rg_FirstColumn, 1);
+        // Narrowing the columns so that all fit takes the bar away and scrolls back.
+        for (int c = 0; c < 5; ++c)
+            list.setColumnWidth(c, 50);
+        QCOMPARE(list.rg_HScrollShown, 0);
+        QVERIFY(!list.hScrollBar()->isVisible());
+        QCOMPARE(list.rg_FirstColumn, 0);
+    }
+
+    void verticalScrolling()
+    {
+        ShownList s(2, 100);
+        List& list = s.list;
+        s.addRows(100);
+        // The bars follow added rows at most once a frame; a full drawing places them at once.
+        list.rg_DrawRows(-1, -1, 0, 0, 0, 1);
+        QCOMPARE(list.rg_VScrollShown, 1);
+        QVERIFY(list.vScrollBar()->isVisible());
+        QCOMPARE(list.vBarMaximum(), 100 - list.rg_RowsPerPage + 2);
+        QCOMPARE(list.vScrollBar()->rg_ItemCount, 100);
+        // The wheel moves the bar, which moves the page.
+        list.rg_OnWheel(-3);
+        QCOMPARE(list.rg_TopRow, 3);
+        QCOMPARE(list.rg_GetCellText(list.rg_TopRow, 0), QStringLiteral("row003"));
+        // Making a row visible puts it on the last fully shown line.
+        list.rg_EnsureVisible(80, -1);
+        QCOMPARE(list.rg_TopRow, 80 + 2 - list.rg_RowsPerPage);
+        QCOMPARE(list.vScrollBar()->rg_Position, list.rg_TopRow + 1);
+        list.rg_EnsureVisible(1, -1);
+        QCOMPARE(list.rg_TopRow, 0);
+        // Emptying the list hides the bar and returns to the top.
+        list.rg_OnWheel(-5);
+        list.rg_ClearRows();
+        QCOMPARE(list.rg_VScrollShown, 0);
+        QCOMPARE(list.rg_TopRow, 0);
     }
 
     void grabOfASortedSelectedList()
@@ -537,7 +582,8 @@ private Q_SLOTS:
         list.rg_CheckBoxes = 1;
         list.rg_EnableMultiSelect();
         const QStringList names{"报告.docx", "ȁЃ名.txt", "IMG_0010.jpg", "IMG_0001.jpg", "ā̂Ą.txt",
-                                "一个特别特别特别长的文件名称用来显示省略号.txt", "notes.md", "IMG_0002.jpg"};
+                                "一个特别特别特别长的文件名称用来显示省略号.txt", "notes.md", "IMG_0002.jpg",
+                                "zeta.bin", "文件夹说明.txt"};
         for (int i = 0; i < names.size(); ++i)
             list.rg_AddRow(names[i], -1, (i + 1) * 1024, QStringLiteral("%1 KB").arg(i + 1),
                            QStringLiteral("2024-01-%1 10:00:00").arg(i + 1, 2, 10, QLatin1Char('0')),
