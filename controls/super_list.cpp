@@ -101,12 +101,10 @@ rg_VelmoraChaoLieKuang1::rg_VelmoraChaoLieKuang1(QWidget* parent)
     : plat::ui::Control(parent), rg_CheckGlyphSize(rg_ScaleByDpi(15)), rg_CellMargin(rg_ScaleByDpi(5))
 {
     rg_BodyFont.rg_SetFromText(bodyFontText(false));
-    rg_DrawQueue.rg_ItemTaken.bind(this, [this](rg_VelmoraDuiLieLei* q, qint64, const QueueItem& item) {
-        onQueueItem(q, item);
-    });
-    rg_RefreshQueue.rg_ItemTaken.bind(this, [this](rg_VelmoraDuiLieLei* q, qint64, const QueueItem& item) {
-        onQueueItem(q, item);
-    });
+    rg_DrawQueue.rg_ItemTaken.bind(
+        this, [this](rg_VelmoraDuiLieLei* q, qint64, const QueueItem& item) { onQueueItem(q, item); });
+    rg_RefreshQueue.rg_ItemTaken.bind(
+        this, [this](rg_VelmoraDuiLieLei* q, qint64, const QueueItem& item) { onQueueItem(q, item); });
     setAcceptsFocus(true);
 }
 
@@ -155,10 +153,7 @@ void rg_VelmoraChaoLieKuang1::onCreate()
     m_edit->raise();
 }
 
-bool rg_VelmoraChaoLieKuang1::isGuiThread() const
-{
-    return QThread::currentThread() == thread();
-}
+bool rg_VelmoraChaoLieKuang1::isGuiThread() const { return QThread::currentThread() == thread(); }
 
 plat::ui::Control* rg_VelmoraChaoLieKuang1::headerSurface() const { return m_header; }
 plat::ui::Control* rg_VelmoraChaoLieKuang1::bodySurface() const { return m_body; }

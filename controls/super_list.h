@@ -228,8 +228,7 @@ public:
         rg_CellEditCommitted;
     // trigger 1 second click, 2 F2. Non-zero refuses; a column other than -1 put in editColumn
     // edits that column instead.
-    plat::Event<qint32(rg_VelmoraChaoLieKuang1*, qint64, qint32 row, qint32 column, qint32 trigger,
-                       qint32& editColumn)>
+    plat::Event<qint32(rg_VelmoraChaoLieKuang1*, qint64, qint32 row, qint32 column, qint32 trigger, qint32& editColumn)>
         rg_CellEditStarting;
     // cause 1 left press, 2 Up/Down, 3 right press; row -1 below the last row.
     plat::Event<void(rg_VelmoraChaoLieKuang1*, qint64, qint32 row, qint32 cause)> rg_RowSelected;
@@ -304,8 +303,7 @@ private:
     void queueDraw(qint32 row, qint32 column, qint32 replace, qint32 selectionOnly, qint32 singleRow);
     void noteRowsAppended();
     void drawAppendedRows();
-    void drawRowsNow(qint32 row, qint32 column, qint32 replace, qint32 selectionOnly, qint32 singleRow,
-                     qint32 lastRow);
+    void drawRowsNow(qint32 row, qint32 column, qint32 replace, qint32 selectionOnly, qint32 singleRow, qint32 lastRow);
     void layoutAndRedrawNow(qint32 layoutOnly);
     void schedulePlaceScrollBars();
     void placeBodySurfaces();
@@ -314,7 +312,7 @@ private:
     void onVScroll(qint32 position);
     void onHScroll(qint32 position);
     QString bodyFontText(bool bold) const;
-    void paintRowCells(plat::ui::Canvas& c, const Row& row, qint32 r, qint32 slot, bool selected, qint32 onlyColumn,
+    void paintRowCells(plat::ui::Canvas& c, const Row& row, qint32 slot, bool selected, qint32 onlyColumn,
                        bool fillFirst, qint32 W);
 
     // Input helpers.
@@ -380,7 +378,7 @@ private:
     rg_VelmoraGunDongTiao1* m_vBar = nullptr;
     rg_VelmoraGunDongTiao1* m_hBar = nullptr;
     QWidget* m_boldMeasure = nullptr;  // measures emphasised first cells
-    qint32 m_bodyBackColor = -1;      // the row background the body was last set up with
+    qint32 m_bodyBackColor = -1;       // the row background the body was last set up with
 };
 
 }  // namespace rg_VelmoraMingLingJi_ChuangKouZuJian

@@ -5,8 +5,8 @@
 #include "controls/super_list_parts.h"
 #include "platform/clock.h"
 #include "platform/numbers.h"
-#include "platform/ui/input_state.h"
 #include "platform/ui/font_service.h"
+#include "platform/ui/input_state.h"
 #include "platform/ui/scale.h"
 #include "util/text_helpers.h"
 #include "util/ui/dpi_commands.h"
@@ -261,7 +261,7 @@ void rg_VelmoraChaoLieKuang1::drawRowsNow(qint32 row, qint32 column, qint32 repl
         }
     }
     for (const auto& [slot, r] : rows)
-        paintRowCells(c, r, rg_TopRow + slot, slot, pageSelection[slot], column, !full, W);
+        paintRowCells(c, r, slot, pageSelection[slot], column, !full, W);
 
     rg_LastTopRow = rg_TopRow;
     rg_LastPageSelection = pageSelection;
@@ -270,10 +270,9 @@ void rg_VelmoraChaoLieKuang1::drawRowsNow(qint32 row, qint32 column, qint32 repl
     m_body->present();
 }
 
-void rg_VelmoraChaoLieKuang1::paintRowCells(plat::ui::Canvas& c, const Row& row, qint32 r, qint32 slot,
-                                            bool selected, qint32 onlyColumn, bool fillFirst, qint32 W)
+void rg_VelmoraChaoLieKuang1::paintRowCells(plat::ui::Canvas& c, const Row& row, qint32 slot, bool selected,
+                                            qint32 onlyColumn, bool fillFirst, qint32 W)
 {
-    Q_UNUSED(r)
     const qint32 p = pitch();
     const qint32 top = slot * p;
     qint32 left = 0;
@@ -301,8 +300,7 @@ void rg_VelmoraChaoLieKuang1::paintRowCells(plat::ui::Canvas& c, const Row& row,
             if (rg_CheckBoxes && row.checkState() <= 2) {
                 x += glyphGap(rg_CellMargin);
                 if (right - rg_CellMargin / 2 - x >= rg_CheckGlyphSize) {
-                    rg_DrawCheckGlyph(c, x, (p - rg_CheckGlyphSize) / 2 + top + 1, rg_CheckGlyphSize,
-                                      row.checkState());
+                    rg_DrawCheckGlyph(c, x, (p - rg_CheckGlyphSize) / 2 + top + 1, rg_CheckGlyphSize, row.checkState());
                     x = x + rg_CellMargin + rg_CheckGlyphSize + glyphGap(rg_CellMargin);
                 }
             }

@@ -5,10 +5,10 @@
 #include "controls/scroll_bar.h"
 #include "controls/super_list_parts.h"
 #include "platform/clock.h"
-#include "platform/ui/input_state.h"
 #include "platform/ui/font_service.h"
-#include "util/text_helpers.h"
+#include "platform/ui/input_state.h"
 #include "platform/ui/scale.h"
+#include "util/text_helpers.h"
 #include "util/ui/dpi_commands.h"
 
 #include <QCursor>
@@ -120,10 +120,17 @@ void rg_VelmoraChaoLieKuang1::rg_OnMouseMove(qint32 x, qint32 y, qint32 force)
 void rg_VelmoraChaoLieKuang1::onTimer(int id)
 {
     switch (id) {
-    case HeaderHoverTimer: headerHoverTick(); break;
-    case ResizeTimer: resizeTick(); break;
-    case DragTimer: dragTick(); break;
-    default: break;
+    case HeaderHoverTimer:
+        headerHoverTick();
+        break;
+    case ResizeTimer:
+        resizeTick();
+        break;
+    case DragTimer:
+        dragTick();
+        break;
+    default:
+        break;
     }
 }
 
@@ -246,8 +253,7 @@ void rg_VelmoraChaoLieKuang1::dragTick()
 
 // --- presses ----------------------------------------------------------------------------------
 
-void rg_VelmoraChaoLieKuang1::rg_OnLeftButtonDown(QWidget* source, qint32 button, qint32 x, qint32 y,
-                                                  qint32 modifiers)
+void rg_VelmoraChaoLieKuang1::rg_OnLeftButtonDown(QWidget* source, qint32 button, qint32 x, qint32 y, qint32 modifiers)
 {
     const bool ctrl = modifiers & ModCtrl;
     const bool shift = modifiers & ModShift;
@@ -439,7 +445,9 @@ void rg_VelmoraChaoLieKuang1::rg_OnKeyDown(qint32 key, qint32 modifiers)
     rg_KeyDown.fire(this, rg_KeyDown.extra(), key, modifiers);
     switch (key) {
     case plat::ui::VkUp:
-    case plat::ui::VkDown: moveSelectionByKey(key); break;
+    case plat::ui::VkDown:
+        moveSelectionByKey(key);
+        break;
     case 'A':
         if ((modifiers & ModCtrl) && rg_MultiSelect) {
             {
@@ -468,7 +476,8 @@ void rg_VelmoraChaoLieKuang1::rg_OnKeyDown(qint32 key, qint32 modifiers)
             }
         }
         break;
-    default: break;
+    default:
+        break;
     }
 }
 

@@ -29,10 +29,7 @@ struct SuperListRow::Cell {
 namespace {
 constexpr qint32 MaxCells = 0xFFFF;
 
-size_t recordBytes(qint32 cells, quint32 units)
-{
-    return 24 + size_t(cells) * 16 + size_t(units) * 2;
-}
+size_t recordBytes(qint32 cells, quint32 units) { return 24 + size_t(cells) * 16 + size_t(units) * 2; }
 }  // namespace
 
 SuperListRow::Head* SuperListRow::allocate(qint32 cells, quint32 units)
@@ -56,7 +53,10 @@ const SuperListRow::Cell* SuperListRow::cells() const
 {
     return reinterpret_cast<const Cell*>(reinterpret_cast<const char*>(m_d) + sizeof(Head));
 }
-SuperListRow::Cell* SuperListRow::cells() { return reinterpret_cast<Cell*>(reinterpret_cast<char*>(m_d) + sizeof(Head)); }
+SuperListRow::Cell* SuperListRow::cells()
+{
+    return reinterpret_cast<Cell*>(reinterpret_cast<char*>(m_d) + sizeof(Head));
+}
 const char16_t* SuperListRow::text() const { return reinterpret_cast<const char16_t*>(cells() + m_d->cells); }
 char16_t* SuperListRow::text() { return reinterpret_cast<char16_t*>(cells() + m_d->cells); }
 

@@ -151,11 +151,14 @@ KeyType keyTypeOf(qint32 kind)
 {
     switch (kind) {
     case 0:
-    case 13: return KeyType::Text;
+    case 13:
+        return KeyType::Text;
     case 1:
     case 2:
-    case 10: return KeyType::Double;
-    case 4: return KeyType::Int64;
+    case 10:
+        return KeyType::Double;
+    case 4:
+        return KeyType::Int64;
     case 3:
     case 5:
     case 6:
@@ -163,8 +166,10 @@ KeyType keyTypeOf(qint32 kind)
     case 8:
     case 9:
     case 11:
-    case 12: return KeyType::Int;
-    default: return KeyType::None;
+    case 12:
+        return KeyType::Int;
+    default:
+        return KeyType::None;
     }
 }
 
@@ -255,15 +260,32 @@ void rg_VelmoraChaoLieKuang1::sortRowsLocked(qint32 kind, qint32 column, bool as
             const QStringView text = row.cellText(column);
             qint32 key = 0;
             switch (kind) {
-            case 3: key = isTrueText(text) ? 1 : 0; break;
-            case 5: key = row.icon(); break;
-            case 6: key = qint8(row.checkState()); break;
-            case 7: key = qint8(row.emphasis()); break;
-            case 8: key = row.cellTextColor(column); break;
-            case 9: key = row.cellBackColor(column); break;
-            case 11: key = qint32(text.toUtf8().size()); break;
-            case 12: key = qint32(text.size()); break;
-            default: break;
+            case 3:
+                key = isTrueText(text) ? 1 : 0;
+                break;
+            case 5:
+                key = row.icon();
+                break;
+            case 6:
+                key = qint8(row.checkState());
+                break;
+            case 7:
+                key = qint8(row.emphasis());
+                break;
+            case 8:
+                key = row.cellTextColor(column);
+                break;
+            case 9:
+                key = row.cellBackColor(column);
+                break;
+            case 11:
+                key = qint32(text.toUtf8().size());
+                break;
+            case 12:
+                key = qint32(text.size());
+                break;
+            default:
+                break;
             }
             keys[size_t(i)] = {key, first + i};
         }

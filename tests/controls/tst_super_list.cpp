@@ -52,7 +52,10 @@ struct ShownList {
         QCoreApplication::processEvents();
     }
     // Body coordinates of the middle of row r's first column on the page.
-    QPoint cell(qint32 r, qint32 x = 40) const { return QPoint(x, (r - list.rg_TopRow) * list.pitch() + list.pitch() / 2); }
+    QPoint cell(qint32 r, qint32 x = 40) const
+    {
+        return QPoint(x, (r - list.rg_TopRow) * list.pitch() + list.pitch() / 2);
+    }
     void addRows(qint32 n, const QString& prefix = QStringLiteral("row"))
     {
         for (qint32 i = 0; i < n; ++i)
@@ -297,25 +300,31 @@ private Q_SLOTS:
         QTest::addColumn<qint32>("kind");
         QTest::addColumn<QStringList>("cells");
         QTest::addColumn<QStringList>("ascending");
-        QTest::newRow("kind 1 reads numbers") << 1 << QStringList{"10 KB", "9 KB", "1.5e1"}
-                                              << QStringList{"9 KB", "10 KB", "1.5e1"};
+        QTest::newRow("kind 1 reads numbers")
+            << 1 << QStringList{"10 KB", "9 KB", "1.5e1"} << QStringList{"9 KB", "10 KB", "1.5e1"};
         QTest::newRow("kind 0 compares texts") << 0 << QStringList{"9 KB", "10 KB"} << QStringList{"10 KB", "9 KB"};
         QTest::newRow("kind 0 past a shared prefix")
             << 0 << QStringList{"IMG_20240101_0010.jpg", "IMG_20240101_0001.jpg", "IMG_20240101_0002.jpg"}
             << QStringList{"IMG_20240101_0001.jpg", "IMG_20240101_0002.jpg", "IMG_20240101_0010.jpg"};
-        QTest::newRow("kind 0 by code units") << 0 << QStringList{"a中", "ab", "N", "O", "中", "a"}
-                                              << QStringList{"N", "O", "a", "ab", "a中", "中"};
+        QTest::newRow("kind 0 by code units")
+            << 0 << QStringList{"a中", "ab", "N", "O", "中", "a"} << QStringList{"N", "O", "a", "ab", "a中", "中"};
         QTest::newRow("kind 0 prefix and length") << 0 << QStringList{"abcdefghijklm", "abcdefghijkl", "abcdefghijklmn"}
                                                   << QStringList{"abcdefghijkl", "abcdefghijklm", "abcdefghijklmn"};
-        QTest::newRow("kind 1 NaN after numbers") << 1 << QStringList{"nan", "10", "NaN", "2", "-inf"}
-                                                  << QStringList{"-inf", "2", "10", "nan", "NaN"};
-        QTest::newRow("kind 2 dates") << 2 << QStringList{"2023-01-05 12:00:00", "无", "2022/12/31", "2023年1月5日 8时0分0秒"}
-                                      << QStringList{"无", "2022/12/31", "2023年1月5日 8时0分0秒", "2023-01-05 12:00:00"};
-        QTest::newRow("kind 3 truth") << 3 << QStringList{" TRUE ", "假", "1", "真"} << QStringList{"假", " TRUE ", "1", "真"};
-        QTest::newRow("kind 10 first number") << 10 << QStringList{"第12集", "第3集", "无"} << QStringList{"无", "第3集", "第12集"};
+        QTest::newRow("kind 1 NaN after numbers")
+            << 1 << QStringList{"nan", "10", "NaN", "2", "-inf"} << QStringList{"-inf", "2", "10", "nan", "NaN"};
+        QTest::newRow("kind 2 dates") << 2
+                                      << QStringList{"2023-01-05 12:00:00", "无", "2022/12/31",
+                                                     "2023年1月5日 8时0分0秒"}
+                                      << QStringList{"无", "2022/12/31", "2023年1月5日 8时0分0秒",
+                                                     "2023-01-05 12:00:00"};
+        QTest::newRow("kind 3 truth") << 3 << QStringList{" TRUE ", "假", "1", "真"}
+                                      << QStringList{"假", " TRUE ", "1", "真"};
+        QTest::newRow("kind 10 first number")
+            << 10 << QStringList{"第12集", "第3集", "无"} << QStringList{"无", "第3集", "第12集"};
         QTest::newRow("kind 11 UTF-8 bytes") << 11 << QStringList{"中", "ab", "a"} << QStringList{"a", "ab", "中"};
         QTest::newRow("kind 12 code units") << 12 << QStringList{"中文", "abc", "a"} << QStringList{"a", "中文", "abc"};
-        QTest::newRow("kind 13 extensions") << 13 << QStringList{"x.txt", "y.doc", "z"} << QStringList{"z", "y.doc", "x.txt"};
+        QTest::newRow("kind 13 extensions")
+            << 13 << QStringList{"x.txt", "y.doc", "z"} << QStringList{"z", "y.doc", "x.txt"};
         QTest::newRow("kind 14 keeps the order") << 14 << QStringList{"b", "a", "c"} << QStringList{"b", "a", "c"};
     }
     void sortKinds()
@@ -581,9 +590,10 @@ private Q_SLOTS:
         list.rg_ProgressColumn = 3;
         list.rg_CheckBoxes = 1;
         list.rg_EnableMultiSelect();
-        const QStringList names{"报告.docx", "ȁЃ名.txt", "IMG_0010.jpg", "IMG_0001.jpg", "ā̂Ą.txt",
-                                "一个特别特别特别长的文件名称用来显示省略号.txt", "notes.md", "IMG_0002.jpg",
-                                "zeta.bin", "文件夹说明.txt"};
+        const QStringList names{"报告.docx",     "ȁЃ名.txt",     "IMG_0010.jpg",
+                                "IMG_0001.jpg",  "ā̂Ą.txt",       "一个特别特别特别长的文件名称用来显示省略号.txt",
+                                "notes.md",      "IMG_0002.jpg", "zeta.bin",
+                                "文件夹说明.txt"};
         for (int i = 0; i < names.size(); ++i)
             list.rg_AddRow(names[i], -1, (i + 1) * 1024, QStringLiteral("%1 KB").arg(i + 1),
                            QStringLiteral("2024-01-%1 10:00:00").arg(i + 1, 2, 10, QLatin1Char('0')),
@@ -700,6 +710,44 @@ private Q_SLOTS:
         clock.advance(1200);
         list.rg_OnDoubleClick(body, s.cell(3).x(), s.cell(3).y());
         QCOMPARE(rows, QList<qint32>{2});
+    }
+
+    void checkAllSpaceAndRightPress()
+    {
+        ShownList s(2, 100);
+        List& list = s.list;
+        s.addRows(4);
+        list.rg_CheckBoxes = 1;
+        list.rg_HeaderCheckBox = 1;
+        list.rg_SpaceTogglesCheck = 1;
+        list.rg_LayoutAndRedraw(0, 1);
+        QWidget* header = list.headerSurface();
+        const int g = list.rg_CheckGlyphSize;
+        const QPoint glyph(list.rg_CellMargin + 2, (header->height() - g) / 2 + 3);
+        list.rg_OnLeftButtonDown(header, 1, glyph.x(), glyph.y(), 0);
+        QCOMPARE(int(list.headerCheckState()), 1);
+        for (int r = 0; r < 4; ++r)
+            QCOMPARE(int(list.rg_GetRowCheckState(r)), 1);
+        list.rg_SetRowCheckState(2, 0, 0);
+        // With Ctrl every row advances by itself and the header keeps its state.
+        list.rg_OnLeftButtonDown(header, 1, glyph.x(), glyph.y(), plat::ui::ModCtrl);
+        QCOMPARE(int(list.headerCheckState()), 1);
+        QCOMPARE(int(list.rg_GetRowCheckState(0)), 0);
+        QCOMPARE(int(list.rg_GetRowCheckState(2)), 1);
+        // Space advances the current row's state.
+        list.setCurrentRow(3);
+        list.rg_OnKeyDown(plat::ui::VkSpace, 0);
+        QCOMPARE(int(list.rg_GetRowCheckState(3)), 1);
+        // A right press selects the row, then tells the owner which cell it hit.
+        QList<QPair<qint32, qint32>> pressed;
+        list.rg_RowRightButtonDown.bind([&](List*, qint64, qint32 r, qint32 c) {
+            pressed.append({r, c});
+            return 1;
+        });
+        const QPoint p = s.cell(1, 150);
+        QCOMPARE(list.rg_OnRightButtonDown(list.bodySurface(), p.x(), p.y(), 0), 1);
+        QCOMPARE(list.rg_GetCurrentRow(), 1);
+        QCOMPARE(pressed, (QList<QPair<qint32, qint32>>{{1, 1}}));
     }
 
     void headerClickAndResize()
@@ -872,7 +920,8 @@ private Q_SLOTS:
                 ++done;
             });
         }
-        // Meanwhile the GUI thread draws, reads and selects.
+        // Meanwhile the GUI thread draws, reads, selects, sorts and deletes.
+        int deleted = 0, rounds = 0;
         while (done < workers) {
             QCoreApplication::processEvents();
             const qint32 n = list.rowCount();
@@ -880,12 +929,19 @@ private Q_SLOTS:
                 QString name = list.rg_GetCellText(n - 1, 0);
                 QCOMPARE(list.rg_GetCellText(n - 1, 1), name + QStringLiteral("_dir"));
                 list.setCurrentRow(n / 2);
+                const QString current = list.rg_GetCellText(list.rg_GetCurrentRow(), 0);
+                if (++rounds % 5 == 0)
+                    list.rg_Sort(4, 0);
+                // The current row still names the same file after the sort.
+                QCOMPARE(list.rg_GetCellText(list.rg_GetCurrentRow(), 0), current);
+                if (rounds % 7 == 0 && list.rg_DeleteRow(0, 0))
+                    ++deleted;
             }
         }
         for (auto& t : threads)
             t.join();
         QCoreApplication::processEvents();
-        QCOMPARE(list.rowCount(), workers * perWorker);
+        QCOMPARE(list.rowCount(), workers * perWorker - deleted);
         QSet<qint64> values;
         for (qint32 r = 0; r < list.rowCount(); ++r) {
             const SuperListRow row = list.rowAt(r);
@@ -893,11 +949,13 @@ private Q_SLOTS:
             QCOMPARE(row.cellText(2).toString(), QString::number(row.userValue()));
             values.insert(row.userValue());
         }
-        QCOMPARE(values.size(), workers * perWorker);
+        QCOMPARE(values.size(), workers * perWorker - deleted);
         // The workers' requests were drawn on the GUI thread, far fewer times than rows came.
         QVERIFY(list.drawCounters().rowDrawings < workers * perWorker / 10);
+        // A last sort orders every row, in whichever direction its turn gives.
         QCOMPARE(list.rg_Sort(4, 0), 1);
-        QCOMPARE(list.rowAt(0).userValue(), 0);
+        const QList<qint64> sorted = userValues(list);
+        QVERIFY(std::is_sorted(sorted.begin(), sorted.end()) || std::is_sorted(sorted.rbegin(), sorted.rend()));
     }
 };
 
