@@ -51,10 +51,16 @@ qint32 rg_TakePassedText(qint32 code, qint64 windowHandle, QString& text)
         return 0;
     const QString path = plat::joinPath(iniFolder(), u"传递文本.txt");
     QByteArray bytes;
-    plat::readWholeFile(path, bytes);
+    const plat::ReadStatus status = plat::readWholeFile(path, bytes);
+    if (status != plat::ReadStatus::Ok && status != plat::ReadStatus::Missing) {
+        // Unreadable is not empty: deleting it would lose the paths handed over.
+        text.clear();
+        return 0;
+    }
     QStringDecoder decoder(QStringDecoder::Utf16LE, QStringDecoder::Flag::Stateless);
     text = decoder.decode(bytes);
-    plat::removeFile(path);
+    if (status == plat::ReadStatus::Ok)
+        plat::removeFile(path);
     return 1;
 }
 

@@ -11,7 +11,8 @@ namespace rg_Velmora_MingLingJi {
 void rg_RecordActiveWindowHandle(qint64 windowHandle);
 
 // Code 35: brings the window (when not 0) to the front, reads "ini/传递文本.txt" into text (no file
-// gives an empty text), deletes the file and returns 1. Code 1: only brings the window to the
+// gives an empty text), deletes the file and returns 1; a file that cannot be read is kept and
+// gives an empty text and 0. Code 1: only brings the window to the
 // front, returns 0. Any other code does nothing and returns 0.
 qint32 rg_TakePassedText(qint32 code, qint64 windowHandle, QString& text);
 

@@ -302,6 +302,25 @@ private Q_SLOTS:
         if (raised)
             QCOMPARE(g_raisedHandle, handle);
     }
+
+    // Hand-over text that cannot be read is not taken, and its file is kept for a later try.
+    void unreadablePassedTextIsKept()
+    {
+        testsupport::TempHome home;
+        const QString file = plat::joinPath(home.programFolder(), QStringLiteral("ini/传递文本.txt"));
+        QVERIFY(plat::makeFolderChain(plat::joinPath(home.programFolder(), QStringLiteral("ini"))));
+        const QByteArray content = utf16le(QStringLiteral("/a/甲.txt"));
+        QVERIFY(testsupport::writeRaw(file, content));
+        QString out = QStringLiteral("stale");
+        plat::failForTesting(plat::FsOp::Read, file);
+        QCOMPARE(rg_TakePassedText(35, 0, out), 0);
+        plat::clearFailuresForTesting();
+        QVERIFY(out.isEmpty());
+        QCOMPARE(testsupport::readRaw(file), content);
+        QCOMPARE(rg_TakePassedText(35, 0, out), 1);
+        QCOMPARE(out, QStringLiteral("/a/甲.txt"));
+        QVERIFY(!plat::pathExists(file));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestShellCommands)
