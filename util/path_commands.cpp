@@ -138,12 +138,19 @@ struct TreeCopy {
                     refused = true;
                     continue;
                 }
+                // A folder merged into its own parent may hold one of its own name, whose target is
+                // then a folder of the source: writing there would overwrite what is being copied.
+                if (existing.exists() && foldersSeen.count({existing.device, existing.inode})) {
+                    refused = true;
+                    continue;
+                }
                 if (!existing.exists() && !plat::makeFolderChain(target)) {
                     failed = true;
                     continue;
                 }
                 copyContents(source, target);
-                plat::copyFolderAttributes(source, target);
+                if (!existing.exists())  // a folder that was there keeps its own mode and times
+                    plat::copyFolderAttributes(source, target);
                 record(source, true);
                 break;
             case plat::FileType::Regular:
@@ -192,7 +199,8 @@ Outcome copyOrMoveFolder(const QString& source, const plat::FileInfo& src, const
     copy.replace = replace;
     copy.recordForDelete = move;
     copy.copyContents(source, target);
-    plat::copyFolderAttributes(source, target);
+    if (!tgt.exists())  // a folder merged into keeps its own mode and times
+        plat::copyFolderAttributes(source, target);
     if (copy.refused)
         return Outcome::Refused;
     if (copy.failed)

@@ -203,6 +203,53 @@ private Q_SLOTS:
         QVERIFY(!plat::pathExists(src));
     }
 
+    // A folder that already existed keeps its own mode and times when another is merged into it;
+    // folders the copy makes get the source's.
+    void mergeKeepsTheTargetFoldersAttributes()
+    {
+        testsupport::TempHome home;
+        const QString src = home.file("src"), dst = home.file("dst");
+        makeFile(src + "/sub/a.txt", "a");
+        makeFile(src + "/new/b.txt", "b");
+        QVERIFY(plat::makeFolderChain(dst + "/sub"));
+        const struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+        for (const QString& folder : {src, src + "/sub", src + "/new"})
+            QCOMPARE(::chmod(plat::pathToBytes(folder).constData(), 0755), 0);
+        QCOMPARE(::utimensat(AT_FDCWD, plat::pathToBytes(src + "/new").constData(), old, 0), 0);
+        for (const QString& folder : {dst, dst + "/sub"})
+            QCOMPARE(::chmod(plat::pathToBytes(folder).constData(), 0700), 0);
+
+        QCOMPARE(rg_CopyOrMovePath(src, dst, false), 1);
+        QCOMPARE(readRaw(dst + "/sub/a.txt"), QByteArray("a"));
+        QCOMPARE(plat::statPath(dst).mode & 07777, 0700u);
+        QCOMPARE(plat::statPath(dst + "/sub").mode & 07777, 0700u);
+        QCOMPARE(plat::statPath(dst + "/new").mode & 07777, 0755u);
+        QCOMPARE(plat::statPath(dst + "/new").modificationTime, qint64(1000000000) * 1000);
+    }
+
+    // Merging a folder into its own parent, where it holds a folder of its own name: that inner
+    // folder's target is the source itself, which must never be written.
+    void mergeNeverWritesIntoTheSource_data()
+    {
+        QTest::addColumn<bool>("move");
+        QTest::newRow("copy") << false;
+        QTest::newRow("move") << true;
+    }
+    void mergeNeverWritesIntoTheSource()
+    {
+        QFETCH(bool, move);
+        testsupport::TempHome home;
+        const QString parent = home.file("p"), src = home.file("p/b");
+        makeFile(src + "/f.txt", "outer");
+        makeFile(src + "/b/f.txt", "inner");
+        makeFile(src + "/b/only.txt", "only");
+        QCOMPARE(rg_CopyOrMovePath(src, parent, move, true), 0);
+        QCOMPARE(readRaw(src + "/f.txt"), QByteArray("outer"));
+        QCOMPARE(readRaw(src + "/b/f.txt"), QByteArray("inner"));
+        QCOMPARE(namesIn(src), QStringList({"b", "f.txt"}));
+        QCOMPARE(namesIn(src + "/b"), QStringList({"f.txt", "only.txt"}));
+    }
+
     void failedFolderCopyKeepsTheSource()
     {
         testsupport::TempHome home;
