@@ -382,9 +382,12 @@ bool writeDocument(const QString& path, const QByteArray& data)
     if (readWholeFile(real, old) != ReadStatus::Ok)
         return false;
     const QString backupFolder = joinPath(userCacheFolder(), u"backup");
+    // The file's name, cut so that the copy's name stays within the 255 bytes a name may have.
+    QString name = real.mid(real.lastIndexOf(u'/') + 1);
+    while (pathToBytes(name).size() > 200)
+        name.chop(1);
     const QString backup = joinPath(backupFolder, QString::number(QDateTime::currentMSecsSinceEpoch()) + u'-' +
-                                                      QString::number(info.inode) + u'-' +
-                                                      real.mid(real.lastIndexOf(u'/') + 1));
+                                                      QString::number(info.inode) + u'-' + name);
     if (!makeFolderChain(backupFolder) || !writeFileSafely(backup, old, true))
         return false;
     const QByteArray target = pathToBytes(real);

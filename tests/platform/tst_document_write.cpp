@@ -58,6 +58,18 @@ private Q_SLOTS:
         QVERIFY(QDir(plat::userCacheFolder() + "/backup").entryList(QDir::Files).isEmpty());
     }
 
+    // The copy of the old content is named after the file; a long name must not make the save fail.
+    void hardLinkWithLongName()
+    {
+        testsupport::TempHome home;
+        const QString a = home.file(QString(80, QChar(0x6587)));  // 240 bytes of UTF-8
+        const QString b = home.file("b.txt");
+        QVERIFY(writeRaw(a, "old"));
+        QCOMPARE(::link(plat::pathToBytes(a).constData(), plat::pathToBytes(b).constData()), 0);
+        QVERIFY(plat::writeDocument(a, "new"));
+        QCOMPARE(readRaw(b), QByteArray("new"));
+    }
+
     void failureLeavesTheOldContent()
     {
         testsupport::TempHome home;
