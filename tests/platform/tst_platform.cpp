@@ -1,5 +1,6 @@
 #include "platform/clock.h"
 #include "platform/codepage.h"
+#include "platform/dir_reader.h"
 #include "platform/event.h"
 #include "platform/files.h"
 #include "platform/message_box.h"
@@ -132,12 +133,19 @@ private Q_SLOTS:
 
         QVERIFY(writeFileSafely(home.file("private.txt"), "p", true));
         QCOMPARE(statPath(home.file("private.txt")).mode & 0777, 0600u);
-        // No temporary file is left behind.
-        QByteArray listing;
-        int count = 0;
-        for (const char* n : {"settings.ini", "private.txt"})
-            count += pathExists(home.file(QString::fromLatin1(n))) ? 1 : 0;
-        QCOMPARE(count, 2);
+        // A failure after the temporary file was made (a folder cannot be replaced by a file):
+        // no temporary file is left behind.
+        QVERIFY(!writeFileSafely(home.file("home"), "x"));
+        QVERIFY(statPath(home.file("home")).isDir());
+        QStringList names;
+        DirReader reader(home.path());
+        const char* name;
+        qsizetype length;
+        FileType type;
+        while (reader.next(name, length, type))
+            names.append(pathFromBytes(name, length));
+        names.sort();
+        QCOMPARE(names, QStringList({"home", "private.txt", "program", "settings.ini"}));
     }
 
     void foldersAndRenames()
