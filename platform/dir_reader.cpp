@@ -78,6 +78,7 @@ bool DirReader::open(const QString& folder)
     if (!m_dir)
         return false;
     m_fd = ::dirfd(m_dir);
+    m_failEntries = failureInjected(FsOp::ListEntries, folder);
     return true;
 }
 
@@ -87,6 +88,8 @@ void DirReader::close()
         ::closedir(m_dir);
     m_dir = nullptr;
     m_fd = -1;
+    m_failed = false;
+    m_failEntries = false;
 }
 
 bool DirReader::identity(quint64& device, quint64& inode) const
@@ -128,10 +131,19 @@ bool DirReader::next(const char*& name, qsizetype& length, FileType& type)
 {
     if (!m_dir)
         return false;
+    if (m_failEntries) {
+        m_failed = true;
+        errno = EIO;
+        return false;
+    }
     for (;;) {
+        errno = 0;  // readdir gives null both at the end and on an error; only errno tells them apart
         const struct dirent* e = ::readdir(m_dir);
-        if (!e)
+        if (!e) {
+            if (errno != 0)
+                m_failed = true;
             return false;
+        }
         const char* n = e->d_name;
         if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
             continue;
@@ -141,8 +153,11 @@ bool DirReader::next(const char*& name, qsizetype& length, FileType& type)
         case DT_LNK: type = FileType::Symlink; break;
         case DT_UNKNOWN: {
             struct statx sx;
-            if (::statx(m_fd, n, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE, &sx) != 0)
-                continue;  // vanished since it was listed
+            if (::statx(m_fd, n, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE, &sx) != 0) {
+                if (errno != ENOENT)
+                    m_failed = true;  // there, but of unknown type: left out, and the listing says so
+                continue;             // vanished since it was listed
+            }
             type = typeFromMode(sx.stx_mode);
             break;
         }

@@ -32,12 +32,16 @@ public:
     // The next entry other than "." and "..": its name bytes (valid until the next call) and type
     // (Regular, Directory, Symlink or Other; never Missing). False at the end or on a read error.
     bool next(const char*& name, qsizetype& length, FileType& type);
+    // True when the listing stopped on a read error, so the entries seen are not all there are.
+    bool failed() const { return m_failed; }
     // What a link entry of the open folder points to (Missing when it dangles).
     FileType linkTarget(const char* name) const;
 
 private:
     DIR* m_dir = nullptr;
     int m_fd = -1;
+    bool m_failed = false;
+    bool m_failEntries = false;  // a test asked reading the entries to fail (FsOp::ListEntries)
 };
 
 }  // namespace plat

@@ -76,7 +76,18 @@ int lastError();
 QString lastErrorText();
 
 // Tests run as root, which ignores permissions: they make operations fail through this switch.
-enum class FsOp : unsigned { Stat = 1, Read = 2, Write = 4, Rename = 8, Remove = 16, MakeFolder = 32, List = 64, Copy = 128 };
+// List makes opening a folder fail; ListEntries lets it open and then fails reading its entries.
+enum class FsOp : unsigned {
+    Stat = 1,
+    Read = 2,
+    Write = 4,
+    Rename = 8,
+    Remove = 16,
+    MakeFolder = 32,
+    List = 64,
+    Copy = 128,
+    ListEntries = 256
+};
 // Every operation of the given kinds on a path that starts with pathPrefix fails (EACCES).
 void failForTesting(FsOp op, const QString& pathPrefix);
 void clearFailuresForTesting();

@@ -127,6 +127,10 @@ struct TreeCopy {
             plat::FileType type;
             while (reader.next(name, length, type))
                 children.push_back({plat::pathFromBytes(name, length), type});
+            if (reader.failed()) {
+                failed = true;  // not every entry was seen: the copy would be incomplete
+                return;
+            }
         }
         for (const Child& child : children) {
             const QString source = plat::joinPath(from, child.name);

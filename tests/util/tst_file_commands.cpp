@@ -266,6 +266,27 @@ private Q_SLOTS:
         QCOMPARE(namesIn(other + "/z"), QStringList());  // no half-written leftovers
     }
 
+    // A folder whose entries cannot all be read makes the copy fail, and a move keep its source.
+    void unreadableListingFailsTheCopy_data()
+    {
+        QTest::addColumn<bool>("move");
+        QTest::newRow("copy") << false;
+        QTest::newRow("move") << true;
+    }
+    void unreadableListingFailsTheCopy()
+    {
+        QFETCH(bool, move);
+        testsupport::TempHome home;
+        const QString src = home.file("src"), other = home.file("other");
+        makeFile(src + "/a.txt", "a");
+        makeFile(src + "/z/b.txt", "b");
+        QVERIFY(plat::makeFolderChain(other));  // merged, so a move copies
+        plat::failForTesting(plat::FsOp::ListEntries, src + "/z");
+        QCOMPARE(rg_CopyOrMovePath(src, other, move), 0);
+        QCOMPARE(readRaw(src + "/a.txt"), QByteArray("a"));
+        QCOMPARE(readRaw(src + "/z/b.txt"), QByteArray("b"));
+    }
+
     void moveAcrossFileSystems()
     {
         testsupport::TempHome home;
