@@ -172,9 +172,12 @@ private Q_SLOTS:
         makeFile(src + "/sub/深/b.txt", "b");
         QVERIFY(plat::makeFolderChain(src + "/empty"));
         QCOMPARE(::symlink("sub/深/b.txt", plat::pathToBytes(src + "/link").constData()), 0);
+        const QString gbk = plat::pathFromBytes(QByteArray("\xC9\xEE.txt"));  // not UTF-8
+        QVERIFY(writeRaw(plat::pathToBytes(src) + "/\xC9\xEE.txt", "gbk"));
 
         QCOMPARE(rg_CopyOrMovePath(src, home.file("copy"), false), 1);
-        QCOMPARE(namesIn(home.file("copy")), QStringList({".hidden", "a.txt", "empty", "link", "sub"}));
+        QCOMPARE(namesIn(home.file("copy")), QStringList({".hidden", "a.txt", "empty", "link", "sub", gbk}));
+        QCOMPARE(readRaw(home.file("copy/") + gbk), QByteArray("gbk"));
         QCOMPARE(readRaw(home.file("copy/sub/深/b.txt")), QByteArray("b"));
         QCOMPARE(plat::statPath(home.file("copy/link"), false).type, plat::FileType::Symlink);
         QCOMPARE(readRaw(home.file("copy/link")), QByteArray("b"));
@@ -182,6 +185,7 @@ private Q_SLOTS:
         QCOMPARE(rg_CopyOrMovePath(src, home.file("moved/here"), true), 1);
         QVERIFY(!plat::pathExists(src));
         QCOMPARE(readRaw(home.file("moved/here/sub/深/b.txt")), QByteArray("b"));
+        QCOMPARE(readRaw(home.file("moved/here/") + gbk), QByteArray("gbk"));
     }
 
     void folderMergeKeepsClashingFiles()
