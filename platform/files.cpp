@@ -88,6 +88,29 @@ ReadStatus openForReading(const QString& path, qint64 maxBytes, int& fd, struct 
     return ReadStatus::Ok;
 }
 
+// The process's umask without changing it (umask(2) would have to set it, racing other threads).
+mode_t processUmask()
+{
+    QByteArray status;
+    const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        char buf[4096];
+        ssize_t n;
+        while ((n = ::read(fd, buf, sizeof buf)) > 0)
+            status.append(buf, n);
+        ::close(fd);
+    }
+    const qsizetype at = status.indexOf("\nUmask:");
+    if (at >= 0) {
+        const QByteArray value = status.mid(at + 7, 16).trimmed().split('\n').value(0).trimmed();
+        bool ok = false;
+        const uint mask = value.toUInt(&ok, 8);
+        if (ok)
+            return mode_t(mask & 0777);
+    }
+    return 022;
+}
+
 }  // namespace
 
 int lastError() { return t_lastError; }
@@ -201,8 +224,18 @@ bool writeFileSafely(const QString& path, const QByteArray& data, bool privateFi
     }
     if (failureInjected(FsOp::Write, path))
         return false;
-    const QByteArray target = pathToBytes(path);
-    const QByteArray folder = pathToBytes(parentOf(path));
+    QByteArray target = pathToBytes(path);
+    QByteArray folder = pathToBytes(parentOf(path));
+    // A settings file the user replaced by a link stays a link: write where it points.
+    struct stat lst;
+    if (::lstat(target.constData(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+        if (char* real = ::realpath(target.constData(), nullptr)) {
+            target = real;
+            std::free(real);
+            const qsizetype slash = target.lastIndexOf('/');
+            folder = slash <= 0 ? QByteArray("/") : target.left(slash);
+        }
+    }
     QByteArray temp = folder + (folder.endsWith('/') ? "" : "/") + ".pellidor-write-XXXXXX";
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) {
@@ -216,9 +249,7 @@ bool writeFileSafely(const QString& path, const QByteArray& data, bool privateFi
     } else if (privateFile) {
         mode = 0600;
     } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
+        mode = 0666 & ~processUmask();
     }
     bool ok = writeAllToDescriptor(fd, data.constData(), data.size()) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
     int err = ok ? 0 : errno;

@@ -87,6 +87,10 @@ void appendPathFromBytes(QString& out, const char* bytes, qsizetype n)
 
 QByteArray pathToBytes(QStringView path)
 {
+    // No file name holds a NUL byte; cut there, the path would name another file. Such a path
+    // names none: the empty result makes every file call fail.
+    if (path.contains(QChar(u'\0')))
+        return {};
     QByteArray out;
     out.reserve(path.size() * 3 / 2 + 1);
     const qsizetype n = path.size();

@@ -12,6 +12,7 @@ QString pathFromBytes(const char* bytes, qsizetype length);
 inline QString pathFromBytes(const QByteArray& bytes) { return pathFromBytes(bytes.constData(), bytes.size()); }
 // The same conversion appended to an existing text (listings decode many names into one buffer).
 void appendPathFromBytes(QString& out, const char* bytes, qsizetype length);
+// A path holding U+0000 names no file and converts to empty bytes.
 QByteArray pathToBytes(QStringView path);
 
 // For showing or copying a path: escaped bytes become U+FFFD.

@@ -148,6 +148,39 @@ private Q_SLOTS:
         QCOMPARE(names, QStringList({"home", "private.txt", "program", "settings.ini"}));
     }
 
+    void safeWriteFollowsLinksAndUmask()
+    {
+        testsupport::TempHome home;
+        // A settings file that is a link stays a link; the file it points to gets the text.
+        const QString real = home.file("real.ini");
+        const QString link = home.file("link.ini");
+        QVERIFY(writeFileSafely(real, "old"));
+        QCOMPARE(::symlink(pathToBytes(real).constData(), pathToBytes(link).constData()), 0);
+        QVERIFY(writeFileSafely(link, "new"));
+        QCOMPARE(statPath(link, false).type, FileType::Symlink);
+        QCOMPARE(testsupport::readRaw(real), QByteArray("new"));
+
+        // A new file follows the process's umask, which stays as it was.
+        const mode_t old = ::umask(027);
+        QVERIFY(writeFileSafely(home.file("masked.txt"), "m"));
+        const mode_t after = ::umask(old);
+        QCOMPARE(after, mode_t(027));
+        QCOMPARE(statPath(home.file("masked.txt")).mode & 0777, 0640u);
+    }
+
+    void pathsWithNulNameNoFile()
+    {
+        testsupport::TempHome home;
+        const QString victim = home.file("a");
+        QVERIFY(writeFileSafely(victim, "keep"));
+        const QString withNul = victim + QChar(u'\0') + QStringLiteral(".txt");
+        QVERIFY(pathToBytes(withNul).isEmpty());
+        QVERIFY(!statPath(withNul).exists());
+        QVERIFY(!writeFileSafely(withNul, "x"));
+        QVERIFY(!removeFile(withNul));
+        QCOMPARE(testsupport::readRaw(victim), QByteArray("keep"));
+    }
+
     void foldersAndRenames()
     {
         testsupport::TempHome home;
