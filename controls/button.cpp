@@ -12,6 +12,7 @@
 #include "util/ui/icon_cache.h"
 #include "util/ui/text_measure.h"
 
+#include <QPointer>
 #include <QTransform>
 
 #include <algorithm>
@@ -501,8 +502,10 @@ bool rg_VelmoraAnNiu1::quickRepeat() const
     return rg_PressSeen == 0 && quint32(plat::tickCount() - quint32(rg_LastPressTick)) < QuickPressMs && rg_HasFocus;
 }
 
-void rg_VelmoraAnNiu1::leftPress()
+bool rg_VelmoraAnNiu1::leftPress()
 {
+    // A handler may close the window that holds the button, the button with it.
+    const QPointer<rg_VelmoraAnNiu1> self(this);
     rg_LastPressTick = plat::tickCount();
     rg_PressSeen = 1;
     const bool disabled = rg_VisualState == Disabled;
@@ -510,19 +513,26 @@ void rg_VelmoraAnNiu1::leftPress()
         rg_VisualState = Pressed;
         const qint32 before = rg_Checked;
         rg_Checked = rg_Checked ? 0 : 1;
-        if (rg_CheckChanging.fireOr(0, this, rg_CheckChanging.extra()) == 1) {
+        const qint32 veto = rg_CheckChanging.fireOr(0, this, rg_CheckChanging.extra());
+        if (!self)
+            return false;
+        if (veto == 1) {
             rg_Checked = before;
             rg_VisualState = Normal;
             rg_Redraw();
-            return;
+            return true;
         }
     }
     rg_Redraw();
     if (disabled)
-        return;
-    if (rg_RadioStyle && rg_RadioGroup)
+        return true;
+    if (rg_RadioStyle && rg_RadioGroup) {
         rg_RadioGroup->rg_CheckMember(dynamic_cast<rg_VelmoraXuanZhongKuang1*>(this));
+        if (!self)
+            return false;
+    }
     rg_Clicked.fire(this, rg_Clicked.extra());
+    return !self.isNull();
 }
 
 void rg_VelmoraAnNiu1::onLButtonDown(int, int, int) { leftPress(); }
@@ -530,8 +540,8 @@ void rg_VelmoraAnNiu1::onLButtonDown(int, int, int) { leftPress(); }
 void rg_VelmoraAnNiu1::onLButtonUp(int, int, int)
 {
     // The press of a double click arrives as the double-click message: its release presses.
-    if (quickRepeat())
-        leftPress();
+    if (quickRepeat() && !leftPress())
+        return;
     rg_PressSeen = 0;
     if (rg_VisualState != Disabled)
         rg_VisualState = Hover;
@@ -588,10 +598,14 @@ void rg_VelmoraAnNiu1::onMouseMove(int x, int y, int keys)
     if (rg_VisualState == Normal) {
         rg_VisualState = Hover;
         rg_Redraw();
-        if (rg_HoverDelay <= 0)
+        if (rg_HoverDelay <= 0) {
+            const QPointer<rg_VelmoraAnNiu1> self(this);
             rg_MouseEntered.fire(this, rg_MouseEntered.extra());
-        else
+            if (!self)
+                return;
+        } else {
             rg_HoverSince = 0;
+        }
     } else if (rg_HoverDelay > 0 && rg_HoverSince >= 0) {
         const qint32 point = qint32((quint32(x) & 0xFFFFu) | (quint32(y) << 16));
         const quint32 now = plat::tickCount();
@@ -601,7 +615,10 @@ void rg_VelmoraAnNiu1::onMouseMove(int x, int y, int keys)
         }
         if (quint32(now - quint32(rg_HoverSince)) > quint32(rg_HoverDelay)) {
             rg_HoverSince = -1;
+            const QPointer<rg_VelmoraAnNiu1> self(this);
             rg_MouseEntered.fire(this, rg_MouseEntered.extra());
+            if (!self)
+                return;
         }
     }
     rg_MouseMoved.fire(this, rg_MouseMoved.extra(), x, y, keys);

@@ -156,7 +156,8 @@ private:
     qint32 resolveCode(qint32 code) const;
     int drawingState() const;
     const QImage& chooseStateImage(int state);
-    void leftPress();
+    // False when a handler destroyed the button.
+    bool leftPress();
     void rightPress();
     bool quickRepeat() const;
 

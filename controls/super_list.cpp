@@ -312,6 +312,8 @@ qint32 rg_VelmoraChaoLieKuang1::insertRowRecord(qint32 index, Row row)
                 ++rg_CurrentRow;
             if (rg_EditRow >= at)
                 ++rg_EditRow;
+            if (rg_ClickedRow >= at)
+                ++rg_ClickedRow;
             if (m_appendedFrom != INT_MAX && m_appendedFrom >= at)
                 ++m_appendedFrom;
         }
@@ -345,6 +347,10 @@ qint32 rg_VelmoraChaoLieKuang1::rg_DeleteRow(qint32 row, qint32 noRedraw)
             rg_EditRow = -1;
         else if (rg_EditRow > row)
             --rg_EditRow;
+        if (rg_ClickedRow == row)
+            rg_ClickedRow = rg_ClickedColumn = -1;
+        else if (rg_ClickedRow > row)
+            --rg_ClickedRow;
         if (m_appendedFrom != INT_MAX && m_appendedFrom > row)
             --m_appendedFrom;
     }
@@ -367,6 +373,7 @@ void rg_VelmoraChaoLieKuang1::rg_ClearRows()
         // A current row kept by number would point at whichever row comes next at that place.
         rg_CurrentRow = -1;
         rg_EditRow = -1;
+        rg_ClickedRow = rg_ClickedColumn = -1;
         m_appendedFrom = INT_MAX;
     }
     old.clear();

@@ -124,7 +124,6 @@ public:
     QList<QImage> rg_HeaderImages;
     QList<qint32> rg_HeaderImageModes;
     qint32 rg_HoverRow = -1, rg_HoverColumn = -1;
-    qint32 rg_ClickedRow = 0, rg_ClickedColumn = 0;
 
     // --- columns (the main window sets them up before any row exists) -------------------------
     // -1 while the list has rows; an index out of 0..count-1 appends. Returns the index used.
@@ -322,6 +321,7 @@ private:
     void resizeTick();
     void dragTick();
     void moveSelectionByKey(qint32 key);
+    void setClickedCell(qint32 row, qint32 column);
     void setVBarPosition(qint32 position);
     void setHBarPosition(qint32 position);
     qint32 vBarPosition() const;
@@ -340,6 +340,9 @@ private:
     // The cell being edited in place; the row follows inserted, deleted and sorted rows (-1 once
     // the row is gone, so a late commit changes nothing).
     qint32 rg_EditRow = -1, rg_EditColumn = 0;
+    // The cell of the last completed click, which F2 edits; its row follows the rows in the same
+    // way (-1 once the row is gone).
+    qint32 rg_ClickedRow = 0, rg_ClickedColumn = 0;
     qint32 m_appendedFrom = INT_MAX;
     std::atomic<bool> m_appendRequestPending{false};
     std::atomic<qint32> rg_Shown{0};

@@ -263,8 +263,16 @@ void rg_VelmoraChaoLieKuang1::drawRowsNow(qint32 row, qint32 column, qint32 repl
     for (const auto& [slot, r] : rows)
         paintRowCells(c, r, slot, pageSelection[slot], column, !full, W);
 
-    rg_LastTopRow = rg_TopRow;
-    rg_LastPageSelection = pageSelection;
+    // What the page now shows. A full or selection drawing shows every row's selection; a row
+    // drawn alone shows only its own, and a cell drawn alone not even that, so a selection
+    // change that such a drawing saw is still drawn by the selection request behind it.
+    if (full || selectionOnly) {
+        rg_LastTopRow = rg_TopRow;
+        rg_LastPageSelection = pageSelection;
+    } else if (sameTop && column == -1 && rg_LastPageSelection.size() == pageSelection.size()) {
+        for (const auto& [slot, r] : rows)
+            rg_LastPageSelection[slot] = pageSelection[slot];
+    }
     if (full || replace)
         rg_PlaceScrollBars();
     m_body->present();
@@ -363,6 +371,11 @@ void rg_VelmoraChaoLieKuang1::rg_EnsureVisible(qint32 row, qint32 column)
     plat::processPendingEvents();
     const qint32 columns = columnCount();
     if (column >= 0 && column < columns) {
+        // The rows may have scrolled as well: the vertical bar follows them, or its next move
+        // would start from the page it showed before.
+        rg_PlaceScrollBars();
+        if (rg_VScrollShown && vBarPosition() != rg_TopRow + 1)
+            setVBarPosition(rg_TopRow + 1);
         if (column < rg_FirstColumn)
             rg_FirstColumn = column;
         else if (!rg_ShownColumns.isEmpty() && column > rg_ShownColumns.last())

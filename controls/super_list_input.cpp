@@ -156,7 +156,7 @@ void rg_VelmoraChaoLieKuang1::headerHoverTick()
     }
     qint32 L = 0, R = 0;
     for (qint32 l = std::max(0, rg_FirstColumn); l < widths.size(); ++l, L = R) {
-        R = L + rg_ScaleByDpi(widths[l]);
+        R = L + std::max(0, rg_ScaleByDpi(widths[l]));  // a hidden column takes no room, as drawn
         if (!(L <= x && x < R))
             continue;
         if (x > R - rg_CellMargin || (x < L + rg_CellMargin && L > 0)) {
@@ -368,23 +368,26 @@ void rg_VelmoraChaoLieKuang1::rg_OnLeftButtonUp(QWidget* source, qint32 button, 
     if (isBody(source)) {
         rg_OnMouseMove(x, y, 1);
         if (rg_PressRow != rg_HoverRow || rg_PressColumn != rg_HoverColumn) {
-            rg_ClickedRow = rg_ClickedColumn = -1;
+            setClickedCell(-1, -1);
             return;
         }
-        if (button != -1 && rg_ClickToEdit && rg_PressRow == rg_ClickedRow && rg_PressColumn == rg_ClickedColumn) {
+        bool again;
+        {
+            std::lock_guard lock(rg_ListLock);
+            again = rg_PressRow == rg_ClickedRow && rg_PressColumn == rg_ClickedColumn;
+        }
+        if (button != -1 && rg_ClickToEdit && again) {
             const qint32 icon = rg_GetRowIcon(rg_PressRow);
             const bool hasIcon = icon >= 0 && icon < rg_RowImages.size();
             const bool onIcon = hasIcon && (rg_IconTextX < 0 || x < rg_IconTextX);
             if (!onIcon) {
                 const qint32 row = rg_PressRow, column = rg_PressColumn;
-                rg_ClickedRow = row;
-                rg_ClickedColumn = column;
+                setClickedCell(row, column);
                 rg_BeginCellEdit(row, column, 1);
                 return;
             }
         }
-        rg_ClickedRow = rg_PressRow;
-        rg_ClickedColumn = rg_PressColumn;
+        setClickedCell(rg_PressRow, rg_PressColumn);
         return;
     }
     if (isHeader(source) && rg_ResizeColumn == -1)
@@ -414,12 +417,17 @@ void rg_VelmoraChaoLieKuang1::rg_OnRightButtonUp(QWidget* source)
 {
     if (!isBody(source))
         return;
-    if (rg_PressRow == rg_HoverRow && rg_PressColumn == rg_HoverColumn) {
-        rg_ClickedRow = rg_PressRow;
-        rg_ClickedColumn = rg_PressColumn;
-    } else {
-        rg_ClickedRow = rg_ClickedColumn = -1;
-    }
+    if (rg_PressRow == rg_HoverRow && rg_PressColumn == rg_HoverColumn)
+        setClickedCell(rg_PressRow, rg_PressColumn);
+    else
+        setClickedCell(-1, -1);
+}
+
+void rg_VelmoraChaoLieKuang1::setClickedCell(qint32 row, qint32 column)
+{
+    std::lock_guard lock(rg_ListLock);
+    rg_ClickedRow = row;
+    rg_ClickedColumn = column;
 }
 
 void rg_VelmoraChaoLieKuang1::rg_OnDoubleClick(QWidget* source, qint32 x, qint32 y)
@@ -461,8 +469,15 @@ void rg_VelmoraChaoLieKuang1::rg_OnKeyDown(qint32 key, qint32 modifiers)
         }
         break;
     case plat::ui::VkF1 + 1:  // F2
-        if (rg_GetCurrentRow() != -1)
-            rg_BeginCellEdit(rg_ClickedRow, rg_ClickedColumn, 2);
+        if (rg_GetCurrentRow() != -1) {
+            qint32 row, column;
+            {
+                std::lock_guard lock(rg_ListLock);
+                row = rg_ClickedRow;
+                column = rg_ClickedColumn;
+            }
+            rg_BeginCellEdit(row, column, 2);
+        }
         break;
     case plat::ui::VkSpace:
         if (rg_CheckBoxes && rg_SpaceTogglesCheck) {
@@ -585,11 +600,11 @@ void rg_VelmoraChaoLieKuang1::rg_EndCellEdit()
         row = rg_EditRow;
         column = rg_EditColumn;
         rg_EditRow = -1;
+        rg_ClickedRow = rg_ClickedColumn = -1;
     }
     if (m_edit->hasFocus() && m_body)
         m_body->setFocus();
     m_edit->hide();
-    rg_ClickedRow = rg_ClickedColumn = -1;
     // row -1: the edited row was deleted meanwhile; its text must not land on another row.
     if (row < 0 || text.isEmpty() || text == m_editStartText)
         return;

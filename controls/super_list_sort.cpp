@@ -296,8 +296,8 @@ void rg_VelmoraChaoLieKuang1::sortRowsLocked(qint32 kind, qint32 column, bool as
     if (!ascending)
         std::reverse(order.begin(), order.end());
 
-    // The rows move once into their new places; the selection, the current row and the edited
-    // row follow them.
+    // The rows move once into their new places; the selection, the current row, the edited row
+    // and the clicked row follow them.
     std::vector<Row> sorted;
     sorted.reserve(static_cast<size_t>(n));
     std::vector<qint32> newIndex(static_cast<size_t>(n));
@@ -316,6 +316,8 @@ void rg_VelmoraChaoLieKuang1::sortRowsLocked(qint32 kind, qint32 column, bool as
         rg_CurrentRow = newIndex[size_t(rg_CurrentRow)];
     if (rg_EditRow >= 0 && rg_EditRow < n)
         rg_EditRow = newIndex[size_t(rg_EditRow)];
+    if (rg_ClickedRow >= 0 && rg_ClickedRow < n)
+        rg_ClickedRow = newIndex[size_t(rg_ClickedRow)];
 }
 
 }  // namespace rg_VelmoraMingLingJi_ChuangKouZuJian

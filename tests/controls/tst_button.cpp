@@ -10,6 +10,7 @@
 #include "support/test_support.h"
 #include "util/ui/icon_cache.h"
 
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -454,6 +455,65 @@ private Q_SLOTS:
         doubleClick(button, p);
         release(button, p);
         QCOMPARE(order, QStringList({"clicked", "double"}));
+    }
+
+    void handlersMayCloseTheirButton()
+    {
+        testsupport::ManualClock clock;
+        Host host;
+        host.show();
+        // A handler that deletes the button it was fired by: the button touches nothing of
+        // itself afterwards.
+        auto makeButton = [&] {
+            auto* b = new rg_VelmoraXuanZhongKuang1;
+            host.place(*b, 0, 0, 102, 30);
+            return b;
+        };
+        const QPoint p(50, 15);
+
+        // The second press of a quick double click, made by its release.
+        QPointer<rg_VelmoraAnNiu1> button = makeButton();
+        int clicks = 0;
+        button->rg_Clicked.bind([&](rg_VelmoraAnNiu1* b, qint64) {
+            if (++clicks == 2)
+                delete b;
+        });
+        button->rg_HasFocus = 1;
+        press(*button, p);
+        release(*button, p);
+        doubleClick(*button, p);
+        release(*button, p);
+        QCOMPARE(clicks, 2);
+        QVERIFY(button.isNull());
+
+        // The group's event for a radio member.
+        rg_VelmoraXuanZhongKuangChanXuanLei1 group;
+        button = makeButton();
+        group.addMember(static_cast<rg_VelmoraXuanZhongKuang1*>(button.data()));
+        bool clicked = false;
+        button->rg_Clicked.bind([&](rg_VelmoraAnNiu1*, qint64) { clicked = true; });
+        group.rg_MemberChecked.bind(
+            [&](rg_VelmoraXuanZhongKuangChanXuanLei1*, qint64, rg_VelmoraXuanZhongKuang1* box, qint32) { delete box; });
+        press(*button, p);
+        QVERIFY(button.isNull());
+        QVERIFY(!clicked);
+        QCOMPARE(group.rg_GetCheckedIndex(), 0);
+
+        // The entered event of a first move, and a vetoing check handler.
+        button = makeButton();
+        bool moved = false;
+        button->rg_MouseMoved.bind([&](rg_VelmoraAnNiu1*, qint64, qint32, qint32, qint32) { moved = true; });
+        button->rg_MouseEntered.bind([&](rg_VelmoraAnNiu1* b, qint64) { delete b; });
+        move(*button, p);
+        QVERIFY(button.isNull());
+        QVERIFY(!moved);
+        button = makeButton();
+        button->rg_CheckChanging.bind([&](rg_VelmoraAnNiu1* b, qint64) {
+            delete b;
+            return 1;
+        });
+        press(*button, p);
+        QVERIFY(button.isNull());
     }
 
     void pressTogglesAndCanBeVetoed()

@@ -579,6 +579,70 @@ private Q_SLOTS:
         QCOMPARE(list.rg_TopRow, 0);
     }
 
+    void selectionIsDrawnAfterAWorkersRow()
+    {
+        testsupport::ManualClock clock;  // no pump point runs the worker's drawing early
+        ShownList s(2, 100);
+        List& list = s.list;
+        s.addRows(5);
+        list.rg_SelectedFillColor = 0x00C000;
+        // A worker's row waits for its drawing on the GUI thread when the user picks row 2: the
+        // row's drawing comes first and must not count the new selection as already drawn.
+        std::thread([&] { list.rg_AddRow(u"late", -1, 5, u"5"); }).join();
+        s.press(2);
+        QCoreApplication::processEvents();
+        const plat::ui::Canvas& c = list.bodySurface()->canvas();
+        QCOMPARE(c.pixel(190, 2 * list.pitch() + 3), 0x00C000);
+        QCOMPARE(c.pixel(190, 3 * list.pitch() + 3), list.rg_RowBackColor);
+        QCOMPARE(list.rg_GetCellText(5, 0), QStringLiteral("late"));
+        // Nor does a single cell drawn just before it: the rest of both rows still changes.
+        std::thread([&] { list.rg_SetCellText(4, 1, QStringLiteral("changed")); }).join();
+        s.press(4);
+        QCoreApplication::processEvents();
+        QCOMPARE(c.pixel(95, 4 * list.pitch() + 3), 0x00C000);
+        QCOMPARE(c.pixel(190, 2 * list.pitch() + 3), list.rg_RowBackColor);
+        QCOMPARE(c.pixel(95, 2 * list.pitch() + 3), list.rg_RowBackColor);
+    }
+
+    void editingARowOffThePageMovesTheBarToo()
+    {
+        ShownList s(2, 100);
+        List& list = s.list;
+        s.addRows(100);
+        list.rg_DrawRows(-1, -1, 0, 0, 0, 1);
+        QCOMPARE(list.rg_BeginCellEdit(60, 0, 2), 1);
+        const qint32 top = 60 + 2 - list.rg_RowsPerPage;
+        QCOMPARE(list.rg_TopRow, top);
+        QCOMPARE(list.vScrollBar()->rg_Position, top + 1);
+        list.rg_EndCellEdit();
+        // The wheel goes on from the page shown, not from where the bar was left.
+        list.rg_OnWheel(-1);
+        QCOMPARE(list.rg_TopRow, top + 1);
+    }
+
+    void headerHitsSkipHiddenColumns()
+    {
+        ShownList s(3, 100);
+        List& list = s.list;
+        list.setColumnWidth(1, -50);  // hidden: columns 0 and 2 sit side by side
+        QCOMPARE(list.rg_ColumnRights, (QList<qint32>{100, 100, 200}));
+        QWidget* header = list.headerSurface();
+        QList<qint32> clicked;
+        list.rg_HeaderClicked.bind([&](List*, qint64, qint32 c) { clicked.append(c); });
+        QPoint cursor(1000, 1000);
+        plat::ui::setCursorSourceForTesting([&] { return cursor; });
+        cursor = QPoint(1150, 1005);
+        list.rg_OnMouseMoveRaw(header, 150, 5);
+        QVERIFY(list.fireTimerForTesting(List::HeaderHoverTimer));
+        QCOMPARE(list.rg_HotColumn, 2);
+        list.rg_OnLeftButtonDown(header, 1, 150, 5, 0);
+        QCOMPARE(clicked, QList<qint32>{2});
+        // The drawn right edge of column 2 starts its resize.
+        cursor = QPoint(1197, 1005);
+        list.fireTimerForTesting(List::HeaderHoverTimer);
+        QCOMPARE(list.rg_ResizeColumn, 2);
+    }
+
     void grabOfASortedSelectedList()
     {
         ShownList s(4, 120, QSize(520, 300));
@@ -852,6 +916,45 @@ private Q_SLOTS:
         list.rg_EndCellEdit();
         QCOMPARE(list.rg_GetCellText(1, 0), QStringLiteral("row001"));
         QCOMPARE(commits.size(), 1);
+    }
+
+    void clickedCellFollowsItsRow()
+    {
+        ShownList s(2, 100);
+        List& list = s.list;
+        s.addRows(5);
+        // F2 edits the file last clicked, wherever a sort or a deletion moved its row.
+        s.press(1);
+        list.rg_Sort(0, 0);
+        list.rg_Sort(0, 0);  // descending: row001 is now fourth
+        QCOMPARE(list.rg_GetCellText(3, 0), QStringLiteral("row001"));
+        list.rg_OnKeyDown(plat::ui::VkF1 + 1, 0);
+        QVERIFY(list.isEditing());
+        QCOMPARE(list.editBox()->text(), QStringLiteral("row001"));
+        list.rg_EndCellEdit();
+        s.press(2);  // row002
+        list.rg_DeleteRow(0, 0);
+        list.rg_InsertRow(0, u"new", -1, 0, {}, 1);
+        list.rg_InsertRow(0, u"newer", -1, 0, {}, 1);
+        list.rg_OnKeyDown(plat::ui::VkF1 + 1, 0);
+        QCOMPARE(list.editBox()->text(), QStringLiteral("row002"));
+        list.rg_EndCellEdit();
+        // A second click on the row that took the clicked row's place does not edit.
+        list.rg_ClickToEdit = 1;
+        s.press(3);  // row002 again: the clicked cell
+        list.rg_Sort(0, 0);
+        const qint32 moved = columnTexts(list, 0).indexOf(QStringLiteral("row002"));
+        QVERIFY(moved != 3);
+        s.press(3);
+        QVERIFY(!list.isEditing());
+        // The clicked row gone: F2 has nothing to edit.
+        s.press(1);
+        const QString name = list.rg_GetCellText(1, 0);
+        list.setCurrentRow(0);
+        list.rg_DeleteRow(1, 0);
+        list.rg_OnKeyDown(plat::ui::VkF1 + 1, 0);
+        QVERIFY(!list.isEditing());
+        QVERIFY(!columnTexts(list, 0).contains(name));
     }
 
     void editRulesOfTheOwner()
