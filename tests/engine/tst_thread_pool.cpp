@@ -221,6 +221,7 @@ private Q_SLOTS:
         auto* pool = new rg_VelmoraXianChengChiLei;
         std::mutex mutex;
         std::condition_variable cv;
+        bool ownerDone = false;  // the owner no longer uses the pool
         bool destroyed = false;
         std::atomic<int> handled{0};
         pool->rg_TaskWithTwoInts.bind([&](rg_VelmoraXianChengChiLei* source, qint64, qint64, qint64) {
@@ -229,6 +230,10 @@ private Q_SLOTS:
             std::mutex& m = mutex;
             std::condition_variable& c = cv;
             bool& d = destroyed;
+            {
+                std::unique_lock lock(m);
+                c.wait(lock, [&] { return ownerDone; });
+            }
             delete source;
             std::lock_guard lock(m);
             d = true;
@@ -240,6 +245,8 @@ private Q_SLOTS:
         pool->setWantedWorkers(1);
         {
             std::unique_lock lock(mutex);
+            ownerDone = true;
+            cv.notify_all();
             QVERIFY(cv.wait_for(lock, 30s, [&] { return destroyed; }));
         }
         // The detached worker must not run the second row on the freed pool: give it the chance.
