@@ -4,6 +4,11 @@
 
 namespace rg_Velmora_MingLingJi {
 
+namespace {
+// The pool that one of this thread's own handlers destroyed: the worker must not touch it again.
+thread_local const rg_VelmoraXianChengChiLei* t_destroyedByHandler = nullptr;
+} // namespace
+
 rg_VelmoraXianChengChiLei::rg_VelmoraXianChengChiLei() = default;
 
 rg_VelmoraXianChengChiLei::~rg_VelmoraXianChengChiLei()
@@ -19,11 +24,14 @@ rg_VelmoraXianChengChiLei::~rg_VelmoraXianChengChiLei()
     }
     m_workAvailable.notify_all();
     for (std::thread& thread : threads) {
-        // A pool destroyed by one of its own handlers cannot wait for that handler's thread.
-        if (thread.get_id() == std::this_thread::get_id())
+        // A pool destroyed by one of its own handlers cannot wait for that handler's thread; that
+        // worker leaves as soon as the handler returns.
+        if (thread.get_id() == std::this_thread::get_id()) {
+            t_destroyedByHandler = this;
             thread.detach();
-        else
+        } else {
             thread.join();
+        }
     }
 }
 
@@ -119,6 +127,10 @@ void rg_VelmoraXianChengChiLei::rg_WorkerLoop(int serial)
         const qint32 columnCount = m_columnCount;
         lock.unlock();
         runRow(row, columnCount);
+        if (t_destroyedByHandler == this) {
+            t_destroyedByHandler = nullptr;
+            return;  // the pool is gone; the lock is not held, so nothing of it is touched
+        }
         lock.lock();
         finishRow();
     }

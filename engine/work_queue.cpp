@@ -108,7 +108,7 @@ qsizetype rg_VelmoraDuiLieLei::pendingCount() const
     return qsizetype(m_state->items.size());
 }
 
-void rg_VelmoraDuiLieLei::drainState(const std::shared_ptr<State>& state)
+void rg_VelmoraDuiLieLei::drainState(std::shared_ptr<State> state)
 {
     std::unique_lock lock(state->mutex);
     // A drain under way (a handler that pumps events, or another thread without an application

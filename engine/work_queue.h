@@ -59,7 +59,8 @@ public:
 
 private:
     struct State;
-    static void drainState(const std::shared_ptr<State>& state);
+    // Takes the state by value: a handler may destroy the queue, and with it m_state, mid-drain.
+    static void drainState(std::shared_ptr<State> state);
     void postDrain();
 
     std::shared_ptr<State> m_state;

@@ -213,6 +213,47 @@ private Q_SLOTS:
         QVERIFY(finished.load());
         releaser.join();
     }
+
+    // A handler that destroys its own pool: the other workers are joined, the rows still pending
+    // are dropped, and the worker that ran the handler leaves without touching the pool again.
+    void handlerDestroysItsPool()
+    {
+        auto* pool = new rg_VelmoraXianChengChiLei;
+        std::mutex mutex;
+        std::condition_variable cv;
+        bool ownerDone = false;  // the owner no longer uses the pool
+        bool destroyed = false;
+        std::atomic<int> handled{0};
+        pool->rg_TaskWithTwoInts.bind([&](rg_VelmoraXianChengChiLei* source, qint64, qint64, qint64) {
+            ++handled;
+            // The binding, and with it this lambda's captures, goes with the pool.
+            std::mutex& m = mutex;
+            std::condition_variable& c = cv;
+            bool& d = destroyed;
+            {
+                std::unique_lock lock(m);
+                c.wait(lock, [&] { return ownerDone; });
+            }
+            delete source;
+            std::lock_guard lock(m);
+            d = true;
+            c.notify_all();
+        });
+        pool->setColumnCount(2);
+        pool->rg_AddTask(1, 2);
+        pool->rg_AddTask(3, 4);
+        pool->setWantedWorkers(1);
+        {
+            std::unique_lock lock(mutex);
+            ownerDone = true;
+            cv.notify_all();
+            QVERIFY(cv.wait_for(lock, 30s, [&] { return destroyed; }));
+        }
+        // The detached worker must not run the second row on the freed pool: give it the chance.
+        for (int i = 0; i < 100; ++i)
+            std::this_thread::yield();
+        QCOMPARE(handled.load(), 1);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestThreadPool)

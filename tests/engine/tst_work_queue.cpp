@@ -139,6 +139,23 @@ private Q_SLOTS:
         QCOMPARE(queue.pendingCount(), 0);
     }
 
+    // A handler that destroys its queue (its owner closed) ends the drain; the items still pending
+    // are dropped and the drain touches nothing of the queue afterwards.
+    void handlerDestroysItsQueue()
+    {
+        auto* queue = new rg_VelmoraDuiLieLei;
+        QStringList taken;
+        queue->rg_ItemTaken.bind([&](rg_VelmoraDuiLieLei* source, qint64, const QueueItem& item) {
+            taken.append(QString::fromUtf8(item.bytes));
+            if (item.bytes == "A") {
+                source->enqueue(QByteArray("B"));
+                delete source;
+            }
+        });
+        queue->enqueue(QByteArray("A"));
+        QCOMPARE(taken, QStringList{"A"});
+    }
+
     // Other threads append and post one drain, however many items they queue.
     void workersPostOneDrain()
     {
