@@ -1,5 +1,6 @@
 #include "platform/codepage.h"
 
+#include <QHash>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -126,9 +127,14 @@ QString decodeCharset(QByteArrayView bytes, const QByteArray& charset, bool* ok)
         *ok = true;
     QString out = decoder.decode(bytes);
     // A truncated last character stays pending in the converter: a line feed (never a trail
-    // byte) flushes it as U+FFFD.
+    // byte) flushes it as U+FFFD. What the line feed itself decodes to differs by charset (not a
+    // line feed in EBCDIC), so only what comes before that is kept.
     const QString tail = decoder.decode(QByteArrayView("\n", 1));
-    out.append(tail.endsWith(u'\n') ? QStringView(tail).chopped(1) : QStringView(tail));
+    thread_local QHash<QByteArray, QString> lineFeedTexts;
+    auto it = lineFeedTexts.find(charset);
+    if (it == lineFeedTexts.end())
+        it = lineFeedTexts.insert(charset, QStringDecoder(charset.constData()).decode(QByteArrayView("\n", 1)));
+    out.append(tail.endsWith(*it) ? QStringView(tail).chopped(it->size()) : QStringView(tail));
     return out;
 }
 

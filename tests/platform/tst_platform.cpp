@@ -295,7 +295,12 @@ private Q_SLOTS:
         QCOMPARE(fromSystemBytes("\xE9"), QStringLiteral("é"));
         setSystemCodePageForTesting(0);
 
-        bool ok = true;
+        // EBCDIC: the flush of a cut-off character adds nothing of its own.
+        bool ok = false;
+        QCOMPARE(decodeCharset("\xC1\xC2", "IBM037", &ok), QStringLiteral("AB"));
+        QVERIFY(ok);
+
+        ok = true;
         encodeCharset(u"x", "x-nonsense", &ok);
         QVERIFY(!ok);
         QVERIFY(!isKnownCharset("x-nonsense"));
