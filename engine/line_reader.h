@@ -31,7 +31,7 @@ private:
     qint32 m_position = 0;
     QString m_text;
     QString m_separator;
-    qint32 m_lastIndex = 0;
+    qint32 m_lastIndex = -1;  // a reader that was given no text is at its end
     qint32 m_separatorLength = 0;
     qint32 m_lineEnd = 0;
 };

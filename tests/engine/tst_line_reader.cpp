@@ -53,6 +53,14 @@ private Q_SLOTS:
         QVERIFY(reader == before);
     }
 
+    void readerWithoutTextIsAtItsEnd()
+    {
+        rg_VelmoraDouRuYiHangLei reader;
+        QVERIFY(reader.atEnd());
+        QCOMPARE(reader.rg_ReadLine(), QString());
+        QVERIFY(reader.atEnd());
+    }
+
     void setTextRestarts()
     {
         rg_VelmoraDouRuYiHangLei reader;
