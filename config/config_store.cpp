@@ -1,6 +1,6 @@
 #include "config/config_store.h"
 
-#include "config/content_hash.h"
+#include "engine/digests.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
 #include "platform/paths.h"
@@ -136,15 +136,15 @@ QString rg_VelmoraPeiZhiLei::rg_ReadLargeValue(const QString& key, const QString
     if (status != plat::ReadStatus::Ok && status != plat::ReadStatus::Missing) {
         // Unreadable is not empty: the caller gets its default, and the file keeps its content.
         m_unreadableLargeValues.insert(name);
-        m_largeValueHashes.erase(name);
+        m_largeValueDigests.erase(name);
         return defaultValue;
     }
     m_unreadableLargeValues.remove(name);
     if (status == plat::ReadStatus::Missing && !defaultValue.isEmpty()) {
-        m_largeValueHashes[name] = contentHash31(QStringView(defaultValue));
+        m_largeValueDigests[name] = sha1HexOfText(defaultValue);
         return defaultValue;
     }
-    m_largeValueHashes[name] = contentHash31(block);
+    m_largeValueDigests[name] = rg_GetSha1Hex(block);
     return textOfBlock(block);
 }
 
@@ -154,15 +154,16 @@ bool rg_VelmoraPeiZhiLei::rg_WriteLargeValue(const QString& key, const QString& 
     if (path.isEmpty())
         return false;
     const QString name = largeValueName(key);
-    const qint32 hash = contentHash31(QStringView(value));
-    const auto known = m_largeValueHashes.find(name);
-    if (hash != 0 && known != m_largeValueHashes.end() && known->second == hash)
+    const QString digest = sha1HexOfText(value);
+    const auto known = m_largeValueDigests.find(name);
+    // The empty value is written every time.
+    if (!value.isEmpty() && known != m_largeValueDigests.end() && known->second == digest)
         return true;
     if (m_unreadableLargeValues.contains(name))
         return false;
     if (!rg_WriteBytesToFile(path, utf16LeBytes(value)))
-        return false;  // the known hash stays: the next write of this value tries again
-    m_largeValueHashes[name] = hash;
+        return false;  // the known digest stays: the next write of this value tries again
+    m_largeValueDigests[name] = digest;
     return true;
 }
 

@@ -34,7 +34,7 @@ public:
 
     // A value kept in its own file "ini/[section]key" beside the settings file.
     QString rg_ReadLargeValue(const QString& key, const QString& defaultValue = QString());
-    // Writes the value's file when its content hash changed (always for an empty value).
+    // Writes the value's file when its content changed (always for an empty value).
     bool rg_WriteLargeValue(const QString& key, const QString& value);
 
     // The large value's file name for a key in the current section, and its full path; the path
@@ -53,8 +53,9 @@ private:
     const QString* findValue(const QString& section, const QString& key) const;
 
     QString m_currentSection;
-    // Large-value file name to the content hash known to be in its file.
-    std::map<QString, qint32> m_largeValueHashes;
+    // Large-value file name to the SHA-1 of the content known to be in its file. The 31-bit content
+    // hash is too weak to tell a change: "1,6," and "2,1," share it, and the new value would be lost.
+    std::map<QString, QString> m_largeValueDigests;
     // Large values whose file exists but could not be read: never overwritten unseen.
     QSet<QString> m_unreadableLargeValues;
 };

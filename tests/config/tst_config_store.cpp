@@ -1,4 +1,5 @@
 #include "config/config_store.h"
+#include "config/content_hash.h"
 #include "platform/files.h"
 #include "support/test_support.h"
 
@@ -141,6 +142,32 @@ private Q_SLOTS:
         // A value holding U+0000 comes back whole.
         QVERIFY(other.rg_WriteLargeValue(key, QStringView(u"x\0y", 3).toString()));
         QCOMPARE(other.rg_ReadLargeValue(key), QStringView(u"x\0y", 3).toString());
+    }
+
+    // Two different values may share the 31-bit content hash; the second must still reach its file.
+    void changedLargeValueIsWrittenEvenWhenItsHashCollides()
+    {
+        const QString first = u"1,6,"_qs, second = u"2,1,"_qs;
+        QCOMPARE(contentHash31(QStringView(first)), contentHash31(QStringView(second)));
+        TempHome home;
+        const QString file = home.file(u"ini/[s]k"_qs);
+        rg_VelmoraPeiZhiLei store;
+        store.rg_LoadFromFile(home.file(u"软件配置.ini"_qs), 2);
+        store.setCurrentSection(u"s"_qs);
+        QVERIFY(store.rg_WriteLargeValue(u"k"_qs, first));
+        QVERIFY(store.rg_WriteLargeValue(u"k"_qs, second));
+        QCOMPARE(readRaw(file), le(second));
+
+        // Known from a read, and known as the default of a missing file.
+        rg_VelmoraPeiZhiLei reader;
+        reader.rg_LoadFromFile(home.file(u"软件配置.ini"_qs), 2);
+        reader.setCurrentSection(u"s"_qs);
+        QCOMPARE(reader.rg_ReadLargeValue(u"k"_qs), second);
+        QVERIFY(reader.rg_WriteLargeValue(u"k"_qs, first));
+        QCOMPARE(readRaw(file), le(first));
+        QCOMPARE(reader.rg_ReadLargeValue(u"missing"_qs, first), first);
+        QVERIFY(reader.rg_WriteLargeValue(u"missing"_qs, second));
+        QCOMPARE(readRaw(home.file(u"ini/[s]missing"_qs)), le(second));
     }
 
     void largeValueNames_data()
