@@ -16,6 +16,8 @@ namespace {
 
 // A search that ran out of its time budget (not a PCRE2 code).
 constexpr int kErrorTimeBudget = -100000;
+// A replace whose result outgrew the growth limit.
+constexpr int kErrorResultTooLong = -100001;
 
 constexpr quint32 kDefaultMatchLimit = 10'000'000;
 // The heap limit bounds the memory of deep interpreter matches: "(.|\n)*x" over 1M units needs
@@ -23,6 +25,9 @@ constexpr quint32 kDefaultMatchLimit = 10'000'000;
 constexpr quint32 kDefaultDepthLimit = 10'000'000;
 constexpr quint32 kDefaultHeapLimitKiB = 512 * 1024;
 constexpr quint32 kDefaultTimeBudgetMs = 3000;
+// "$`" or "$'" copy a whole part of the subject per match, so a replace over a modest text could
+// ask for terabytes. Half a billion units, as much as a browser lets a string hold.
+constexpr quint32 kDefaultReplaceGrowthLimit = 1u << 29;
 
 constexpr size_t kJitStackStart = 32 * 1024;
 constexpr size_t kJitStackMax = 4 * 1024 * 1024;
@@ -32,6 +37,7 @@ std::atomic<quint32> g_matchLimit{kDefaultMatchLimit};
 std::atomic<quint32> g_depthLimit{kDefaultDepthLimit};
 std::atomic<quint32> g_heapLimitKiB{kDefaultHeapLimitKiB};
 std::atomic<quint32> g_timeBudgetMs{kDefaultTimeBudgetMs};
+std::atomic<quint32> g_replaceGrowthLimit{kDefaultReplaceGrowthLimit};
 
 bool isHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool isLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
@@ -57,6 +63,8 @@ QString searchErrorText(int rc)
         return QStringLiteral("匹配所需内存超出限制，匹配已停止");
     case kErrorTimeBudget:
         return QStringLiteral("匹配耗时过长，已停止");
+    case kErrorResultTooLong:
+        return QStringLiteral("替换结果过长，替换已停止");
     default:
         return pcreMessage(rc);
     }
@@ -576,6 +584,14 @@ QString* DeelxTool_ReplaceBegin(const QString& subject, const QString& pattern, 
     const std::vector<Fragment> fragments = parseReplacement(replacement, *p);
     auto result = std::make_unique<QString>();
     const qsizetype length = subject.size();
+    const qsizetype maxResult = length + qsizetype(g_replaceGrowthLimit.load(std::memory_order_relaxed));
+    // Appends a piece of the result; false, with nothing appended, when it would grow too long.
+    auto append = [&](QStringView piece) {
+        if (piece.size() > maxResult - result->size())
+            return false;
+        result->append(piece);
+        return true;
+    };
     qsizetype from = std::clamp<qsizetype>(start, 0, length);
     qsizetype copied = 0;
     bool afterEmpty = false;
@@ -593,25 +609,31 @@ QString* DeelxTool_ReplaceBegin(const QString& subject, const QString& pattern, 
             result->reserve(length + length / 8);
         replacedAny = true;
         const qsizetype b = ov[0], e = std::max(ov[1], ov[0]);
-        result->append(QStringView(subject).mid(copied, b - copied));
+        bool fits = append(QStringView(subject).mid(copied, b - copied));
         for (const Fragment& fragment : fragments) {
+            if (!fits)
+                break;
             switch (fragment.kind) {
             case Fragment::Literal:
-                result->append(fragment.text);
+                fits = append(fragment.text);
                 break;
             case Fragment::Group:
                 if (ov[2 * size_t(fragment.group)] >= 0)
-                    result->append(
+                    fits = append(
                         QStringView(subject).mid(ov[2 * size_t(fragment.group)],
                                                  ov[2 * size_t(fragment.group) + 1] - ov[2 * size_t(fragment.group)]));
                 break;
             case Fragment::Before:
-                result->append(QStringView(subject).left(b));
+                fits = append(QStringView(subject).left(b));
                 break;
             case Fragment::After:
-                result->append(QStringView(subject).mid(e));
+                fits = append(QStringView(subject).mid(e));
                 break;
             }
+        }
+        if (!fits) {
+            setLastError(searchErrorText(kErrorResultTooLong));
+            return nullptr;
         }
         copied = e;
         from = e;
@@ -648,6 +670,7 @@ DeelxLimits deelxLimits()
     l.depthLimit = g_depthLimit.load();
     l.heapLimitKiB = g_heapLimitKiB.load();
     l.timeBudgetMs = g_timeBudgetMs.load();
+    l.replaceGrowthLimit = g_replaceGrowthLimit.load();
     return l;
 }
 
@@ -657,6 +680,7 @@ void setDeelxLimitsForTesting(const DeelxLimits& limits)
     g_depthLimit = limits.depthLimit ? limits.depthLimit : kDefaultDepthLimit;
     g_heapLimitKiB = limits.heapLimitKiB ? limits.heapLimitKiB : kDefaultHeapLimitKiB;
     g_timeBudgetMs = limits.timeBudgetMs ? limits.timeBudgetMs : kDefaultTimeBudgetMs;
+    g_replaceGrowthLimit = limits.replaceGrowthLimit ? limits.replaceGrowthLimit : kDefaultReplaceGrowthLimit;
 }
 
 }  // namespace plat

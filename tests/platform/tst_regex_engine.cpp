@@ -301,6 +301,31 @@ private Q_SLOTS:
         QCOMPARE(text, subject);
     }
 
+    // "$`" and "$'" copy the subject's head or tail once per match: the result grows with the square
+    // of the subject. Beyond the growth limit the replace fails instead of eating all memory.
+    void replaceResultGrowthIsBounded()
+    {
+        plat::DeelxLimits limits;
+        limits.replaceGrowthLimit = 1000;
+        plat::setDeelxLimitsForTesting(limits);
+        const QString small(40, u'a');  // 40 matches of "." add 40 * 41 / 2 - 40 units: under the limit
+        QString result;
+        QVERIFY(deelxReplaceAll(small, ".", "$`$&", 0, result));
+        QCOMPARE(result.size(), 40 * 41 / 2);
+        for (const QString& replacement : {u"$`"_qs, u"$'"_qs, QString(2000, u'x')}) {
+            const QString subject(100, u'a');
+            result = u"untouched"_qs;
+            QVERIFY(!deelxReplaceAll(subject, "", replacement, 0, result));
+            QCOMPARE(result, u"untouched"_qs);
+            QCOMPARE(DeelxTool_GetLastError(), QStringLiteral("替换结果过长，替换已停止"));
+        }
+        // A replace that shrinks or keeps the length is never stopped, whatever the limit.
+        limits.replaceGrowthLimit = 1;
+        plat::setDeelxLimitsForTesting(limits);
+        QVERIFY(deelxReplaceAll(QString(5000, u'a'), "a", "b", 0, result));
+        QCOMPARE(result, QString(5000, u'b'));
+    }
+
     void manyCostlyStartsStopAtTheTimeBudget()
     {
         // Every run of 20 "a" costs a million steps and fails: under the match limit at each
