@@ -96,7 +96,7 @@ public:
     void bind(const EventReceiver* receiver, Handler handler, qint64 extra = 0)
     {
         m_token = receiver ? receiver->eventToken() : nullptr;
-        m_handler = std::move(handler);
+        m_handler = handler ? std::make_shared<const Handler>(std::move(handler)) : nullptr;
         m_extra = extra;
         m_bound = true;
     }
@@ -104,7 +104,7 @@ public:
     void bind(Handler handler, qint64 extra = 0)
     {
         m_token.reset();
-        m_handler = std::move(handler);
+        m_handler = handler ? std::make_shared<const Handler>(std::move(handler)) : nullptr;
         m_extra = extra;
         m_bound = true;
     }
@@ -122,10 +122,10 @@ public:
     auto fire(Args... args) const
     {
         if constexpr (std::is_void_v<R>) {
-            callGuarded([&] { m_handler(args...); });
+            callGuarded([&](const Handler& handler) { handler(args...); });
         } else {
             std::optional<R> result;
-            callGuarded([&] { result = m_handler(args...); });
+            callGuarded([&](const Handler& handler) { result = handler(args...); });
             return result;
         }
     }
@@ -144,8 +144,11 @@ private:
     {
         if (!isBound())
             return;
+        // A handler may unbind or rebind this event, or destroy the object that holds it: the
+        // handler being called stays alive until it returns.
+        const std::shared_ptr<const Handler> handler = m_handler;
         if (!m_token) {
-            call();
+            call(*handler);
             return;
         }
         std::shared_ptr<ReceiverToken> token = m_token;  // stays valid while we fire
@@ -155,10 +158,10 @@ private:
             ReceiverToken* t;
             ~Release() { t->release(); }
         } release{token.get()};
-        call();
+        call(*handler);
     }
 
-    Handler m_handler;
+    std::shared_ptr<const Handler> m_handler;
     std::shared_ptr<ReceiverToken> m_token;
     qint64 m_extra = 0;
     bool m_bound = false;

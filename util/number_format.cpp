@@ -29,6 +29,8 @@ double roundTwoDecimals(double value)
     if (value >= -kTiny && value <= kTiny)
         return value;
     const double scaled = std::fabs(value) * 100 + kTiny;
+    if (!std::isfinite(scaled))
+        return value;  // too large to have decimals (or not a number): nothing to round
     double whole = std::floor(scaled);
     if (scaled - whole >= 0.5)
         whole += 1;

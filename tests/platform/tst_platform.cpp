@@ -334,6 +334,42 @@ private Q_SLOTS:
         QCOMPARE(calls, 1);
     }
 
+    // A handler may unbind or rebind its own event, or destroy the object that holds it, and go on
+    // using what it captured (a text makes the captures live on the heap, where a freed handler
+    // would show).
+    void eventChangedDuringItsFiring()
+    {
+        const QString word = QStringLiteral("a text long enough to live on the heap");
+        QStringList seen;
+        Event<void(int)> event;
+        event.bind([&event, &seen, word](int) {
+            event.unbind();
+            seen << word;
+        });
+        event.fire(1);
+        event.fire(2);
+        QCOMPARE(seen, QStringList{word});
+
+        EventReceiver receiver;
+        event.bind(&receiver, [&event, &seen, &receiver, word](int) {
+            event.bind(&receiver, [&seen](int v) { seen << QString::number(v); });
+            seen << word;
+        });
+        event.fire(3);
+        event.fire(4);
+        QCOMPARE(seen, (QStringList{word, word, QStringLiteral("4")}));
+
+        struct Holder {
+            Event<int()> closing;
+        };
+        auto* holder = new Holder;
+        holder->closing.bind([holder, word] {
+            delete holder;
+            return int(word.size());
+        });
+        QCOMPARE(holder->closing.fire(), std::optional<int>(int(word.size())));
+    }
+
     void eventGuardAcrossThreads()
     {
         auto receiver = std::make_unique<EventReceiver>();
