@@ -44,10 +44,9 @@ QString programFolder()
     if (!exeFolder.isEmpty() && !isSystemLocation(exeFolder)
         && ::access(pathToBytes(exeFolder).constData(), W_OK) == 0)
         return exeFolder;
-    QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    if (data.isEmpty())
-        data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/pellidor");
-    return data;
+    // The generic data folder with our own name: the same before and after the application object
+    // exists and whatever name it was given.
+    return joinPath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation), u"pellidor");
 }
 
 QString userCacheFolder()
