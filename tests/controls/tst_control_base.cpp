@@ -30,6 +30,7 @@ public:
     QStringList log;
     bool handleDoubleClicks = false;
     bool consumeWheel = true;
+    bool consumeKeys = true;
     qint32 background = ButtonFaceColor;
     plat::Event<void(int)> ticked;
 
@@ -67,7 +68,7 @@ protected:
     bool onKeyDown(int vk, int modifiers) override
     {
         log << QStringLiteral("key %1 %2").arg(vk, 0, 16).arg(modifiers, 0, 16);
-        return true;
+        return consumeKeys;
     }
     bool onKeyUp(int vk, int) override
     {
@@ -418,6 +419,32 @@ private Q_SLOTS:
         QKeyEvent release(QEvent::KeyRelease, qtKey, Qt::KeyboardModifiers(modifiers), text);
         QApplication::sendEvent(&probe, &release);
         QCOMPARE(probe.log.last(), QStringLiteral("keyup %1").arg(virtualKeyOf(qtKey, Qt::KeyboardModifiers(modifiers)), 0, 16));
+    }
+
+    void aDeclinedTabArrivesOnce_data()
+    {
+        QTest::addColumn<int>("qtKey");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("tab") << int(Qt::Key_Tab) << 0 << QStringLiteral("key 9 0");
+        QTest::newRow("ctrl+tab") << int(Qt::Key_Tab) << int(Qt::ControlModifier) << QStringLiteral("key 9 2000");
+        QTest::newRow("shift+tab") << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << QStringLiteral("key 9 8000");
+    }
+    void aDeclinedTabArrivesOnce()
+    {
+        // A control that leaves Tab to its window hears the key once, whether the focus moves
+        // on or (as here, nothing else taking the focus) the key goes on to the parent.
+        QFETCH(int, qtKey);
+        QFETCH(int, modifiers);
+        QFETCH(QString, expected);
+        Probe probe;
+        probe.consumeKeys = false;
+        probe.setAcceptsFocus(true);
+        probe.createWindow(nullptr, 0, 0, 50, 50, 0, Control::Units::Pixels);
+        probe.log.clear();
+        QKeyEvent press(QEvent::KeyPress, qtKey, Qt::KeyboardModifiers(modifiers));
+        QApplication::sendEvent(&probe, &press);
+        QCOMPARE(probe.log, QStringList({expected}));
     }
 
     void wheelCarriesWholeNotches()
