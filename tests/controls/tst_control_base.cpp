@@ -235,6 +235,32 @@ private Q_SLOTS:
         QCOMPARE(box.width(), c.textExtent(QStringLiteral("a&b")).width());
     }
 
+    void textClippedToAnEmptyRectangleDrawsNothing_data()
+    {
+        QTest::addColumn<QList<int>>("ltrb");
+        QTest::addColumn<int>("flags");
+        QTest::newRow("inverted, centred") << QList<int>{60, 5, 20, 35} << int(TextSingleLine | TextCenter);
+        QTest::newRow("inverted, right") << QList<int>{60, 5, 20, 35} << int(TextSingleLine | TextRight);
+        QTest::newRow("inverted, centred lines") << QList<int>{60, 5, 20, 35} << int(TextCenter);
+        QTest::newRow("zero width, centred") << QList<int>{60, 5, 60, 35} << int(TextSingleLine | TextCenter);
+        QTest::newRow("upside down") << QList<int>{5, 35, 95, 5} << int(TextSingleLine | TextCenter);
+    }
+    void textClippedToAnEmptyRectangleDrawsNothing()
+    {
+        // A rectangle covers l <= x < r: an inverted or empty one covers no pixel, so text
+        // clipped to it (a cell narrower than its padding) leaves its neighbours alone.
+        QFETCH(QList<int>, ltrb);
+        QFETCH(int, flags);
+        Canvas c(100, 40, White);
+        c.setFont(QFont(QStringLiteral("WenQuanYi Micro Hei"), 12));
+        c.setTextColor(Red);
+        c.drawText(ltrb[0], ltrb[1], ltrb[2], ltrb[3], QStringLiteral("WWWW\r\nWW"), flags);
+        QCOMPARE(c.image(), Canvas(100, 40, White).image());
+        // Without clipping the text shows.
+        c.drawText(ltrb[0], ltrb[1], ltrb[2], ltrb[3], QStringLiteral("WWWW"), flags | TextNoClip);
+        QVERIFY(c.image() != Canvas(100, 40, White).image());
+    }
+
     void picturesCopiedKeyedAndBlended()
     {
         QImage picture(4, 4, QImage::Format_RGB32);
