@@ -398,6 +398,9 @@ int Canvas::drawText(int l, int t, int r, int b, const QString& text, int flags,
         *bounds = box;
     if ((flags & TextCalcRect) || m_image.isNull())
         return box.height();
+    // An empty or inverted rectangle covers no pixel (Qt would clip to it normalised).
+    if (!(flags & TextNoClip) && (W <= 0 || H <= 0))
+        return box.height();
     QPainter p(&m_image);
     begin(p);
     if (!(flags & TextNoClip))

@@ -220,6 +220,12 @@ bool Control::event(QEvent* event)
         if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && m_hasWindow) {
             if (onKeyDown(VkTab, modifierWord(key->modifiers())))
                 return true;
+            // Declined: Qt moves the focus, or (Ctrl+Tab, nothing else to focus) hands the key
+            // to keyPressEvent, which must not deliver it a second time.
+            m_tabDelivered = true;
+            const bool result = QWidget::event(event);
+            m_tabDelivered = false;
+            return result;
         }
         break;
     }
@@ -340,7 +346,7 @@ bool Control::deliverWheel(int notches, int keys, QPoint pos)
 void Control::keyPressEvent(QKeyEvent* event)
 {
     const int vk = virtualKeyOf(event);
-    bool handled = vk != 0 && onKeyDown(vk, modifierWord(event->modifiers()));
+    bool handled = vk != 0 && !m_tabDelivered && onKeyDown(vk, modifierWord(event->modifiers()));
     if (!event->text().isEmpty())
         handled = onChar(event->text()) || handled;
     if (handled)

@@ -181,6 +181,7 @@ private:
     QString m_tipText;
     qint32 m_tipColor = 0x008000;
     int m_wheelRemainder = 0;
+    bool m_tabDelivered = false;  // a declined Tab is on its way through Qt's own handling
     std::map<int, QTimer*> m_timers;
 };
 

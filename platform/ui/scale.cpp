@@ -4,6 +4,8 @@
 #include <QScreen>
 
 #include <atomic>
+#include <cmath>
+#include <limits>
 
 namespace plat::ui {
 
@@ -35,7 +37,16 @@ double scaleFactor()
 
 void setScaleFactorForTesting(double factor) { g_testFactor.store(factor > 0 ? factor : 0.0); }
 
-int designToPixels(int v) { return int(scaleFactor() * v + 0.5); }
+int designToPixels(int v)
+{
+    // floor, not a cast: a cast truncates towards zero and would put -1 at 0.
+    const double pixels = std::floor(scaleFactor() * v + 0.5);
+    if (!(pixels > double(std::numeric_limits<int>::min())))
+        return std::numeric_limits<int>::min();
+    if (!(pixels < double(std::numeric_limits<int>::max())))
+        return std::numeric_limits<int>::max();
+    return int(pixels);
+}
 
 double textDpi() { return 96.0 * scaleFactor(); }
 

@@ -36,12 +36,18 @@ QByteArray renderSvg(const QByteArray& source, int width, int height, qint32 bac
     ++g_renders;
     if (width <= 0 || height <= 0 || source.isEmpty())
         return QByteArray();
+    // The encoders count bytes in int: a larger picture would overrun their buffers (and is far
+    // beyond any icon).
+    if (qint64(width) * height > (qint64(1) << 27))
+        return QByteArray();
     QSvgRenderer renderer(source);
     if (!renderer.isValid())
         return QByteArray();
     if (format == SvgBmp && background == 0)
         background = -1;
     QImage picture(width, height, QImage::Format_ARGB32_Premultiplied);
+    if (picture.isNull())
+        return QByteArray();  // no memory for it
     picture.fill(background == 0 ? QColor(Qt::transparent) : toQColor(background == -1 ? 0x00FFFFFF : background));
     {
         QPainter p(&picture);

@@ -30,6 +30,7 @@ public:
     QStringList log;
     bool handleDoubleClicks = false;
     bool consumeWheel = true;
+    bool consumeKeys = true;
     qint32 background = ButtonFaceColor;
     plat::Event<void(int)> ticked;
 
@@ -67,7 +68,7 @@ protected:
     bool onKeyDown(int vk, int modifiers) override
     {
         log << QStringLiteral("key %1 %2").arg(vk, 0, 16).arg(modifiers, 0, 16);
-        return true;
+        return consumeKeys;
     }
     bool onKeyUp(int vk, int) override
     {
@@ -232,6 +233,32 @@ private Q_SLOTS:
         // "&" is drawn, not taken as a prefix: the text measures with it.
         c.drawText(0, 0, 200, 40, QStringLiteral("a&b"), TextSingleLine | TextCalcRect, &box);
         QCOMPARE(box.width(), c.textExtent(QStringLiteral("a&b")).width());
+    }
+
+    void textClippedToAnEmptyRectangleDrawsNothing_data()
+    {
+        QTest::addColumn<QList<int>>("ltrb");
+        QTest::addColumn<int>("flags");
+        QTest::newRow("inverted, centred") << QList<int>{60, 5, 20, 35} << int(TextSingleLine | TextCenter);
+        QTest::newRow("inverted, right") << QList<int>{60, 5, 20, 35} << int(TextSingleLine | TextRight);
+        QTest::newRow("inverted, centred lines") << QList<int>{60, 5, 20, 35} << int(TextCenter);
+        QTest::newRow("zero width, centred") << QList<int>{60, 5, 60, 35} << int(TextSingleLine | TextCenter);
+        QTest::newRow("upside down") << QList<int>{5, 35, 95, 5} << int(TextSingleLine | TextCenter);
+    }
+    void textClippedToAnEmptyRectangleDrawsNothing()
+    {
+        // A rectangle covers l <= x < r: an inverted or empty one covers no pixel, so text
+        // clipped to it (a cell narrower than its padding) leaves its neighbours alone.
+        QFETCH(QList<int>, ltrb);
+        QFETCH(int, flags);
+        Canvas c(100, 40, White);
+        c.setFont(QFont(QStringLiteral("WenQuanYi Micro Hei"), 12));
+        c.setTextColor(Red);
+        c.drawText(ltrb[0], ltrb[1], ltrb[2], ltrb[3], QStringLiteral("WWWW\r\nWW"), flags);
+        QCOMPARE(c.image(), Canvas(100, 40, White).image());
+        // Without clipping the text shows.
+        c.drawText(ltrb[0], ltrb[1], ltrb[2], ltrb[3], QStringLiteral("WWWW"), flags | TextNoClip);
+        QVERIFY(c.image() != Canvas(100, 40, White).image());
     }
 
     void picturesCopiedKeyedAndBlended()
@@ -418,6 +445,32 @@ private Q_SLOTS:
         QKeyEvent release(QEvent::KeyRelease, qtKey, Qt::KeyboardModifiers(modifiers), text);
         QApplication::sendEvent(&probe, &release);
         QCOMPARE(probe.log.last(), QStringLiteral("keyup %1").arg(virtualKeyOf(qtKey, Qt::KeyboardModifiers(modifiers)), 0, 16));
+    }
+
+    void aDeclinedTabArrivesOnce_data()
+    {
+        QTest::addColumn<int>("qtKey");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("tab") << int(Qt::Key_Tab) << 0 << QStringLiteral("key 9 0");
+        QTest::newRow("ctrl+tab") << int(Qt::Key_Tab) << int(Qt::ControlModifier) << QStringLiteral("key 9 2000");
+        QTest::newRow("shift+tab") << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << QStringLiteral("key 9 8000");
+    }
+    void aDeclinedTabArrivesOnce()
+    {
+        // A control that leaves Tab to its window hears the key once, whether the focus moves
+        // on or (as here, nothing else taking the focus) the key goes on to the parent.
+        QFETCH(int, qtKey);
+        QFETCH(int, modifiers);
+        QFETCH(QString, expected);
+        Probe probe;
+        probe.consumeKeys = false;
+        probe.setAcceptsFocus(true);
+        probe.createWindow(nullptr, 0, 0, 50, 50, 0, Control::Units::Pixels);
+        probe.log.clear();
+        QKeyEvent press(QEvent::KeyPress, qtKey, Qt::KeyboardModifiers(modifiers));
+        QApplication::sendEvent(&probe, &press);
+        QCOMPARE(probe.log, QStringList({expected}));
     }
 
     void wheelCarriesWholeNotches()

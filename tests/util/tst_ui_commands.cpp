@@ -39,6 +39,10 @@ private Q_SLOTS:
         QTest::newRow("1.5: -3 -> -4") << 1.5 << -3 << -4;
         QTest::newRow("2.0: -7 -> -14") << 2.0 << -7 << -14;
         QTest::newRow("below 1 is raised to 1") << 0.5 << 7 << 7;
+        // Beyond 32 bits the result stays at the end it ran over, never wrapping to the other.
+        QTest::newRow("1.5: max stays max") << 1.5 << INT_MAX << INT_MAX;
+        QTest::newRow("1.5: min stays min") << 1.5 << INT_MIN << INT_MIN;
+        QTest::newRow("1.0: min stays min") << 1.0 << INT_MIN << INT_MIN;
     }
     void scaleTruncatesTowardsZero()
     {
@@ -49,11 +53,34 @@ private Q_SLOTS:
         QCOMPARE(rg_ScaleByDpi(n), expected);
     }
 
+    void designSizesRoundToNearest_data()
+    {
+        QTest::addColumn<double>("factor");
+        QTest::addColumn<int>("v");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("1.25: 5 -> 6") << 1.25 << 5 << 6;       // 6.25
+        QTest::newRow("1.25: 10 -> 13") << 1.25 << 10 << 13;   // 12.5 rounds up
+        QTest::newRow("1.0: -3 keeps") << 1.0 << -3 << -3;
+        QTest::newRow("1.0: -1 keeps") << 1.0 << -1 << -1;
+        QTest::newRow("1.25: -5 -> -6") << 1.25 << -5 << -6;   // -6.25
+        QTest::newRow("1.25: -3 -> -4") << 1.25 << -3 << -4;   // -3.75
+        QTest::newRow("1.25: -2 -> -2") << 1.25 << -2 << -2;   // -2.5 rounds up, as 12.5 does
+        QTest::newRow("1.5: -494 -> -741") << 1.5 << -494 << -741;
+        QTest::newRow("1.0: min keeps") << 1.0 << INT_MIN << INT_MIN;
+        QTest::newRow("1.5: max stays max") << 1.5 << INT_MAX << INT_MAX;
+    }
     void designSizesRoundToNearest()
     {
+        QFETCH(double, factor);
+        QFETCH(int, v);
+        QFETCH(int, expected);
+        plat::ui::setScaleFactorForTesting(factor);
+        QCOMPARE(plat::ui::designToPixels(v), expected);
+    }
+
+    void textDpiFollowsTheFactor()
+    {
         plat::ui::setScaleFactorForTesting(1.25);
-        QCOMPARE(plat::ui::designToPixels(5), 6);   // 6.25
-        QCOMPARE(plat::ui::designToPixels(10), 13);  // 12.5 rounds up
         QCOMPARE(plat::ui::textDpi(), 120.0);
     }
 

@@ -165,6 +165,39 @@ private Q_SLOTS:
         QCOMPARE(plat::ui::svgRenderCount(), before);
     }
 
+    void aRunOfEmptyImagesKeepsTheRecordsAfterIt_data()
+    {
+        QTest::addColumn<QList<qint32>>("backgrounds");  // one empty image per entry
+        QTest::newRow("four plain") << QList<qint32>({0, 0, 0, 0});
+        QTest::newRow("three with background") << QList<qint32>({0x00112233, 0x00445566, 0x00778899});
+        QTest::newRow("mixed") << QList<qint32>({0, 0x00112233, 0, 0x00445566, 0});
+    }
+    void aRunOfEmptyImagesKeepsTheRecordsAfterIt()
+    {
+        // A button whose text height is still 0 caches its four state images as empty records
+        // in a row; the records after them must survive the next start.
+        QFETCH(QList<qint32>, backgrounds);
+        testsupport::TempHome home;
+        QList<QByteArray> sources;
+        for (qsizetype i = 0; i < backgrounds.size(); ++i) {
+            sources << kSquare + QByteArray::number(i);
+            QVERIFY(rg_RenderSvgIconCached(0, sources[i], 0, 0, 1, true, backgrounds[i]).isEmpty());
+        }
+        QByteArray square = kSquare;
+        const QByteArray after = rg_RenderSvgIconCached(0, square, 10, 10, 0, true, 0);
+        QVERIFY(!after.isEmpty());
+        rg_SaveIconCacheAndCloseInputBox();
+        const QByteArray written = testsupport::readRaw(iconCacheFilePath());
+
+        newRun();
+        const int before = plat::ui::svgRenderCount();
+        QCOMPARE(rg_RenderSvgIconCached(0, square, 10, 10, 0, true, 0), after);
+        for (qsizetype i = 0; i < backgrounds.size(); ++i)
+            QVERIFY(rg_RenderSvgIconCached(0, sources[i], 0, 0, 1, true, backgrounds[i]).isEmpty());
+        QCOMPARE(plat::ui::svgRenderCount(), before);
+        QCOMPARE(rg_SvgIconCacheBlob, written);
+    }
+
     void sizesAreScaledUnlessAskedNotTo()
     {
         testsupport::TempHome home;
@@ -189,6 +222,21 @@ private Q_SLOTS:
         QCOMPARE(QColor(white.pixel(0, 0)), QColor(255, 255, 255));
         const QImage blue = plat::ui::imageFromBytes(rg_RenderSvgIconCached(0, square, 20, 20, 1, true, 0x00FF0000));
         QCOMPARE(QColor(blue.pixel(0, 0)), QColor(0, 0, 255));
+    }
+
+    void aPictureTooLargeToEncodeIsEmpty_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::newRow("png") << 0;
+        QTest::newRow("bmp") << 1;
+        QTest::newRow("tga") << 2;
+    }
+    void aPictureTooLargeToEncodeIsEmpty()
+    {
+        // The encoders count bytes in 32 bits; beyond that they would write past their buffers.
+        QFETCH(int, format);
+        QVERIFY(plat::ui::renderSvg(kSquare, 24000, 24000, 0, format).isEmpty());
+        QVERIFY(!plat::ui::renderSvg(kSquare, 2000, 20, 0, format).isEmpty());
     }
 
     void anEmptySourceReceivesTheBuiltInIcon()

@@ -199,6 +199,20 @@ private Q_SLOTS:
         QCOMPARE(m_log, QStringList({"enter B 0"}));
         QCOMPARE(m_tracker->rg_OnMouseEnter(m_a, 5, 5), 1);
     }
+
+    void anotherControlEntersBeforeThePollNoticesADeletedOne()
+    {
+        m_tracker->rg_OnMouseEnter(m_b, 5, 5);
+        delete m_b;
+        m_b = nullptr;
+        QCOMPARE(m_tracker->rg_OnMouseEnter(m_a, 5, 5), 1);  // no poll in between
+        QCOMPARE(m_log, QStringList({"enter B 0", "enter A 0"}));
+        QCOMPARE(m_tracker->trackedControl(), m_a);
+        QCOMPARE(m_tracker->clock().interval(), 50);
+        g_cursor = QPoint(1000, 1000);
+        tick();
+        QCOMPARE(m_log.last(), QStringLiteral("leave A 0"));
+    }
 };
 
 QTEST_MAIN(TestUiMouseTracker)

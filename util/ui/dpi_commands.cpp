@@ -8,12 +8,22 @@
 #include <QWidget>
 
 #include <cmath>
+#include <limits>
 
 namespace rg_Velmora_MingLingJi {
 
 double libraryScaleFactor() { return std::max(1.0, plat::ui::scaleFactor()); }
 
-qint32 rg_ScaleByDpi(qint32 n) { return qint32(std::trunc(double(n) * libraryScaleFactor())); }
+qint32 rg_ScaleByDpi(qint32 n)
+{
+    const double scaled = std::trunc(double(n) * libraryScaleFactor());
+    // Beyond 32 bits the conversion would be undefined (and wrap to the other end on x86).
+    if (!(scaled > double(std::numeric_limits<qint32>::min())))
+        return std::numeric_limits<qint32>::min();
+    if (!(scaled < double(std::numeric_limits<qint32>::max())))
+        return std::numeric_limits<qint32>::max();
+    return qint32(scaled);
+}
 
 namespace {
 

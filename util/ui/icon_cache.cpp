@@ -79,7 +79,7 @@ bool looksLikeImage(const QByteArray& b, qsizetype p, quint32 length, qint32 wid
 // The record at p: its key length (16 or 20) when it is whole and plausible, else 0. A
 // background field is present only when not 0, so the record tells by its image bytes where
 // they begin; an empty image is told by where the next record begins.
-int recordKeyLength(const QByteArray& b, qsizetype p, int depth = 0)
+int recordKeyLength(const QByteArray& b, qsizetype p)
 {
     const qsizetype size = b.size();
     if (p + 20 > size)
@@ -95,8 +95,16 @@ int recordKeyLength(const QByteArray& b, qsizetype p, int depth = 0)
             return 20;
         return 0;
     }
+    // A record may begin at next: the end, the zero length of another empty image (a
+    // background is never 0, so a zero word after a 16-byte key is no background), or a whole
+    // picture record. Runs of empty images of any length are read this way without looking
+    // further ahead.
     const auto nextIsSound = [&](qsizetype next) {
-        return next == size || (depth < 2 && recordKeyLength(b, next, depth + 1) != 0);
+        if (next == size)
+            return true;
+        if (next + 4 > size)
+            return false;
+        return u32At(b, next) == 0 || recordKeyLength(b, next) != 0;
     };
     if (fitsPlain && nextIsSound(p + 20))
         return 16;

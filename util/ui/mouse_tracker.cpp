@@ -42,9 +42,9 @@ qint32 rg_VelmoraYiRuYiChuShiJianLei::rg_OnMouseEnter(QWidget* control, qint32 x
         m_inside = 1;
     if (m_busy == 1)
         return 0;
-    if (m_clock.interval() != 0) {
-        if (!m_tracked)
-            return 0;
+    // A running clock with nothing tracked means the tracked control was deleted before the
+    // poll noticed: this report is an entry (there is nobody to hear of the leave).
+    if (m_clock.interval() != 0 && m_tracked) {
         if (m_tracked == control) {
             const Place now = placeOf(control);
             if (now.left == m_left && now.top == m_top)
