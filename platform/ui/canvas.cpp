@@ -420,14 +420,24 @@ void Canvas::drawImage(int x, int y, const QImage& image, int w, int h)
     drawImagePart(x, y, w, h, image, image.rect());
 }
 
+namespace {
+
+// A width or height of 0 or less draws the picture at its own size.
+void useSizeWhereUnset(int& w, int& h, QSize size)
+{
+    if (w <= 0)
+        w = size.width();
+    if (h <= 0)
+        h = size.height();
+}
+
+}  // namespace
+
 void Canvas::drawImagePart(int x, int y, int w, int h, const QImage& image, const QRect& source)
 {
     if (image.isNull() || m_image.isNull())
         return;
-    if (w <= 0)
-        w = source.width();
-    if (h <= 0)
-        h = source.height();
+    useSizeWhereUnset(w, h, source.size());
     QPainter p(&m_image);
     begin(p);
     p.setCompositionMode(QPainter::CompositionMode_Source);
@@ -438,10 +448,7 @@ void Canvas::drawImageKeyed(int x, int y, const QImage& image, qint32 keyColor, 
 {
     if (image.isNull() || m_image.isNull())
         return;
-    if (w <= 0)
-        w = image.width();
-    if (h <= 0)
-        h = image.height();
+    useSizeWhereUnset(w, h, image.size());
     QImage source = image.size() == QSize(w, h) ? image : image.scaled(w, h, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     source = source.convertToFormat(QImage::Format_RGB32);
     const QRgb key = pixelOf(keyColor) & 0x00FFFFFF;
@@ -461,10 +468,7 @@ void Canvas::drawImageAlpha(int x, int y, const QImage& image, int w, int h, int
 {
     if (image.isNull() || m_image.isNull())
         return;
-    if (w <= 0)
-        w = image.width();
-    if (h <= 0)
-        h = image.height();
+    useSizeWhereUnset(w, h, image.size());
     QPainter p(&m_image);
     begin(p);
     p.setRenderHint(QPainter::SmoothPixmapTransform, true);
