@@ -128,8 +128,7 @@ int main(int argc, char** argv)
     std::printf("QString::indexOf                 %8.3f s  (%ld hits)\n", plain, plainHits);
     std::printf("finder, one reused object        %8.3f s  (%ld hits)  ratio %.2f\n", reused, finderHits,
                 reused / plain);
-    std::printf("finder, a new object per text    %8.3f s  (%ld hits)  ratio %.2f\n", fresh, freshHits,
-                fresh / plain);
+    std::printf("finder, a new object per text    %8.3f s  (%ld hits)  ratio %.2f\n", fresh, freshHits, fresh / plain);
     std::printf("finder ignoring case, reused     %8.3f s  (%ld hits)  ratio %.2f\n", folded, foldedHits,
                 folded / plain);
     std::printf("index building alone, reused     %8.3f s\n", build);

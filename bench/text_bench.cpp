@@ -141,14 +141,16 @@ int main(int argc, char** argv)
     bool ok = true;
     ok = makeFile(gbkPath, kTextSize, [&] { return plat::encodeCharset(text, "GBK", &ok); }) && ok;
     ok = makeFile(utf8Path, kTextSize, [&] { return text.toUtf8(); }) && ok;
-    ok = makeFile(bigPath, kBigSize, [] {
-             QByteArray chunk(1 << 20, Qt::Uninitialized);
-             for (qsizetype i = 0; i < chunk.size(); i += 8) {
-                 const quint64 r = nextRandom();
-                 std::memcpy(chunk.data() + i, &r, 8);
-             }
-             return chunk;
-         }) && ok;
+    ok = makeFile(bigPath, kBigSize,
+                  [] {
+                      QByteArray chunk(1 << 20, Qt::Uninitialized);
+                      for (qsizetype i = 0; i < chunk.size(); i += 8) {
+                          const quint64 r = nextRandom();
+                          std::memcpy(chunk.data() + i, &r, 8);
+                      }
+                      return chunk;
+                  }) &&
+         ok;
     if (!ok) {
         std::fprintf(stderr, "cannot make the data files in %s\n", qPrintable(folder));
         return 1;
@@ -168,9 +170,9 @@ int main(int argc, char** argv)
     QString ourHex;
     const double oursMs = bestOf(3, [&] { md5HexOfFile(bigPath, ourHex); });
     const bool same = !ourHex.isEmpty() && ourHex == md5sumHex;
-    std::printf("MD5    1 GiB    md5sum %8.1f ms (%.0f MB/s)   md5HexOfFile %8.1f ms (%.0f MB/s)   speed %.2fx of md5sum "
-                "(goal >= 0.80)%s\n",
-                toolMs, kBigSize / 1e3 / toolMs, oursMs, kBigSize / 1e3 / oursMs, toolMs / oursMs,
-                same ? "" : "  MISMATCH");
+    std::printf(
+        "MD5    1 GiB    md5sum %8.1f ms (%.0f MB/s)   md5HexOfFile %8.1f ms (%.0f MB/s)   speed %.2fx of md5sum "
+        "(goal >= 0.80)%s\n",
+        toolMs, kBigSize / 1e3 / toolMs, oursMs, kBigSize / 1e3 / oursMs, toolMs / oursMs, same ? "" : "  MISMATCH");
     return ok && same ? 0 : 1;
 }

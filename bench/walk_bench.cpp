@@ -42,9 +42,15 @@ std::string fileName(long i)
 {
     char buf[64];
     switch (i % 3) {
-    case 0: std::snprintf(buf, sizeof buf, "report_%06ld.txt", i); break;
-    case 1: std::snprintf(buf, sizeof buf, "报告_%06ld.docx", i); break;
-    default: std::snprintf(buf, sizeof buf, "数据文件%06ld.csv", i); break;
+    case 0:
+        std::snprintf(buf, sizeof buf, "report_%06ld.txt", i);
+        break;
+    case 1:
+        std::snprintf(buf, sizeof buf, "报告_%06ld.docx", i);
+        break;
+    default:
+        std::snprintf(buf, sizeof buf, "数据文件%06ld.csv", i);
+        break;
     }
     return buf;
 }
@@ -106,12 +112,12 @@ double walkOnce(const QString& root, Counter& counter)
 {
     rg_VelmoraBianLiZiMuLuLei walker;
     counter = {};
-    walker.rg_FolderFilesListed.bind([&counter](rg_VelmoraBianLiZiMuLuLei&, rg_WenJianLuJingShuZuLei& files,
-                                                const QString&) {
-        counter.files += files.count();
-        ++counter.folders;
-        return qint32(0);
-    });
+    walker.rg_FolderFilesListed.bind(
+        [&counter](rg_VelmoraBianLiZiMuLuLei&, rg_WenJianLuJingShuZuLei& files, const QString&) {
+            counter.files += files.count();
+            ++counter.folders;
+            return qint32(0);
+        });
     const auto start = Clock::now();
     walker.rg_Walk(root, QStringLiteral("*"), 1, QString(), 0, 0);
     return msSince(start);

@@ -5,4 +5,4 @@ namespace rg_Velmora_MingLingJi {
 rg_VelmoraMingLingJi_ChangYongJiChengLei::rg_BianZhengShuDaoBianZhengShuHaXiBiao rg_ClockMap;
 std::mutex rg_ClockLock;
 
-} // namespace rg_Velmora_MingLingJi
+}  // namespace rg_Velmora_MingLingJi

@@ -11,4 +11,4 @@ namespace rg_Velmora_MingLingJi {
 extern rg_VelmoraMingLingJi_ChangYongJiChengLei::rg_BianZhengShuDaoBianZhengShuHaXiBiao rg_ClockMap;
 extern std::mutex rg_ClockLock;
 
-} // namespace rg_Velmora_MingLingJi
+}  // namespace rg_Velmora_MingLingJi

@@ -55,7 +55,8 @@ const QString* rg_VelmoraPeiZhiLei::findValue(const QString& section, const QStr
     return it == keys->end() ? nullptr : &it->second;
 }
 
-QString rg_VelmoraPeiZhiLei::rg_GetRawText(const QString& section, const QString& key, const QString& defaultValue) const
+QString rg_VelmoraPeiZhiLei::rg_GetRawText(const QString& section, const QString& key,
+                                           const QString& defaultValue) const
 {
     const QString* value = findValue(section, key);
     return value ? *value : defaultValue;

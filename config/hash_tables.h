@@ -9,8 +9,7 @@
 
 namespace rg_VelmoraMingLingJi_ChangYongJiChengLei {
 
-template <typename K, typename V>
-class OrderedTable {
+template <typename K, typename V> class OrderedTable {
 public:
     using Map = std::map<K, V>;
     using iterator = typename Map::iterator;

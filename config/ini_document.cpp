@@ -97,7 +97,7 @@ qint32 rg_VelmoraNeiCunPeiZhiJiLei::rg_LoadFromFile(const QString& path, qint32 
 void rg_VelmoraNeiCunPeiZhiJiLei::rg_ParseText(const QString& text)
 {
     rg_VelmoraDouRuYiHangLei reader;
-    reader.rg_SetText(text);  // separator chosen from the text: CR LF, else CR, else LF
+    reader.rg_SetText(text);    // separator chosen from the text: CR LF, else CR, else LF
     KeyMap* current = nullptr;  // map nodes stay put, so the pointer survives later inserts
     while (!reader.atEnd()) {
         const QString lineText = reader.rg_ReadLine();

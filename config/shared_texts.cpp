@@ -12,9 +12,9 @@ const QString rg_ExprInvalidPattern = QStringLiteral(R"re([^\d\.\+\-\*\/%\\\^\&\
 const QString rg_ExprOperatorPattern = QStringLiteral(R"re([\+\-\*\/%\\\^\&])re");
 const QString rg_ExprDigitPattern = QStringLiteral(R"re(\d)re");
 
-const QString rg_DefaultUserAgent = QStringLiteral(
-    "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/106.0.0.0 "
-    "Safari/537.36 Edg/106.0.1370.52");
+const QString rg_DefaultUserAgent =
+    QStringLiteral("Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/106.0.0.0 "
+                   "Safari/537.36 Edg/106.0.1370.52");
 
 QString rg_BrandName;
 QString rg_BrandContactNumber;

@@ -124,10 +124,14 @@ QImage deriveHoverImage(const QImage& normal, qint32 brightness, qint32 transfor
     switch (transform) {
     case 1:
     case 2:
-    case 3: return source.transformed(QTransform().rotate(90.0 * transform));
-    case 4: return filtered(source, true);
-    case 5: return filtered(source, false);
-    default: return QImage();
+    case 3:
+        return source.transformed(QTransform().rotate(90.0 * transform));
+    case 4:
+        return filtered(source, true);
+    case 5:
+        return filtered(source, false);
+    default:
+        return QImage();
     }
 }
 
@@ -325,10 +329,17 @@ const QImage& rg_VelmoraAnNiu1::chooseStateImage(int s)
     }
     const QImage* chosen = &rg_NormalBitmap;
     switch (s) {
-    case Hover: chosen = &rg_HoverBitmap; break;
-    case Pressed: chosen = &rg_PressedBitmap; break;
-    case Disabled: chosen = &rg_DisabledBitmap; break;
-    default: break;
+    case Hover:
+        chosen = &rg_HoverBitmap;
+        break;
+    case Pressed:
+        chosen = &rg_PressedBitmap;
+        break;
+    case Disabled:
+        chosen = &rg_DisabledBitmap;
+        break;
+    default:
+        break;
     }
     if (chosen->isNull() || chosen->width() == 0)
         chosen = &rg_NormalBitmap;
@@ -415,8 +426,8 @@ void rg_VelmoraAnNiu1::rg_Redraw()
     QList<qint32> lineWidths, lineHeights;
     qint32 tw = 0, th = 0;
     if (rg_MultiLine) {
-        tw = rg_MeasureMultiLineText(this, rg_FontText, lines, lineWidths, lineHeights, th, rg_ScaleByDpi(1),
-                                     m_caption);
+        tw =
+            rg_MeasureMultiLineText(this, rg_FontText, lines, lineWidths, lineHeights, th, rg_ScaleByDpi(1), m_caption);
     } else {
         tw = rg_GetCachedTextWidth(this, m_caption, rg_FontText);
         th = rg_GetCachedTextHeight(this, m_caption, rg_FontText);

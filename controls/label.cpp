@@ -93,10 +93,7 @@ void rg_VelmoraBiaoQian2::rg_Redraw()
     present();
 }
 
-void rg_VelmoraBiaoQian2::onCreated()
-{
-    applyFontText();
-}
+void rg_VelmoraBiaoQian2::onCreated() { applyFontText(); }
 
 void rg_VelmoraBiaoQian2::onShown()
 {

@@ -168,7 +168,8 @@ void rg_VelmoraGunDongTiao1::rg_DrainRedrawQueue()
         }
         // Drawn without the queue lock: requests made meanwhile (by the event handlers too)
         // join the queue and are drawn by this loop.
-        drawNow(qFromLittleEndian<qint32>(request.constData()), qFromLittleEndian<qint32>(request.constData() + 4) != 0);
+        drawNow(qFromLittleEndian<qint32>(request.constData()),
+                qFromLittleEndian<qint32>(request.constData() + 4) != 0);
         {
             std::lock_guard lock(m_queueLock);
             if (!m_queue.isEmpty())  // rg_Destroy from a handler may have emptied it

@@ -103,9 +103,9 @@ private:
 
     std::mutex m_positionLock;
     std::mutex m_queueLock;
-    QList<QByteArray> m_queue;  // guarded by m_queueLock
-    bool m_draining = false;    // guarded by m_queueLock
-    bool m_drainPosted = false; // guarded by m_queueLock
+    QList<QByteArray> m_queue;   // guarded by m_queueLock
+    bool m_draining = false;     // guarded by m_queueLock
+    bool m_drainPosted = false;  // guarded by m_queueLock
     int m_drawCount = 0;
 };
 

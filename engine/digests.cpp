@@ -15,10 +15,14 @@ const EVP_MD* digestFor(quint32 algorithm)
     static const EVP_MD* sha1 = EVP_MD_fetch(nullptr, "SHA1", nullptr);
     static const EVP_MD* sha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
     switch (algorithm) {
-    case kDigestMd5: return md5;
-    case kDigestSha1: return sha1;
-    case kDigestSha256: return sha256;
-    default: return nullptr;
+    case kDigestMd5:
+        return md5;
+    case kDigestSha1:
+        return sha1;
+    case kDigestSha256:
+        return sha256;
+    default:
+        return nullptr;
     }
 }
 

@@ -81,8 +81,8 @@ QStringList splitPatterns(const QString& list)
 }
 
 // The shared body of rg_ListSubfolders and rg_ListFiles.
-qint32 listOnePattern(const QString& folder, const QString& pattern, rg_WenJianLuJingShuZuLei& result,
-                      qint32 namesMode, qint32 deduplicate, QSet<QString>& seen, bool folders)
+qint32 listOnePattern(const QString& folder, const QString& pattern, rg_WenJianLuJingShuZuLei& result, qint32 namesMode,
+                      qint32 deduplicate, QSet<QString>& seen, bool folders)
 {
     const QString withSlash = rg_AddTrailingBackslash(folder);
     result.setPrefix(namesMode ? withSlash : QString());
@@ -190,8 +190,10 @@ bool NamePatterns::matchOne(const Pattern& p, QStringView name)
     const size_t pn = p.folded.size();
     const size_t sn = size_t(name.size());
     switch (p.kind) {
-    case Kind::All: return true;
-    case Kind::Exact: return sn == pn && equalFolded(p.folded.data(), name);
+    case Kind::All:
+        return true;
+    case Kind::Exact:
+        return sn == pn && equalFolded(p.folded.data(), name);
     case Kind::Suffix:
         // "*" followed by a literal; the ".*" tail cannot occur here (its star would be a second one).
         return sn >= pn - 1 && equalFolded(p.folded.data() + 1, name.mid(qsizetype(sn - (pn - 1))));
@@ -374,10 +376,7 @@ qint32 rg_HasVisibleSubfolder(const QString& folder)
     return 0;
 }
 
-QString rg_AddTrailingBackslash(const QString& path)
-{
-    return path.endsWith(u'/') ? path : path + u'/';
-}
+QString rg_AddTrailingBackslash(const QString& path) { return path.endsWith(u'/') ? path : path + u'/'; }
 
 QString rg_RemoveTrailingBackslash(const QString& path)
 {

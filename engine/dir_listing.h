@@ -58,7 +58,7 @@ private:
     struct Pattern {
         Kind kind;
         std::u16string folded;  // the pattern with letters folded
-        bool dotStarTail;        // ends in ".*": the text without it is tried as well
+        bool dotStarTail;       // ends in ".*": the text without it is tried as well
     };
     static bool matchOne(const Pattern& p, QStringView name);
     std::vector<Pattern> m_patterns;

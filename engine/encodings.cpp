@@ -182,11 +182,16 @@ QString decodeSystem(QByteArrayView b) { return plat::fromSystemBytes(b); }
 QString decodeAs(Kind kind, const QString& name, QByteArrayView b)
 {
     switch (kind) {
-    case Kind::System: return decodeSystem(b);
-    case Kind::Utf8: return decodeUtf8(b);
-    case Kind::Utf16Le: return decodeUtf16(b, false);
-    case Kind::Utf16Be: return decodeUtf16(b, true);
-    case Kind::Named: break;
+    case Kind::System:
+        return decodeSystem(b);
+    case Kind::Utf8:
+        return decodeUtf8(b);
+    case Kind::Utf16Le:
+        return decodeUtf16(b, false);
+    case Kind::Utf16Be:
+        return decodeUtf16(b, true);
+    case Kind::Named:
+        break;
     }
     bool ok = false;
     return plat::decodeCharset(b, charsetBytes(name), &ok);
@@ -197,20 +202,22 @@ QByteArray encodeAs(Kind kind, const QString& name, QStringView text, bool* loss
     if (lossy)
         *lossy = false;
     switch (kind) {
-    case Kind::System: return plat::toSystemBytes(text, lossy);
-    case Kind::Utf8: return text.toUtf8();
-    case Kind::Utf16Le: return encodeUtf16(text, false);
-    case Kind::Utf16Be: return encodeUtf16(text, true);
-    case Kind::Named: break;
+    case Kind::System:
+        return plat::toSystemBytes(text, lossy);
+    case Kind::Utf8:
+        return text.toUtf8();
+    case Kind::Utf16Le:
+        return encodeUtf16(text, false);
+    case Kind::Utf16Be:
+        return encodeUtf16(text, true);
+    case Kind::Named:
+        break;
     }
     bool ok = false;
     return plat::encodeCharset(text, charsetBytes(name), &ok, lossy);
 }
 
-bool isKnown(Kind kind, const QString& name)
-{
-    return kind != Kind::Named || plat::isKnownCharset(charsetBytes(name));
-}
+bool isKnown(Kind kind, const QString& name) { return kind != Kind::Named || plat::isKnownCharset(charsetBytes(name)); }
 
 bool startsWith(QByteArrayView b, const char* mark, qsizetype len)
 {
@@ -258,7 +265,8 @@ void countUtf8(const uchar* p, qsizetype n, qsizetype limit, Utf8Counts& c)
         const __m128i c1 = _mm_cmpeq_epi8(_mm_and_si128(b1, contMask), hi);
         const __m128i c2 = _mm_cmpeq_epi8(_mm_and_si128(b2, contMask), hi);
         const __m128i isTwo = _mm_and_si128(_mm_cmpeq_epi8(_mm_and_si128(b0, lead2Mask), lead2), c1);
-        const __m128i isThree = _mm_and_si128(_mm_cmpeq_epi8(_mm_and_si128(b0, lead3Mask), lead3), _mm_and_si128(c1, c2));
+        const __m128i isThree =
+            _mm_and_si128(_mm_cmpeq_epi8(_mm_and_si128(b0, lead3Mask), lead3), _mm_and_si128(c1, c2));
         accPlain = _mm_sub_epi8(accPlain, isPlain);
         accTwo = _mm_sub_epi8(accTwo, isTwo);
         accThree = _mm_sub_epi8(accThree, isThree);
@@ -530,10 +538,17 @@ bool rg_ConvertEncoding(QByteArray& block, QString& source, QString& target, qin
     if (from != Kind::Named && to != Kind::Named) {
         block.remove(0, drop);
         switch (from) {
-        case Kind::System: rg_AnsiToUtf16(block); break;
-        case Kind::Utf8: rg_Utf8ToUtf16(block); break;
-        case Kind::Utf16Be: rg_SwapUtf16ByteOrder(block); break;
-        default: break;
+        case Kind::System:
+            rg_AnsiToUtf16(block);
+            break;
+        case Kind::Utf8:
+            rg_Utf8ToUtf16(block);
+            break;
+        case Kind::Utf16Be:
+            rg_SwapUtf16ByteOrder(block);
+            break;
+        default:
+            break;
         }
         if (to == Kind::Utf8)
             rg_Utf16ToUtf8(block);
@@ -676,8 +691,8 @@ bool readTextStreaming(const QString& path, QString& encoding, bool& hasMark, co
 
 }  // namespace
 
-void rg_DecodeTextBytes(QByteArray& block, const QString& path, QString& encoding, bool& hasMark,
-                        QByteArray* rawBytes, const QString& defaultCharset, TextStatus* status, qint64 maxBytes)
+void rg_DecodeTextBytes(QByteArray& block, const QString& path, QString& encoding, bool& hasMark, QByteArray* rawBytes,
+                        const QString& defaultCharset, TextStatus* status, qint64 maxBytes)
 {
     TextStatus st;
     hasMark = false;

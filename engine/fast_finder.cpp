@@ -13,10 +13,7 @@ namespace rg_Velmora_MingLingJi {
 
 namespace {
 
-inline char16_t foldUnit(char16_t c)
-{
-    return char16_t(c - u'A') < 26 ? char16_t(c + 32) : c;
-}
+inline char16_t foldUnit(char16_t c) { return char16_t(c - u'A') < 26 ? char16_t(c + 32) : c; }
 
 constexpr size_t TableEntries = 65536;
 constexpr int PooledTables = 4;

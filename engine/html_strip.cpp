@@ -117,8 +117,7 @@ private:
     qsizetype m_answer = -1;
 };
 
-template <typename Body>
-void forEachThird(QList<qint32>* third, Body body)
+template <typename Body> void forEachThird(QList<qint32>* third, Body body)
 {
     if (third)
         body(*third);
@@ -234,8 +233,7 @@ void rg_ShellSortRanges(QList<qint32>& starts, QList<qint32>& lengths, QList<qin
     }
 }
 
-void rg_CompactRanges(qint32 count, qint32 dropped, QList<qint32>& starts, QList<qint32>& lengths,
-                      QList<qint32>* third)
+void rg_CompactRanges(qint32 count, qint32 dropped, QList<qint32>& starts, QList<qint32>& lengths, QList<qint32>* third)
 {
     QList<qint32> keptStarts;
     QList<qint32> keptLengths;

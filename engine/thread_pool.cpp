@@ -7,7 +7,7 @@ namespace rg_Velmora_MingLingJi {
 namespace {
 // The pool that one of this thread's own handlers destroyed: the worker must not touch it again.
 thread_local const rg_VelmoraXianChengChiLei* t_destroyedByHandler = nullptr;
-} // namespace
+}  // namespace
 
 rg_VelmoraXianChengChiLei::rg_VelmoraXianChengChiLei() = default;
 
@@ -267,4 +267,4 @@ void rg_VelmoraXianChengChiLei::failWorkerStartsForTesting(int count)
     m_failStarts = count;
 }
 
-} // namespace rg_Velmora_MingLingJi
+}  // namespace rg_Velmora_MingLingJi

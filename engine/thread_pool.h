@@ -94,8 +94,8 @@ private:
     std::vector<std::thread> collectRetiredLocked();
 
     mutable std::mutex m_mutex;
-    std::condition_variable m_workAvailable; // workers: a row arrived or someone must retire
-    std::condition_variable m_ownerWake;     // owner: idle reached or a worker retired
+    std::condition_variable m_workAvailable;  // workers: a row arrived or someone must retire
+    std::condition_variable m_ownerWake;      // owner: idle reached or a worker retired
     qint32 m_wanted = 0;
     qint32 m_started = 0;
     std::deque<Row> m_rows;
@@ -110,4 +110,4 @@ private:
     QString m_lastStartError;
 };
 
-} // namespace rg_Velmora_MingLingJi
+}  // namespace rg_Velmora_MingLingJi

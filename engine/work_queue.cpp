@@ -30,12 +30,9 @@ bool mayDrainHere()
     QCoreApplication* app = QCoreApplication::instance();
     return !app || QThread::currentThread() == app->thread();
 }
-} // namespace
+}  // namespace
 
-rg_VelmoraDuiLieLei::rg_VelmoraDuiLieLei() : m_state(std::make_shared<State>())
-{
-    m_state->owner = this;
-}
+rg_VelmoraDuiLieLei::rg_VelmoraDuiLieLei() : m_state(std::make_shared<State>()) { m_state->owner = this; }
 
 rg_VelmoraDuiLieLei::~rg_VelmoraDuiLieLei()
 {
@@ -157,4 +154,4 @@ qint32 rg_VelmoraDuiLieWeiYiLei::rg_TakePending()
     return 1;
 }
 
-} // namespace rg_Velmora_MingLingJi
+}  // namespace rg_Velmora_MingLingJi

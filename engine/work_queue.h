@@ -82,4 +82,4 @@ private:
     bool m_pending = false;
 };
 
-} // namespace rg_Velmora_MingLingJi
+}  // namespace rg_Velmora_MingLingJi

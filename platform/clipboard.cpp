@@ -8,7 +8,7 @@ namespace {
 std::mutex g_mutex;
 ClipboardSetter g_setter;
 QString g_recorded;
-} // namespace
+}  // namespace
 
 void setClipboardText(const QString& text)
 {
@@ -44,4 +44,4 @@ void clearRecordedClipboardText()
     g_recorded.clear();
 }
 
-} // namespace plat
+}  // namespace plat

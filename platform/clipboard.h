@@ -20,4 +20,4 @@ ClipboardSetter setClipboardSetter(ClipboardSetter setter);
 QString recordedClipboardText();
 void clearRecordedClipboardText();
 
-} // namespace plat
+}  // namespace plat

@@ -48,16 +48,26 @@ void setSystemCodePageForTesting(int codePage) { g_testCodePage.store(codePage, 
 QByteArray charsetForCodePage(int codePage)
 {
     switch (codePage) {
-    case 936: return "GBK";
-    case 950: return "Big5";
-    case 932: return "Shift_JIS";
-    case 949: return "windows-949";
-    case 54936: return "GB18030";
-    case 65001: return "UTF-8";
-    case 1200: return "UTF-16LE";
-    case 1201: return "UTF-16BE";
-    case 20127: return "US-ASCII";
-    case 28591: return "ISO-8859-1";
+    case 936:
+        return "GBK";
+    case 950:
+        return "Big5";
+    case 932:
+        return "Shift_JIS";
+    case 949:
+        return "windows-949";
+    case 54936:
+        return "GB18030";
+    case 65001:
+        return "UTF-8";
+    case 1200:
+        return "UTF-16LE";
+    case 1201:
+        return "UTF-16BE";
+    case 20127:
+        return "US-ASCII";
+    case 28591:
+        return "ISO-8859-1";
     default:
         if (codePage >= 1250 && codePage <= 1258)
             return "windows-" + QByteArray::number(codePage);
@@ -95,7 +105,8 @@ QByteArray encodeCharset(QStringView text, const QByteArray& charset, bool* ok, 
         *lossy = true;
     out.clear();
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const qsizetype len = (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ? 2 : 1;
+        const qsizetype len =
+            (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ? 2 : 1;
         QStringEncoder one(charset.constData(), QStringConverter::Flag::Stateless);
         const QByteArray enc = one.encode(text.mid(i, len));
         if (one.hasError())

@@ -25,10 +25,14 @@ quint64 encodeDevice(dev_t dev) { return (quint64(major(dev)) << 32) | minor(dev
 FileType typeFromMode(mode_t mode)
 {
     switch (mode & S_IFMT) {
-    case S_IFREG: return FileType::Regular;
-    case S_IFDIR: return FileType::Directory;
-    case S_IFLNK: return FileType::Symlink;
-    default: return FileType::Other;
+    case S_IFREG:
+        return FileType::Regular;
+    case S_IFDIR:
+        return FileType::Directory;
+    case S_IFLNK:
+        return FileType::Symlink;
+    default:
+        return FileType::Other;
     }
 }
 
@@ -148,9 +152,15 @@ bool DirReader::next(const char*& name, qsizetype& length, FileType& type)
         if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
             continue;
         switch (e->d_type) {
-        case DT_REG: type = FileType::Regular; break;
-        case DT_DIR: type = FileType::Directory; break;
-        case DT_LNK: type = FileType::Symlink; break;
+        case DT_REG:
+            type = FileType::Regular;
+            break;
+        case DT_DIR:
+            type = FileType::Directory;
+            break;
+        case DT_LNK:
+            type = FileType::Symlink;
+            break;
         case DT_UNKNOWN: {
             struct statx sx;
             if (::statx(m_fd, n, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE, &sx) != 0) {
@@ -161,7 +171,9 @@ bool DirReader::next(const char*& name, qsizetype& length, FileType& type)
             type = typeFromMode(sx.stx_mode);
             break;
         }
-        default: type = FileType::Other; break;
+        default:
+            type = FileType::Other;
+            break;
         }
         name = n;
         length = qsizetype(std::strlen(n));

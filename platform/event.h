@@ -84,11 +84,9 @@ private:
     std::shared_ptr<ReceiverToken> m_token;
 };
 
-template <typename Signature>
-class Event;
+template <typename Signature> class Event;
 
-template <typename R, typename... Args>
-class Event<R(Args...)> {
+template <typename R, typename... Args> class Event<R(Args...)> {
 public:
     using Handler = std::function<R(Args...)>;
 
@@ -131,16 +129,14 @@ public:
     }
 
     // Fires and returns the handler's result, or fallback when nothing handled it.
-    template <typename T = R>
-    std::enable_if_t<!std::is_void_v<T>, T> fireOr(T fallback, Args... args) const
+    template <typename T = R> std::enable_if_t<!std::is_void_v<T>, T> fireOr(T fallback, Args... args) const
     {
         auto r = fire(args...);
         return r ? *r : fallback;
     }
 
 private:
-    template <typename F>
-    void callGuarded(F&& call) const
+    template <typename F> void callGuarded(F&& call) const
     {
         if (!isBound())
             return;

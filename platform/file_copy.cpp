@@ -44,8 +44,7 @@ qint64 copyData(int src, int dst)
             }
             if (n < 0 && errno == EINTR)
                 continue;
-            if (n < 0 && errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP &&
-                errno != EPERM)
+            if (n < 0 && errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP && errno != EPERM)
                 return -1;
             // End of data, or the kernel cannot copy between these files: plain reads confirm the
             // end (some file systems report 0 too early) or do the copy.

@@ -157,10 +157,18 @@ FileInfo statPath(const QString& path, bool followLinks)
         return info;
     }
     switch (sx.stx_mode & S_IFMT) {
-    case S_IFREG: info.type = FileType::Regular; break;
-    case S_IFDIR: info.type = FileType::Directory; break;
-    case S_IFLNK: info.type = FileType::Symlink; break;
-    default: info.type = FileType::Other; break;
+    case S_IFREG:
+        info.type = FileType::Regular;
+        break;
+    case S_IFDIR:
+        info.type = FileType::Directory;
+        break;
+    case S_IFLNK:
+        info.type = FileType::Symlink;
+        break;
+    default:
+        info.type = FileType::Other;
+        break;
     }
     info.size = qint64(sx.stx_size);
     info.modificationTime = toMs(sx.stx_mtime);

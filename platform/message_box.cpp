@@ -16,11 +16,15 @@ MessageBoxHandler& handlerSlot()
 int firstButtonAnswer(int flags)
 {
     switch (flags & 0xF) {
-    case MbAbortRetryIgnore: return IdAbort;
+    case MbAbortRetryIgnore:
+        return IdAbort;
     case MbYesNoCancel:
-    case MbYesNo: return IdYes;
-    case MbRetryCancel: return IdRetry;
-    default: return IdOk;
+    case MbYesNo:
+        return IdYes;
+    case MbRetryCancel:
+        return IdRetry;
+    default:
+        return IdOk;
     }
 }
 }  // namespace

@@ -62,10 +62,16 @@ QString formatDouble(double value, char conversion, int precision)
     std::chars_format fmt;
     switch (conversion) {
     case 'f':
-    case 'F': fmt = std::chars_format::fixed; break;
+    case 'F':
+        fmt = std::chars_format::fixed;
+        break;
     case 'e':
-    case 'E': fmt = std::chars_format::scientific; break;
-    default: fmt = std::chars_format::general; break;
+    case 'E':
+        fmt = std::chars_format::scientific;
+        break;
+    default:
+        fmt = std::chars_format::general;
+        break;
     }
     if (fmt == std::chars_format::general && precision == 0)
         precision = 1;  // as printf: %.0G prints one significant digit

@@ -41,8 +41,7 @@ QString programFolder()
     if (const char* home = std::getenv("PELLIDOR_HOME"); home && *home)
         return pathFromBytes(QByteArray(home));
     const QString exeFolder = executableFolder();
-    if (!exeFolder.isEmpty() && !isSystemLocation(exeFolder)
-        && ::access(pathToBytes(exeFolder).constData(), W_OK) == 0)
+    if (!exeFolder.isEmpty() && !isSystemLocation(exeFolder) && ::access(pathToBytes(exeFolder).constData(), W_OK) == 0)
         return exeFolder;
     // The generic data folder with our own name: the same before and after the application object
     // exists and whatever name it was given.

@@ -42,7 +42,7 @@ QByteArray workingFolderBytes()
     return QByteArray(buffer.constData());
 }
 
-} // namespace
+}  // namespace
 
 QByteArray fileUriFromPath(QStringView path)
 {
@@ -99,4 +99,4 @@ UriLauncher setUriLauncherForTesting(UriLauncher launcher)
     return old;
 }
 
-} // namespace plat
+}  // namespace plat

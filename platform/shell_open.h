@@ -23,4 +23,4 @@ using UriLauncher = std::function<bool(const QByteArray& uri, QString* error)>;
 // Replaces the launcher and returns the previous one; an empty launcher restores GIO.
 UriLauncher setUriLauncherForTesting(UriLauncher launcher);
 
-} // namespace plat
+}  // namespace plat

@@ -69,4 +69,4 @@ int rg_ClockTimerProc(std::intptr_t timerId)
     return 0;
 }
 
-} // namespace rg_Velmora_MingLingJi
+}  // namespace rg_Velmora_MingLingJi

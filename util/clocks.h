@@ -46,4 +46,4 @@ private:
 // a clock is ignored. Returns 0.
 int rg_ClockTimerProc(std::intptr_t timerId);
 
-} // namespace rg_Velmora_MingLingJi
+}  // namespace rg_Velmora_MingLingJi

@@ -83,13 +83,26 @@ qint32 rg_HslToColor(double hue, double saturation, double lightness)
         const double rise = lo + (hi - lo) * f;
         const double fall = hi - (hi - lo) * f;
         switch (k) {
-        case 0: r = hi, g = rise, b = lo; break;
-        case 1: r = fall, g = hi, b = lo; break;
-        case 2: r = lo, g = hi, b = rise; break;
-        case 3: r = lo, g = fall, b = hi; break;
-        case 4: r = rise, g = lo, b = hi; break;
-        case 5: r = hi, g = lo, b = fall; break;
-        default: break;  // outside the circle: grey of the lightness
+        case 0:
+            r = hi, g = rise, b = lo;
+            break;
+        case 1:
+            r = fall, g = hi, b = lo;
+            break;
+        case 2:
+            r = lo, g = hi, b = rise;
+            break;
+        case 3:
+            r = lo, g = fall, b = hi;
+            break;
+        case 4:
+            r = rise, g = lo, b = hi;
+            break;
+        case 5:
+            r = hi, g = lo, b = fall;
+            break;
+        default:
+            break;  // outside the circle: grey of the lightness
         }
     }
     return qint32(channelByte(r) + channelByte(g) * 256 + channelByte(b) * 65536);

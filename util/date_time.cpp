@@ -14,8 +14,8 @@ namespace rg_Velmora_MingLingJi {
 
 namespace {
 
-constexpr double OleMin = -657434.0;   // 0100-01-01 00:00:00
-constexpr double OleMax = 2958465.0;   // 9999-12-31 00:00:00
+constexpr double OleMin = -657434.0;  // 0100-01-01 00:00:00
+constexpr double OleMax = 2958465.0;  // 9999-12-31 00:00:00
 constexpr qint64 SecondsPerDay = 86400;
 
 // Days since 1970-01-01 of a proleptic Gregorian date, and back (valid far beyond 100..9999).
@@ -148,32 +148,57 @@ qint64 rg_VelmoraRiJiShiJianLei::rg_ToSeconds(qint32 code) const
     const qint64 minute = qint64(m_minute) * 60;
     const qint64 second = m_second;
     switch (code) {
-    case 0: return year + month + day + hour + minute + second;
-    case 1: return year + month + day;
-    case 2: return hour + minute + second;
-    case 3: return year;
-    case 4: return month;
-    case 5: return day;
-    case 6: return hour;
-    case 7: return minute;
-    case 8: return second;
-    default: return 0;
+    case 0:
+        return year + month + day + hour + minute + second;
+    case 1:
+        return year + month + day;
+    case 2:
+        return hour + minute + second;
+    case 3:
+        return year;
+    case 4:
+        return month;
+    case 5:
+        return day;
+    case 6:
+        return hour;
+    case 7:
+        return minute;
+    case 8:
+        return second;
+    default:
+        return 0;
     }
 }
 
 qint32 rg_VelmoraRiJiShiJianLei::rg_Compare(const rg_VelmoraRiJiShiJianLei& other, qint32 code) const
 {
     const std::array<qint32, 6> mine = {m_year, m_month, m_day, m_hour, m_minute, m_second};
-    const std::array<qint32, 6> theirs = {other.m_year, other.m_month, other.m_day,
+    const std::array<qint32, 6> theirs = {other.m_year, other.m_month,  other.m_day,
                                           other.m_hour, other.m_minute, other.m_second};
     int first = 0;
     int last = -1;  // the fields first..last count
     switch (code) {
-    case 0: last = 5; break;
-    case 1: last = 2; break;
-    case 2: first = 3; last = 5; break;
-    case 3: case 4: case 5: case 6: case 7: case 8: first = last = code - 3; break;
-    default: break;
+    case 0:
+        last = 5;
+        break;
+    case 1:
+        last = 2;
+        break;
+    case 2:
+        first = 3;
+        last = 5;
+        break;
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+        first = last = code - 3;
+        break;
+    default:
+        break;
     }
     for (int i = first; i <= last; ++i) {
         if (const int c = compareInts(mine[size_t(i)], theirs[size_t(i)]))

@@ -13,16 +13,10 @@ namespace rg_Velmora_MingLingJi {
 namespace {
 std::atomic<WindowRaiser> g_raiser{nullptr};
 
-QString iniFolder()
-{
-    return plat::joinPath(plat::programFolder(), u"ini");
-}
-} // namespace
+QString iniFolder() { return plat::joinPath(plat::programFolder(), u"ini"); }
+}  // namespace
 
-void setHandOverWindowRaiser(WindowRaiser raiser)
-{
-    g_raiser.store(raiser);
-}
+void setHandOverWindowRaiser(WindowRaiser raiser) { g_raiser.store(raiser); }
 
 void rg_RecordActiveWindowHandle(qint64 windowHandle)
 {
@@ -64,4 +58,4 @@ qint32 rg_TakePassedText(qint32 code, qint64 windowHandle, QString& text)
     return 1;
 }
 
-} // namespace rg_Velmora_MingLingJi
+}  // namespace rg_Velmora_MingLingJi

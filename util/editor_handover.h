@@ -21,4 +21,4 @@ qint32 rg_TakePassedText(qint32 code, qint64 windowHandle, QString& text);
 using WindowRaiser = void (*)(qint64 windowHandle);
 void setHandOverWindowRaiser(WindowRaiser raiser);
 
-} // namespace rg_Velmora_MingLingJi
+}  // namespace rg_Velmora_MingLingJi

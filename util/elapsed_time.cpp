@@ -18,4 +18,4 @@ QString rg_VelmoraShiJianCeLiangLei::rg_Lap(const QString& label, qint32 without
     return text;
 }
 
-} // namespace rg_Velmora_MingLingJi
+}  // namespace rg_Velmora_MingLingJi

@@ -24,4 +24,4 @@ private:
     std::function<void(const QString&)> m_appendToLog;
 };
 
-} // namespace rg_Velmora_MingLingJi
+}  // namespace rg_Velmora_MingLingJi

@@ -158,10 +158,18 @@ bool rg_MatchSimplePattern(const QString& subject, const QString& pattern, QStri
         if (s < m) {
             const char16_t u = subject[s].unicode();
             switch (t) {
-            case u'd': fits = u >= u'0' && u <= u'9'; break;
-            case u'a': fits = u >= u'a' && u <= u'z'; break;
-            case u'A': fits = u >= u'A' && u <= u'Z'; break;
-            default: fits = u == t; break;
+            case u'd':
+                fits = u >= u'0' && u <= u'9';
+                break;
+            case u'a':
+                fits = u >= u'a' && u <= u'z';
+                break;
+            case u'A':
+                fits = u >= u'A' && u <= u'Z';
+                break;
+            default:
+                fits = u == t;
+                break;
             }
         }
         if (fits) {

@@ -10,7 +10,7 @@ struct rg_VelmoraWeiZhiLei {
     qint32 deriveEnds = 1;  // non-zero: setting the cell size also sets right and bottom
     qint32 x = 0;
     qint32 y = 0;
-    qint32 right = 0;  // x + cell width - 1
+    qint32 right = 0;   // x + cell width - 1
     qint32 bottom = 0;  // y + cell height - 1
     qint32 cellWidth = 0;
     qint32 cellHeight = 0;

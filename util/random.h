@@ -44,7 +44,7 @@ public:
     qint32 position() const { return m_position; }
 
 private:
-    QList<qint32> m_order;  // a permutation of 0..n-1 for the current cycle
+    QList<qint32> m_order;   // a permutation of 0..n-1 for the current cycle
     qint32 m_position = -1;  // index into m_order of the value handed out last
 };
 

@@ -27,7 +27,7 @@ void reportOpenFailure(const QString& target)
                          QStringLiteral("文件管理器") + QStringLiteral("粘贴打开！"),
                      QStringLiteral("信息:"), plat::MbOk | plat::MbIconInformation);
 }
-} // namespace
+}  // namespace
 
 void setSearchEngineHost(const QString& host)
 {
@@ -114,4 +114,4 @@ void rg_DelayWithMessages(qint64 milliseconds, const bool* stop)
     }
 }
 
-} // namespace rg_Velmora_MingLingJi
+}  // namespace rg_Velmora_MingLingJi

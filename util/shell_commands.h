@@ -29,4 +29,4 @@ bool isPseudoFileSystem(const QByteArray& type);
 // until the time is up or *stop (when given) becomes true. Zero or less returns at once.
 void rg_DelayWithMessages(qint64 milliseconds, const bool* stop = nullptr);
 
-} // namespace rg_Velmora_MingLingJi
+}  // namespace rg_Velmora_MingLingJi

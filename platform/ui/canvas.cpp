@@ -388,7 +388,9 @@ int Canvas::drawText(int l, int t, int r, int b, const QString& text, int flags,
                 line = elideRight(line, W);
             shown = lines.join(QLatin1Char('\n'));
         }
-        qtFlags = Qt::AlignTop | ((flags & TextCenter) ? Qt::AlignHCenter : (flags & TextRight) ? Qt::AlignRight : Qt::AlignLeft);
+        qtFlags = Qt::AlignTop | ((flags & TextCenter)  ? Qt::AlignHCenter
+                                  : (flags & TextRight) ? Qt::AlignRight
+                                                        : Qt::AlignLeft);
         if (flags & TextWordBreak)
             qtFlags |= Qt::TextWordWrap;
         const QRect measured = fm.boundingRect(QRect(l, t, std::max(0, W), 1 << 20), qtFlags, shown);
@@ -449,7 +451,8 @@ void Canvas::drawImageKeyed(int x, int y, const QImage& image, qint32 keyColor, 
     if (image.isNull() || m_image.isNull())
         return;
     useSizeWhereUnset(w, h, image.size());
-    QImage source = image.size() == QSize(w, h) ? image : image.scaled(w, h, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    QImage source =
+        image.size() == QSize(w, h) ? image : image.scaled(w, h, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     source = source.convertToFormat(QImage::Format_RGB32);
     const QRgb key = pixelOf(keyColor) & 0x00FFFFFF;
     const QRect area = clipped(QRect(x, y, w, h));

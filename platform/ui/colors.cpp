@@ -5,14 +5,17 @@ namespace plat::ui {
 qint32 resolveControlColor(qint32 code, qint32 controlDefault, qint32 parentBackground)
 {
     switch (code) {
-    case ColorButtonFace: return ButtonFaceColor;
+    case ColorButtonFace:
+        return ButtonFaceColor;
     case ColorControlDefault:
         // A default that is itself a code resolves once more (never -2 again).
-        return controlDefault == ColorControlDefault ? ButtonFaceColor
-                                                     : resolveControlColor(controlDefault, ButtonFaceColor, parentBackground);
+        return controlDefault == ColorControlDefault
+                   ? ButtonFaceColor
+                   : resolveControlColor(controlDefault, ButtonFaceColor, parentBackground);
     case ColorParentBackground:
         return parentBackground == ColorParentBackground ? ButtonFaceColor : (parentBackground & 0x00FFFFFF);
-    default: return code & 0x00FFFFFF;
+    default:
+        return code & 0x00FFFFFF;
     }
 }
 

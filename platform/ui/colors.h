@@ -7,8 +7,8 @@
 namespace plat::ui {
 
 // Control colour members.
-constexpr qint32 ColorButtonFace = -1;                    // the button-face colour
-constexpr qint32 ColorControlDefault = -2;                // the control's own default
+constexpr qint32 ColorButtonFace = -1;                        // the button-face colour
+constexpr qint32 ColorControlDefault = -2;                    // the control's own default
 constexpr qint32 ColorParentBackground = qint32(0xFF000000);  // whatever lies under the control
 
 // The button-face colour of the program: a fixed light grey, so every control looks the same on

@@ -130,7 +130,8 @@ void Control::present()
 {
     if (QThread::currentThread() != thread()) {
         // Posted to this object: dropped with it if it is gone before the GUI thread gets there.
-        QMetaObject::invokeMethod(this, [this] { update(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { update(); }, Qt::QueuedConnection);
         return;
     }
     update();
@@ -229,7 +230,8 @@ bool Control::event(QEvent* event)
         }
         break;
     }
-    default: break;
+    default:
+        break;
     }
     return QWidget::event(event);
 }
@@ -272,10 +274,18 @@ void Control::mousePressEvent(QMouseEvent* event)
     const QPoint pos = event->position().toPoint();
     const int keys = mouseKeyWord(event->buttons(), event->modifiers());
     switch (event->button()) {
-    case Qt::LeftButton: onLButtonDown(pos.x(), pos.y(), keys); break;
-    case Qt::RightButton: onRButtonDown(pos.x(), pos.y(), keys); break;
-    case Qt::MiddleButton: onMButtonDown(pos.x(), pos.y(), keys); break;
-    default: event->ignore(); return;
+    case Qt::LeftButton:
+        onLButtonDown(pos.x(), pos.y(), keys);
+        break;
+    case Qt::RightButton:
+        onRButtonDown(pos.x(), pos.y(), keys);
+        break;
+    case Qt::MiddleButton:
+        onMButtonDown(pos.x(), pos.y(), keys);
+        break;
+    default:
+        event->ignore();
+        return;
     }
     event->accept();
 }
@@ -285,10 +295,18 @@ void Control::mouseReleaseEvent(QMouseEvent* event)
     const QPoint pos = event->position().toPoint();
     const int keys = mouseKeyWord(event->buttons(), event->modifiers());
     switch (event->button()) {
-    case Qt::LeftButton: onLButtonUp(pos.x(), pos.y(), keys); break;
-    case Qt::RightButton: onRButtonUp(pos.x(), pos.y(), keys); break;
-    case Qt::MiddleButton: onMButtonUp(pos.x(), pos.y(), keys); break;
-    default: event->ignore(); return;
+    case Qt::LeftButton:
+        onLButtonUp(pos.x(), pos.y(), keys);
+        break;
+    case Qt::RightButton:
+        onRButtonUp(pos.x(), pos.y(), keys);
+        break;
+    case Qt::MiddleButton:
+        onMButtonUp(pos.x(), pos.y(), keys);
+        break;
+    default:
+        event->ignore();
+        return;
     }
     event->accept();
 }
@@ -298,10 +316,18 @@ void Control::mouseDoubleClickEvent(QMouseEvent* event)
     const QPoint pos = event->position().toPoint();
     const int keys = mouseKeyWord(event->buttons(), event->modifiers());
     switch (event->button()) {
-    case Qt::LeftButton: onLButtonDblClk(pos.x(), pos.y(), keys); break;
-    case Qt::RightButton: onRButtonDblClk(pos.x(), pos.y(), keys); break;
-    case Qt::MiddleButton: onMButtonDown(pos.x(), pos.y(), keys); break;
-    default: event->ignore(); return;
+    case Qt::LeftButton:
+        onLButtonDblClk(pos.x(), pos.y(), keys);
+        break;
+    case Qt::RightButton:
+        onRButtonDblClk(pos.x(), pos.y(), keys);
+        break;
+    case Qt::MiddleButton:
+        onMButtonDown(pos.x(), pos.y(), keys);
+        break;
+    default:
+        event->ignore();
+        return;
     }
     event->accept();
 }

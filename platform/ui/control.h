@@ -118,34 +118,91 @@ protected:
     virtual void onCreated() {}  // the children exist
     virtual void onShown() {}
     virtual void onHidden() {}
-    virtual void onResized(int width, int height) { Q_UNUSED(width) Q_UNUSED(height) }
+    virtual void onResized(int width, int height)
+    {
+        Q_UNUSED(width)
+        Q_UNUSED(height)
+    }
     virtual void onDestroy() {}
     virtual void onTimer(int id) { Q_UNUSED(id) }
 
     // Mouse, in client coordinates, with the MouseKey word (buttons held after the event, Shift,
     // Ctrl). A double click arrives as press, release, double-click, release; the double-click
     // handlers default to the press handlers (a control that defines double clicks overrides).
-    virtual void onMouseMove(int x, int y, int keys) { Q_UNUSED(x) Q_UNUSED(y) Q_UNUSED(keys) }
-    virtual void onLButtonDown(int x, int y, int keys) { Q_UNUSED(x) Q_UNUSED(y) Q_UNUSED(keys) }
-    virtual void onLButtonUp(int x, int y, int keys) { Q_UNUSED(x) Q_UNUSED(y) Q_UNUSED(keys) }
+    virtual void onMouseMove(int x, int y, int keys)
+    {
+        Q_UNUSED(x)
+        Q_UNUSED(y)
+        Q_UNUSED(keys)
+    }
+    virtual void onLButtonDown(int x, int y, int keys)
+    {
+        Q_UNUSED(x)
+        Q_UNUSED(y)
+        Q_UNUSED(keys)
+    }
+    virtual void onLButtonUp(int x, int y, int keys)
+    {
+        Q_UNUSED(x)
+        Q_UNUSED(y)
+        Q_UNUSED(keys)
+    }
     virtual void onLButtonDblClk(int x, int y, int keys) { onLButtonDown(x, y, keys); }
-    virtual void onRButtonDown(int x, int y, int keys) { Q_UNUSED(x) Q_UNUSED(y) Q_UNUSED(keys) }
-    virtual void onRButtonUp(int x, int y, int keys) { Q_UNUSED(x) Q_UNUSED(y) Q_UNUSED(keys) }
+    virtual void onRButtonDown(int x, int y, int keys)
+    {
+        Q_UNUSED(x)
+        Q_UNUSED(y)
+        Q_UNUSED(keys)
+    }
+    virtual void onRButtonUp(int x, int y, int keys)
+    {
+        Q_UNUSED(x)
+        Q_UNUSED(y)
+        Q_UNUSED(keys)
+    }
     virtual void onRButtonDblClk(int x, int y, int keys) { onRButtonDown(x, y, keys); }
-    virtual void onMButtonDown(int x, int y, int keys) { Q_UNUSED(x) Q_UNUSED(y) Q_UNUSED(keys) }
-    virtual void onMButtonUp(int x, int y, int keys) { Q_UNUSED(x) Q_UNUSED(y) Q_UNUSED(keys) }
+    virtual void onMButtonDown(int x, int y, int keys)
+    {
+        Q_UNUSED(x)
+        Q_UNUSED(y)
+        Q_UNUSED(keys)
+    }
+    virtual void onMButtonUp(int x, int y, int keys)
+    {
+        Q_UNUSED(x)
+        Q_UNUSED(y)
+        Q_UNUSED(keys)
+    }
     // Whole notches, positive away from the user (partial deltas are added up first). Return
     // true when consumed; otherwise the parent gets the wheel.
     virtual bool onMouseWheel(int notches, int keys, int x, int y)
     {
-        Q_UNUSED(notches) Q_UNUSED(keys) Q_UNUSED(x) Q_UNUSED(y) return false;
+        Q_UNUSED(notches)
+        Q_UNUSED(keys)
+        Q_UNUSED(x)
+        Q_UNUSED(y)
+        return false;
     }
     // Virtual-key code with the modifier word (ModCtrl, ModAlt, ModShift). Return true when
     // handled; otherwise the parent gets the key. Tab reaches onKeyDown before focus moves.
-    virtual bool onKeyDown(int virtualKey, int modifiers) { Q_UNUSED(virtualKey) Q_UNUSED(modifiers) return false; }
-    virtual bool onKeyUp(int virtualKey, int modifiers) { Q_UNUSED(virtualKey) Q_UNUSED(modifiers) return false; }
+    virtual bool onKeyDown(int virtualKey, int modifiers)
+    {
+        Q_UNUSED(virtualKey)
+        Q_UNUSED(modifiers)
+        return false;
+    }
+    virtual bool onKeyUp(int virtualKey, int modifiers)
+    {
+        Q_UNUSED(virtualKey)
+        Q_UNUSED(modifiers)
+        return false;
+    }
     // Typed text (after onKeyDown of its key, and committed input-method text).
-    virtual bool onChar(const QString& text) { Q_UNUSED(text) return false; }
+    virtual bool onChar(const QString& text)
+    {
+        Q_UNUSED(text)
+        return false;
+    }
     virtual void onFocusIn() {}
     virtual void onFocusOut() {}
 

@@ -15,4 +15,4 @@ void installQtClipboard()
     });
 }
 
-} // namespace plat
+}  // namespace plat

@@ -6,4 +6,4 @@ namespace plat {
 // Called once at start-up, after the application object exists.
 void installQtClipboard();
 
-} // namespace plat
+}  // namespace plat

@@ -16,11 +16,20 @@ int showQtMessageBox(const MessageBoxRequest& request)
     box.setText(request.text);
     box.setWindowTitle(request.caption);
     switch (request.flags & 0xF0) {
-    case MbIconError: box.setIcon(QMessageBox::Critical); break;
-    case MbIconQuestion: box.setIcon(QMessageBox::Question); break;
-    case MbIconWarning: box.setIcon(QMessageBox::Warning); break;
-    case MbIconInformation: box.setIcon(QMessageBox::Information); break;
-    default: break;
+    case MbIconError:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case MbIconQuestion:
+        box.setIcon(QMessageBox::Question);
+        break;
+    case MbIconWarning:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case MbIconInformation:
+        box.setIcon(QMessageBox::Information);
+        break;
+    default:
+        break;
     }
     struct Choice {
         QMessageBox::StandardButton button;
@@ -28,16 +37,24 @@ int showQtMessageBox(const MessageBoxRequest& request)
     };
     QList<Choice> choices;
     switch (request.flags & 0xF) {
-    case MbOkCancel: choices = {{QMessageBox::Ok, IdOk}, {QMessageBox::Cancel, IdCancel}}; break;
+    case MbOkCancel:
+        choices = {{QMessageBox::Ok, IdOk}, {QMessageBox::Cancel, IdCancel}};
+        break;
     case MbAbortRetryIgnore:
         choices = {{QMessageBox::Abort, IdAbort}, {QMessageBox::Retry, IdRetry}, {QMessageBox::Ignore, IdIgnore}};
         break;
     case MbYesNoCancel:
         choices = {{QMessageBox::Yes, IdYes}, {QMessageBox::No, IdNo}, {QMessageBox::Cancel, IdCancel}};
         break;
-    case MbYesNo: choices = {{QMessageBox::Yes, IdYes}, {QMessageBox::No, IdNo}}; break;
-    case MbRetryCancel: choices = {{QMessageBox::Retry, IdRetry}, {QMessageBox::Cancel, IdCancel}}; break;
-    default: choices = {{QMessageBox::Ok, IdOk}}; break;
+    case MbYesNo:
+        choices = {{QMessageBox::Yes, IdYes}, {QMessageBox::No, IdNo}};
+        break;
+    case MbRetryCancel:
+        choices = {{QMessageBox::Retry, IdRetry}, {QMessageBox::Cancel, IdCancel}};
+        break;
+    default:
+        choices = {{QMessageBox::Ok, IdOk}};
+        break;
     }
     QMessageBox::StandardButtons buttons;
     for (const Choice& c : choices)

@@ -35,12 +35,14 @@ private Q_SLOTS:
         store.rg_LoadFromFile(path, 2);
         store.setCurrentSection(u"主界面"_qs);
         QVERIFY(store.rg_SetText(u"k"_qs, u"a\r\nb"_qs));
-        QCOMPARE(store.rg_GetRawText(u"主界面"_qs, u"k"_qs, QString()), u"a\x1E" "b"_qs);
+        QCOMPARE(store.rg_GetRawText(u"主界面"_qs, u"k"_qs, QString()), u"a\x1E"
+                                                                        "b"_qs);
         QCOMPARE(store.rg_GetText(u"k"_qs), u"a\r\nb"_qs);
         store.rg_SetText(u"lf"_qs, u"a\nb"_qs);
         store.rg_SetValue(u"主界面"_qs, u"rs"_qs, u"x\x1Ey\x1E"_qs);
         QVERIFY(store.rg_SaveToFile());
-        QCOMPARE(readRaw(path), QByteArray("\xFF\xFE", 2) + le(u"[主界面]\r\nk=a\x1E" "b\r\nlf=a\nb\r\nrs=x\x1Ey\x1E\r\n"_qs));
+        QCOMPARE(readRaw(path), QByteArray("\xFF\xFE", 2) + le(u"[主界面]\r\nk=a\x1E"
+                                                               "b\r\nlf=a\nb\r\nrs=x\x1Ey\x1E\r\n"_qs));
 
         rg_VelmoraPeiZhiLei back;
         back.rg_LoadFromFile(path, 2);
@@ -178,7 +180,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");  // relative to the temporary folder; empty: no file can hold it
         QTest::newRow("shipped name, no prefix") << u"软件配置.ini"_qs << u"s"_qs << u"k"_qs << u"ini/[s]k"_qs;
         QTest::newRow("other name is the prefix") << u"other.ini"_qs << u"s"_qs << u"k"_qs << u"ini/other[s]k"_qs;
-        QTest::newRow("backslash and colon are plain characters") << u"a.ini"_qs << u"s"_qs << u"a\\b:c"_qs << u"ini/a[s]a\\b:c"_qs;
+        QTest::newRow("backslash and colon are plain characters")
+            << u"a.ini"_qs << u"s"_qs << u"a\\b:c"_qs << u"ini/a[s]a\\b:c"_qs;
         QTest::newRow("slash in key") << u"软件配置.ini"_qs << u"s"_qs << u"../../x"_qs << QString();
         QTest::newRow("slash in section") << u"软件配置.ini"_qs << u"a/b"_qs << u"k"_qs << QString();
         QTest::newRow("NUL in key") << u"软件配置.ini"_qs << u"s"_qs << QStringView(u"k\0x", 3).toString() << QString();
@@ -268,8 +271,10 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("keys");
         QTest::newRow("no filter: all, sections in order")
             << QStringList{"", "", "", "", ""} << QStringList{"x", "k", "1名称", "1路径", "2名称", "2路径"};
-        QTest::newRow("favourites") << QStringList{"名称", "", "目录树_收藏夹", "", ""} << QStringList{"1名称", "2名称"};
-        QTest::newRow("key excludes") << QStringList{"", "名称", "目录树_收藏夹", "", ""} << QStringList{"1路径", "2路径"};
+        QTest::newRow("favourites") << QStringList{"名称", "", "目录树_收藏夹", "", ""}
+                                    << QStringList{"1名称", "2名称"};
+        QTest::newRow("key excludes") << QStringList{"", "名称", "目录树_收藏夹", "", ""}
+                                      << QStringList{"1路径", "2路径"};
         QTest::newRow("section contains, case-sensitive") << QStringList{"", "", "", "主", ""} << QStringList{"k"};
         QTest::newRow("section contains other case") << QStringList{"", "", "", "a", ""} << QStringList{};
         QTest::newRow("section excludes") << QStringList{"", "", "", "", "收藏"} << QStringList{"x", "k"};

@@ -58,7 +58,8 @@ private Q_SLOTS:
         QTest::newRow("empty") << QByteArray() << 0;
         QTest::newRow("abc utf16le") << QByteArray("a\0b\0c\0", 6) << 160566870;
         // 5 bytes: one word then one byte. h = 5; h = 5*5 + 0x04030201; h = h*5 + 5.
-        QTest::newRow("word and tail") << QByteArray("\x01\x02\x03\x04\x05") << int(((25u + 0x04030201u) * 5u + 5u) & 0x7FFFFFFFu);
+        QTest::newRow("word and tail") << QByteArray("\x01\x02\x03\x04\x05")
+                                       << int(((25u + 0x04030201u) * 5u + 5u) & 0x7FFFFFFFu);
         QTest::newRow("high bytes") << QByteArray("\xFF\xFF\xFF\xFF") << int((4u * 5u + 0xFFFFFFFFu) & 0x7FFFFFFFu);
     }
     void contentHash()
@@ -68,10 +69,7 @@ private Q_SLOTS:
         QCOMPARE(rg_Velmora_MingLingJi::contentHash31(bytes), hash);
     }
 
-    void contentHashOfText()
-    {
-        QCOMPARE(rg_Velmora_MingLingJi::contentHash31(QStringView(u"abc")), 160566870);
-    }
+    void contentHashOfText() { QCOMPARE(rg_Velmora_MingLingJi::contentHash31(QStringView(u"abc")), 160566870); }
 };
 
 QTEST_GUILESS_MAIN(TestHashTables)

@@ -13,7 +13,10 @@ using testsupport::writeRaw;
 
 namespace {
 
-QByteArray utf16File(const QString& text) { return QByteArray("\xFF\xFE", 2) + rg_VelmoraNeiCunPeiZhiJiLei::utf16LeBytes(text); }
+QByteArray utf16File(const QString& text)
+{
+    return QByteArray("\xFF\xFE", 2) + rg_VelmoraNeiCunPeiZhiJiLei::utf16LeBytes(text);
+}
 
 quint64 inodeOf(const QString& path) { return plat::statPath(path).inode; }
 
@@ -40,7 +43,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("output");
         QTest::newRow("value with =") << u"[a]\r\nk=v=w\r\n"_qs << u"[a]\r\nk=v=w\r\n"_qs;
-        QTest::newRow("upper case section first") << u"[a]\r\nk=v\r\n[A]\r\nx=1\r\n"_qs << u"[A]\r\nx=1\r\n[a]\r\nk=v\r\n"_qs;
+        QTest::newRow("upper case section first")
+            << u"[a]\r\nk=v\r\n[A]\r\nx=1\r\n"_qs << u"[A]\r\nx=1\r\n[a]\r\nk=v\r\n"_qs;
         QTest::newRow("repeated section merges, last value wins")
             << u"[a]\r\nk=1\r\nm=2\r\n[b]\r\nz=0\r\n[a]\r\nk=3\r\n"_qs << u"[a]\r\nk=3\r\nm=2\r\n[b]\r\nz=0\r\n"_qs;
         QTest::newRow("lines before the first header, blanks, no =")
@@ -91,7 +95,8 @@ private Q_SLOTS:
         doc.rg_SetValue(u"a"_qs, u"k"_qs, u"v"_qs);
         doc.rg_SetValue(u"A"_qs, u"x"_qs, u"1"_qs);
         QVERIFY(doc.rg_SaveToFile());
-        static const char raw[] = "\xFF\xFE[\0A\0]\0\r\0\n\0x\0=\0" "1\0\r\0\n\0[\0a\0]\0\r\0\n\0k\0=\0v\0\r\0\n\0";
+        static const char raw[] = "\xFF\xFE[\0A\0]\0\r\0\n\0x\0=\0"
+                                  "1\0\r\0\n\0[\0a\0]\0\r\0\n\0k\0=\0v\0\r\0\n\0";
         const QByteArray expected(raw, sizeof raw - 1);
         QCOMPARE(readRaw(path), expected);
 

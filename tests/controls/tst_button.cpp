@@ -27,8 +27,7 @@ constexpr qint32 ButtonFace = plat::ui::ButtonFaceColor;
 struct Host {
     QWidget window;
     Host() { window.resize(400, 300); }
-    template <typename C>
-    void place(C& control, int x, int y, int w, int h)
+    template <typename C> void place(C& control, int x, int y, int w, int h)
     {
         QVERIFY(control.createWindow(&window, x, y, w, h, 0, plat::ui::Control::Units::Pixels));
     }
@@ -272,7 +271,8 @@ private Q_SLOTS:
         const QImage shot = box.grab().toImage();
         const int top = (30 - size) / 2;
         // The icon's opaque centre shows at the left edge.
-        QCOMPARE(plat::ui::fromQRgb(shot.pixel(size / 2, top + size / 2)), plat::ui::fromQRgb(icon.pixel(size / 2, size / 2)));
+        QCOMPARE(plat::ui::fromQRgb(shot.pixel(size / 2, top + size / 2)),
+                 plat::ui::fromQRgb(icon.pixel(size / 2, size / 2)));
         box.rg_Checked = 1;
         box.rg_Redraw();
         QVERIFY(box.grab().toImage() != shot);
@@ -704,11 +704,11 @@ private Q_SLOTS:
         host.show();
         QCOMPARE(group.rg_GetCheckedIndex(), 0);  // none checked
         QStringList order;
-        group.rg_MemberChecked.bind([&](rg_VelmoraXuanZhongKuangChanXuanLei1*, qint64, rg_VelmoraXuanZhongKuang1* box,
-                                        qint32 index) {
-            QCOMPARE(box, &boxes[2]);
-            order << QStringLiteral("member %1").arg(index);
-        });
+        group.rg_MemberChecked.bind(
+            [&](rg_VelmoraXuanZhongKuangChanXuanLei1*, qint64, rg_VelmoraXuanZhongKuang1* box, qint32 index) {
+                QCOMPARE(box, &boxes[2]);
+                order << QStringLiteral("member %1").arg(index);
+            });
         boxes[2].rg_Clicked.bind([&](rg_VelmoraAnNiu1*, qint64) { order << QStringLiteral("clicked"); });
         boxes[2].rg_CheckChanging.bind([&](rg_VelmoraAnNiu1* b, qint64) {
             order << QStringLiteral("changing %1").arg(b->rg_Checked);

@@ -9,9 +9,9 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
-#include <QTest>
 #include <QWheelEvent>
 
 using namespace plat::ui;
@@ -47,7 +47,10 @@ protected:
         log << QStringLiteral("timer %1").arg(id);
         ticked.fire(id);
     }
-    void onMouseMove(int x, int y, int keys) override { log << QStringLiteral("move %1,%2 %3").arg(x).arg(y).arg(keys); }
+    void onMouseMove(int x, int y, int keys) override
+    {
+        log << QStringLiteral("move %1,%2 %3").arg(x).arg(y).arg(keys);
+    }
     void onLButtonDown(int x, int y, int keys) override
     {
         log << QStringLiteral("down %1,%2 %3").arg(x).arg(y).arg(keys);
@@ -420,14 +423,17 @@ private Q_SLOTS:
         QTest::addColumn<int>("modifiers");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("ctrl+a") << int(Qt::Key_A) << int(Qt::ControlModifier) << QString() << QStringList({"key 41 2000"});
+        QTest::newRow("ctrl+a") << int(Qt::Key_A) << int(Qt::ControlModifier) << QString()
+                                << QStringList({"key 41 2000"});
         QTest::newRow("shift+tab") << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << QString()
                                    << QStringList({"key 9 8000"});
-        QTest::newRow("alt+down") << int(Qt::Key_Down) << int(Qt::AltModifier) << QString() << QStringList({"key 28 4000"});
+        QTest::newRow("alt+down") << int(Qt::Key_Down) << int(Qt::AltModifier) << QString()
+                                  << QStringList({"key 28 4000"});
         QTest::newRow("typed x") << int(Qt::Key_X) << 0 << QStringLiteral("x") << QStringList({"key 58 0", "char x"});
         QTest::newRow("shifted =") << int(Qt::Key_Plus) << int(Qt::ShiftModifier) << QStringLiteral("+")
                                    << QStringList({"key bb 8000", "char +"});
-        QTest::newRow("keypad 5") << int(Qt::Key_5) << int(Qt::KeypadModifier) << QString() << QStringList({"key 65 0"});
+        QTest::newRow("keypad 5") << int(Qt::Key_5) << int(Qt::KeypadModifier) << QString()
+                                  << QStringList({"key 65 0"});
     }
     void keysArriveAsVirtualKeysWithTheModifierWord()
     {
@@ -444,7 +450,8 @@ private Q_SLOTS:
         QCOMPARE(probe.log, expected);
         QKeyEvent release(QEvent::KeyRelease, qtKey, Qt::KeyboardModifiers(modifiers), text);
         QApplication::sendEvent(&probe, &release);
-        QCOMPARE(probe.log.last(), QStringLiteral("keyup %1").arg(virtualKeyOf(qtKey, Qt::KeyboardModifiers(modifiers)), 0, 16));
+        QCOMPARE(probe.log.last(),
+                 QStringLiteral("keyup %1").arg(virtualKeyOf(qtKey, Qt::KeyboardModifiers(modifiers)), 0, 16));
     }
 
     void aDeclinedTabArrivesOnce_data()

@@ -34,8 +34,7 @@ class TestControlScreenshots : public QObject {
     }
 
     // Saves the control once per state; consecutive states must look different.
-    void states(QWidget& control, const QString& prefix,
-                const QList<std::pair<QString, std::function<void()>>>& steps)
+    void states(QWidget& control, const QString& prefix, const QList<std::pair<QString, std::function<void()>>>& steps)
     {
         QImage previous;
         for (const auto& [name, apply] : steps) {
@@ -119,18 +118,18 @@ private Q_SLOTS:
                      button.rg_Redraw();
                  }}});
         states(iconButton, QStringLiteral("icon_button"),
-               {{QStringLiteral("normal"), redraw(iconButton, 0)},
-                {QStringLiteral("hover_derived"), [&] {
-                     iconButton.rg_HoverImageTransform = 2;
-                     redraw(iconButton, 1)();
-                 }}});
+               {{QStringLiteral("normal"), redraw(iconButton, 0)}, {QStringLiteral("hover_derived"), [&] {
+                                                                        iconButton.rg_HoverImageTransform = 2;
+                                                                        redraw(iconButton, 1)();
+                                                                    }}});
         states(multiLine, QStringLiteral("multi_line"), {{QStringLiteral("normal"), redraw(multiLine, 0)}});
         states(themed, QStringLiteral("themed"),
                {{QStringLiteral("normal"), redraw(themed, 0)}, {QStringLiteral("hover"), redraw(themed, 1)}});
         states(box, QStringLiteral("check_box"),
                {{QStringLiteral("unchecked"), redraw(box, 0)},
                 {QStringLiteral("unchecked_hover"), redraw(box, 1)},
-                {QStringLiteral("checked_hover"), [&] {
+                {QStringLiteral("checked_hover"),
+                 [&] {
                      box.rg_Checked = 1;
                      redraw(box, 1)();
                  }},
@@ -144,7 +143,8 @@ private Q_SLOTS:
         states(framed, QStringLiteral("label"), {{QStringLiteral("lines_and_side"), [&] { framed.rg_Redraw(); }}});
         states(horizontal, QStringLiteral("scroll_bar_horizontal"),
                {{QStringLiteral("start"), [&] { horizontal.rg_Redraw(0, 0, 1); }},
-                {QStringLiteral("second_arrow_pressed"), [&] {
+                {QStringLiteral("second_arrow_pressed"),
+                 [&] {
                      horizontal.rg_SetPosition(4);
                      horizontal.rg_Redraw(2, 1, 1);
                  }},

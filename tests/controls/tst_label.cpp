@@ -178,9 +178,9 @@ private Q_SLOTS:
         showWithTextHeight20(host, label);
         QList<int> seen;
         label.rg_LeftButtonDown.bind([&](rg_VelmoraBiaoQian2*, qint64, qint32 x, qint32 y) { seen << x << y; });
-        label.rg_MouseMoved.bind([&](rg_VelmoraBiaoQian2*, qint64 extra, qint32 x, qint32 y, qint32 keys) {
-            seen << x << y << keys << int(extra);
-        }, 7);
+        label.rg_MouseMoved.bind([&](rg_VelmoraBiaoQian2*, qint64 extra, qint32 x, qint32 y,
+                                     qint32 keys) { seen << x << y << keys << int(extra); },
+                                 7);
         press(label, QPoint(12, 13));
         move(label, QPoint(30, 31));
         QCOMPARE(seen, QList<int>({12, 13, 30, 31, 0, 7}));

@@ -21,7 +21,8 @@ private Q_SLOTS:
         QTest::newRow("abc") << QByteArray("abc") << "900150983CD24FB0D6963F7D28E17F72"
                              << "a9993e364706816aba3e25717850c26c9cd0d89d";
         QTest::newRow("fox") << QByteArray("The quick brown fox jumps over the lazy dog")
-                             << "9E107D9D372BB6826BD81D3542A419D6" << "2fd4e1c67a2d28fced849ee1bb76e7391b93eb12";
+                             << "9E107D9D372BB6826BD81D3542A419D6"
+                             << "2fd4e1c67a2d28fced849ee1bb76e7391b93eb12";
     }
     void knownDigests()
     {
@@ -41,7 +42,8 @@ private Q_SLOTS:
 
     void markChangesTheDigest()
     {
-        QVERIFY(rg_GetMd5Hex("\xEF\xBB\xBF" "a") != rg_GetMd5Hex("a"));
+        QVERIFY(rg_GetMd5Hex("\xEF\xBB\xBF"
+                             "a") != rg_GetMd5Hex("a"));
         QCOMPARE(sha1HexOfText(u"a"), rg_GetSha1Hex(QByteArray("a\0", 2)));
     }
 

@@ -72,8 +72,10 @@ private Q_SLOTS:
         QTest::newRow("encoded surrogate counts as valid") << hex("EDA080") << true;
         QTest::newRow("long ascii then one sequence") << QByteArray(5000, 'a') + hex("E4BDA0") << true;
         QTest::newRow("long GBK") << hex("C4E3BAC30D0A").repeated(20000) << false;
-        QTest::newRow("long UTF-8, strays at the end") << hex("E4BDA0").repeated(10000) + QByteArray(9999, '\xFF') << true;
-        QTest::newRow("long UTF-8, more strays at the end") << hex("E4BDA0").repeated(10000) + QByteArray(10000, '\xFF') << false;
+        QTest::newRow("long UTF-8, strays at the end")
+            << hex("E4BDA0").repeated(10000) + QByteArray(9999, '\xFF') << true;
+        QTest::newRow("long UTF-8, more strays at the end")
+            << hex("E4BDA0").repeated(10000) + QByteArray(10000, '\xFF') << false;
     }
     void plausibleUtf8()
     {
@@ -88,8 +90,9 @@ private Q_SLOTS:
     void plausibleUtf8AgreesWithTheRules()
     {
         QRandomGenerator rng(12345);
-        const QByteArray pieces[] = {hex("41"), hex("0A"), hex("E4BDA0"), hex("C3A9"), hex("F09F9880"), hex("C4E3"),
-                                     hex("FF"), hex("80"), hex("E4BD"), hex("EDA080"), hex("C080"), QByteArray(20, 'x')};
+        const QByteArray pieces[] = {hex("41"),       hex("0A"),     hex("E4BDA0"), hex("C3A9"),
+                                     hex("F09F9880"), hex("C4E3"),   hex("FF"),     hex("80"),
+                                     hex("E4BD"),     hex("EDA080"), hex("C080"),   QByteArray(20, 'x')};
         for (int round = 0; round < 3000; ++round) {
             QByteArray b;
             const int count = rng.bounded(1, round < 2500 ? 40 : 3000);
@@ -117,17 +120,28 @@ private Q_SLOTS:
         QTest::addColumn<QString>("defaultCharset");
         QTest::addColumn<QString>("encoding");
         QTest::addColumn<int>("markLength");
-        QTest::newRow("UTF-8 mark") << hex("EFBBBF61") << "" << "UTF-8" << 3;
-        QTest::newRow("UTF-16 mark") << hex("FFFE4100") << "" << "UTF-16" << 2;
-        QTest::newRow("UTF-16BE mark") << hex("FEFF0041") << "" << "UTF-16BE" << 2;
-        QTest::newRow("zero second byte") << QByteArray("A\0B\0", 4) << "" << "UTF-16" << 0;
-        QTest::newRow("zero first byte") << QByteArray("\0A\0B", 4) << "" << "UTF-16BE" << 0;
-        QTest::newRow("one byte") << QByteArray("\0", 1) << "" << "GBK" << 0;
-        QTest::newRow("empty") << QByteArray() << "" << "GBK" << 0;
-        QTest::newRow("empty with default") << QByteArray() << "big5" << "big5" << 0;
-        QTest::newRow("ascii") << QByteArray("abc") << "" << "GBK" << 0;
-        QTest::newRow("UTF-8") << hex("E4BDA0E5A5BD") << "big5" << "UTF-8" << 0;
-        QTest::newRow("GBK") << hex("C4E3BAC3") << "" << "GBK" << 0;
+        QTest::newRow("UTF-8 mark") << hex("EFBBBF61") << ""
+                                    << "UTF-8" << 3;
+        QTest::newRow("UTF-16 mark") << hex("FFFE4100") << ""
+                                     << "UTF-16" << 2;
+        QTest::newRow("UTF-16BE mark") << hex("FEFF0041") << ""
+                                       << "UTF-16BE" << 2;
+        QTest::newRow("zero second byte") << QByteArray("A\0B\0", 4) << ""
+                                          << "UTF-16" << 0;
+        QTest::newRow("zero first byte") << QByteArray("\0A\0B", 4) << ""
+                                         << "UTF-16BE" << 0;
+        QTest::newRow("one byte") << QByteArray("\0", 1) << ""
+                                  << "GBK" << 0;
+        QTest::newRow("empty") << QByteArray() << ""
+                               << "GBK" << 0;
+        QTest::newRow("empty with default") << QByteArray() << "big5"
+                                            << "big5" << 0;
+        QTest::newRow("ascii") << QByteArray("abc") << ""
+                               << "GBK" << 0;
+        QTest::newRow("UTF-8") << hex("E4BDA0E5A5BD") << "big5"
+                               << "UTF-8" << 0;
+        QTest::newRow("GBK") << hex("C4E3BAC3") << ""
+                             << "GBK" << 0;
     }
     void detect()
     {
@@ -171,11 +185,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("list");
         QTest::addColumn<bool>("found");
-        QTest::newRow("item") << "UTF-8" << "GBK|UTF-8|UTF-16" << true;
-        QTest::newRow("trimmed item") << "UTF-8" << "GBK| UTF-8 |UTF-16" << true;
-        QTest::newRow("case counts") << "utf-8" << "GBK|UTF-8" << false;
-        QTest::newRow("part of an item") << "UTF" << "GBK|UTF-8" << false;
-        QTest::newRow("empty text, empty items") << "" << "|GBK||" << false;
+        QTest::newRow("item") << "UTF-8"
+                              << "GBK|UTF-8|UTF-16" << true;
+        QTest::newRow("trimmed item") << "UTF-8"
+                                      << "GBK| UTF-8 |UTF-16" << true;
+        QTest::newRow("case counts") << "utf-8"
+                                     << "GBK|UTF-8" << false;
+        QTest::newRow("part of an item") << "UTF"
+                                         << "GBK|UTF-8" << false;
+        QTest::newRow("empty text, empty items") << ""
+                                                 << "|GBK||" << false;
     }
     void textInList()
     {
@@ -189,13 +208,20 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("html");
         QTest::addColumn<QString>("charset");
-        QTest::newRow("http-equiv") << R"(<meta http-equiv="Content-Type" content="text/html; charset=gb2312">)" << "gb2312";
-        QTest::newRow("quoted") << R"(<META CHARSET="UTF-8">)" << "UTF-8";
-        QTest::newRow("apostrophes") << "<meta charset='big5'>" << "big5";
-        QTest::newRow("first meta has none") << R"(<meta name="a" content="b"><p><meta charset="gbk">)" << "gbk";
-        QTest::newRow("unquoted at the end") << "<meta charset=utf-8>" << "";
-        QTest::newRow("no meta") << "<html><body>charset=\"x\"</body></html>" << "";
-        QTest::newRow("unclosed meta") << "<meta charset=\"gbk\"" << "";
+        QTest::newRow("http-equiv") << R"(<meta http-equiv="Content-Type" content="text/html; charset=gb2312">)"
+                                    << "gb2312";
+        QTest::newRow("quoted") << R"(<META CHARSET="UTF-8">)"
+                                << "UTF-8";
+        QTest::newRow("apostrophes") << "<meta charset='big5'>"
+                                     << "big5";
+        QTest::newRow("first meta has none") << R"(<meta name="a" content="b"><p><meta charset="gbk">)"
+                                             << "gbk";
+        QTest::newRow("unquoted at the end") << "<meta charset=utf-8>"
+                                             << "";
+        QTest::newRow("no meta") << "<html><body>charset=\"x\"</body></html>"
+                                 << "";
+        QTest::newRow("unclosed meta") << "<meta charset=\"gbk\""
+                                       << "";
     }
     void htmlMetaCharset()
     {
@@ -224,26 +250,84 @@ private Q_SLOTS:
         QTest::addColumn<QString>("encoding");
         QTest::addColumn<bool>("hasMark");
         QTest::addColumn<bool>("cut");
-        QTest::newRow("UTF-8 mark detected") << hex("EFBBBF61") << "" << "" << "a" << "UTF-8" << true << false;
-        QTest::newRow("UTF-8 mark named") << hex("EFBBBF61") << "utf-8" << "" << "a" << "utf-8" << true << false;
-        QTest::newRow("UTF8 keeps the mark") << hex("EFBBBF61") << "UTF8" << "" << QStringLiteral(u"\uFEFFa") << "UTF-8" << false << false;
-        QTest::newRow("UTF-16BE mark named") << hex("FEFF00410042") << "UTF-16BE" << "" << "AB" << "UTF-16BE" << true << false;
-        QTest::newRow("UTF-16BE without mark") << QByteArray("\0A\0B", 4) << "" << "" << "AB" << "UTF-16BE" << false << false;
-        QTest::newRow("UTF-16 without mark") << QByteArray("A\0B\0", 4) << "" << "" << "AB" << "UTF-16" << false << false;
-        QTest::newRow("GBK") << hex("C4E3BAC3") << "" << "" << "你好" << "GBK" << false << false;
-        QTest::newRow("GBK euro") << hex("80") << "GBK" << "" << "€" << "GBK" << false << false;
-        QTest::newRow("ANSI as default big5") << hex("A4A4") << "ANSI" << "big5" << "中" << "big5" << false << false;
-        QTest::newRow("default big5 detected") << hex("A4A4") << "" << "big5" << "中" << "big5" << false << false;
-        QTest::newRow("system default") << hex("C4E3") << "ANSI" << "系统默认" << "你" << "GBK" << false << false;
-        QTest::newRow("empty") << QByteArray() << "" << "" << "" << "GBK" << false << false;
-        QTest::newRow("zero ends GBK") << QByteArray("a\0b", 3) << "GBK" << "" << "a" << "GBK" << false << true;
-        QTest::newRow("zero ends UTF-8") << hex("E4BDA000E4BDA0") << "UTF-8" << "" << "你" << "UTF-8" << false << true;
-        QTest::newRow("zero ends UTF-16") << QByteArray("a\0\0\0b\0", 6) << "" << "" << "a" << "UTF-16" << false << true;
-        QTest::newRow("cut UTF-8 character") << hex("E4BDA0E5A5") << "UTF-8" << "" << "你\uFFFD" << "UTF-8" << false << false;
-        QTest::newRow("cut GBK character") << hex("C4E3BA") << "GBK" << "" << "你\uFFFD" << "GBK" << false << false;
-        QTest::newRow("cut UTF-16 unit") << QByteArray("A\0B", 3) << "UTF-16" << "" << "A\uFFFD" << "UTF-16" << false << false;
-        QTest::newRow("named charset") << hex("82A0") << "Shift_JIS" << "" << "あ" << "Shift_JIS" << false << false;
-        QTest::newRow("named wide charset, cut") << QByteArray("A\0\0\0B\0\0\0C", 9) << "UTF-32LE" << "" << "AB\uFFFD" << "UTF-32LE" << false << false;
+        QTest::newRow("UTF-8 mark detected") << hex("EFBBBF61") << ""
+                                             << ""
+                                             << "a"
+                                             << "UTF-8" << true << false;
+        QTest::newRow("UTF-8 mark named") << hex("EFBBBF61") << "utf-8"
+                                          << ""
+                                          << "a"
+                                          << "utf-8" << true << false;
+        QTest::newRow("UTF8 keeps the mark") << hex("EFBBBF61") << "UTF8"
+                                             << "" << QStringLiteral(u"\uFEFFa") << "UTF-8" << false << false;
+        QTest::newRow("UTF-16BE mark named") << hex("FEFF00410042") << "UTF-16BE"
+                                             << ""
+                                             << "AB"
+                                             << "UTF-16BE" << true << false;
+        QTest::newRow("UTF-16BE without mark") << QByteArray("\0A\0B", 4) << ""
+                                               << ""
+                                               << "AB"
+                                               << "UTF-16BE" << false << false;
+        QTest::newRow("UTF-16 without mark") << QByteArray("A\0B\0", 4) << ""
+                                             << ""
+                                             << "AB"
+                                             << "UTF-16" << false << false;
+        QTest::newRow("GBK") << hex("C4E3BAC3") << ""
+                             << ""
+                             << "你好"
+                             << "GBK" << false << false;
+        QTest::newRow("GBK euro") << hex("80") << "GBK"
+                                  << ""
+                                  << "€"
+                                  << "GBK" << false << false;
+        QTest::newRow("ANSI as default big5") << hex("A4A4") << "ANSI"
+                                              << "big5"
+                                              << "中"
+                                              << "big5" << false << false;
+        QTest::newRow("default big5 detected") << hex("A4A4") << ""
+                                               << "big5"
+                                               << "中"
+                                               << "big5" << false << false;
+        QTest::newRow("system default") << hex("C4E3") << "ANSI"
+                                        << "系统默认"
+                                        << "你"
+                                        << "GBK" << false << false;
+        QTest::newRow("empty") << QByteArray() << ""
+                               << ""
+                               << ""
+                               << "GBK" << false << false;
+        QTest::newRow("zero ends GBK") << QByteArray("a\0b", 3) << "GBK"
+                                       << ""
+                                       << "a"
+                                       << "GBK" << false << true;
+        QTest::newRow("zero ends UTF-8") << hex("E4BDA000E4BDA0") << "UTF-8"
+                                         << ""
+                                         << "你"
+                                         << "UTF-8" << false << true;
+        QTest::newRow("zero ends UTF-16") << QByteArray("a\0\0\0b\0", 6) << ""
+                                          << ""
+                                          << "a"
+                                          << "UTF-16" << false << true;
+        QTest::newRow("cut UTF-8 character") << hex("E4BDA0E5A5") << "UTF-8"
+                                             << ""
+                                             << "你\uFFFD"
+                                             << "UTF-8" << false << false;
+        QTest::newRow("cut GBK character") << hex("C4E3BA") << "GBK"
+                                           << ""
+                                           << "你\uFFFD"
+                                           << "GBK" << false << false;
+        QTest::newRow("cut UTF-16 unit") << QByteArray("A\0B", 3) << "UTF-16"
+                                         << ""
+                                         << "A\uFFFD"
+                                         << "UTF-16" << false << false;
+        QTest::newRow("named charset") << hex("82A0") << "Shift_JIS"
+                                       << ""
+                                       << "あ"
+                                       << "Shift_JIS" << false << false;
+        QTest::newRow("named wide charset, cut") << QByteArray("A\0\0\0B\0\0\0C", 9) << "UTF-32LE"
+                                                 << ""
+                                                 << "AB\uFFFD"
+                                                 << "UTF-32LE" << false << false;
     }
     void decode()
     {
@@ -284,20 +368,48 @@ private Q_SLOTS:
         QTest::addColumn<QString>("defaultCharset");
         QTest::addColumn<QString>("encoding");
         const qsizetype size = 3 * 1024 * 1024 + 5;  // past the streaming size, not a whole number of chunks
-        auto fill = [&](const QByteArray& unit, qsizetype offset = 0) { return QByteArray(offset, 'a') + unit.repeated(size / unit.size()); };
-        QTest::newRow("UTF-8") << fill(hex("E4BDA0E5A5BD0D0A41")) << "" << "" << "UTF-8";
-        QTest::newRow("UTF-8 shifted") << fill(hex("E4BDA0E5A5BD0D0A41"), 1) << "" << "" << "UTF-8";
-        QTest::newRow("UTF-8 cut at the end") << fill(hex("E4BDA0")) + hex("E5A5") << "" << "" << "UTF-8";
-        QTest::newRow("UTF-8 mark") << hex("EFBBBF") + fill(hex("E4BDA0")) << "" << "" << "UTF-8";
-        QTest::newRow("UTF8 keeps the mark") << hex("EFBBBF") + fill(hex("E4BDA0")) << "utf8" << "" << "UTF-8";
-        QTest::newRow("UTF-8 cut at a zero") << fill(hex("E4BDA0")) + hex("E5A500") + fill(hex("41")) << "" << "" << "UTF-8";
-        QTest::newRow("GBK") << fill(hex("C4E3BAC30D0A")) << "" << "" << "GBK";
-        QTest::newRow("GBK cut at the end") << fill(hex("C4E3")) + hex("BA") << "" << "" << "GBK";
-        QTest::newRow("GBK with a zero") << fill(hex("C4E3")) + QByteArray(1, '\0') + fill(hex("41")) << "" << "" << "GBK";
-        QTest::newRow("ANSI named") << fill(hex("C4E3")) << "ANSI" << "系统默认" << "GBK";
-        QTest::newRow("big5 default") << fill(hex("A4A4")) << "" << "big5" << "big5";
-        QTest::newRow("UTF-16 mark") << hex("FFFE") + fill(QByteArray("\x60\x4F", 2)) << "" << "" << "UTF-16";
-        QTest::newRow("UTF-16BE") << fill(QByteArray("\0A", 2)) << "" << "" << "UTF-16BE";
+        auto fill = [&](const QByteArray& unit, qsizetype offset = 0) {
+            return QByteArray(offset, 'a') + unit.repeated(size / unit.size());
+        };
+        QTest::newRow("UTF-8") << fill(hex("E4BDA0E5A5BD0D0A41")) << ""
+                               << ""
+                               << "UTF-8";
+        QTest::newRow("UTF-8 shifted") << fill(hex("E4BDA0E5A5BD0D0A41"), 1) << ""
+                                       << ""
+                                       << "UTF-8";
+        QTest::newRow("UTF-8 cut at the end") << fill(hex("E4BDA0")) + hex("E5A5") << ""
+                                              << ""
+                                              << "UTF-8";
+        QTest::newRow("UTF-8 mark") << hex("EFBBBF") + fill(hex("E4BDA0")) << ""
+                                    << ""
+                                    << "UTF-8";
+        QTest::newRow("UTF8 keeps the mark") << hex("EFBBBF") + fill(hex("E4BDA0")) << "utf8"
+                                             << ""
+                                             << "UTF-8";
+        QTest::newRow("UTF-8 cut at a zero") << fill(hex("E4BDA0")) + hex("E5A500") + fill(hex("41")) << ""
+                                             << ""
+                                             << "UTF-8";
+        QTest::newRow("GBK") << fill(hex("C4E3BAC30D0A")) << ""
+                             << ""
+                             << "GBK";
+        QTest::newRow("GBK cut at the end") << fill(hex("C4E3")) + hex("BA") << ""
+                                            << ""
+                                            << "GBK";
+        QTest::newRow("GBK with a zero") << fill(hex("C4E3")) + QByteArray(1, '\0') + fill(hex("41")) << ""
+                                         << ""
+                                         << "GBK";
+        QTest::newRow("ANSI named") << fill(hex("C4E3")) << "ANSI"
+                                    << "系统默认"
+                                    << "GBK";
+        QTest::newRow("big5 default") << fill(hex("A4A4")) << ""
+                                      << "big5"
+                                      << "big5";
+        QTest::newRow("UTF-16 mark") << hex("FFFE") + fill(QByteArray("\x60\x4F", 2)) << ""
+                                     << ""
+                                     << "UTF-16";
+        QTest::newRow("UTF-16BE") << fill(QByteArray("\0A", 2)) << ""
+                                  << ""
+                                  << "UTF-16BE";
     }
     void largeFiles()
     {
@@ -402,19 +514,45 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("out");
         QTest::addColumn<QString>("resolvedSource");
         QTest::addColumn<QString>("resolvedTarget");
-        QTest::newRow("GBK to UTF-8") << hex("C4E3BAC3") << "GBK" << "UTF-8" << 0 << hex("E4BDA0E5A5BD") << "GBK" << "UTF-8";
-        QTest::newRow("ANSI to UTF8") << hex("C4E3") << "ansi" << "UTF8" << 0 << hex("E4BDA0") << "GBK" << "UTF-8";
-        QTest::newRow("UTF-8 mark dropped to UTF-16BE") << hex("EFBBBFE4BDA0") << "UTF-8" << "UTF-16BE" << 3 << hex("4F60") << "UTF-8" << "UTF-16BE";
-        QTest::newRow("UTF-16BE to GBK") << hex("4F60") << "UTF-16BE" << "gbk" << 0 << hex("C4E3") << "UTF-16BE" << "gbk";
-        QTest::newRow("UTF-16 to UTF-16BE") << hex("604F") << "UTF-16" << "UTF-16BE" << 0 << hex("4F60") << "UTF-16" << "UTF-16BE";
-        QTest::newRow("UTF-16 to UTF-16LE") << hex("604F") << "UTF-16" << "UTF-16LE" << 0 << hex("604F") << "UTF-16" << "UTF-16LE";
-        QTest::newRow("equal names only drop") << hex("FFFE41") << "big5" << "BIG5" << 2 << hex("41") << "big5" << "BIG5";
-        QTest::newRow("odd block swapped") << QByteArray("A\0B", 3) << "UTF-16" << "UTF-16BE" << 0 << QByteArray("\0A\0", 3) << "UTF-16" << "UTF-16BE";
-        QTest::newRow("UTF-8 stops at zero") << hex("4100E4BDA0") << "UTF-8" << "UTF-16" << 0 << hex("4100") << "UTF-8" << "UTF-16";
-        QTest::newRow("big5 to UTF-8") << hex("A4A4") << "big5" << "UTF-8" << 0 << hex("E4B8AD") << "big5" << "UTF-8";
-        QTest::newRow("UTF-16 to big5") << hex("2D4E") << "UTF-16" << "Big5" << 0 << hex("A4A4") << "UTF-16" << "Big5";
-        QTest::newRow("ANSI with default big5") << hex("2D4E") << "UTF-16" << "ANSI" << 0 << hex("A4A4") << "UTF-16" << "big5";
-        QTest::newRow("drop beyond the end") << hex("4142") << "GBK" << "UTF-8" << 9 << QByteArray() << "GBK" << "UTF-8";
+        QTest::newRow("GBK to UTF-8") << hex("C4E3BAC3") << "GBK"
+                                      << "UTF-8" << 0 << hex("E4BDA0E5A5BD") << "GBK"
+                                      << "UTF-8";
+        QTest::newRow("ANSI to UTF8") << hex("C4E3") << "ansi"
+                                      << "UTF8" << 0 << hex("E4BDA0") << "GBK"
+                                      << "UTF-8";
+        QTest::newRow("UTF-8 mark dropped to UTF-16BE") << hex("EFBBBFE4BDA0") << "UTF-8"
+                                                        << "UTF-16BE" << 3 << hex("4F60") << "UTF-8"
+                                                        << "UTF-16BE";
+        QTest::newRow("UTF-16BE to GBK") << hex("4F60") << "UTF-16BE"
+                                         << "gbk" << 0 << hex("C4E3") << "UTF-16BE"
+                                         << "gbk";
+        QTest::newRow("UTF-16 to UTF-16BE") << hex("604F") << "UTF-16"
+                                            << "UTF-16BE" << 0 << hex("4F60") << "UTF-16"
+                                            << "UTF-16BE";
+        QTest::newRow("UTF-16 to UTF-16LE") << hex("604F") << "UTF-16"
+                                            << "UTF-16LE" << 0 << hex("604F") << "UTF-16"
+                                            << "UTF-16LE";
+        QTest::newRow("equal names only drop") << hex("FFFE41") << "big5"
+                                               << "BIG5" << 2 << hex("41") << "big5"
+                                               << "BIG5";
+        QTest::newRow("odd block swapped") << QByteArray("A\0B", 3) << "UTF-16"
+                                           << "UTF-16BE" << 0 << QByteArray("\0A\0", 3) << "UTF-16"
+                                           << "UTF-16BE";
+        QTest::newRow("UTF-8 stops at zero") << hex("4100E4BDA0") << "UTF-8"
+                                             << "UTF-16" << 0 << hex("4100") << "UTF-8"
+                                             << "UTF-16";
+        QTest::newRow("big5 to UTF-8") << hex("A4A4") << "big5"
+                                       << "UTF-8" << 0 << hex("E4B8AD") << "big5"
+                                       << "UTF-8";
+        QTest::newRow("UTF-16 to big5") << hex("2D4E") << "UTF-16"
+                                        << "Big5" << 0 << hex("A4A4") << "UTF-16"
+                                        << "Big5";
+        QTest::newRow("ANSI with default big5") << hex("2D4E") << "UTF-16"
+                                                << "ANSI" << 0 << hex("A4A4") << "UTF-16"
+                                                << "big5";
+        QTest::newRow("drop beyond the end") << hex("4142") << "GBK"
+                                             << "UTF-8" << 9 << QByteArray() << "GBK"
+                                             << "UTF-8";
     }
     void convert()
     {
@@ -460,16 +598,26 @@ private Q_SLOTS:
         QTest::addColumn<bool>("writeMark");
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("resolved");
-        QTest::newRow("ANSI as big5") << "中" << "ANSI" << true << hex("A4A4") << "big5";
-        QTest::newRow("GBK has no mark") << "中" << "GBK" << true << hex("D6D0") << "GBK";
-        QTest::newRow("UTF-8 with mark") << "中" << "UTF-8" << true << hex("EFBBBFE4B8AD") << "UTF-8";
-        QTest::newRow("UTF8 with mark") << "中" << "utf8" << true << hex("EFBBBFE4B8AD") << "UTF-8";
-        QTest::newRow("UTF-8 without mark") << "中" << "UTF-8" << false << hex("E4B8AD") << "UTF-8";
-        QTest::newRow("UTF-16 with mark") << "中" << "UTF-16" << true << hex("FFFE2D4E") << "UTF-16";
-        QTest::newRow("UTF-16BE with mark") << "中" << "UTF-16BE" << true << hex("FEFF4E2D") << "UTF-16BE";
-        QTest::newRow("empty text, mark only") << "" << "UTF-8" << true << hex("EFBBBF") << "UTF-8";
-        QTest::newRow("empty text") << "" << "GBK" << true << QByteArray() << "GBK";
-        QTest::newRow("zero kept") << QString::fromLatin1("a\0b", 3) << "UTF-8" << false << QByteArray("a\0b", 3) << "UTF-8";
+        QTest::newRow("ANSI as big5") << "中"
+                                      << "ANSI" << true << hex("A4A4") << "big5";
+        QTest::newRow("GBK has no mark") << "中"
+                                         << "GBK" << true << hex("D6D0") << "GBK";
+        QTest::newRow("UTF-8 with mark") << "中"
+                                         << "UTF-8" << true << hex("EFBBBFE4B8AD") << "UTF-8";
+        QTest::newRow("UTF8 with mark") << "中"
+                                        << "utf8" << true << hex("EFBBBFE4B8AD") << "UTF-8";
+        QTest::newRow("UTF-8 without mark") << "中"
+                                            << "UTF-8" << false << hex("E4B8AD") << "UTF-8";
+        QTest::newRow("UTF-16 with mark") << "中"
+                                          << "UTF-16" << true << hex("FFFE2D4E") << "UTF-16";
+        QTest::newRow("UTF-16BE with mark") << "中"
+                                            << "UTF-16BE" << true << hex("FEFF4E2D") << "UTF-16BE";
+        QTest::newRow("empty text, mark only") << ""
+                                               << "UTF-8" << true << hex("EFBBBF") << "UTF-8";
+        QTest::newRow("empty text") << ""
+                                    << "GBK" << true << QByteArray() << "GBK";
+        QTest::newRow("zero kept") << QString::fromLatin1("a\0b", 3) << "UTF-8" << false << QByteArray("a\0b", 3)
+                                   << "UTF-8";
     }
     void write()
     {

@@ -26,7 +26,8 @@ qint32 plainFind(const QString& text, const QString& query, qint32 start, bool i
                 c = QChar(c.unicode() + 32);
         return s;
     };
-    return qint32(ignoreCase ? fold(text).indexOf(fold(query), std::max(start, 0)) : text.indexOf(query, std::max(start, 0)));
+    return qint32(ignoreCase ? fold(text).indexOf(fold(query), std::max(start, 0))
+                             : text.indexOf(query, std::max(start, 0)));
 }
 }  // namespace
 

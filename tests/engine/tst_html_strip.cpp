@@ -69,31 +69,120 @@ private Q_SLOTS:
         QTest::addColumn<QString>("elements");
         QTest::addColumn<QString>("replacement");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("all tags") << "a<b>c</b>d" << "" << "" << "" << "" << "acd";
-        QTest::newRow("no closing >") << "a<b" << "" << "" << "" << "" << "a<b";
-        QTest::newRow("tail without >") << "x<i>y<z" << "" << "" << "" << "" << "xy<z";
-        QTest::newRow("tag inside a tag") << "1<a title='<b>'>2" << "" << "" << "" << "" << "12";
-        QTest::newRow("two < then one >") << "1<a<b>2" << "" << "" << "" << "" << "12";
-        QTest::newRow("stray < before tags") << "x < y <b>z</b>." << "" << "" << "" << "" << "x z.";
-        QTest::newRow("element with content") << "a<script>x<y></script>b<p>c</p>" << "" << "" << "script" << ""
+        QTest::newRow("all tags") << "a<b>c</b>d"
+                                  << ""
+                                  << ""
+                                  << ""
+                                  << ""
+                                  << "acd";
+        QTest::newRow("no closing >") << "a<b"
+                                      << ""
+                                      << ""
+                                      << ""
+                                      << ""
+                                      << "a<b";
+        QTest::newRow("tail without >") << "x<i>y<z"
+                                        << ""
+                                        << ""
+                                        << ""
+                                        << ""
+                                        << "xy<z";
+        QTest::newRow("tag inside a tag") << "1<a title='<b>'>2"
+                                          << ""
+                                          << ""
+                                          << ""
+                                          << ""
+                                          << "12";
+        QTest::newRow("two < then one >") << "1<a<b>2"
+                                          << ""
+                                          << ""
+                                          << ""
+                                          << ""
+                                          << "12";
+        QTest::newRow("stray < before tags") << "x < y <b>z</b>."
+                                             << ""
+                                             << ""
+                                             << ""
+                                             << ""
+                                             << "x z.";
+        QTest::newRow("element with content") << "a<script>x<y></script>b<p>c</p>"
+                                              << ""
+                                              << ""
+                                              << "script"
+                                              << ""
                                               << "abc";
-        QTest::newRow("element, case of the text") << "a<SCRIPT type=1>x</Script>B" << "" << "" << "script" << ""
+        QTest::newRow("element, case of the text") << "a<SCRIPT type=1>x</Script>B"
+                                                   << ""
+                                                   << ""
+                                                   << "script"
+                                                   << ""
                                                    << "aB";
-        QTest::newRow("element name with capitals") << "a<script>x</script>" << "" << "" << "Script" << ""
+        QTest::newRow("element name with capitals") << "a<script>x</script>"
+                                                    << ""
+                                                    << ""
+                                                    << "Script"
+                                                    << ""
                                                     << "ax";
-        QTest::newRow("element without close") << "a<style>x" << "" << "" << "style" << "" << "ax";
-        QTest::newRow("nested elements merge") << "1<div>2<span>3</div>4</span>5" << "-1" << "" << "div,span"
-                                               << "_" << "1_5";
-        QTest::newRow("remove list") << "a<br>b<BR/>c<p>d</p>" << "br" << "" << "" << "" << "abc<p>d</p>";
-        QTest::newRow("remove list in capitals") << "a<br>b" << "BR" << "" << "" << "" << "a<br>b";
-        QTest::newRow("remove list trimmed") << "a<br>b<hr>c<p>" << " br , ,hr " << "" << "" << ""
+        QTest::newRow("element without close") << "a<style>x"
+                                               << ""
+                                               << ""
+                                               << "style"
+                                               << ""
+                                               << "ax";
+        QTest::newRow("nested elements merge") << "1<div>2<span>3</div>4</span>5"
+                                               << "-1"
+                                               << ""
+                                               << "div,span"
+                                               << "_"
+                                               << "1_5";
+        QTest::newRow("remove list") << "a<br>b<BR/>c<p>d</p>"
+                                     << "br"
+                                     << ""
+                                     << ""
+                                     << ""
+                                     << "abc<p>d</p>";
+        QTest::newRow("remove list in capitals") << "a<br>b"
+                                                 << "BR"
+                                                 << ""
+                                                 << ""
+                                                 << ""
+                                                 << "a<br>b";
+        QTest::newRow("remove list trimmed") << "a<br>b<hr>c<p>"
+                                             << " br , ,hr "
+                                             << ""
+                                             << ""
+                                             << ""
                                              << "abc<p>";
-        QTest::newRow("keep list") << "<p class=x>a<b>b</b></P>" << "" << "p" << "" << ""
+        QTest::newRow("keep list") << "<p class=x>a<b>b</b></P>"
+                                   << ""
+                                   << "p"
+                                   << ""
+                                   << ""
                                    << "<p class=x>ab</P>";
-        QTest::newRow("replacement") << "a<b>c<i>d" << "" << "" << "" << " " << "a c d";
-        QTest::newRow("touching tags merge") << "a<b><i>c" << "" << "" << "" << " " << "a c";
-        QTest::newRow("-1 and no elements") << "a<b>c" << "-1" << "" << "" << "" << "a<b>c";
-        QTest::newRow("no markup") << "plain 文本" << "" << "" << "" << "" << "plain 文本";
+        QTest::newRow("replacement") << "a<b>c<i>d"
+                                     << ""
+                                     << ""
+                                     << ""
+                                     << " "
+                                     << "a c d";
+        QTest::newRow("touching tags merge") << "a<b><i>c"
+                                             << ""
+                                             << ""
+                                             << ""
+                                             << " "
+                                             << "a c";
+        QTest::newRow("-1 and no elements") << "a<b>c"
+                                            << "-1"
+                                            << ""
+                                            << ""
+                                            << ""
+                                            << "a<b>c";
+        QTest::newRow("no markup") << "plain 文本"
+                                   << ""
+                                   << ""
+                                   << ""
+                                   << ""
+                                   << "plain 文本";
     }
     void strip()
     {
@@ -128,19 +217,26 @@ private Q_SLOTS:
         for (int i = 0; i < 200000; ++i)
             text += QStringLiteral("<<a>");
         QCOMPARE(::strip(text), QString());
-        QCOMPARE(::strip(text.left(4000) + QStringLiteral("x")), stripAllByModel(text.left(4000) + QStringLiteral("x")));
+        QCOMPARE(::strip(text.left(4000) + QStringLiteral("x")),
+                 stripAllByModel(text.left(4000) + QStringLiteral("x")));
     }
 
     void tagName_data()
     {
         QTest::addColumn<QString>("tag");
         QTest::addColumn<QString>("name");
-        QTest::newRow("closing") << "</p>" << "p";
-        QTest::newRow("self-closing") << "<br/>" << "br";
-        QTest::newRow("attributes") << "<a href=\"x/y\">" << "a";
-        QTest::newRow("line break") << "<td\r\nclass=x>" << "td";
-        QTest::newRow("space after <") << "< b>" << "";
-        QTest::newRow("no >") << "<img" << "img";
+        QTest::newRow("closing") << "</p>"
+                                 << "p";
+        QTest::newRow("self-closing") << "<br/>"
+                                      << "br";
+        QTest::newRow("attributes") << "<a href=\"x/y\">"
+                                    << "a";
+        QTest::newRow("line break") << "<td\r\nclass=x>"
+                                    << "td";
+        QTest::newRow("space after <") << "< b>"
+                                       << "";
+        QTest::newRow("no >") << "<img"
+                              << "img";
     }
     void tagName()
     {

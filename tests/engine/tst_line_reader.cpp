@@ -15,17 +15,27 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("lines");
         QTest::addColumn<QStringList>("ends");  // the separator that ended each line
         const QString crlf = "\r\n";
-        QTest::newRow("final separator adds no line") << "a\r\nb\r\n" << "" << QStringList{"a", "b"} << QStringList{crlf, crlf};
-        QTest::newRow("empty line kept") << "a\r\n\r\nb" << "" << QStringList{"a", "", "b"} << QStringList{crlf, crlf, ""};
-        QTest::newRow("empty text") << "" << "" << QStringList{} << QStringList{};
-        QTest::newRow("no separator") << "abc" << "" << QStringList{"abc"} << QStringList{""};
-        QTest::newRow("CR without CR LF") << "a\rb\nc" << "" << QStringList{"a", "b\nc"} << QStringList{"\r", ""};
-        QTest::newRow("LF only") << "a\nb" << "" << QStringList{"a", "b"} << QStringList{"\n", ""};
+        QTest::newRow("final separator adds no line") << "a\r\nb\r\n"
+                                                      << "" << QStringList{"a", "b"} << QStringList{crlf, crlf};
+        QTest::newRow("empty line kept") << "a\r\n\r\nb"
+                                         << "" << QStringList{"a", "", "b"} << QStringList{crlf, crlf, ""};
+        QTest::newRow("empty text") << ""
+                                    << "" << QStringList{} << QStringList{};
+        QTest::newRow("no separator") << "abc"
+                                      << "" << QStringList{"abc"} << QStringList{""};
+        QTest::newRow("CR without CR LF") << "a\rb\nc"
+                                          << "" << QStringList{"a", "b\nc"} << QStringList{"\r", ""};
+        QTest::newRow("LF only") << "a\nb"
+                                 << "" << QStringList{"a", "b"} << QStringList{"\n", ""};
         QTest::newRow("CR LF given means choose") << "a\nb" << crlf << QStringList{"a", "b"} << QStringList{"\n", ""};
-        QTest::newRow("CR LF wins over CR") << "a\rb\r\nc" << "" << QStringList{"a\rb", "c"} << QStringList{crlf, ""};
-        QTest::newRow("comma") << "x,,y," << "," << QStringList{"x", "", "y"} << QStringList{",", ",", ","};
-        QTest::newRow("separator is case-sensitive") << "aXbxc" << "x" << QStringList{"aXb", "c"} << QStringList{"x", ""};
-        QTest::newRow("only a separator") << "\n" << "" << QStringList{""} << QStringList{"\n"};
+        QTest::newRow("CR LF wins over CR") << "a\rb\r\nc"
+                                            << "" << QStringList{"a\rb", "c"} << QStringList{crlf, ""};
+        QTest::newRow("comma") << "x,,y,"
+                               << "," << QStringList{"x", "", "y"} << QStringList{",", ",", ","};
+        QTest::newRow("separator is case-sensitive") << "aXbxc"
+                                                     << "x" << QStringList{"aXb", "c"} << QStringList{"x", ""};
+        QTest::newRow("only a separator") << "\n"
+                                          << "" << QStringList{""} << QStringList{"\n"};
     }
     void lines()
     {

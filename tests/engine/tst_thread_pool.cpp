@@ -23,7 +23,7 @@ bool waitUntilIdle(rg_VelmoraXianChengChiLei& pool)
     }
     return true;
 }
-} // namespace
+}  // namespace
 
 class TestThreadPool : public QObject {
     Q_OBJECT

@@ -83,14 +83,14 @@ struct Recorder {
     }
     void attach(rg_VelmoraBianLiZiMuLuLei& w)
     {
-        w.rg_FolderFilesListed.bind([this](rg_VelmoraBianLiZiMuLuLei& walker, rg_WenJianLuJingShuZuLei& list,
-                                           const QString& folder) {
-            folders.append(rel(folder));
-            files.append(paths(list));
-            if (folders.size() - 1 == stopAfter)
-                walker.m_stopFlag = 1;
-            return qint32(0);
-        });
+        w.rg_FolderFilesListed.bind(
+            [this](rg_VelmoraBianLiZiMuLuLei& walker, rg_WenJianLuJingShuZuLei& list, const QString& folder) {
+                folders.append(rel(folder));
+                files.append(paths(list));
+                if (folders.size() - 1 == stopAfter)
+                    walker.m_stopFlag = 1;
+                return qint32(0);
+            });
         w.rg_FolderCounted.bind([this](rg_VelmoraBianLiZiMuLuLei&, qint32 f, qint32 d, const QString& folder) {
             counts.append(QStringLiteral("%1:%2/%3").arg(rel(folder)).arg(f).arg(d));
         });
@@ -114,8 +114,8 @@ private Q_SLOTS:
                                         << QStringList{"d.htm", "a.html", ".x.txt", "b.txt", "c.TXT", "link.txt"};
         QTest::newRow("star") << "*" << all;
         QTest::newRow("star dot star") << "*.*" << all;
-        QTest::newRow("pattern order") << "*.txt | *"
-                                       << QStringList{".x.txt", "b.txt", "c.TXT", "link.txt", "a.html", "d.htm", "noext"};
+        QTest::newRow("pattern order") << "*.txt | *" << QStringList{".x.txt", "b.txt", "c.TXT", "link.txt",
+                                                                     "a.html", "d.htm", "noext"};
         QTest::newRow("exact, any case") << "B.TXT" << QStringList{"b.txt"};
         QTest::newRow("question mark") << "?.txt" << QStringList{"b.txt", "c.TXT"};
         QTest::newRow("dot star tail") << "noext.*" << QStringList{"noext"};
@@ -220,11 +220,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("added");
         QTest::addColumn<QString>("removed");
-        QTest::newRow("folder") << "/a" << "/a/" << "/a";
-        QTest::newRow("folder with slash") << "/a/" << "/a/" << "/a";
-        QTest::newRow("two slashes") << "/a//" << "/a//" << "/a/";
-        QTest::newRow("root") << "/" << "/" << "/";
-        QTest::newRow("empty") << "" << "/" << "";
+        QTest::newRow("folder") << "/a"
+                                << "/a/"
+                                << "/a";
+        QTest::newRow("folder with slash") << "/a/"
+                                           << "/a/"
+                                           << "/a";
+        QTest::newRow("two slashes") << "/a//"
+                                     << "/a//"
+                                     << "/a/";
+        QTest::newRow("root") << "/"
+                              << "/"
+                              << "/";
+        QTest::newRow("empty") << ""
+                               << "/"
+                               << "";
     }
     void trailingSlash()
     {
@@ -310,9 +320,9 @@ private Q_SLOTS:
     {
         testsupport::TempHome home;
         const QString root = home.file("tmp_old_root");
-        makeTree(root, {"my_tmp/a.txt", "OLD2/b.txt", "keep/c.txt", "keep/deep_old/d.txt", "keep/x/e.txt",
-                        ".git/f.txt", ".x.txt", "keep/x/real/g.txt"});
-        makeLink(root + "/keep", root + "/keep/x/up");           // a link to an ancestor
+        makeTree(root, {"my_tmp/a.txt", "OLD2/b.txt", "keep/c.txt", "keep/deep_old/d.txt", "keep/x/e.txt", ".git/f.txt",
+                        ".x.txt", "keep/x/real/g.txt"});
+        makeLink(root + "/keep", root + "/keep/x/up");            // a link to an ancestor
         makeLink(root + "/keep/x/real", root + "/keep/x/again");  // a link to a sibling
         rg_VelmoraBianLiZiMuLuLei w;
         Recorder r{root};
@@ -416,8 +426,8 @@ private Q_SLOTS:
         // Loose files in one event under the first one's folder, not matched against the wildcards;
         // the FIFO is no file; "f" is walked once however often it comes.
         QCOMPARE(r.folders, QStringList({"one", "f", "f/sub"}));
-        QCOMPARE(r.files, QStringList({root + "/one/a.doc", root + "/two/b.txt", root + "/f/c.txt",
-                                       root + "/f/sub/d.txt"}));
+        QCOMPARE(r.files,
+                 QStringList({root + "/one/a.doc", root + "/two/b.txt", root + "/f/c.txt", root + "/f/sub/d.txt"}));
 
         Recorder flat{root};
         flat.attach(w);
@@ -445,9 +455,8 @@ private Q_SLOTS:
 
         rg_VelmoraBianLiZiMuLuLei unbound;
         QCOMPARE(unbound.rg_FireFilesEvent(loose, root), 0);
-        w.rg_FolderFilesListed.bind([](rg_VelmoraBianLiZiMuLuLei&, rg_WenJianLuJingShuZuLei& l, const QString&) {
-            return l.count();
-        });
+        w.rg_FolderFilesListed.bind(
+            [](rg_VelmoraBianLiZiMuLuLei&, rg_WenJianLuJingShuZuLei& l, const QString&) { return l.count(); });
         QCOMPARE(w.rg_FireFilesEvent(loose, root), 2);
     }
 
@@ -456,9 +465,8 @@ private Q_SLOTS:
         rg_VelmoraBianLiZiMuLuLei a;
         a.m_maxDepth = 3;
         a.m_namesMode = 0;
-        a.rg_FolderFilesListed.bind([](rg_VelmoraBianLiZiMuLuLei&, rg_WenJianLuJingShuZuLei&, const QString&) {
-            return qint32(1);
-        });
+        a.rg_FolderFilesListed.bind(
+            [](rg_VelmoraBianLiZiMuLuLei&, rg_WenJianLuJingShuZuLei&, const QString&) { return qint32(1); });
         rg_VelmoraBianLiZiMuLuLei b(a);
         QVERIFY(b == a);
         QVERIFY(!b.rg_FolderFilesListed.isBound());

@@ -64,7 +64,7 @@ struct Recorder {
     }
 };
 
-} // namespace
+}  // namespace
 
 class TestWorkQueue : public QObject {
     Q_OBJECT

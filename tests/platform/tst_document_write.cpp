@@ -98,12 +98,17 @@ private Q_SLOTS:
         QVERIFY(writeRaw(path, data));
         QByteArray got;
         int chunks = 0;
-        QCOMPARE(plat::readFileInChunks(path, 4096, [&](QByteArrayView c) { got += c; return ++chunks < 100; }),
+        QCOMPARE(plat::readFileInChunks(path, 4096,
+                                        [&](QByteArrayView c) {
+                                            got += c;
+                                            return ++chunks < 100;
+                                        }),
                  plat::ReadStatus::Ok);
         QCOMPARE(got, data);
         QCOMPARE(chunks, 3);
         chunks = 0;
-        QCOMPARE(plat::readFileInChunks(path, 4096, [&](QByteArrayView) { return ++chunks < 1; }), plat::ReadStatus::Ok);
+        QCOMPARE(plat::readFileInChunks(path, 4096, [&](QByteArrayView) { return ++chunks < 1; }),
+                 plat::ReadStatus::Ok);
         QCOMPARE(chunks, 1);
         QCOMPARE(plat::readFileInChunks(home.file("missing"), 4096, [](QByteArrayView) { return true; }),
                  plat::ReadStatus::Missing);

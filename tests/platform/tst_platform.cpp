@@ -29,8 +29,8 @@ private Q_SLOTS:
         QTest::newRow("supplementary") << QByteArray("\xF0\x9F\x98\x80") << QString::fromUcs4(U"\U0001F600");
         QTest::newRow("gbk bytes") << QByteArray("\xC4\xE3\xBA\xC3.txt")
                                    << QString(QChar(0xDCC4)) + QChar(0xDCE3) + QChar(0xDCBA) + QChar(0xDCC3) + ".txt";
-        QTest::newRow("encoded surrogate") << QByteArray("\xED\xA0\x80")
-                                           << QString(QChar(0xDCED)) + QChar(0xDCA0) + QChar(0xDC80);
+        QTest::newRow("encoded surrogate")
+            << QByteArray("\xED\xA0\x80") << QString(QChar(0xDCED)) + QChar(0xDCA0) + QChar(0xDC80);
         QTest::newRow("overlong") << QByteArray("\xC0\xAF") << QString(QChar(0xDCC0)) + QChar(0xDCAF);
         QTest::newRow("truncated tail") << QByteArray("a\xE4\xBD") << QString("a") + QChar(0xDCE4) + QChar(0xDCBD);
         QTest::newRow("emoji then stray byte")
@@ -282,7 +282,8 @@ private Q_SLOTS:
         QCOMPARE(systemCharset(), QByteArray("GBK"));
         QCOMPARE(fromSystemBytes("\xC4\xE3\xBA\xC3"), QStringLiteral("你好"));
         bool lossy = true;
-        QCOMPARE(toSystemBytes(u"你好a", &lossy), QByteArray("\xC4\xE3\xBA\xC3" "a"));
+        QCOMPARE(toSystemBytes(u"你好a", &lossy), QByteArray("\xC4\xE3\xBA\xC3"
+                                                             "a"));
         QVERIFY(!lossy);
         QCOMPARE(toSystemBytes(QString::fromUcs4(U"a\U0001F600b"), &lossy), QByteArray("a?b"));
         QVERIFY(lossy);
@@ -316,7 +317,13 @@ private Q_SLOTS:
         int seen = 0;
         {
             EventReceiver receiver;
-            event.bind(&receiver, [&](int v) { seen = v; return v * 2; }, 77);
+            event.bind(
+                &receiver,
+                [&](int v) {
+                    seen = v;
+                    return v * 2;
+                },
+                77);
             QCOMPARE(event.extra(), 77);
             QCOMPARE(event.fire(21).value(), 42);
             QCOMPARE(seen, 21);
@@ -328,7 +335,10 @@ private Q_SLOTS:
         auto* self = new EventReceiver;
         Event<void()> closing;
         int calls = 0;
-        closing.bind(self, [&] { ++calls; delete self; });
+        closing.bind(self, [&] {
+            ++calls;
+            delete self;
+        });
         closing.fire();
         closing.fire();
         QCOMPARE(calls, 1);

@@ -25,7 +25,7 @@ bool registered(std::intptr_t id, const rg_VelmoraShiZhongLei& clock)
     return rg_ClockMap.rg_ContainsKey(id) && rg_ClockMap.value(id) == reinterpret_cast<std::intptr_t>(&clock);
 }
 
-} // namespace
+}  // namespace
 
 class TestClocks : public QObject {
     Q_OBJECT
@@ -161,7 +161,7 @@ private Q_SLOTS:
         testsupport::ManualClock clock;
         rg_VelmoraShiJianCeLiangLei measure;
         clock.advance(5);
-        QCOMPARE(measure.rg_Lap(QStringLiteral("一")), QStringLiteral("一用时 5 毫秒")); // no log box yet
+        QCOMPARE(measure.rg_Lap(QStringLiteral("一")), QStringLiteral("一用时 5 毫秒"));  // no log box yet
 
         QStringList log;
         measure.setLogBox([&](const QString& line) { log.append(line); });

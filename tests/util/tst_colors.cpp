@@ -19,7 +19,7 @@ private Q_SLOTS:
         QTest::newRow("blue") << 0xFF0000 << QList<qint32>{160, 240, 120};
         QTest::newRow("magenta wraps") << 0xFF00FF << QList<qint32>{200, 240, 120};
         QTest::newRow("dark light") << 0x404080 << QList<qint32>{0, 80, 90};  // lightness below half
-        QTest::newRow("pale") << 0xC0C0FF << QList<qint32>{0, 240, 210};  // lightness above half
+        QTest::newRow("pale") << 0xC0C0FF << QList<qint32>{0, 240, 210};      // lightness above half
         QTest::newRow("top byte ignored") << qint32(0xAB0000FF) << QList<qint32>{0, 240, 120};
     }
     void toHsl()

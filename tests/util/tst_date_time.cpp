@@ -83,8 +83,8 @@ private Q_SLOTS:
         QTest::newRow("compact") << rg_TplCompact
                                  << "\\d\\d\\d\\d\\1\\d\\d\\*\\1\\d\\d\\*\\1\\d\\d\\*\\1\\d\\d\\*\\1\\d\\d\\*";
         QTest::newRow("cjk time") << rg_TplCjkTime << "\\d\\d\\*时\\d\\d\\*分\\d\\d\\*秒";
-        QTest::newRow("file stamp has no markers") << rg_TplFileStamp
-                                                   << "\\d\\d\\d\\d\\d\\d\\*\\d\\d\\*_\\d\\d\\*\\d\\d\\*\\d\\d\\*";
+        QTest::newRow("file stamp has no markers")
+            << rg_TplFileStamp << "\\d\\d\\d\\d\\d\\d\\*\\d\\d\\*_\\d\\d\\*\\d\\d\\*\\d\\d\\*";
     }
     void templatePattern()
     {
@@ -161,8 +161,7 @@ private Q_SLOTS:
         QTest::newRow("time code") << jan31 << feb1 << 2 << 1;
         QTest::newRow("year over month") << Value(2023, 12, 31, 0, 0, 0) << Value(2024, 1, 1, 0, 0, 0) << 1 << -1;
         QTest::newRow("equal") << feb1 << feb1 << 0 << 0;
-        QTest::newRow("unset is smallest") << Value(2024, 1, 5, -1, -1, -1) << Value(2024, 1, 5, 0, 0, 0) << 0
-                                           << -1;
+        QTest::newRow("unset is smallest") << Value(2024, 1, 5, -1, -1, -1) << Value(2024, 1, 5, 0, 0, 0) << 0 << -1;
         QTest::newRow("month only") << Value(1990, 3, 1, 0, 0, 0) << Value(2024, 2, 9, 9, 9, 9) << 4 << 1;
         QTest::newRow("second only") << jan31 << feb1 << 8 << 0;
         QTest::newRow("code 9") << jan31 << feb1 << 9 << 0;

@@ -82,16 +82,25 @@ private Q_SLOTS:
         QTest::addColumn<double>("value");
         QTest::addColumn<QString>("plain");
         QTest::addColumn<QString>("rounded");
-        QTest::newRow("tiny") << 0.0000005 << "0" << "0";
-        QTest::newRow("tiny negative") << -0.000001 << "0" << "0";
-        QTest::newRow("half away from zero") << 2.345 << "2.345" << "2.35";
-        QTest::newRow("negative half") << -2.345 << "-2.345" << "-2.35";
-        QTest::newRow("below half") << 0.994 << "0.994" << "0.99";
-        QTest::newRow("fifteen digits") << 0.1 + 0.2 << "0.3" << "0.3";
-        QTest::newRow("exponent") << 1e20 << "1E+20" << "1E+20";
+        QTest::newRow("tiny") << 0.0000005 << "0"
+                              << "0";
+        QTest::newRow("tiny negative") << -0.000001 << "0"
+                                       << "0";
+        QTest::newRow("half away from zero") << 2.345 << "2.345"
+                                             << "2.35";
+        QTest::newRow("negative half") << -2.345 << "-2.345"
+                                       << "-2.35";
+        QTest::newRow("below half") << 0.994 << "0.994"
+                                    << "0.99";
+        QTest::newRow("fifteen digits") << 0.1 + 0.2 << "0.3"
+                                        << "0.3";
+        QTest::newRow("exponent") << 1e20 << "1E+20"
+                                  << "1E+20";
         // Times 100 does not fit a double: there are no decimals to round, and no infinity either.
-        QTest::newRow("huge") << 1e307 << "1E+307" << "1E+307";
-        QTest::newRow("huge negative") << -1.5e307 << "-1.5E+307" << "-1.5E+307";
+        QTest::newRow("huge") << 1e307 << "1E+307"
+                              << "1E+307";
+        QTest::newRow("huge negative") << -1.5e307 << "-1.5E+307"
+                                       << "-1.5E+307";
     }
     void numberTextAndRounding()
     {

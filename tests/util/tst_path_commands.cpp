@@ -17,16 +17,76 @@ private Q_SLOTS:
         QTest::addColumn<QString>("fileName");
         QTest::addColumn<QString>("stem");
         QTest::addColumn<QString>("extension");
-        QTest::newRow("nested") << "/a/b/c.txt" << "/a/b" << "a/b" << "b" << "c.txt" << "c" << "txt";
-        QTest::newRow("below root") << "/a/b.txt" << "/a" << "a" << "a" << "b.txt" << "b" << "txt";
-        QTest::newRow("in root") << "/b.txt" << "/" << "" << "" << "b.txt" << "b" << "txt";
-        QTest::newRow("root") << "/" << "" << "" << "" << "" << "" << "";
-        QTest::newRow("no separator") << "a.b.c" << "" << "" << "" << "a.b.c" << "a.b" << "c";
-        QTest::newRow("dot name") << "/x/.ini" << "/x" << "x" << "x" << ".ini" << "" << "ini";
-        QTest::newRow("dot in folder") << "/a.b/c" << "/a.b" << "a.b" << "a.b" << "c" << "c" << "";
-        QTest::newRow("trailing separator") << "/a/b/" << "/a/b" << "a/b" << "b" << "" << "" << "";
-        QTest::newRow("relative") << "a/b.txt" << "a" << "a" << "a" << "b.txt" << "b" << "txt";
-        QTest::newRow("cjk") << "/文件/报告.docx" << "/文件" << "文件" << "文件" << "报告.docx" << "报告" << "docx";
+        QTest::newRow("nested") << "/a/b/c.txt"
+                                << "/a/b"
+                                << "a/b"
+                                << "b"
+                                << "c.txt"
+                                << "c"
+                                << "txt";
+        QTest::newRow("below root") << "/a/b.txt"
+                                    << "/a"
+                                    << "a"
+                                    << "a"
+                                    << "b.txt"
+                                    << "b"
+                                    << "txt";
+        QTest::newRow("in root") << "/b.txt"
+                                 << "/"
+                                 << ""
+                                 << ""
+                                 << "b.txt"
+                                 << "b"
+                                 << "txt";
+        QTest::newRow("root") << "/"
+                              << ""
+                              << ""
+                              << ""
+                              << ""
+                              << ""
+                              << "";
+        QTest::newRow("no separator") << "a.b.c"
+                                      << ""
+                                      << ""
+                                      << ""
+                                      << "a.b.c"
+                                      << "a.b"
+                                      << "c";
+        QTest::newRow("dot name") << "/x/.ini"
+                                  << "/x"
+                                  << "x"
+                                  << "x"
+                                  << ".ini"
+                                  << ""
+                                  << "ini";
+        QTest::newRow("dot in folder") << "/a.b/c"
+                                       << "/a.b"
+                                       << "a.b"
+                                       << "a.b"
+                                       << "c"
+                                       << "c"
+                                       << "";
+        QTest::newRow("trailing separator") << "/a/b/"
+                                            << "/a/b"
+                                            << "a/b"
+                                            << "b"
+                                            << ""
+                                            << ""
+                                            << "";
+        QTest::newRow("relative") << "a/b.txt"
+                                  << "a"
+                                  << "a"
+                                  << "a"
+                                  << "b.txt"
+                                  << "b"
+                                  << "txt";
+        QTest::newRow("cjk") << "/文件/报告.docx"
+                             << "/文件"
+                             << "文件"
+                             << "文件"
+                             << "报告.docx"
+                             << "报告"
+                             << "docx";
     }
     void split()
     {

@@ -39,10 +39,7 @@ int g_pumps = 0;
 int g_stopAfter = -1;
 bool* g_stopFlag = nullptr;
 
-void advanceClock(quint32 ms)
-{
-    g_clock->advance(ms);
-}
+void advanceClock(quint32 ms) { g_clock->advance(ms); }
 void countPump()
 {
     ++g_pumps;
@@ -74,7 +71,7 @@ void recordRaise(qint64 handle)
     g_raisedHandle = handle;
 }
 
-} // namespace
+}  // namespace
 
 class TestShellCommands : public QObject {
     Q_OBJECT
@@ -166,7 +163,7 @@ private Q_SLOTS:
         QFETCH(QString, host);
         QFETCH(QString, address);
         QFETCH(QByteArray, launched);
-        LaunchRecorder launcher(false); // a browser that fails changes nothing for addresses
+        LaunchRecorder launcher(false);  // a browser that fails changes nothing for addresses
         testsupport::ScriptedMessageBoxes boxes;
         setSearchEngineHost(host);
         QCOMPARE(rg_OpenWithShell(address, QString()), 1);
@@ -261,7 +258,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("code");
         QTest::addColumn<qint64>("handle");
-        QTest::addColumn<QByteArray>("content"); // null: no file
+        QTest::addColumn<QByteArray>("content");  // null: no file
         QTest::addColumn<int>("result");
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("fileLeft");

@@ -17,21 +17,44 @@ private Q_SLOTS:
         QTest::addColumn<int>("caret");
         QTest::addColumn<QString>("expected");
         QTest::addColumn<int>("expectedCaret");
-        QTest::newRow("aaaa") << "aaaa" << "aa" << "b" << false << -1 << "bb" << 0;
-        QTest::newRow("aaa") << "aaa" << "aa" << "b" << false << -1 << "ba" << 0;
-        QTest::newRow("empty find") << "abc" << "" << "x" << false << 2 << "abc" << 2;
-        QTest::newRow("nothing found") << "abc" << "z" << "xx" << false << 2 << "abc" << 2;
-        QTest::newRow("empty replacement") << "a-b-c" << "-" << "" << false << 5 << "abc" << 3;
+        QTest::newRow("aaaa") << "aaaa"
+                              << "aa"
+                              << "b" << false << -1 << "bb" << 0;
+        QTest::newRow("aaa") << "aaa"
+                             << "aa"
+                             << "b" << false << -1 << "ba" << 0;
+        QTest::newRow("empty find") << "abc"
+                                    << ""
+                                    << "x" << false << 2 << "abc" << 2;
+        QTest::newRow("nothing found") << "abc"
+                                       << "z"
+                                       << "xx" << false << 2 << "abc" << 2;
+        QTest::newRow("empty replacement") << "a-b-c"
+                                           << "-"
+                                           << "" << false << 5 << "abc" << 3;
         // Caret 5 lies inside the second of three occurrences (at 0, 4, 8): two begin before it.
-        QTest::newRow("caret inside second") << "abc abc abc" << "abc" << "wxyz" << false << 5
-                                             << "wxyz wxyz wxyz" << 7;
-        QTest::newRow("caret at an occurrence") << "ab ab" << "ab" << "a" << false << 3 << "a a" << 2;
+        QTest::newRow("caret inside second") << "abc abc abc"
+                                             << "abc"
+                                             << "wxyz" << false << 5 << "wxyz wxyz wxyz" << 7;
+        QTest::newRow("caret at an occurrence") << "ab ab"
+                                                << "ab"
+                                                << "a" << false << 3 << "a a" << 2;
         // "中" is three UTF-8 bytes: "中ab中ab" has "ab" at bytes 3 and 8; caret 8 is before the second.
-        QTest::newRow("cjk before caret") << "中ab中ab" << "ab" << "abcd" << false << 8 << "中abcd中abcd" << 10;
-        QTest::newRow("cjk replacement") << "xaxa" << "a" << "中" << false << 4 << "x中x中" << 8;
-        QTest::newRow("ignore case") << "Ab aB ab" << "AB" << "-" << true << -1 << "- - -" << 0;
-        QTest::newRow("case matters") << "Ab aB ab" << "AB" << "-" << false << -1 << "Ab aB ab" << 0;
-        QTest::newRow("surrogate pair is four bytes") << "😀ab" << "ab" << "" << false << 6 << "😀" << 4;
+        QTest::newRow("cjk before caret") << "中ab中ab"
+                                          << "ab"
+                                          << "abcd" << false << 8 << "中abcd中abcd" << 10;
+        QTest::newRow("cjk replacement") << "xaxa"
+                                         << "a"
+                                         << "中" << false << 4 << "x中x中" << 8;
+        QTest::newRow("ignore case") << "Ab aB ab"
+                                     << "AB"
+                                     << "-" << true << -1 << "- - -" << 0;
+        QTest::newRow("case matters") << "Ab aB ab"
+                                      << "AB"
+                                      << "-" << false << -1 << "Ab aB ab" << 0;
+        QTest::newRow("surrogate pair is four bytes") << "😀ab"
+                                                      << "ab"
+                                                      << "" << false << 6 << "😀" << 4;
     }
     void replaceAll()
     {
@@ -108,7 +131,7 @@ private Q_SLOTS:
             const char* text;
             const char* prefix;
             const char* expected;
-        } prefixes[] = {{"ab", "ab", ""}, {"abc", "ab", "c"}, {"abc", "xy", "abc"}, {"abc", "", "c"},
+        } prefixes[] = {{"ab", "ab", ""}, {"abc", "ab", "c"}, {"abc", "xy", "abc"},  {"abc", "", "c"},
                         {"a", "a", ""},   {"ab", "a", "ab"},  {"abc", "abc", "abc"}, {"", "", ""}};
         for (const auto& p : prefixes) {
             QString text = QString::fromUtf8(p.text);
@@ -121,11 +144,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("tags and blanks") << "  \r\n<p> </p>\r\n <b>Hi</b> " << "Hi";
-        QTest::newRow("lone LF and CR") << "\n\u3000\rsecond\nthird" << "second";
-        QTest::newRow("nothing") << " \r\n<br>\r\n" << "";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("first line") << "首行\r\n次行" << "首行";
+        QTest::newRow("tags and blanks") << "  \r\n<p> </p>\r\n <b>Hi</b> "
+                                         << "Hi";
+        QTest::newRow("lone LF and CR") << "\n\u3000\rsecond\nthird"
+                                        << "second";
+        QTest::newRow("nothing") << " \r\n<br>\r\n"
+                                 << "";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("first line") << "首行\r\n次行"
+                                    << "首行";
     }
     void firstTextLine()
     {

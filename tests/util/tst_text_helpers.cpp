@@ -38,10 +38,10 @@ private Q_SLOTS:
         QTest::newRow("longest first") << QStringList{"ab", "abcd", "abc"} << "" << QStringList{"abcd", "abc", "ab"};
         QTest::newRow("first piece") << QStringList{"xyzzy,a", "abcd", "ab"} << ","
                                      << QStringList{"xyzzy,a", "abcd", "ab"};
-        QTest::newRow("blank pieces dropped") << QStringList{" , ab", "abc", ",,"} << ","
-                                              << QStringList{"abc", " , ab", ",,"};
-        QTest::newRow("several separators") << QStringList{"a|bbbbbb", "ccc;d"} << "|;"
-                                            << QStringList{"ccc;d", "a|bbbbbb"};
+        QTest::newRow("blank pieces dropped")
+            << QStringList{" , ab", "abc", ",,"} << "," << QStringList{"abc", " , ab", ",,"};
+        QTest::newRow("several separators")
+            << QStringList{"a|bbbbbb", "ccc;d"} << "|;" << QStringList{"ccc;d", "a|bbbbbb"};
         QTest::newRow("one text") << QStringList{"x"} << "" << QStringList{"x"};
         QTest::newRow("empty") << QStringList{} << "" << QStringList{};
     }
@@ -91,13 +91,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("result");
         QTest::newRow("utf-8 escape") << "%E4%B8%AD" << QStringLiteral("中");
-        QTest::newRow("lower-case hex") << "a%2fb" << "a/b";
-        QTest::newRow("percent at end") << "100%" << "100%";
-        QTest::newRow("one digit left") << "x%4" << "x%4";
-        QTest::newRow("not hex") << "%zz" << "%zz";
+        QTest::newRow("lower-case hex") << "a%2fb"
+                                        << "a/b";
+        QTest::newRow("percent at end") << "100%"
+                                        << "100%";
+        QTest::newRow("one digit left") << "x%4"
+                                        << "x%4";
+        QTest::newRow("not hex") << "%zz"
+                                 << "%zz";
         QTest::newRow("kept character") << QStringLiteral("中%20文") << QStringLiteral("中 文");
         QTest::newRow("surrogate pair") << QStringLiteral("\U0001F600%21") << QStringLiteral("\U0001F600!");
-        QTest::newRow("plus stays") << "a+b" << "a+b";
+        QTest::newRow("plus stays") << "a+b"
+                                    << "a+b";
     }
     void urlDecode()
     {
@@ -152,7 +157,7 @@ private Q_SLOTS:
         QTest::newRow("lone LF is no break") << "ab\ncd" << 60 << 0 << 0 << 12;
         QTest::newRow("CJK counts two bytes") << QStringLiteral("中文中文中") << 60 << 0 << 0 << 24;  // 11 bytes
         QTest::newRow("own cell") << QString(20, u'a') << 100 << 10 << 20 << 60;  // 21 bytes, 10 a row
-        QTest::newRow("narrower than a cell") << "abc" << 3 << 0 << 0 << 48;  // one character a row
+        QTest::newRow("narrower than a cell") << "abc" << 3 << 0 << 0 << 48;      // one character a row
         QTest::newRow("zero width") << "" << 0 << 0 << 0 << 12;
     }
     void wrappedHeight()
@@ -209,14 +214,27 @@ private Q_SLOTS:
         QTest::addColumn<QString>("suffix");
         QTest::addColumn<QString>("result");
         const QStringList aeb{"a", "", "b"};
-        QTest::newRow("skips empty") << aeb << false << false << false << "" << "" << "a|b";
-        QTest::newRow("always") << aeb << true << false << false << "" << "" << "a||b";
-        QTest::newRow("leading empty") << QStringList{"", "a"} << false << false << false << "" << "" << "a";
-        QTest::newRow("leading empty always") << QStringList{"", "a"} << true << false << false << "" << "" << "|a";
-        QTest::newRow("wrapped") << aeb << false << false << false << "<" << ">" << "<a><>|<b>";
+        QTest::newRow("skips empty") << aeb << false << false << false << ""
+                                     << ""
+                                     << "a|b";
+        QTest::newRow("always") << aeb << true << false << false << ""
+                                << ""
+                                << "a||b";
+        QTest::newRow("leading empty") << QStringList{"", "a"} << false << false << false << ""
+                                       << ""
+                                       << "a";
+        QTest::newRow("leading empty always") << QStringList{"", "a"} << true << false << false << ""
+                                              << ""
+                                              << "|a";
+        QTest::newRow("wrapped") << aeb << false << false << false << "<"
+                                 << ">"
+                                 << "<a><>|<b>";
         QTest::newRow("strip and trim") << QStringList{" x.txt", "/d/y.tar.gz "} << false << true << true << ""
-                                        << "" << "x|y.tar";
-        QTest::newRow("none") << QStringList{} << false << false << false << "" << "" << "";
+                                        << ""
+                                        << "x|y.tar";
+        QTest::newRow("none") << QStringList{} << false << false << false << ""
+                              << ""
+                              << "";
     }
     void join()
     {
@@ -275,23 +293,53 @@ private Q_SLOTS:
         QTest::addColumn<bool>("backwards");
         QTest::addColumn<QString>("result");
         QTest::addColumn<qint32>("position");
-        QTest::newRow("backwards") << "a(b)c()" << "(" << ")" << 0 << true << "b" << 4;
-        QTest::newRow("backwards adjacent fails") << "a()" << "(" << ")" << 0 << true << "" << -2;
-        QTest::newRow("forwards adjacent") << "a()" << "(" << ")" << 0 << false << "" << 3;
-        QTest::newRow("backwards left before position") << "(ab)" << "(" << ")" << 1 << true << "" << -2;
-        QTest::newRow("backwards right at 0") << ")x" << "(" << ")" << 0 << true << "" << -2;
-        QTest::newRow("backwards nearest left") << "(a(bc)" << "(" << ")" << 0 << true << "bc" << 6;
-        QTest::newRow("ascii case") << "x<B>y</b>" << "<b>" << "</B>" << 0 << false << "y" << 9;
-        QTest::newRow("only ascii folds") << QStringLiteral("ÄxÄ") << QStringLiteral("ä") << "" << 0 << false << ""
-                                          << -2;
-        QTest::newRow("empty left is start") << "abc]d" << "" << "]" << 2 << false << "abc" << 4;
-        QTest::newRow("empty right is end") << "ab[cd" << "[" << "" << 0 << false << "cd" << 5;
-        QTest::newRow("both empty") << "abc" << "" << "" << 0 << false << "abc" << 3;
-        QTest::newRow("right search after left") << "]a[b]" << "[" << "]" << 0 << false << "b" << 5;
-        QTest::newRow("no right") << "[ab" << "[" << "]" << 0 << false << "" << -2;
-        QTest::newRow("start past end") << "[a]" << "[" << "]" << 9 << false << "" << -2;
-        QTest::newRow("negative start") << "[a]" << "[" << "]" << -2 << false << "a" << 3;
-        QTest::newRow("multi-unit markers") << "<<x>>" << "<<" << ">>" << 0 << false << "x" << 5;
+        QTest::newRow("backwards") << "a(b)c()"
+                                   << "("
+                                   << ")" << 0 << true << "b" << 4;
+        QTest::newRow("backwards adjacent fails") << "a()"
+                                                  << "("
+                                                  << ")" << 0 << true << "" << -2;
+        QTest::newRow("forwards adjacent") << "a()"
+                                           << "("
+                                           << ")" << 0 << false << "" << 3;
+        QTest::newRow("backwards left before position") << "(ab)"
+                                                        << "("
+                                                        << ")" << 1 << true << "" << -2;
+        QTest::newRow("backwards right at 0") << ")x"
+                                              << "("
+                                              << ")" << 0 << true << "" << -2;
+        QTest::newRow("backwards nearest left") << "(a(bc)"
+                                                << "("
+                                                << ")" << 0 << true << "bc" << 6;
+        QTest::newRow("ascii case") << "x<B>y</b>"
+                                    << "<b>"
+                                    << "</B>" << 0 << false << "y" << 9;
+        QTest::newRow("only ascii folds")
+            << QStringLiteral("ÄxÄ") << QStringLiteral("ä") << "" << 0 << false << "" << -2;
+        QTest::newRow("empty left is start") << "abc]d"
+                                             << ""
+                                             << "]" << 2 << false << "abc" << 4;
+        QTest::newRow("empty right is end") << "ab[cd"
+                                            << "["
+                                            << "" << 0 << false << "cd" << 5;
+        QTest::newRow("both empty") << "abc"
+                                    << ""
+                                    << "" << 0 << false << "abc" << 3;
+        QTest::newRow("right search after left") << "]a[b]"
+                                                 << "["
+                                                 << "]" << 0 << false << "b" << 5;
+        QTest::newRow("no right") << "[ab"
+                                  << "["
+                                  << "]" << 0 << false << "" << -2;
+        QTest::newRow("start past end") << "[a]"
+                                        << "["
+                                        << "]" << 9 << false << "" << -2;
+        QTest::newRow("negative start") << "[a]"
+                                        << "["
+                                        << "]" << -2 << false << "a" << 3;
+        QTest::newRow("multi-unit markers") << "<<x>>"
+                                            << "<<"
+                                            << ">>" << 0 << false << "x" << 5;
     }
     void textBetween()
     {
@@ -315,17 +363,39 @@ private Q_SLOTS:
         QTest::addColumn<qint32>("start");
         QTest::addColumn<qint32>("count");
         QTest::addColumn<QString>("result");
-        QTest::newRow("once") << "aaaa" << "aa" << "b" << 0 << 1 << "baa";
-        QTest::newRow("all") << "aaaa" << "aa" << "b" << 0 << -1 << "bb";
-        QTest::newRow("from 1") << "aaaa" << "aa" << "b" << 1 << -1 << "aba";
-        QTest::newRow("count 0") << "aaaa" << "aa" << "b" << 0 << 0 << "aaaa";
-        QTest::newRow("replacement holds find") << "aa" << "a" << "aa" << 0 << -1 << "aaaa";
-        QTest::newRow("case-sensitive") << "aAa" << "A" << "-" << 0 << -1 << "a-a";
-        QTest::newRow("empty find") << "abc" << "" << "x" << 0 << -1 << "abc";
-        QTest::newRow("longer find") << "ab" << "abc" << "x" << 0 << -1 << "ab";
-        QTest::newRow("start at end") << "ab" << "b" << "x" << 2 << -1 << "ab";
-        QTest::newRow("negative start") << "ab" << "a" << "x" << -4 << -1 << "xb";
-        QTest::newRow("to delete") << "a.b.c" << "." << "" << 0 << 5 << "abc";
+        QTest::newRow("once") << "aaaa"
+                              << "aa"
+                              << "b" << 0 << 1 << "baa";
+        QTest::newRow("all") << "aaaa"
+                             << "aa"
+                             << "b" << 0 << -1 << "bb";
+        QTest::newRow("from 1") << "aaaa"
+                                << "aa"
+                                << "b" << 1 << -1 << "aba";
+        QTest::newRow("count 0") << "aaaa"
+                                 << "aa"
+                                 << "b" << 0 << 0 << "aaaa";
+        QTest::newRow("replacement holds find") << "aa"
+                                                << "a"
+                                                << "aa" << 0 << -1 << "aaaa";
+        QTest::newRow("case-sensitive") << "aAa"
+                                        << "A"
+                                        << "-" << 0 << -1 << "a-a";
+        QTest::newRow("empty find") << "abc"
+                                    << ""
+                                    << "x" << 0 << -1 << "abc";
+        QTest::newRow("longer find") << "ab"
+                                     << "abc"
+                                     << "x" << 0 << -1 << "ab";
+        QTest::newRow("start at end") << "ab"
+                                      << "b"
+                                      << "x" << 2 << -1 << "ab";
+        QTest::newRow("negative start") << "ab"
+                                        << "a"
+                                        << "x" << -4 << -1 << "xb";
+        QTest::newRow("to delete") << "a.b.c"
+                                   << "."
+                                   << "" << 0 << 5 << "abc";
     }
     void replace()
     {

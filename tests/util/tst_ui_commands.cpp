@@ -58,13 +58,13 @@ private Q_SLOTS:
         QTest::addColumn<double>("factor");
         QTest::addColumn<int>("v");
         QTest::addColumn<int>("expected");
-        QTest::newRow("1.25: 5 -> 6") << 1.25 << 5 << 6;       // 6.25
-        QTest::newRow("1.25: 10 -> 13") << 1.25 << 10 << 13;   // 12.5 rounds up
+        QTest::newRow("1.25: 5 -> 6") << 1.25 << 5 << 6;      // 6.25
+        QTest::newRow("1.25: 10 -> 13") << 1.25 << 10 << 13;  // 12.5 rounds up
         QTest::newRow("1.0: -3 keeps") << 1.0 << -3 << -3;
         QTest::newRow("1.0: -1 keeps") << 1.0 << -1 << -1;
-        QTest::newRow("1.25: -5 -> -6") << 1.25 << -5 << -6;   // -6.25
-        QTest::newRow("1.25: -3 -> -4") << 1.25 << -3 << -4;   // -3.75
-        QTest::newRow("1.25: -2 -> -2") << 1.25 << -2 << -2;   // -2.5 rounds up, as 12.5 does
+        QTest::newRow("1.25: -5 -> -6") << 1.25 << -5 << -6;  // -6.25
+        QTest::newRow("1.25: -3 -> -4") << 1.25 << -3 << -4;  // -3.75
+        QTest::newRow("1.25: -2 -> -2") << 1.25 << -2 << -2;  // -2.5 rounds up, as 12.5 does
         QTest::newRow("1.5: -494 -> -741") << 1.5 << -494 << -741;
         QTest::newRow("1.0: min keeps") << 1.0 << INT_MIN << INT_MIN;
         QTest::newRow("1.5: max stays max") << 1.5 << INT_MAX << INT_MAX;
@@ -149,18 +149,19 @@ private Q_SLOTS:
         QTest::addColumn<QList<int>>("flags");  // bold, italic, underline, strikeout
         QTest::addColumn<int>("angle");
         QTest::addColumn<QString>("printed");
-        QTest::newRow("two fields") << QStringLiteral("宋体, 9") << QStringLiteral("宋体") << 9 << QList<int>{0, 0, 0, 0}
-                                    << 0 << QStringLiteral("宋体, 9, 0, 0, 0, 0, 0");
+        QTest::newRow("two fields") << QStringLiteral("宋体, 9") << QStringLiteral("宋体") << 9
+                                    << QList<int>{0, 0, 0, 0} << 0 << QStringLiteral("宋体, 9, 0, 0, 0, 0, 0");
         QTest::newRow("words and extra field")
             << QStringLiteral("宋体, 9, TRUE , 真 ,false,0,900,x") << QStringLiteral("宋体") << 9
             << QList<int>{1, 1, 0, 0} << 900 << QStringLiteral("宋体, 9, 1, 1, 0, 0, 900");
-        QTest::newRow("empty") << QString() << QString() << 0 << QList<int>{0, 0, 0, 0} << 0 << QStringLiteral(", 0, 0, 0, 0, 0, 0");
+        QTest::newRow("empty") << QString() << QString() << 0 << QList<int>{0, 0, 0, 0} << 0
+                               << QStringLiteral(", 0, 0, 0, 0, 0, 0");
         QTest::newRow("ideographic blanks, trailing comma")
-            << QStringLiteral("\u3000微软雅黑 ,\u300012 ,") << QStringLiteral("微软雅黑") << 12 << QList<int>{0, 0, 0, 0} << 0
-            << QStringLiteral("微软雅黑, 12, 0, 0, 0, 0, 0");
+            << QStringLiteral("\u3000微软雅黑 ,\u300012 ,") << QStringLiteral("微软雅黑") << 12
+            << QList<int>{0, 0, 0, 0} << 0 << QStringLiteral("微软雅黑, 12, 0, 0, 0, 0, 0");
         QTest::newRow("numbers read up to a non-digit")
-            << QStringLiteral("a, -7pt, 1, 假, 1, true, +45deg") << QStringLiteral("a") << -7 << QList<int>{1, 0, 1, 1} << 45
-            << QStringLiteral("a, -7, 1, 0, 1, 1, 45");
+            << QStringLiteral("a, -7pt, 1, 假, 1, true, +45deg") << QStringLiteral("a") << -7 << QList<int>{1, 0, 1, 1}
+            << 45 << QStringLiteral("a, -7, 1, 0, 1, 1, 45");
     }
     void fontDescriptionParses()
     {
@@ -258,7 +259,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("caption");
         QTest::newRow("wait 3") << QStringLiteral("正在筛选中..") << QStringLiteral("3")
                                 << QStringLiteral("T - 等待 3 秒后，正在筛选中..");
-        QTest::newRow("wait as written") << QStringLiteral("h") << QStringLiteral("2.5") << QStringLiteral("T - 等待 2.5 秒后，h");
+        QTest::newRow("wait as written") << QStringLiteral("h") << QStringLiteral("2.5")
+                                         << QStringLiteral("T - 等待 2.5 秒后，h");
         QTest::newRow("wait 0") << QStringLiteral("h") << QStringLiteral("0") << QStringLiteral("T - h");
         QTest::newRow("no wait") << QStringLiteral("h") << QString() << QStringLiteral("T - h");
         QTest::newRow("wait not a number") << QStringLiteral("h") << QStringLiteral("x3") << QStringLiteral("T - h");

@@ -32,7 +32,10 @@ class TestUiMouseTracker : public QObject {
     std::unique_ptr<rg_VelmoraYiRuYiChuShiJianLei> m_tracker;
     QStringList m_log;
 
-    QString nameOf(QWidget* w) const { return w == m_a ? QStringLiteral("A") : w == m_b ? QStringLiteral("B") : QStringLiteral("?"); }
+    QString nameOf(QWidget* w) const
+    {
+        return w == m_a ? QStringLiteral("A") : w == m_b ? QStringLiteral("B") : QStringLiteral("?");
+    }
     void tick() { rg_ClockTimerProc(m_tracker->clock().timerId()); }
 
 private Q_SLOTS:
@@ -140,8 +143,8 @@ private Q_SLOTS:
     void aMovedControlKeepsItsReferenceUntilTheNextReport()
     {
         m_tracker->rg_OnMouseEnter(m_a, 5, 5);  // cursor (500, 500) at (5, 5)
-        m_a->move(30, 10);                       // the control moves under the resting mouse
-        g_cursor = QPoint(590, 500);             // estimate 95: inside
+        m_a->move(30, 10);                      // the control moves under the resting mouse
+        g_cursor = QPoint(590, 500);            // estimate 95: inside
         tick();
         QCOMPARE(m_tracker->trackedControl(), m_a);
         // A report from the moved control sets a new reference point.

@@ -61,19 +61,22 @@ private Q_SLOTS:
     void cachedSizesArePartitionedByFontDescription()
     {
         const int h1 = rg_GetCachedTextHeight(&m_control, rg_TextHeightSample, kDefault);
-        const int h2 = rg_GetCachedTextHeight(&m_control, rg_TextHeightSample, QStringLiteral("微软雅黑, 11, 0, 0, 0, 0, 0 "));
+        const int h2 =
+            rg_GetCachedTextHeight(&m_control, rg_TextHeightSample, QStringLiteral("微软雅黑, 11, 0, 0, 0, 0, 0 "));
         QCOMPARE(h1, QFontMetrics(m_control.font()).height());
         QCOMPARE(h2, h1);  // measured in the control's font both times, kept apart
         QCOMPARE(rg_TextWidthTables.size(), size_t(2));
         QCOMPARE(rg_TextHeightTables.size(), size_t(2));
         // Every miss fills both tables of its partition.
         QCOMPARE(rg_TextWidthTables[0].size(), 1);
-        QCOMPARE(rg_TextWidthTables[0].value(rg_TextCacheKey(rg_TextHeightSample)), advance(m_control, rg_TextHeightSample));
+        QCOMPARE(rg_TextWidthTables[0].value(rg_TextCacheKey(rg_TextHeightSample)),
+                 advance(m_control, rg_TextHeightSample));
 
         // The width query turns an empty description into the default one; the height query
         // keeps the empty one as a partition of its own.
         QString description;
-        QCOMPARE(rg_GetCachedTextWidth(&m_control, QStringLiteral("abc"), description), advance(m_control, QStringLiteral("abc")));
+        QCOMPARE(rg_GetCachedTextWidth(&m_control, QStringLiteral("abc"), description),
+                 advance(m_control, QStringLiteral("abc")));
         QCOMPARE(description, kDefault);
         QCOMPARE(rg_TextWidthTables.size(), size_t(2));
         rg_GetCachedTextHeight(&m_control, QStringLiteral("abc"), QString());
@@ -103,7 +106,8 @@ private Q_SLOTS:
         QCOMPARE(rg_GetCachedTextHeight(&later, QStringLiteral("label"), description), 0);
         QCOMPARE(rg_TextWidthTables[0].size(), 0);
         later.createWindow(nullptr, 0, 0, 10, 10, 0, plat::ui::Control::Units::Pixels);
-        QCOMPARE(rg_GetCachedTextWidth(&later, QStringLiteral("label"), description), advance(later, QStringLiteral("label")));
+        QCOMPARE(rg_GetCachedTextWidth(&later, QStringLiteral("label"), description),
+                 advance(later, QStringLiteral("label")));
     }
 
     void multiLineMeasure()
@@ -136,7 +140,7 @@ private Q_SLOTS:
         QTest::addColumn<double>("factor");
         QTest::addColumn<int>("expected");
         QTest::newRow("10 bytes, 11 pt") << QStringLiteral("0123456789") << 11 << 1.0 << 87;
-        QTest::newRow("scale 1.5") << QStringLiteral("0123456789") << 11 << 1.5 << 130;  // 130.5 truncated
+        QTest::newRow("scale 1.5") << QStringLiteral("0123456789") << 11 << 1.5 << 130;      // 130.5 truncated
         QTest::newRow("CJK counts two bytes") << QStringLiteral("字字") << 11 << 1.0 << 34;  // 4 x 14.5 x 0.6
         QTest::newRow("empty") << QString() << 11 << 1.0 << 0;
     }
@@ -169,8 +173,8 @@ private Q_SLOTS:
         QTest::newRow("fits") << QStringLiteral("short") << 1000 << 0 << false << QStringLiteral("short");
         QTest::newRow("ellipsis wider than room") << QStringLiteral("some text") << 5 << 10 << false << QString();
         QTest::newRow("shortened to nothing") << QStringLiteral("abcdef") << 7 << 7 << true << QStringLiteral("..");
-        QTest::newRow("long caption") << QStringLiteral("一个相当长的文件名，需要被截短才能显示在单元格里.txt") << 120 << 0 << true
-                                      << QStringLiteral("*");
+        QTest::newRow("long caption") << QStringLiteral("一个相当长的文件名，需要被截短才能显示在单元格里.txt") << 120
+                                      << 0 << true << QStringLiteral("*");
         QTest::newRow("latin") << QStringLiteral("The quick brown fox jumps over the lazy dog") << 90 << 0 << true
                                << QStringLiteral("*");
     }

@@ -8,7 +8,8 @@ namespace rg_Velmora_MingLingJi {
 
 rg_VelmoraYiRuYiChuShiJianLei::rg_VelmoraYiRuYiChuShiJianLei()
 {
-    m_clock.tick.bind(this, [this](rg_VelmoraShiZhongLei* clock, qint64) { rg_OnClockTick(clock); }, 0);
+    m_clock.tick.bind(
+        this, [this](rg_VelmoraShiZhongLei* clock, qint64) { rg_OnClockTick(clock); }, 0);
 }
 
 rg_VelmoraYiRuYiChuShiJianLei::~rg_VelmoraYiRuYiChuShiJianLei()
