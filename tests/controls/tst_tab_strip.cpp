@@ -321,6 +321,24 @@ private Q_SLOTS:
         QCOMPARE(host.strip.height(), 46);
     }
 
+    void wrappedRowsAtScaleOneAndAHalf()
+    {
+        // Every design length is scaled and truncated on its own.
+        plat::ui::setScaleFactorForTesting(1.5);
+        struct Restore {
+            ~Restore() { plat::ui::setScaleFactorForTesting(1.0); }
+        } restore;
+        Host host(300, 420);
+        host.strip.rg_ExtraPadding = 55;
+        host.strip.setWrapRows(1);
+        host.strip.rg_SetTabsText(QStringLiteral("|"));
+        host.show();
+        QCOMPARE(host.tabRect(0), QRect(7, 1, 15 + 2 * 82, 67));
+        QCOMPARE(host.tabRect(1), QRect(7, 1 + 69, 179, 67));
+        QCOMPARE(host.strip.tabAreaBottom(), 67 + 70 - 1);
+        QCOMPARE(host.strip.height(), 137);
+    }
+
     void tabsPerRowLimitAndTipTemplates()
     {
         Host host(400, 420);
