@@ -727,6 +727,13 @@ private Q_SLOTS:
         log.fired.clear();
         host.strip.rg_LayoutTabs(nullptr, 0);
         QVERIFY(log.fired.isEmpty());
+
+        // A page deleted by its owner leaves its slot empty.
+        framed.reset();
+        QVERIFY(host.strip.rg_Pages[1].isNull());
+        QCOMPARE(host.strip.rg_LayoutTabs(nullptr, 0), 1);
+        QCOMPARE(host.strip.currentPage(), nullptr);
+        QVERIFY(page.isHidden());
     }
 
     void aNestedLayoutEndsTheOuterOne()
