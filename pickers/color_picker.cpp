@@ -245,6 +245,9 @@ void rg_VelmoraYanSeXuanZeChuangKouLei::openAt(QWidget* anchor, qint32 initialCo
     QList<qint32> fresh;
     rg_SetCurrentColor(fresh, initialColor, SourceNone);
     rg_UpdateLabels();
+    // Building the children lets pending events run: the window may be gone already.
+    if (!hasWindow())
+        return;
     show();
     raise();
     activateWindow();
