@@ -213,8 +213,9 @@ void rg_VelmoraZuGeKuang1::rg_Redraw()
 {
     if (!rg_Shown || !rg_AutoRedraw || !hasWindow())
         return;
-    rg_PlaceDropList();
-    if (!hasWindow())
+    QPointer<rg_VelmoraZuGeKuang1> alive(this);
+    rg_PlaceDropList();  // may fire rg_ListClosed
+    if (!alive || !hasWindow())
         return;
     ++m_drawCount;
     const qint32 m = margin();

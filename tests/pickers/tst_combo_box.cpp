@@ -3,6 +3,7 @@
 #include "../controls/control_probe.h"
 #include "pickers/color_picker.h"
 #include "pickers/combo_box.h"
+#include "platform/shell_open.h"
 #include "platform/ui/input_state.h"
 #include "platform/ui/qt_clipboard.h"
 #include "platform/ui/scale.h"
@@ -565,6 +566,78 @@ private Q_SLOTS:
         release(h.combo, QPoint(115, 10), Qt::RightButton);
         QCOMPARE(h.combo.rg_GetText(), QStringLiteral("剪贴板"));
         QCOMPARE(right, 1);
+    }
+
+    void addressOnRightClick_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("mode 2 adds www") << 2 << "主页 example.com"
+                                         << "http://www.example.com";
+        QTest::newRow("mode 1") << 1 << "主页 example.com"
+                                << "http://example.com";
+        QTest::newRow("mode 2 keeps www") << 2 << "www.example.com"
+                                          << "http://www.example.com";
+        QTest::newRow("scheme in capitals") << 2 << "主页 HTTPS://example.com/a"
+                                            << "HTTPS://example.com/a";
+        QTest::newRow("three words") << 1 << "a b c"
+                                     << "";
+    }
+    void addressOnRightClick()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, item);
+        QFETCH(QString, opened);
+        QList<QByteArray> launched;
+        const plat::UriLauncher previous = plat::setUriLauncherForTesting([&](const QByteArray& uri, QString*) {
+            launched << uri;
+            return true;
+        });
+        Host h;
+        h.combo.rg_UrlMode = mode;
+        h.combo.rg_SetItemsText(item);
+        h.combo.rg_SetCurrentIndex(0);
+        h.place(10, 10);
+        int right = 0;
+        h.combo.rg_RightClicked.bind([&](Combo*, qint64) { ++right; });
+        release(h.combo, QPoint(30, 10), Qt::RightButton);
+        plat::setUriLauncherForTesting(previous);
+        QCOMPARE(right, 1);
+        if (opened.isEmpty()) {
+            QVERIFY(launched.isEmpty());
+        } else {
+            QCOMPARE(launched.size(), 1);
+            QCOMPARE(QString::fromUtf8(launched[0]).toLower(), opened.toLower());
+        }
+    }
+
+    void rowsAndTips()
+    {
+        Host h;
+        h.combo.rg_Numbering = 1;
+        QStringList lines;
+        for (int i = 1; i <= 12; ++i)
+            lines << (i == 4 || i == 9 ? QStringLiteral("[-]") : QStringLiteral("命令%1").arg(i));
+        lines << QStringLiteral("一个很长很长很长很长很长很长很长很长很长很长很长很长很长的命令");
+        h.combo.rg_SetItemsText(lines.join(QStringLiteral("\r\n")));
+        h.combo.rg_SetTipText(QStringLiteral("命令列表"));
+        h.place(10, 10, 160, 26);
+        h.combo.rg_ToggleDropList();
+        QCOMPARE(h.combo.rg_NumberedCount, 11);
+        // A row too long for the list shows its whole text as the tooltip while hovered.
+        move(h.combo, QPoint(40, rowY(h.combo, 12)));
+        QCOMPARE(h.combo.shownTipText(), lines[12]);
+        move(h.combo, QPoint(40, rowY(h.combo, 0)));
+        h.combo.rg_MouseTracker.rg_FireLeave(&h.combo, &h.combo, 0);
+        QCOMPARE(h.combo.shownTipText(), QStringLiteral("命令列表"));
+        h.combo.rg_ToggleDropList();
+        QCOMPARE(h.combo.rg_GetCurrentIndex(), -1);
+        // A disabled control takes no clicks.
+        h.combo.rg_SetDisabled(1);
+        press(h.combo, QPoint(150, 10));
+        release(h.combo, QPoint(150, 10));
+        QVERIFY(!h.combo.rg_ListOpen);
     }
 
     void colourPickerCancelKeepsColour()
