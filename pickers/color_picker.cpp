@@ -96,13 +96,13 @@ void rg_VelmoraYanSeXuanZeChuangKouLei::onCreate()
     const auto tip = [](QWidget* w, const QString& text) {
         w->setToolTip(plat::ui::Control::tooltipHtml(text, 0x008000));
     };
-    struct InputSpec {
+    struct InputLayout {
         int which;
         int x, y, w, h;
         const char* tip;
         bool spin;
     };
-    const InputSpec specs[] = {
+    const InputLayout inputs[] = {
         {InputR, 234, 5, 32, 26, "R，红色分量，值范围 0-255。手动输入后回车即可完成设置", true},
         {InputHex, 73, 5, 90, 26, "颜色的十六进制。手动输入后回车即可完成设置", false},
         {InputDecimal, 73, 37, 90, 26, "颜色的十进制。手动输入后回车即可完成设置", false},
@@ -112,7 +112,7 @@ void rg_VelmoraYanSeXuanZeChuangKouLei::onCreate()
         {InputL, 337, 37, 32, 26, "L，亮度，值范围 0-240。手动输入后回车即可完成设置", true},
         {InputS, 286, 37, 32, 26, "S，饱和度，值范围 0-240。手动输入后回车即可完成设置", true},
     };
-    for (const InputSpec& s : specs) {
+    for (const InputLayout& s : inputs) {
         auto* edit = new QLineEdit(this);
         edit->setGeometry(designRect(s.x, s.y, s.w, s.h));
         edit->setFont(inputFont);
@@ -141,20 +141,20 @@ void rg_VelmoraYanSeXuanZeChuangKouLei::onCreate()
         }
     }
 
-    struct LabelSpec {
+    struct LabelLayout {
         int which;
         const char* text;
         int x, y, w, h;
         const char* tip;
     };
-    const LabelSpec labels[] = {
+    const LabelLayout labels[] = {
         {LabelDecimal, "10进制：", 6, 37, 70, 26, "点击粘贴10进制颜色值，右击则复制。"},
         {LabelRgb, "RGB：", 186, 5, 51, 26, "点击粘贴 RGB(128,128,128)，右击则复制。"},
         {LabelCurrent, "当前颜色", 407, 37, 382, 26, "点击完成设置"},
         {LabelEsl, "ESL：", 186, 37, 51, 26, "点击粘贴ESL (128,240,120)，右击则复制。"},
         {LabelHex, "16进制：", 6, 5, 70, 26, "点击粘贴16进制颜色值，右击则复制。"},
     };
-    for (const LabelSpec& s : labels) {
+    for (const LabelLayout& s : labels) {
         auto* label = new QLabel(QString::fromUtf8(s.text), this);
         label->setGeometry(designRect(s.x, s.y, s.w, s.h));
         tip(label, QString::fromUtf8(s.tip));
