@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <ctime>
 
@@ -248,7 +249,17 @@ QString rg_FormatDateTime(const QString& dateTemplate, double oleDate)
     return value.rg_Format(dateTemplate);
 }
 
-double currentLocalOleDate() { return localOleDateOfEpochSeconds(std::time(nullptr)); }
+namespace {
+std::atomic<EpochSecondsSource> g_epochSeconds{nullptr};
+}  // namespace
+
+void setEpochSecondsSourceForTesting(EpochSecondsSource source) { g_epochSeconds.store(source); }
+
+double currentLocalOleDate()
+{
+    const EpochSecondsSource source = g_epochSeconds.load();
+    return localOleDateOfEpochSeconds(source ? std::time_t(source()) : std::time(nullptr));
+}
 
 double fileTimeToLocalOleDate(qint64 millisecondsSinceEpoch)
 {

@@ -16,3 +16,13 @@ void installQtClipboard()
 }
 
 }  // namespace plat
+
+namespace plat {
+
+QString clipboardText()
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    return clipboard ? clipboard->text() : QString();
+}
+
+}  // namespace plat
