@@ -1,0 +1,31 @@
+#pragma once
+// The directory tree's right-click menu: one top-level item whose menu is shown, holding the
+// folder commands. The tree handles the keys the captions name itself.
+#include "platform/ui/text_menu.h"
+
+namespace rg_VelmoraMingLingJi_ChuangKouZuJian_MuLuShu {
+
+class rg_VelmoraMuLuShuKuangCaiChanLei : public plat::ui::TextMenu {
+public:
+    // Command ids of the items.
+    enum : int {
+        TopMenu = 60000,
+        Load = 60002,
+        Open = 60003,
+        Rename = 60005,
+        Delete = 60006,
+        CopyName = 60008,
+        CopyPath = 60009,
+        CheckChildren = 60011,
+        RefreshChildren = 60012,
+        AddFavourite = 60013,
+        NewFolder = 60014,
+        RebuildTree = 60016,
+        GoToClipboardPath = 60017,
+    };
+
+    static QString rg_GetMenuText();
+    QString menuDefinition() const override { return rg_GetMenuText(); }
+};
+
+}  // namespace rg_VelmoraMingLingJi_ChuangKouZuJian_MuLuShu
