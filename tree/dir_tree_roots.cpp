@@ -5,6 +5,7 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/program_folder.h"
+#include "tree/dir_tree_disk.h"
 
 #include <QDir>
 
@@ -13,7 +14,6 @@
 #include <cstring>
 
 using rg_Velmora_MingLingJi::rg_AddTrailingBackslash;
-using rg_Velmora_MingLingJi::rg_HasVisibleSubfolder;
 
 namespace rg_VelmoraMingLingJi_ChuangKouZuJian_MuLuShu {
 
@@ -23,7 +23,7 @@ void addFolderNode(std::vector<RootNode>& nodes, RootNode node, const QString& p
 {
     const qint32 level = node.level;
     nodes.push_back(std::move(node));
-    if (!path.isEmpty() && rg_HasVisibleSubfolder(path))
+    if (hasTreeSubfolder(path))
         nodes.push_back({level + 1, PlaceholderText, -1, 0, 0});
 }
 
