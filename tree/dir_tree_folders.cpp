@@ -5,6 +5,7 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/program_folder.h"
+#include "platform/wall_clock.h"
 #include "util/shell_commands.h"
 
 #include <QDir>
@@ -210,6 +211,29 @@ qint64 newFavouriteId(const rg_VelmoraPeiZhiLei& store, const QString& treeName,
         taken = taken || id == now;
     }
     return taken ? largest + 1 : now;
+}
+
+qint64 addFavourite(rg_VelmoraPeiZhiLei& store, const QString& treeName, const QString& name, const QString& path)
+{
+    const qint64 id = newFavouriteId(store, treeName, plat::unixSeconds());
+    store.setCurrentSection(favouritesSection(treeName));
+    const QString key = QString::number(id);
+    if (!store.rg_SetText(key + NameKey, name) || !store.rg_SetText(key + PathKey, path))
+        return 0;
+    return id;
+}
+
+bool renameFavourite(rg_VelmoraPeiZhiLei& store, const QString& treeName, qint64 id, const QString& name)
+{
+    store.setCurrentSection(favouritesSection(treeName));
+    return store.rg_SetText(QString::number(id) + NameKey, name);
+}
+
+void removeFavourite(rg_VelmoraPeiZhiLei& store, const QString& treeName, qint64 id)
+{
+    const QString section = favouritesSection(treeName);
+    store.deleteEntry(section, QString::number(id) + NameKey);
+    store.deleteEntry(section, QString::number(id) + PathKey);
 }
 
 }  // namespace rg_VelmoraMingLingJi_ChuangKouZuJian_MuLuShu

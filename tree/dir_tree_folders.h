@@ -74,5 +74,14 @@ std::vector<Favourite> readFavourites(rg_Velmora_MingLingJi::rg_VelmoraPeiZhiLei
 // The id of a favourite added at time now: now, or the largest id in use + 1 when now is taken
 // (two favourites added within one second would share their keys).
 qint64 newFavouriteId(const rg_Velmora_MingLingJi::rg_VelmoraPeiZhiLei& store, const QString& treeName, qint64 now);
+// Stores a new favourite under a fresh id taken at the current time and returns it; 0 when the
+// keys could not be stored.
+qint64 addFavourite(rg_Velmora_MingLingJi::rg_VelmoraPeiZhiLei& store, const QString& treeName, const QString& name,
+                    const QString& path);
+// Gives the favourite its new name; the path stays. False when it could not be stored.
+bool renameFavourite(rg_Velmora_MingLingJi::rg_VelmoraPeiZhiLei& store, const QString& treeName, qint64 id,
+                     const QString& name);
+// Removes both keys of the favourite.
+void removeFavourite(rg_Velmora_MingLingJi::rg_VelmoraPeiZhiLei& store, const QString& treeName, qint64 id);
 
 }  // namespace rg_VelmoraMingLingJi_ChuangKouZuJian_MuLuShu

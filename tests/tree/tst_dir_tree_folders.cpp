@@ -1,6 +1,7 @@
 // The folders behind the directory tree's roots: volumes, the system folders, desktop and
 // documents, and the favourites in the configuration.
 #include "config/config_store.h"
+#include "platform/wall_clock.h"
 #include "support/test_support.h"
 #include "tree/dir_tree_folders.h"
 
@@ -127,6 +128,34 @@ private Q_SLOTS:
 
         // Another tree keeps its own section.
         QCOMPARE(readFavourites(store, QStringLiteral("别的树"), t).size(), std::size_t(1));
+    }
+
+    void addedInOneSecondKeepApart()
+    {
+        testsupport::TempHome home;
+        rg_VelmoraPeiZhiLei store;
+        const qint64 t = 1800000000;
+        plat::setUnixSecondsForTesting([t] { return t; });
+        const qint64 a = addFavourite(store, QStringLiteral("目录树"), QStringLiteral("甲"), QStringLiteral("/a/"));
+        const qint64 b = addFavourite(store, QStringLiteral("目录树"), QStringLiteral("乙"), QStringLiteral("/b/"));
+        plat::setUnixSecondsForTesting(nullptr);
+        QCOMPARE(a, t);
+        QCOMPARE(b, t + 1);
+        std::vector<Favourite> kept = readFavourites(store, QStringLiteral("目录树"), t + 5);
+        QCOMPARE(kept.size(), std::size_t(2));
+        QCOMPARE(kept[0].path, QStringLiteral("/a/"));
+        QCOMPARE(kept[1].name, QStringLiteral("乙"));
+
+        QVERIFY(renameFavourite(store, QStringLiteral("目录树"), b, QStringLiteral("丙")));
+        removeFavourite(store, QStringLiteral("目录树"), a);
+        kept = readFavourites(store, QStringLiteral("目录树"), t + 5);
+        QCOMPARE(kept.size(), std::size_t(1));
+        QCOMPARE(kept[0].id, t + 1);
+        QCOMPARE(kept[0].name, QStringLiteral("丙"));
+        QCOMPARE(kept[0].path, QStringLiteral("/b/"));
+        QCOMPARE(store.rg_GetRawText(QStringLiteral("目录树_收藏夹"), QString::number(t) + QStringLiteral("路径"),
+                                     QStringLiteral("none")),
+                 QStringLiteral("none"));
     }
 };
 
