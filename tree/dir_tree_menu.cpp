@@ -1,5 +1,7 @@
 #include "tree/dir_tree_menu.h"
 
+#include "platform/ui/input_state.h"
+
 #include <QStringList>
 
 namespace rg_VelmoraMingLingJi_ChuangKouZuJian_MuLuShu {
@@ -44,6 +46,38 @@ QString rg_VelmoraMuLuShuKuangCaiChanLei::rg_GetMenuText()
         return lines.join(QLatin1Char('\n'));
     }();
     return text;
+}
+
+void rg_VelmoraMuLuShuKuangCaiChanLei::applyNodeStates(qint32 icon, bool favourite)
+{
+    const bool virtualRoot = icon == 2 || icon == 6 || icon == 8;
+    const bool folder = icon == 4 || icon == 5;
+    for (int id : {Open, NewFolder, CopyPath, RefreshChildren})
+        setItemDisabled(id, virtualRoot);
+    setItemDisabled(Delete, !(folder || favourite));
+    setItemDisabled(Rename, !(folder || favourite));
+    setItemDisabled(AddFavourite, !folder);
+}
+
+qint32 rg_VelmoraMuLuShuKuangCaiChanLei::commandForKey(qint32 key, qint32 modifiers)
+{
+    using namespace plat::ui;
+    switch (key) {
+    case VkDelete:
+        return Delete;
+    case 'C':
+        if ((modifiers & (ModCtrl | ModShift)) == (ModCtrl | ModShift))
+            return CopyName;
+        return (modifiers & ModCtrl) ? CopyPath : 0;
+    case VkF1 + 2:
+        return Open;
+    case VkF1 + 4:
+        return Load;
+    case VkF1 + 6:
+        return AddFavourite;
+    default:
+        return 0;
+    }
 }
 
 }  // namespace rg_VelmoraMingLingJi_ChuangKouZuJian_MuLuShu

@@ -26,6 +26,12 @@ public:
 
     static QString rg_GetMenuText();
     QString menuDefinition() const override { return rg_GetMenuText(); }
+
+    // Greys the items that do not apply to a node with this icon (-1: no current node); a favourite
+    // is an icon-3 node under "收藏夹". Volume labels are not renamed here, so volumes grey "重命名".
+    void applyNodeStates(qint32 icon, bool favourite);
+    // The command a key runs on the current node (virtual-key code, modifier word); 0 for none.
+    static qint32 commandForKey(qint32 key, qint32 modifiers);
 };
 
 }  // namespace rg_VelmoraMingLingJi_ChuangKouZuJian_MuLuShu

@@ -8,6 +8,8 @@
 #include <QMenu>
 #include <QTest>
 
+#include <algorithm>
+
 using rg_VelmoraMingLingJi_ChuangKouZuJian_MuLuShu::rg_VelmoraMuLuShuKuangCaiChanLei;
 
 class TestDirTreeMenu : public QObject {
@@ -54,6 +56,71 @@ private Q_SLOTS:
         const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
         QDir().mkpath(folder);
         QVERIFY(shot.save(folder + QStringLiteral("/dir_tree_menu.png")));
+    }
+
+    void statesByNode_data()
+    {
+        QTest::addColumn<int>("icon");
+        QTest::addColumn<bool>("favourite");
+        QTest::addColumn<QList<int>>("greyed");
+        using M = rg_VelmoraMuLuShuKuangCaiChanLei;
+        const QList<int> rootGrey{M::Open,     M::NewFolder,       M::Delete,      M::Rename,
+                                  M::CopyPath, M::RefreshChildren, M::AddFavourite};
+        QTest::newRow("我的电脑") << 6 << false << rootGrey;
+        QTest::newRow("收藏夹") << 2 << false << rootGrey;
+        QTest::newRow("系统夹") << 8 << false << rootGrey;
+        QTest::newRow("volume") << 10 << false << QList<int>{M::Delete, M::Rename, M::AddFavourite};
+        QTest::newRow("root volume") << 9 << false << QList<int>{M::Delete, M::Rename, M::AddFavourite};
+        QTest::newRow("folder") << 5 << false << QList<int>{};
+        QTest::newRow("current folder") << 4 << false << QList<int>{};
+        QTest::newRow("favourite") << 3 << true << QList<int>{M::AddFavourite};
+        QTest::newRow("system folder") << 3 << false << QList<int>{M::Delete, M::Rename, M::AddFavourite};
+        QTest::newRow("no node") << -1 << false << QList<int>{M::Delete, M::Rename, M::AddFavourite};
+    }
+    void statesByNode()
+    {
+        QFETCH(int, icon);
+        QFETCH(bool, favourite);
+        QFETCH(QList<int>, greyed);
+        rg_VelmoraMuLuShuKuangCaiChanLei menu;
+        // States left by an earlier node never stay behind.
+        menu.applyNodeStates(6, false);
+        menu.applyNodeStates(icon, favourite);
+        QList<int> actual;
+        for (const auto& item : menu.items()) {
+            if (item.disabled)
+                actual << item.id;
+        }
+        std::sort(actual.begin(), actual.end());
+        std::sort(greyed.begin(), greyed.end());
+        QCOMPARE(actual, greyed);
+    }
+
+    void keysToCommands_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("command");
+        using M = rg_VelmoraMuLuShuKuangCaiChanLei;
+        QTest::newRow("Del") << 0x2E << 0 << int(M::Delete);
+        QTest::newRow("Shift+Del") << 0x2E << 0x8000 << int(M::Delete);
+        QTest::newRow("Ctrl+Shift+C") << int('C') << 0xA000 << int(M::CopyName);
+        QTest::newRow("Ctrl+Alt+Shift+C") << int('C') << 0xE000 << int(M::CopyName);
+        QTest::newRow("Ctrl+C") << int('C') << 0x2000 << int(M::CopyPath);
+        QTest::newRow("C") << int('C') << 0 << 0;
+        QTest::newRow("Shift+C") << int('C') << 0x8000 << 0;
+        QTest::newRow("F3") << 0x72 << 0 << int(M::Open);
+        QTest::newRow("F5") << 0x74 << 0x2000 << int(M::Load);
+        QTest::newRow("F7") << 0x76 << 0 << int(M::AddFavourite);
+        QTest::newRow("F2 is the tree box's") << 0x71 << 0 << 0;
+        QTest::newRow("F4") << 0x73 << 0 << 0;
+    }
+    void keysToCommands()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, command);
+        QCOMPARE(rg_VelmoraMuLuShuKuangCaiChanLei::commandForKey(key, modifiers), command);
     }
 };
 
