@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 #include "platform/dir_reader.h"
 #include "platform/files.h"
+#include "platform/message_box.h"
 #include "platform/paths.h"
 #include "tree/dir_tree_roots.h"
 
@@ -79,6 +80,19 @@ QString freeNewFolderPath(const QString& base)
         if (!plat::pathExists(candidate))
             return candidate;
     }
+}
+
+QString createNewFolder(QObject* owner, const QString& base)
+{
+    if (base.isEmpty() || !plat::statPath(base).isDir())
+        return {};
+    const QString path = freeNewFolderPath(base);
+    if (!plat::makeFolderChain(path)) {
+        plat::messageBox(owner, QStringLiteral("创建文件夹失败：") + plat::displayPath(path), QStringLiteral("信息:"),
+                         plat::MbOk | plat::MbIconInformation);
+        return {};
+    }
+    return path;
 }
 
 bool renameFolderOnDisk(const QString& folderPath, const QString& newName)

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+class QObject;
+
 namespace rg_VelmoraMingLingJi_ChuangKouZuJian_MuLuShu {
 
 // A sub-folder as the tree shows it: visible folders and links to folders (the tree, unlike the
@@ -21,6 +23,11 @@ bool hasTreeSubfolder(const QString& folder);
 
 // base + "新文件夹" + n for the smallest n from 1 whose path is free; base is a folder path.
 QString freeNewFolderPath(const QString& base);
+
+// Makes the first free new folder below base and returns its path. Empty when base is no folder,
+// or when the folder cannot be made: the user is told "创建文件夹失败：" + its path in a box owned by
+// owner.
+QString createNewFolder(QObject* owner, const QString& base);
 
 // Renames the folder (its path, with or without trailing "/") to newName beside it. False, with
 // nothing changed, when the name is not usable, is the old name, is taken by any entry, or the

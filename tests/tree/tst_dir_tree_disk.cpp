@@ -69,6 +69,18 @@ private Q_SLOTS:
         QVERIFY(plat::makeFolderChain(t + QStringLiteral("/新文件夹1")));
         QVERIFY(testsupport::writeRaw(t + QStringLiteral("/新文件夹2"), "a file takes the name too"));
         QCOMPARE(freeNewFolderPath(t + QLatin1Char('/')), t + QStringLiteral("/新文件夹3"));
+
+        testsupport::ScriptedMessageBoxes boxes;
+        plat::failForTesting(plat::FsOp::MakeFolder, t + QStringLiteral("/新文件夹3"));
+        QCOMPARE(createNewFolder(nullptr, t), QString());
+        QCOMPARE(boxes.asked().size(), 1);
+        QCOMPARE(boxes.asked()[0].text, QStringLiteral("创建文件夹失败：") + t + QStringLiteral("/新文件夹3"));
+        plat::clearFailuresForTesting();
+        QCOMPARE(createNewFolder(nullptr, t), t + QStringLiteral("/新文件夹3"));
+        QVERIFY(plat::statPath(t + QStringLiteral("/新文件夹3")).isDir());
+        QCOMPARE(createNewFolder(nullptr, t + QStringLiteral("/missing")), QString());
+        QCOMPARE(createNewFolder(nullptr, QStringLiteral("我的电脑")), QString());
+        QCOMPARE(boxes.asked().size(), 1);
     }
 
     void renameKeepsTheOldNameUnlessItIsSafe_data()
