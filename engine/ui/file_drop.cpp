@@ -37,9 +37,15 @@ public:
     }
 };
 
-DropFilter* dropFilter()
+QPointer<DropFilter>& filterSlot()
 {
     static QPointer<DropFilter> filter;
+    return filter;
+}
+
+DropFilter* dropFilter()
+{
+    QPointer<DropFilter>& filter = filterSlot();
     if (!filter)
         filter = new DropFilter(QCoreApplication::instance());
     return filter;
@@ -95,7 +101,8 @@ rg_VelmoraWenJianTuoFangLei::~rg_VelmoraWenJianTuoFangLei()
     // No window may reach this object once it is gone: its windows take back their own handling.
     for (auto it = rg_DropWindowList.begin(); it != rg_DropWindowList.end();) {
         if (it->owner == this) {
-            it->window->removeEventFilter(dropFilter());
+            if (DropFilter* filter = filterSlot())
+                it->window->removeEventFilter(filter);
             it->window->setAcceptDrops(it->previousAcceptDrops);
             it = rg_DropWindowList.erase(it);
         } else {
@@ -106,7 +113,7 @@ rg_VelmoraWenJianTuoFangLei::~rg_VelmoraWenJianTuoFangLei()
 
 void rg_VelmoraWenJianTuoFangLei::rg_RegisterWindow(QWidget* window)
 {
-    if (!window || findRecord(window))
+    if (!window || findRecord(window) || !QCoreApplication::instance())
         return;
     m_window = window;
     rg_VelmoraWenJianTuoFangLeiShuJu record;
