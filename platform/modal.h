@@ -3,6 +3,8 @@
 // the folder-browse window): the caller hands over what it would show and how to show it; tests
 // install an answerer that acts on the subject (picks an item, types, presses a button) and
 // returns the answer instead, so no test ever blocks in a nested loop.
+#include <QPoint>
+
 #include <functional>
 
 class QObject;
@@ -18,6 +20,7 @@ struct ModalRequest {
     ModalKind kind = ModalKind::Window;
     QObject* subject = nullptr;
     QObject* owner = nullptr;  // the window that owns the pop-up, or nullptr
+    QPoint position;           // where a pop-up appears, in screen coordinates
 };
 
 using ModalHandler = std::function<int(const ModalRequest&)>;

@@ -517,7 +517,7 @@ int TextMenu::popup(int topIndex, QWidget* owner)
     if (!menu)
         return 0;
     const QPoint at = cursorPos() + QPoint(3, 3);
-    const int chosen = runModal({ModalKind::PopupMenu, menu, owner}, [&] {
+    const int chosen = runModal({ModalKind::PopupMenu, menu, owner, at}, [&] {
         QAction* action = menu->exec(at);
         return action ? action->data().toInt() : 0;
     });

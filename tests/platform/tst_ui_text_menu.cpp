@@ -336,6 +336,7 @@ private Q_SLOTS:
         QCOMPARE(asked[0].kind, plat::ModalKind::PopupMenu);
         QCOMPARE(asked[0].subject, menu.topMenu(0));
         QCOMPARE(asked[0].owner, &owner);
+        QCOMPARE(asked[0].position, QPoint(103, 203));
         // Choosing does not flip the check mark; the owner does that by id.
         QVERIFY(menu.isItemChecked(20028));
         QVERIFY(menu.item(20028)->action->isChecked());
