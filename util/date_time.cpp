@@ -2,12 +2,12 @@
 
 #include "config/date_templates.h"
 #include "platform/numbers.h"
+#include "platform/wall_clock.h"
 #include "util/keyword_match.h"
 #include "util/number_format.h"
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cmath>
 #include <ctime>
 
@@ -249,17 +249,7 @@ QString rg_FormatDateTime(const QString& dateTemplate, double oleDate)
     return value.rg_Format(dateTemplate);
 }
 
-namespace {
-std::atomic<EpochSecondsSource> g_epochSeconds{nullptr};
-}  // namespace
-
-void setEpochSecondsSourceForTesting(EpochSecondsSource source) { g_epochSeconds.store(source); }
-
-double currentLocalOleDate()
-{
-    const EpochSecondsSource source = g_epochSeconds.load();
-    return localOleDateOfEpochSeconds(source ? std::time_t(source()) : std::time(nullptr));
-}
+double currentLocalOleDate() { return localOleDateOfEpochSeconds(std::time_t(plat::unixSeconds())); }
 
 double fileTimeToLocalOleDate(qint64 millisecondsSinceEpoch)
 {

@@ -72,10 +72,7 @@ QString rg_FormatDateTime(const QString& dateTemplate, double oleDate);
 constexpr double MissingFileOleDate = -657434.0;
 // The current local date and time as an OLE date, to the second.
 double currentLocalOleDate();
-// Tests: the wall clock (seconds since the epoch) that currentLocalOleDate reads; nullptr
-// restores the real one.
-using EpochSecondsSource = qint64 (*)();
-void setEpochSecondsSourceForTesting(EpochSecondsSource source);
+// (It reads plat::unixSeconds, which tests fix through plat::setUnixSecondsForTesting.)
 // A file time (milliseconds since the epoch, UTC) in local time as an OLE date, to the second.
 double fileTimeToLocalOleDate(qint64 millisecondsSinceEpoch);
 // The OLE date of a local calendar date and time of day.

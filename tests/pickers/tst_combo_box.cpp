@@ -7,6 +7,7 @@
 #include "platform/ui/input_state.h"
 #include "platform/ui/qt_clipboard.h"
 #include "platform/ui/scale.h"
+#include "platform/wall_clock.h"
 #include "support/test_support.h"
 #include "util/date_time.h"
 
@@ -83,7 +84,7 @@ private Q_SLOTS:
     void cleanup()
     {
         plat::ui::clearHeldKeysForTesting();
-        rg_Velmora_MingLingJi::setEpochSecondsSourceForTesting(nullptr);
+        plat::setUnixSecondsForTesting({});
     }
 
     // --- items text ---------------------------------------------------------------------------
@@ -722,7 +723,7 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         QFETCH(QString, selected);
         g_now = 1748779200;  // 2025-06-01
-        rg_Velmora_MingLingJi::setEpochSecondsSourceForTesting(fixedNow);
+        plat::setUnixSecondsForTesting(fixedNow);
         Host h;
         h.combo.rg_Style = 1;
         h.combo.rg_NoDropButton = 1;
