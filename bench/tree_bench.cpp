@@ -37,27 +37,45 @@ double best(int runs, const std::function<void()>& f)
     return b;
 }
 
-TreeNodeRecords bigBlock(const Tree& tree, quint8 expand, qint64* textBytes)
+// Texts and levels of the big tree.
+std::vector<std::pair<QString, qint32>> bigTexts(qint64* textBytes)
 {
-    TreeNodeRecords block;
-    block.reserve(121001);
-    qint64 chars = 0;
-    const auto add = [&](const QString& text, qint32 level) {
-        tree.rg_BuildNodeRecord(block, text, 0, -1, level);
-        block.back().expand = expand;
-        chars += text.size();
-    };
+    std::vector<std::pair<QString, qint32>> texts;
+    texts.reserve(121001);
     for (int i = 0; i < 1000; ++i) {
-        add(QStringLiteral("文件夹 %1").arg(i), 0);
+        texts.emplace_back(QStringLiteral("文件夹 %1").arg(i), 0);
         for (int j = 0; j < 100; ++j)
-            add(QStringLiteral("子文件夹 %1-%2").arg(i).arg(j), 1);
+            texts.emplace_back(QStringLiteral("子文件夹 %1-%2").arg(i).arg(j), 1);
     }
-    add(QStringLiteral("大文件夹"), 0);
+    texts.emplace_back(QStringLiteral("大文件夹"), 0);
     for (int j = 0; j < 20000; ++j)
-        add(QStringLiteral("文件 %1").arg(j), 1);
+        texts.emplace_back(QStringLiteral("文件 %1").arg(j), 1);
+    qint64 chars = 0;
+    for (const auto& t : texts)
+        chars += t.first.size();
     if (textBytes)
         *textBytes = chars * 2;
+    return texts;
+}
+
+TreeNodeRecords blockOf(const Tree& tree, const std::vector<std::pair<QString, qint32>>& texts, quint8 expand)
+{
+    TreeNodeRecords block;
+    block.reserve(texts.size());
+    for (const auto& [text, level] : texts) {
+        tree.rg_BuildNodeRecord(block, text, 0, -1, level);
+        block.back().expand = expand;
+    }
     return block;
+}
+
+TreeNodeRecords bigBlock(const Tree& tree, quint8 expand) { return blockOf(tree, bigTexts(nullptr), expand); }
+
+// Bytes allocated, mapped chunks (large vectors) included.
+size_t heapInUse()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
 }
 
 // Average cost of a Down key over many presses.
@@ -85,16 +103,39 @@ int main(int argc, char** argv)
     host.show();
     QApplication::processEvents();
 
+    // The first text drawn in a face loads the font and its CJK fallback: not the tree's cost.
+    tree.rg_AddNode(QStringLiteral("文件夹 warm-up"), 0, 0, 0, 0);
+    tree.rg_Paint(-1);
+    tree.clearNodes();
+    tree.rg_Paint(-1);
+
     qint64 textBytes = 0;
     TreeNodeRecords block;
-    const size_t heapBefore = mallinfo2().uordblks;
-    const double blockMs = millis([&] { block = bigBlock(tree, 0, &textBytes); });
+    const size_t heapBefore = heapInUse();
+    auto texts = bigTexts(&textBytes);
+    double blockMs = millis([&] { block = blockOf(tree, texts, 0); });
+    blockMs = std::min(blockMs, millis([&] { block = blockOf(tree, texts, 0); }));
+    std::vector<std::pair<QString, qint32>>().swap(texts);
     tree.rg_AddNode(QStringLiteral("root"), 0, 0, 0, 0);
-    const double buildMs = millis([&] { tree.rg_ReplaceSubtree(0, 0, std::move(block)); });
+    tree.rg_AutoRedraw = 0;
+    double buildMs = millis([&] { tree.rg_ReplaceSubtree(0, 0, std::move(block)); });
+    tree.rg_AutoRedraw = 1;
+    double buildPaintMs = millis([&] { tree.rg_Paint(-1); });
+    // Twice more on a tree that has been shown once: the best of the three.
+    for (int i = 0; i < 2; ++i) {
+        tree.clearNodes();
+        tree.rg_AddNode(QStringLiteral("root"), 0, 0, 0, 0);
+        TreeNodeRecords again = bigBlock(tree, 0);
+        tree.rg_AutoRedraw = 0;
+        buildMs = std::min(buildMs, millis([&] { tree.rg_ReplaceSubtree(0, 0, std::move(again)); }));
+        tree.rg_AutoRedraw = 1;
+        buildPaintMs = std::min(buildPaintMs, millis([&] { tree.rg_Paint(-1); }));
+    }
     const qint32 big = 1000 * 101;
     std::printf("nodes: %d\n", tree.nodeCount());
-    std::printf("records made with rg_BuildNodeRecord: %.2f ms\n", blockMs);
-    std::printf("build by one rg_ReplaceSubtree (with its repaint): %.2f ms (goal < 50)\n", buildMs);
+    std::printf("records made with rg_BuildNodeRecord from ready texts: %.2f ms\n", blockMs);
+    std::printf("build by one rg_ReplaceSubtree: %.2f ms, its first paint %.2f ms, together %.2f ms (goal < 50)\n",
+                buildMs, buildPaintMs, buildMs + buildPaintMs);
 
     // First paint after a change (tables and visible rows rebuilt).
     double paintMs = 1e18;
@@ -130,7 +171,7 @@ int main(int argc, char** argv)
     std::printf("walk 20 000 children with rg_GetNextSibling after a change: %.2f ms (goal < 20)\n", walkMs);
 
     tree.rg_Paint(-1);
-    const size_t heapAfter = mallinfo2().uordblks;
+    const size_t heapAfter = heapInUse();
     const double perNode = double(tree.bytesBeyondTexts()) / tree.nodeCount();
     const double heapPerNode = double(qint64(heapAfter - heapBefore) - textBytes) / tree.nodeCount();
     std::printf("bytes a node beyond its text: %.1f (records and tables), %.1f (heap growth less UTF-16 "
@@ -138,8 +179,8 @@ int main(int argc, char** argv)
                 perNode, heapPerNode);
 
     // Down key: everything expanded, against a fully expanded tree of 1 000 nodes.
+    QWidget smallHost;  // before the tree: the tree goes first
     Tree small;
-    QWidget smallHost;
     smallHost.resize(520, 380);
     small.create(&smallHost, 0, 0, 500, 350);
     smallHost.show();
@@ -154,7 +195,7 @@ int main(int argc, char** argv)
     small.rg_ReplaceSubtree(0, 0, std::move(smallBlock));
     tree.clearNodes();
     tree.rg_AddNode(QStringLiteral("root"), 0, 0, 0, 0);
-    tree.rg_ReplaceSubtree(0, 0, bigBlock(tree, 2, nullptr));
+    tree.rg_ReplaceSubtree(0, 0, bigBlock(tree, 2));
     const double smallDown = downKey(small, 2000);
     const double bigDown = downKey(tree, 2000);
     std::printf("Down key, fully expanded: %.3f ms on %d nodes, %.3f ms on %d nodes: ratio %.2f (goal <= 2)\n",

@@ -300,6 +300,8 @@ private:
     bool validNode(qint32 node) const { return node >= 0 && node < qint32(m_nodes.size()); }
     void fillLocator(qint32 node, NodeLocator* locator) const;
     void changed() { ++m_version; }
+    // Replaces count nodes from first by the records.
+    void spliceRecords(qint32 first, qint32 count, TreeNodeRecords records);
     // Structural answers by walking the vector (while the tables are stale).
     qint32 scanLastDescendant(qint32 node) const;
     qint32 scanParent(qint32 node) const;

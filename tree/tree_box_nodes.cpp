@@ -27,6 +27,7 @@ void rg_VelmoraShuXingKuang::clearNodes()
     changed();
     rg_CurrentNode = -1;
     rg_TopNode = 0;
+    m_requestedTop = -1;
     markVisibleRowsStale();
     if (m_vBar) {
         std::lock_guard lock(m_vBar->positionLock());
@@ -181,27 +182,40 @@ qint32 rg_VelmoraShuXingKuang::rg_ReplaceSubtree(qint32 node, qint32 mode, TreeN
         // Under a node without descendants: an insertion, nothing repainted or fired.
         if (records.empty())
             return 0;
-        m_nodes.insert(m_nodes.begin() + first, std::make_move_iterator(records.begin()),
-                       std::make_move_iterator(records.end()));
-        changed();
+        spliceRecords(first, 0, std::move(records));
         return 0;
     }
     if (!records.empty() && mode != 2)
         records.front().expand = m_nodes[size_t(node)].expand;
-    const auto from = m_nodes.begin() + first;
-    const auto to = from + count;
-    const qint32 common = std::min<qint32>(count, qint32(records.size()));
-    std::move(records.begin(), records.begin() + common, from);
-    if (qint32(records.size()) > count)
-        m_nodes.insert(to, std::make_move_iterator(records.begin() + common), std::make_move_iterator(records.end()));
-    else
-        m_nodes.erase(from + common, to);
-    changed();
+    spliceRecords(first, count, std::move(records));
     if (!validNode(rg_CurrentNode))
         rg_CurrentNode = -1;
     repaintIfAuto();
     fireCurrentNodeChanged(rg_CurrentNode, CauseProgram, 0);
     return count;
+}
+
+void rg_VelmoraShuXingKuang::spliceRecords(qint32 first, qint32 count, TreeNodeRecords records)
+{
+    const auto from = m_nodes.begin() + first;
+    const auto to = from + count;
+    const size_t kept = m_nodes.size() - size_t(count);
+    if (records.size() > kept && records.capacity() >= records.size() + kept) {
+        // A block larger than what stays (a tree built in one splice): the kept nodes go round
+        // the block, in the block's own storage, instead of the block being copied into ours.
+        records.insert(records.begin(), std::make_move_iterator(m_nodes.begin()), std::make_move_iterator(from));
+        records.insert(records.end(), std::make_move_iterator(to), std::make_move_iterator(m_nodes.end()));
+        m_nodes.swap(records);
+    } else {
+        const qint32 common = std::min<qint32>(count, qint32(records.size()));
+        std::move(records.begin(), records.begin() + common, from);
+        if (qint32(records.size()) > count)
+            m_nodes.insert(to, std::make_move_iterator(records.begin() + common),
+                           std::make_move_iterator(records.end()));
+        else
+            m_nodes.erase(from + common, to);
+    }
+    changed();
 }
 
 quint8 rg_VelmoraShuXingKuang::nextCheckState(quint8 old) const

@@ -89,6 +89,9 @@ bool rg_VelmoraShuXingKuang::paintPass()
         rg_TopNode = m_requestedTop;
         m_requestedTop = -1;
     }
+    // A top node that no longer exists (nodes removed under it) would leave the view blank.
+    if (!validNode(rg_TopNode))
+        rg_TopNode = 0;
     const double scale = plat::ui::scaleFactor();
     qint32 box = qint32(scale * 15);
     if (box % 2 == 0)

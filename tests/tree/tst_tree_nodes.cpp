@@ -246,6 +246,21 @@ void TreeNodesTest::replaceSubtreeTouchesOnlyItsRange()
     QCOMPARE(tree.rg_ReplaceSubtree(2, 1, {}), 2);
     QCOMPARE(tree.rg_CurrentNode, -1);
     QCOMPARE(reported, QList<qint32>{-1});
+
+    // A block larger than the nodes that stay, with room to spare: the nodes before and after the
+    // range keep their places around it.
+    Tree small;
+    fill(small, {0, 1, 0});
+    TreeNodeRecords large;
+    large.reserve(16);
+    for (int i = 0; i < 5; ++i)
+        small.rg_BuildNodeRecord(large, QStringLiteral("c%1").arg(i), 0, -1, 1);
+    QCOMPARE(small.rg_ReplaceSubtree(0, 1, std::move(large)), 1);
+    QStringList texts;
+    for (qint32 i = 0; i < small.nodeCount(); ++i)
+        texts << small.rg_GetNodeText(i);
+    QCOMPARE(texts.join(QLatin1Char(' ')), QStringLiteral("n0 c0 c1 c2 c3 c4 n2"));
+    QCOMPARE(small.rg_GetNextSibling(0), 6);
 }
 
 void TreeNodesTest::insertChildNode()
