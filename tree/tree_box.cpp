@@ -201,8 +201,10 @@ void rg_VelmoraShuXingKuang::setVBarPositionNow(qint32 position)
 void rg_VelmoraShuXingKuang::onScrollBarMoved(rg_VelmoraGunDongTiao1* bar, qint32 position)
 {
     // Scrolling ends a rename: the focus moves to the display surface, which commits it.
-    if (m_edit && m_edit->isVisible() && m_display)
+    if (m_edit && m_edit->isVisible() && m_display) {
         m_display->setFocus(Qt::OtherFocusReason);
+        rg_CommitRename();  // the box may not have held the focus (an inactive window)
+    }
     if (bar == m_hBar) {
         if (!m_display)
             return;

@@ -190,9 +190,20 @@ void TreeBoxTest::emptyTreeAndScrolling()
     // The wheel moves by notches.
     s.tree.rg_OnWheel(-2);
     QCOMPARE(s.tree.rg_TopNode, 12);
+    // Scrolled to the end, then nodes go: the bar's clamped position, reported while the paint
+    // runs, brings its rows with it.
+    s.tree.vScrollBar()->rg_SetPosition(1000);
+    QVERIFY(s.tree.rg_DrawnNodes.contains(59));
+    s.tree.rg_AutoRedraw = 0;
+    for (int i = 0; i < 20; ++i)
+        s.tree.rg_ReplaceSubtree(0, 0, {});
+    s.tree.rg_AutoRedraw = 1;
+    s.tree.rg_Paint(-1);
+    QVERIFY(s.tree.rg_DrawnNodes.contains(39));
+    QCOMPARE(s.tree.rg_TopNode, s.tree.visibleRows()[size_t(s.tree.vScrollBar()->rg_Position - 1)]);
     // Once everything fits again, the first node is on top.
     s.tree.rg_ReplaceSubtree(3, 0, {});
-    for (int i = 0; i < 55; ++i)
+    for (int i = 0; i < 35; ++i)
         s.tree.rg_ReplaceSubtree(0, 0, {});
     QCOMPARE(s.tree.nodeCount(), 4);
     QVERIFY(!s.tree.rg_VBarShown);
@@ -420,13 +431,19 @@ void TreeBoxTest::renameCommit()
     QCOMPARE(commits,
              (QList<QStringList>{{QStringLiteral("1"), QStringLiteral("node 1"), QStringLiteral("refused")},
                                  {QStringLiteral("2"), QStringLiteral("node 2"), QStringLiteral("accepted")}}));
+    // Scrolling ends the rename by committing it.
+    QCOMPARE(s.tree.rg_BeginRename(2, -1), 1);
+    s.tree.renameBox()->setText(QStringLiteral("scrolled"));
+    s.tree.hScrollBar()->rg_SetPosition(2);
+    QVERIFY(!s.tree.renameBox()->isVisible());
+    QCOMPARE(s.tree.rg_GetNodeText(2), QStringLiteral("scrolled"));
     // A node that moved while its rename ran is not renamed under another node's index.
     QCOMPARE(s.tree.rg_BeginRename(2, -1), 1);
     s.tree.renameBox()->setText(QStringLiteral("late"));
     s.tree.rg_ReplaceSubtree(0, 0, {});
     s.tree.rg_CommitRename();
-    QCOMPARE(commits.size(), 2);
-    QCOMPARE(s.tree.rg_GetNodeText(0), QStringLiteral("accepted"));
+    QCOMPARE(commits.size(), 3);
+    QCOMPARE(s.tree.rg_GetNodeText(0), QStringLiteral("scrolled"));
     // A refused start shows nothing.
     s.tree.rg_RenameStarting.bind([](Tree*, qint64, qint32, QString&) { return 1; });
     QCOMPARE(s.tree.rg_BeginRename(0, -1), 0);
