@@ -94,6 +94,7 @@ private Q_SLOTS:
     void expandBoxFollowsScale();
     void drawnTexts();
     void emptyTreeAndScrolling();
+    void replacedChildrenAreDrawn();
     void upDownWrap_data();
     void upDownWrap();
     void leftRightExpandWithoutMoving();
@@ -209,6 +210,29 @@ void TreeBoxTest::emptyTreeAndScrolling()
     QVERIFY(!s.tree.rg_VBarShown);
     QCOMPARE(s.tree.rg_TopNode, 0);
     QCOMPARE(s.tree.rg_DrawnNodes.first(), 0);
+}
+
+// Children "ab", "c" refreshed as "a", "bc": as many UTF-16 units as before, and both new rows
+// are drawn from the new records.
+void TreeBoxTest::replacedChildrenAreDrawn()
+{
+    Shown s(300, 200, [](Tree& t) { t.rg_AskNodeText = 1; });
+    QStringList drawn;
+    s.tree.rg_QueryNodeText.bind([&](Tree*, qint64, qint32, QString& text) { drawn << text; });
+    s.show();
+    s.tree.rg_AddNode(QStringLiteral("root"), -1, 0, 2, 0);
+    s.tree.rg_AddNode(QStringLiteral("ab"), -1, 0, 0, 1);
+    s.tree.rg_AddNode(QStringLiteral("c"), -1, 0, 0, 1);
+    s.tree.rg_Paint(-1);
+    TreeNodeRecords block;
+    s.tree.rg_BuildNodeRecord(block, QStringLiteral("a"), -1, -1, 1);
+    s.tree.rg_BuildNodeRecord(block, QStringLiteral("bc"), -1, -1, 1);
+    drawn.clear();
+    QCOMPARE(s.tree.rg_ReplaceSubtree(0, 1, block), 2);
+    QCOMPARE(drawn, (QStringList{QStringLiteral("root"), QStringLiteral("a"), QStringLiteral("bc")}));
+    QCOMPARE(s.tree.rg_DrawnNodes, (QList<qint32>{0, 1, 2}));
+    QCOMPARE(s.tree.rg_GetNextSibling(1), 2);
+    QCOMPARE(s.tree.rg_GetParentNode(2), 0);
 }
 
 void TreeBoxTest::upDownWrap_data()
