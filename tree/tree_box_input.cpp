@@ -136,9 +136,11 @@ void rg_VelmoraShuXingKuang::rg_EnsureVisible(qint32 node, NodeLocator* locator)
             setVBarPositionNow(1);
         else
             rg_Paint(visibleRowCount() > 0 ? m_visibleRows[0] : 0);
-    } else {
+    } else if (visibleRowCount() > 0) {
         // The bar is where it should be, but the rows drawn may not be: draw from its position.
         rg_Paint(m_visibleRows[size_t(std::min(position, visibleRowCount()) - 1)]);
+    } else {
+        rg_Paint(-1);
     }
 }
 
