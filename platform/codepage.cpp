@@ -96,6 +96,9 @@ QByteArray encodeCharset(QStringView text, const QByteArray& charset, bool* ok, 
     }
     if (ok)
         *ok = true;
+    // Some converters (ISO-2022-KR under Qt 6.4 with ICU 72) crash on an empty text; it has no bytes anyway.
+    if (text.isEmpty())
+        return {};
     QByteArray out = encoder.encode(text);
     if (!encoder.hasError())
         return out;
@@ -136,6 +139,8 @@ QString decodeCharset(QByteArrayView bytes, const QByteArray& charset, bool* ok)
     }
     if (ok)
         *ok = true;
+    if (bytes.isEmpty())
+        return {};
     QString out = decoder.decode(bytes);
     // A truncated last character stays pending in the converter: a line feed (never a trail
     // byte) flushes it as U+FFFD. What the line feed itself decodes to differs by charset (not a

@@ -7,6 +7,7 @@
 #include <QRandomGenerator>
 #include <QtTest>
 #include <sys/stat.h>
+#include <unicode/ucnv.h>
 #include <unistd.h>
 
 using namespace rg_Velmora_MingLingJi;
@@ -588,6 +589,57 @@ private Q_SLOTS:
             QVERIFY(rg_ConvertEncoding(block, source, target, 0, {}, &lossy));
             QCOMPARE(block, QByteArray("a?b"));
             QVERIFY(lossy);
+        }
+    }
+
+    // Every name a converter accepts (ICU's converters and all their aliases) converts an empty
+    // text to no bytes and back, and one character there and back again. Some converters crashed
+    // on an empty text.
+    void everyCharsetConvertsEmptyAndShortTexts()
+    {
+        QSet<QByteArray> names;
+        UErrorCode err = U_ZERO_ERROR;
+        for (int32_t i = 0; i < ucnv_countAvailable(); ++i) {
+            const char* name = ucnv_getAvailableName(i);
+            names.insert(name);
+            err = U_ZERO_ERROR;
+            const uint16_t aliases = ucnv_countAliases(name, &err);
+            for (uint16_t k = 0; U_SUCCESS(err) && k < aliases; ++k)
+                names.insert(ucnv_getAlias(name, k, &err));
+        }
+        QVERIFY(names.contains("csISO2022KR"));
+        int accepted = 0;
+        for (const QByteArray& name : std::as_const(names)) {
+            if (!plat::isKnownCharset(name))
+                continue;
+            ++accepted;
+            const QString charset = QString::fromLatin1(name);
+            QByteArray block;
+            QString source = "UTF-8", target = charset;
+            QVERIFY2(rg_ConvertEncoding(block, source, target, 0), name.constData());
+            QVERIFY2(block.isEmpty(), name.constData());
+            source = charset;
+            target = "UTF-8";
+            QVERIFY2(rg_ConvertEncoding(block, source, target, 0), name.constData());
+            QVERIFY2(block.isEmpty(), name.constData());
+
+            block = "a";
+            source = "UTF-8";
+            target = charset;
+            QVERIFY2(rg_ConvertEncoding(block, source, target, 0), name.constData());
+            QVERIFY2(!block.isEmpty(), name.constData());
+            source = charset;
+            target = "UTF-8";
+            QVERIFY2(rg_ConvertEncoding(block, source, target, 0), name.constData());
+        }
+        QVERIFY(accepted > 100);
+
+        testsupport::TempHome home;
+        for (const char* name : {"ISO-2022-KR", "csISO2022KR", "ibm-25546"}) {
+            const QString path = home.file(QString::fromLatin1(name));
+            QString encoding = QString::fromLatin1(name);
+            QVERIFY(rg_WriteTextInEncoding(QString(), path, encoding, false));
+            QCOMPARE(testsupport::readRaw(path), QByteArray());
         }
     }
 
