@@ -331,6 +331,7 @@ private Q_SLOTS:
     // With the default limits a 4000-unit subject may grow to 16 million units, not to 48 million.
     void replaceResultIsBoundedByDefault()
     {
+        plat::setTickSourceForTesting([] { return 1000u; });  // a slow machine must not hit the time budget
         const QString subject(4000, u'a');
         QString result;
         QVERIFY(deelxReplaceAll(subject, ".", "$`$'", 0, result));
