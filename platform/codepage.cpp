@@ -139,8 +139,6 @@ QString decodeCharset(QByteArrayView bytes, const QByteArray& charset, bool* ok)
     }
     if (ok)
         *ok = true;
-    if (bytes.isEmpty())
-        return {};
     QString out = decoder.decode(bytes);
     // A truncated last character stays pending in the converter: a line feed (never a trail
     // byte) flushes it as U+FFFD. What the line feed itself decodes to differs by charset (not a
