@@ -73,7 +73,11 @@ qint32 rg_VelmoraNeiCunPeiZhiJiLei::rg_LoadFromFile(const QString& path, qint32 
 
     QByteArray block;
     bool fromFallback = false;
-    if (mode != 2 || plat::statPath(path).exists()) {
+    const plat::FileType type = mode == 2 ? plat::statPath(path).type : plat::FileType::Regular;
+    if (type == plat::FileType::Unknown) {
+        // Something may be there that cannot be examined: it is not missing, and never overwritten.
+        m_loadUnreadable = true;
+    } else if (type != plat::FileType::Missing) {
         const plat::ReadStatus status = plat::readWholeFile(path, block);
         if (status != plat::ReadStatus::Ok && status != plat::ReadStatus::Missing)
             m_loadUnreadable = true;

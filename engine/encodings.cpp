@@ -618,6 +618,47 @@ QString decodeDocument(QByteArrayView bytes, QString& encoding, bool& hasMark, c
     return decodeBody(kind, encoding, bytes.sliced(std::min<qsizetype>(mark, bytes.size())), status);
 }
 
+// Decodes bytes that arrive in pieces exactly as decoding them whole would. Qt 6.4's decoders lose
+// the byte that completes (or breaks) a character begun in the previous piece, so each piece is
+// decoded only up to its last line feed, which no character of UTF-8 or of the ANSI code pages
+// spans; the rest waits for the next piece.
+class PieceDecoder {
+public:
+    explicit PieceDecoder(QStringDecoder& decoder) : m_decoder(decoder) {}
+    QChar* feed(QChar* out, QByteArrayView piece)
+    {
+        const qsizetype cut = piece.lastIndexOf('\n') + 1;
+        if (cut > 0) {
+            if (m_pending.isEmpty()) {
+                out = m_decoder.appendToBuffer(out, piece.first(cut));
+            } else {
+                m_pending.append(piece.first(cut));
+                out = m_decoder.appendToBuffer(out, m_pending);
+                m_pending.clear();
+            }
+        }
+        m_pending.append(piece.sliced(cut));
+        return out;
+    }
+    QChar* finish(QChar* out)
+    {
+        if (!m_pending.isEmpty())
+            out = m_decoder.appendToBuffer(out, m_pending);
+        m_pending.clear();
+        return flushPending(m_decoder, out);
+    }
+
+private:
+    QStringDecoder& m_decoder;
+    QByteArray m_pending;
+};
+
+QStringDecoder streamDecoder(Kind kind)
+{
+    return kind == Kind::Utf8 ? QStringDecoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom)
+                              : QStringDecoder(plat::systemCharset().constData());
+}
+
 // The streaming read of a large file. Gives false (and nothing else changed) when the file
 // needs the whole-block path: an encoding other than the system charset or UTF-8.
 bool readTextStreaming(const QString& path, QString& encoding, bool& hasMark, const QString& defaultCharset,
@@ -654,9 +695,7 @@ bool readTextStreaming(const QString& path, QString& encoding, bool& hasMark, co
         name, mark, head, [&] { return plausibleFromCounts(counter.finish(), size); }, defaultCharset);
     if (kind != Kind::System && kind != Kind::Utf8)
         return false;
-    QStringDecoder decoder = kind == Kind::Utf8
-                                 ? QStringDecoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom)
-                                 : QStringDecoder(plat::systemCharset().constData());
+    QStringDecoder decoder = streamDecoder(kind);
     if (!decoder.isValid())
         return false;
     encoding = name;
@@ -668,6 +707,7 @@ bool readTextStreaming(const QString& path, QString& encoding, bool& hasMark, co
     const qsizetype stop = firstZero >= 0 ? firstZero : size;
     text = QString(decoder.requiredSpace(std::max<qsizetype>(stop - begin, 0)) + 8, Qt::Uninitialized);
     QChar* out = text.data();
+    PieceDecoder pieces(decoder);
     qsizetype offset = 0;
     status.read = plat::readFileInChunks(
         path, kStreamChunk,
@@ -675,7 +715,7 @@ bool readTextStreaming(const QString& path, QString& encoding, bool& hasMark, co
             const qsizetype from = std::max<qsizetype>(begin - offset, 0);
             const qsizetype to = std::min<qsizetype>(stop - offset, chunk.size());
             if (from < to)
-                out = decoder.appendToBuffer(out, chunk.sliced(from, to - from));
+                out = pieces.feed(out, chunk.sliced(from, to - from));
             offset += chunk.size();
             return offset < stop;
         },
@@ -684,12 +724,37 @@ bool readTextStreaming(const QString& path, QString& encoding, bool& hasMark, co
         text.clear();
         return true;
     }
-    out = flushPending(decoder, out);
+    out = pieces.finish(out);
     text.resize(out - text.constData());
     return true;
 }
 
 }  // namespace
+
+namespace detail {
+
+QString decodeInPieces(QByteArrayView bytes, const QString& encoding, const QList<qsizetype>& cuts)
+{
+    const Kind kind = kindOf(encoding, systemCharsetName());
+    if (kind != Kind::System && kind != Kind::Utf8)
+        return {};
+    QStringDecoder decoder = streamDecoder(kind);
+    QString text(decoder.requiredSpace(bytes.size()) + 8, Qt::Uninitialized);
+    PieceDecoder pieces(decoder);
+    QChar* out = text.data();
+    qsizetype from = 0;
+    for (qsizetype cut : cuts) {
+        cut = std::clamp(cut, from, bytes.size());
+        out = pieces.feed(out, bytes.sliced(from, cut - from));
+        from = cut;
+    }
+    out = pieces.feed(out, bytes.sliced(from));
+    out = pieces.finish(out);
+    text.resize(out - text.constData());
+    return text;
+}
+
+}  // namespace detail
 
 void rg_DecodeTextBytes(QByteArray& block, const QString& path, QString& encoding, bool& hasMark, QByteArray* rawBytes,
                         const QString& defaultCharset, TextStatus* status, qint64 maxBytes)

@@ -13,6 +13,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
 
 namespace rg_Velmora_MingLingJi {
@@ -92,6 +93,9 @@ bool rg_WriteTextInEncoding(const QString& text, const QString& path, QString& e
 namespace detail {
 // rg_IsPlausibleUtf8 with the bytes fed in pieces, as large files are read (for tests).
 bool plausibleUtf8InPieces(QByteArrayView bytes, qsizetype pieceSize);
+// The streaming decode of large files with the bytes cut at the given ascending offsets (for
+// tests). Only "UTF-8" and the system charset stream; other names give an empty text.
+QString decodeInPieces(QByteArrayView bytes, const QString& encoding, const QList<qsizetype>& cuts);
 }  // namespace detail
 
 }  // namespace rg_Velmora_MingLingJi

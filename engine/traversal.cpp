@@ -148,7 +148,7 @@ qint32 rg_VelmoraBianLiZiMuLuLei::rg_WalkDroppedPaths(const QStringList& paths, 
         const plat::FileInfo info = plat::statPath(path);
         if (info.isFile())
             looseFiles.rg_AddPath(path);
-        else if (info.isDir() || !info.exists())
+        else if (info.isDir() || info.type == plat::FileType::Missing || info.type == plat::FileType::Unknown)
             folders.rg_AddPath(path);  // one that cannot be read is walked, and lists nothing
         // FIFOs, sockets and devices are never files.
     }

@@ -96,6 +96,9 @@ QByteArray encodeCharset(QStringView text, const QByteArray& charset, bool* ok, 
     }
     if (ok)
         *ok = true;
+    // Some converters (ISO-2022-KR under Qt 6.4 with ICU 72) crash on an empty text; it has no bytes anyway.
+    if (text.isEmpty())
+        return {};
     QByteArray out = encoder.encode(text);
     if (!encoder.hasError())
         return out;

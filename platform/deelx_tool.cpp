@@ -26,8 +26,9 @@ constexpr quint32 kDefaultDepthLimit = 10'000'000;
 constexpr quint32 kDefaultHeapLimitKiB = 512 * 1024;
 constexpr quint32 kDefaultTimeBudgetMs = 3000;
 // "$`" or "$'" copy a whole part of the subject per match, so a replace over a modest text could
-// ask for terabytes. Half a billion units, as much as a browser lets a string hold.
-constexpr quint32 kDefaultReplaceGrowthLimit = 1u << 29;
+// ask for terabytes. A result may hold 64 times its subject plus 32 Mi units (64 MiB).
+constexpr qsizetype kReplaceGrowthFactor = 64;
+constexpr quint32 kDefaultReplaceGrowthLimit = 32u << 20;
 
 constexpr size_t kJitStackStart = 32 * 1024;
 constexpr size_t kJitStackMax = 4 * 1024 * 1024;
@@ -320,10 +321,25 @@ int runOnce(const Pattern& p, PCRE2_SPTR s, size_t length, size_t start, uint32_
     return rc;
 }
 
+// The time one call may take: a replace or a walk over all matches shares it between its
+// searches, so many quick searches cannot add up to hours either.
+struct Budget {
+    quint32 began = 0;
+    quint32 ms = 0;
+    bool spent() const { return quint32(plat::tickCount() - began) >= ms; }
+};
+
+Budget startBudget(const QString& subject)
+{
+    return Budget{plat::tickCount(), g_timeBudgetMs.load(std::memory_order_relaxed) +
+                                         quint32(std::min<qsizetype>(subject.size() / 1000, 1 << 30))};
+}
+
 // One search from start. Unanchored searches run in windows of start positions so that the
 // time budget is checked now and then: the match limit counts per start position, and a
 // pattern that stays just under it at every position would otherwise run for hours.
-int search(const Pattern& p, const QString& subject, size_t start, uint32_t options, ThreadState& ts)
+int search(const Pattern& p, const QString& subject, size_t start, uint32_t options, ThreadState& ts,
+           const Budget& budget)
 {
     const PCRE2_SPTR s = reinterpret_cast<PCRE2_SPTR>(subject.utf16());
     const size_t length = size_t(subject.size());
@@ -331,8 +347,6 @@ int search(const Pattern& p, const QString& subject, size_t start, uint32_t opti
         pcre2_set_offset_limit(ts.matchContext, PCRE2_UNSET);
         return runOnce(p, s, length, start, options, ts);
     }
-    const quint32 budget = g_timeBudgetMs.load(std::memory_order_relaxed) + quint32(length / 1000);
-    const quint32 began = plat::tickCount();
     size_t window = 16;
     size_t from = start;
     for (;;) {
@@ -346,7 +360,7 @@ int search(const Pattern& p, const QString& subject, size_t start, uint32_t opti
         if (from < length && isLow(s[from]) && isHigh(s[from - 1]))
             ++from;  // never start inside a surrogate pair
         const quint32 now = plat::tickCount();
-        if (quint32(now - began) >= budget)
+        if (quint32(now - budget.began) >= budget.ms)
             return kErrorTimeBudget;
         const quint32 took = now - windowBegan;
         if (took < 8)
@@ -360,15 +374,18 @@ int search(const Pattern& p, const QString& subject, size_t start, uint32_t opti
 // same place, else the search moves on by one character (CR LF and surrogate pairs count as one).
 // Returns > 0 with offsets filled (2 per group, -1 for a group that took no part), or a PCRE2
 // code (PCRE2_ERROR_NOMATCH when there is none).
-int findFrom(const Pattern& p, const QString& subject, size_t from, bool afterEmpty, std::vector<qsizetype>& offsets)
+int findFrom(const Pattern& p, const QString& subject, size_t from, bool afterEmpty, std::vector<qsizetype>& offsets,
+             const Budget& budget)
 {
+    if (budget.spent())
+        return kErrorTimeBudget;
     ThreadState& ts = threadState();
     if (!ts.prepare(p.groupCount))
         return PCRE2_ERROR_NOMEMORY;
     const size_t length = size_t(subject.size());
     int rc;
     if (afterEmpty) {
-        rc = search(p, subject, from, PCRE2_NOTEMPTY_ATSTART | PCRE2_ANCHORED, ts);
+        rc = search(p, subject, from, PCRE2_NOTEMPTY_ATSTART | PCRE2_ANCHORED, ts, budget);
         if (rc == PCRE2_ERROR_NOMATCH) {
             if (from >= length)
                 return rc;
@@ -379,10 +396,10 @@ int findFrom(const Pattern& p, const QString& subject, size_t from, bool afterEm
                 from += 2;
             else
                 from += 1;
-            rc = search(p, subject, from, 0, ts);
+            rc = search(p, subject, from, 0, ts, budget);
         }
     } else {
-        rc = search(p, subject, from, 0, ts);
+        rc = search(p, subject, from, 0, ts, budget);
     }
     if (rc < 0)
         return rc;
@@ -403,6 +420,7 @@ int findFrom(const Pattern& p, const QString& subject, size_t from, bool afterEm
 struct DeelxMatchContext {
     QString subject;
     PatternPtr pattern;
+    Budget budget;  // started by DeelxTool_Match, shared by the walk's DeelxTool_MatchNext calls
     std::vector<qsizetype> offsets;
     bool matched = false;
 };
@@ -419,7 +437,7 @@ void DeelxTool_Destory(DeelxHandle handle) { delete handle; }
 namespace {
 void findInContext(DeelxMatchContext& c, size_t from, bool afterEmpty)
 {
-    const int rc = findFrom(*c.pattern, c.subject, from, afterEmpty, c.offsets);
+    const int rc = findFrom(*c.pattern, c.subject, from, afterEmpty, c.offsets, c.budget);
     c.matched = rc > 0;
     if (rc < 0 && rc != PCRE2_ERROR_NOMATCH)
         setLastError(searchErrorText(rc));
@@ -442,6 +460,7 @@ DeelxContext DeelxTool_Match(DeelxHandle handle, const QString& subject, const Q
         return nullptr;
     }
     handle->groupCount = int(c.pattern->groupCount);
+    c.budget = startBudget(subject);
     findInContext(c, 0, false);
     return &c;
 }
@@ -584,7 +603,9 @@ QString* DeelxTool_ReplaceBegin(const QString& subject, const QString& pattern, 
     const std::vector<Fragment> fragments = parseReplacement(replacement, *p);
     auto result = std::make_unique<QString>();
     const qsizetype length = subject.size();
-    const qsizetype maxResult = length + qsizetype(g_replaceGrowthLimit.load(std::memory_order_relaxed));
+    const qsizetype maxResult =
+        kReplaceGrowthFactor * length + qsizetype(g_replaceGrowthLimit.load(std::memory_order_relaxed));
+    const Budget budget = startBudget(subject);
     // Appends a piece of the result; false, with nothing appended, when it would grow too long.
     auto append = [&](QStringView piece) {
         if (piece.size() > maxResult - result->size())
@@ -598,7 +619,7 @@ QString* DeelxTool_ReplaceBegin(const QString& subject, const QString& pattern, 
     bool replacedAny = false;
     std::vector<qsizetype> ov;
     for (int done = 0; count < 0 || done < count; ++done) {
-        const int rc = findFrom(*p, subject, size_t(from), afterEmpty, ov);
+        const int rc = findFrom(*p, subject, size_t(from), afterEmpty, ov, budget);
         if (rc == PCRE2_ERROR_NOMATCH)
             break;
         if (rc < 0) {

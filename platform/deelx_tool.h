@@ -8,7 +8,9 @@
 // matches around it. Compiled patterns are kept in a small process-wide cache and shared between
 // threads; everything a match writes (match data, JIT stack, limits, the last error) belongs to
 // the calling thread. Match, depth, heap and time limits stop a hostile pattern or subject, and a
-// growth limit a replace whose result would not fit in memory.
+// growth limit a replace whose result would not fit in memory. The time limit holds for a whole
+// call: a replace, or a walk from DeelxTool_Match through its DeelxTool_MatchNext calls, gets 3 s
+// plus 1 ms per 1000 subject units in all, however many matches it finds.
 //
 // Use of a handle: one thread at a time. A match context belongs to its handle: it stays usable
 // until the next DeelxTool_Match on that handle or the handle's destruction.
@@ -56,8 +58,9 @@ bool DeelxTool_GetGroupSpan(DeelxContext context, int group, qsizetype* start, q
 // of them (-1: all). In the replacement "$1".."$99" and "${name}" stand for groups, "$0" and "$&"
 // for the whole match, "$`" and "$'" for the text before and after it, "$$" for "$"; any other
 // "$" is itself. Returns null, with the last error set, when the pattern does not compile, a
-// search was stopped by a limit or the result would outgrow the subject by more than the growth
-// limit: the caller keeps its own text then. Free with DeelxTool_ReplaceEnd.
+// search was stopped by a limit (the time limit counts for the whole replace) or the result would
+// be longer than 64 times the subject plus 32 Mi units (64 MiB): the caller keeps its own text then. Free with
+// DeelxTool_ReplaceEnd.
 QString* DeelxTool_ReplaceBegin(const QString& subject, const QString& pattern, const QString& replacement, int start,
                                 int count, int flags);
 void DeelxTool_ReplaceEnd(QString* text);
@@ -77,8 +80,8 @@ struct DeelxLimits {
     quint32 matchLimit = 0;    // backtracking steps from one start position
     quint32 depthLimit = 0;    // nesting of backtracking frames (interpreter)
     quint32 heapLimitKiB = 0;  // memory of backtracking frames (interpreter)
-    quint32 timeBudgetMs = 0;  // wall time of one search, plus 1 ms per 1000 subject units
-    // UTF-16 units a replace may add to its subject.
+    quint32 timeBudgetMs = 0;  // wall time of one whole call, plus 1 ms per 1000 subject units
+    // UTF-16 units a replace result may hold beyond 64 times its subject.
     quint32 replaceGrowthLimit = 0;
 };
 DeelxLimits deelxLimits();

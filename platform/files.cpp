@@ -1,11 +1,14 @@
 #include "platform/files.h"
 
+#include "platform/dir_reader.h"
+#include "platform/message_box.h"
 #include "platform/paths.h"
 #include "platform/program_folder.h"
 
 #include <QDateTime>
 
 #include <QList>
+#include <QStringList>
 
 #include <atomic>
 #include <cerrno>
@@ -33,6 +36,7 @@ int fail(int err)
 struct FailureRule {
     unsigned ops;
     QString prefix;
+    int remaining;  // < 0: every time
 };
 
 std::atomic<bool> g_anyFailureRule{false};
@@ -111,15 +115,44 @@ mode_t processUmask()
     return 022;
 }
 
+// The path a write goes to: the file a link names (links resolved), else the path itself. False,
+// with errno set, when the path cannot be examined or its link cannot be resolved (a path longer
+// than PATH_MAX, a loop): writing at the link would replace it and leave its file as it was. A
+// dangling link has no file behind it and is written over.
+bool resolveWriteTarget(const QString& path, QString& real)
+{
+    real = path;
+    const FileInfo own = statPath(path, false);
+    if (own.type == FileType::Unknown)
+        return false;
+    if (own.type != FileType::Symlink)
+        return true;
+    if (failureInjected(FsOp::Resolve, path)) {
+        fail(ENAMETOOLONG);
+        return false;
+    }
+    char* resolved = ::realpath(pathToBytes(path).constData(), nullptr);
+    if (!resolved) {
+        const int err = errno;
+        if (err == ENOENT && statPath(path).type == FileType::Missing)
+            return true;  // dangling
+        fail(err);
+        return false;
+    }
+    real = pathFromBytes(QByteArray(resolved));
+    std::free(resolved);
+    return true;
+}
+
 }  // namespace
 
 int lastError() { return t_lastError; }
 QString lastErrorText() { return QString::fromLocal8Bit(std::strerror(t_lastError)); }
 
-void failForTesting(FsOp op, const QString& pathPrefix)
+void failForTesting(FsOp op, const QString& pathPrefix, int times)
 {
     std::lock_guard lock(g_failureMutex);
-    failureRules().append({unsigned(op), pathPrefix});
+    failureRules().append({unsigned(op), pathPrefix, times > 0 ? times : -1});
     g_anyFailureRule = true;
 }
 
@@ -135,8 +168,10 @@ bool failureInjected(FsOp op, const QString& path)
     if (!g_anyFailureRule.load(std::memory_order_relaxed))
         return false;
     std::lock_guard lock(g_failureMutex);
-    for (const FailureRule& rule : failureRules()) {
-        if ((rule.ops & unsigned(op)) && path.startsWith(rule.prefix)) {
+    for (FailureRule& rule : failureRules()) {
+        if ((rule.ops & unsigned(op)) && rule.remaining != 0 && path.startsWith(rule.prefix)) {
+            if (rule.remaining > 0)
+                --rule.remaining;
             fail(EACCES);
             return true;
         }
@@ -147,13 +182,19 @@ bool failureInjected(FsOp op, const QString& path)
 FileInfo statPath(const QString& path, bool followLinks)
 {
     FileInfo info;
-    if (path.isEmpty() || failureInjected(FsOp::Stat, path))
+    if (path.isEmpty())
         return info;
+    if (failureInjected(FsOp::Stat, path)) {
+        info.type = FileType::Unknown;
+        return info;
+    }
     const QByteArray bytes = pathToBytes(path);
     struct statx sx;
     const int flags = followLinks ? 0 : AT_SYMLINK_NOFOLLOW;
     if (::statx(AT_FDCWD, bytes.constData(), flags, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) {
         fail(errno);
+        if (errno != ENOENT && errno != ENOTDIR)
+            info.type = FileType::Unknown;
         return info;
     }
     switch (sx.stx_mode & S_IFMT) {
@@ -232,18 +273,20 @@ bool writeFileSafely(const QString& path, const QByteArray& data, bool privateFi
     }
     if (failureInjected(FsOp::Write, path))
         return false;
-    QByteArray target = pathToBytes(path);
-    QByteArray folder = pathToBytes(parentOf(path));
     // A settings file the user replaced by a link stays a link: write where it points.
-    struct stat lst;
-    if (::lstat(target.constData(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
-        if (char* real = ::realpath(target.constData(), nullptr)) {
-            target = real;
-            std::free(real);
-            const qsizetype slash = target.lastIndexOf('/');
-            folder = slash <= 0 ? QByteArray("/") : target.left(slash);
-        }
+    QString real;
+    if (!resolveWriteTarget(path, real))
+        return false;
+    const FileInfo info = statPath(real);
+    // What cannot be examined is not written over, and its mode is not guessed.
+    if (info.type == FileType::Unknown)
+        return false;
+    if (info.exists() && !info.isFile()) {  // a FIFO, device or folder is never replaced by a file
+        fail(info.isDir() ? EISDIR : EINVAL);
+        return false;
     }
+    const QByteArray target = pathToBytes(real);
+    const QByteArray folder = pathToBytes(parentOf(real));
     QByteArray temp = folder + (folder.endsWith('/') ? "" : "/") + ".pellidor-write-XXXXXX";
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) {
@@ -251,9 +294,8 @@ bool writeFileSafely(const QString& path, const QByteArray& data, bool privateFi
         return false;
     }
     mode_t mode;
-    struct stat st;
-    if (::stat(target.constData(), &st) == 0) {
-        mode = st.st_mode & 07777;
+    if (info.exists()) {
+        mode = info.mode & 07777;
     } else if (privateFile) {
         mode = 0600;
     } else {
@@ -369,20 +411,75 @@ bool removeEmptyFolder(const QString& path)
 
 namespace {
 
-// Rewrites an open file from its start with data and cuts it to that length.
-bool rewriteInPlace(const QByteArray& target, const QByteArray& data)
+enum class Rewrite { Done, Untouched, Changed };
+
+// Rewrites a file from its start with data and cuts it to that length. Untouched: it could not be
+// opened for writing (a read-only mount), so its content is as it was.
+Rewrite rewriteInPlace(const QString& path, const QByteArray& data)
 {
-    const int fd = ::open(target.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    bool ok = writeAllToDescriptor(fd, data.constData(), data.size()) && ::ftruncate(fd, off_t(data.size())) == 0 &&
-              ::fsync(fd) == 0;
-    const int err = errno;
-    if (::close(fd) != 0)
+    if (failureInjected(FsOp::Write, path))
+        return Rewrite::Untouched;
+    const int fd = ::open(pathToBytes(path).constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        fail(errno);
+        return Rewrite::Untouched;
+    }
+    bool ok;
+    if (failureInjected(FsOp::PartialWrite, path)) {
+        writeAllToDescriptor(fd, data.constData(), data.size() / 2);
+        errno = ENOSPC;
         ok = false;
-    else
-        errno = err;
-    return ok;
+    } else {
+        ok = writeAllToDescriptor(fd, data.constData(), data.size()) && ::ftruncate(fd, off_t(data.size())) == 0 &&
+             ::fsync(fd) == 0;
+    }
+    int err = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (ok)
+        return Rewrite::Done;
+    fail(err);
+    return Rewrite::Changed;
+}
+
+QString backupFolder() { return joinPath(userCacheFolder(), u"backup"); }
+
+// The file's name as its copies carry it, cut so that a copy's name stays within the 255 bytes a
+// name may have.
+QString backupSuffix(const QString& real, quint64 inode)
+{
+    QString name = real.mid(real.lastIndexOf(u'/') + 1);
+    while (pathToBytes(name).size() > 200)
+        name.chop(1);
+    return u'-' + QString::number(inode) + u'-' + name;
+}
+
+// Copies of this file's old content that an interrupted save left in the cache folder.
+QStringList leftoverBackups(const QString& real, quint64 inode)
+{
+    QStringList found;
+    const QString folder = backupFolder();
+    const QString suffix = backupSuffix(real, inode);
+    DirReader reader;
+    if (!reader.open(folder))
+        return found;
+    const char* name;
+    qsizetype length;
+    FileType type;
+    while (reader.next(name, length, type)) {
+        const QString entry = pathFromBytes(name, length);
+        // "<milliseconds><suffix>"
+        if (type == FileType::Regular && entry.endsWith(suffix) && entry.size() > suffix.size()) {
+            bool number = false;
+            entry.left(entry.size() - suffix.size()).toLongLong(&number);
+            if (number)
+                found.append(joinPath(folder, entry));
+        }
+    }
+    found.sort();
+    return found;
 }
 
 }  // namespace
@@ -393,22 +490,27 @@ bool writeDocument(const QString& path, const QByteArray& data)
         fail(ENOENT);
         return false;
     }
-    if (failureInjected(FsOp::Write, path))
+    // Write the file the link names, not over the link.
+    QString real;
+    if (!resolveWriteTarget(path, real))
         return false;
-    // Write the file the link names, not over the link. A dangling link is replaced by the file.
-    QString real = path;
-    if (statPath(path, false).type == FileType::Symlink) {
-        if (char* resolved = ::realpath(pathToBytes(path).constData(), nullptr)) {
-            real = pathFromBytes(QByteArray(resolved));
-            std::free(resolved);
-        }
-    }
-    if (real != path && failureInjected(FsOp::Write, real))
+    // A failure asked for the real file is made where that file is written, as a read-only mount would.
+    if (real != path && failureInjected(FsOp::Write, path))
         return false;
     const FileInfo info = statPath(real);
+    if (info.type == FileType::Unknown)
+        return false;
     if (info.exists() && !info.isFile()) {
         fail(info.isDir() ? EISDIR : EINVAL);
         return false;
+    }
+    if (info.isFile()) {
+        const QStringList leftovers = leftoverBackups(real, info.inode);
+        if (!leftovers.isEmpty())
+            messageBox(nullptr,
+                       QStringLiteral("上次保存“%1”时中断，原内容的副本仍保存在：\n").arg(displayPath(real)) +
+                           displayPath(leftovers.join(u'\n')),
+                       QStringLiteral("信息:"), MbOk | MbIconWarning);
     }
     const QByteArray folder = pathToBytes(parentOf(real));
     const bool inPlace = info.isFile() && (info.linkCount > 1 || ::access(folder.constData(), W_OK) != 0);
@@ -420,22 +522,26 @@ bool writeDocument(const QString& path, const QByteArray& data)
     QByteArray old;
     if (readWholeFile(real, old) != ReadStatus::Ok)
         return false;
-    const QString backupFolder = joinPath(userCacheFolder(), u"backup");
-    // The file's name, cut so that the copy's name stays within the 255 bytes a name may have.
-    QString name = real.mid(real.lastIndexOf(u'/') + 1);
-    while (pathToBytes(name).size() > 200)
-        name.chop(1);
-    const QString backup = joinPath(backupFolder, QString::number(QDateTime::currentMSecsSinceEpoch()) + u'-' +
-                                                      QString::number(info.inode) + u'-' + name);
-    if (!makeFolderChain(backupFolder) || !writeFileSafely(backup, old, true))
+    const QString backup =
+        joinPath(backupFolder(), QString::number(QDateTime::currentMSecsSinceEpoch()) + backupSuffix(real, info.inode));
+    if (!makeFolderChain(backupFolder()) || !writeFileSafely(backup, old, true))
         return false;
-    const QByteArray target = pathToBytes(real);
-    if (rewriteInPlace(target, data)) {
-        ::unlink(pathToBytes(backup).constData());
+    const Rewrite written = rewriteInPlace(real, data);
+    if (written == Rewrite::Done) {
+        removeFile(backup);
         return true;
     }
-    const int err = errno;
-    rewriteInPlace(target, old);  // best effort; the copy stays in the cache folder either way
+    const int err = lastError();
+    // A file that was not touched, or that holds its old content again, needs no copy.
+    if (written == Rewrite::Untouched || rewriteInPlace(real, old) == Rewrite::Done) {
+        removeFile(backup);
+        fail(err);
+        return false;
+    }
+    messageBox(nullptr,
+               QStringLiteral("保存“%1”失败，文件只写入了一部分，原内容也未能写回。原内容的副本保存在：\n%2")
+                   .arg(displayPath(real), displayPath(backup)),
+               QStringLiteral("信息:"), MbOk | MbIconError);
     fail(err);
     return false;
 }

@@ -8,7 +8,10 @@
 
 namespace plat {
 
-enum class FileType { Missing, Regular, Directory, Symlink, Other };
+// Unknown: the path could not be examined for another reason than a missing name (permission,
+// a link loop, an I/O error); something may be there, so it counts as existing and is never
+// written over or replaced on a guess.
+enum class FileType { Missing, Regular, Directory, Symlink, Other, Unknown };
 
 struct FileInfo {
     FileType type = FileType::Missing;
@@ -29,6 +32,7 @@ struct FileInfo {
 };
 
 // followLinks: a link reports its target (a dangling link is Missing); otherwise the link itself.
+// Missing only when the name does not exist (ENOENT, ENOTDIR); any other failure is Unknown.
 FileInfo statPath(const QString& path, bool followLinks = true);
 inline bool pathExists(const QString& path) { return statPath(path, false).exists(); }
 
@@ -40,15 +44,19 @@ ReadStatus readWholeFile(const QString& path, QByteArray& out, qint64 maxBytes =
 
 // The program's own files: written to a temporary file beside the target, synced, then renamed
 // over it. A failure leaves the old file as it was. A new file gets mode 0666 & ~umask, or 0600
-// when privateFile is set; an existing file keeps its mode.
+// when privateFile is set; an existing file keeps its mode. A link is written where it points and
+// stays a link (a dangling one is replaced). Fails, writing nothing, when the target or its link
+// cannot be examined or resolved, or exists and is not a regular file.
 bool writeFileSafely(const QString& path, const QByteArray& data, bool privateFile = false);
 
 // A user's document: written beside its real file (symbolic links resolved) through a temporary
 // file and a rename, keeping the file's mode. When the file has several hard links, or its folder
 // is not writable, the old content is first copied to the per-user cache folder and the file is
-// rewritten in place; the copy is removed after a successful write and kept after a failed one.
-// A failure leaves the old content (restored from the copy if need be) and returns false. Only
-// regular files are written.
+// rewritten in place; the copy is removed unless a failed write left the file changed and the old
+// content could not be written back, which is then shown to the user with the copy's path. A copy
+// left behind by an earlier save (a crash) is named to the user at the next save of that file and
+// kept. A failure leaves the old content and returns false. Only regular files are written; a link
+// that cannot be resolved is a failed save.
 bool writeDocument(const QString& path, const QByteArray& data);
 
 // Reads a regular file in chunks of at most chunkSize bytes, handing each to sink in order; sink
@@ -86,10 +94,13 @@ enum class FsOp : unsigned {
     MakeFolder = 32,
     List = 64,
     Copy = 128,
-    ListEntries = 256
+    ListEntries = 256,
+    Resolve = 512,       // resolving a link to its target
+    PartialWrite = 1024  // rewriting a file in place: half the bytes are written, then the disk is full
 };
-// Every operation of the given kinds on a path that starts with pathPrefix fails (EACCES).
-void failForTesting(FsOp op, const QString& pathPrefix);
+// Every operation of the given kinds on a path that starts with pathPrefix fails (EACCES; ENOSPC
+// for PartialWrite). times > 0: only the first that many such operations fail.
+void failForTesting(FsOp op, const QString& pathPrefix, int times = -1);
 void clearFailuresForTesting();
 // True when a test asked the operation on that path to fail; sets errno to EACCES then.
 bool failureInjected(FsOp op, const QString& path);

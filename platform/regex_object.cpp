@@ -23,6 +23,7 @@ qint32 collectMatchesIntoText(const QString& subject, const QString& pattern, co
     constexpr qint32 kMaxMatches = 1000;
     RegexObject engine;
     QSet<QString> seen;
+    QString found;
     qint32 count = 0;
     for (DeelxContext c = DeelxTool_Match(engine.handle(), subject, pattern, 0); DeelxTool_IsMatch(c) != 0;
          DeelxTool_MatchNext(c)) {
@@ -33,11 +34,15 @@ qint32 collectMatchesIntoText(const QString& subject, const QString& pattern, co
             seen.insert(text);
         }
         if (count > 0)
-            out += separator;
-        out += text;
+            found += separator;
+        found += text;
         if (++count >= kMaxMatches)
             break;
     }
+    // A walk stopped by a limit found only some of the matches: the caller keeps its text.
+    if (!DeelxTool_GetLastError().isEmpty())
+        return 0;
+    out += found;
     return count;
 }
 

@@ -26,7 +26,8 @@ private:
 
 // Appends the matches of pattern in subject, in order, to out, separated by separator; with
 // noRepeats a match equal to one already appended is skipped. Stops after the 1000th appended
-// match. Returns the number appended. Runs on a handle of its own, so any thread may call it.
+// match. Returns the number appended. A search stopped by a limit appends nothing and returns 0
+// (DeelxTool_GetLastError() says why). Runs on a handle of its own, so any thread may call it.
 qint32 collectMatchesIntoText(const QString& subject, const QString& pattern, const QString& separator, bool noRepeats,
                               QString& out);
 

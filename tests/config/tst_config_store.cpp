@@ -263,6 +263,12 @@ private Q_SLOTS:
         QCOMPARE(store.rg_ReadLargeValue(u"k"_qs, u"d"_qs), u"precious"_qs);
         QVERIFY(store.rg_WriteLargeValue(u"k"_qs, u"new"_qs));
         QCOMPARE(readRaw(file), le(u"new"_qs));
+
+        // One that cannot even be examined is not written over, whether it was read or not.
+        plat::failForTesting(plat::FsOp::Stat, file);
+        QVERIFY(!store.rg_WriteLargeValue(u"k"_qs, u"newer"_qs));
+        plat::clearFailuresForTesting();
+        QCOMPARE(readRaw(file), le(u"new"_qs));
     }
 
     void findEntries_data()

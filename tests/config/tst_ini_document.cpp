@@ -239,13 +239,21 @@ private Q_SLOTS:
         QVERIFY(doc.digest() != oldDigest);
     }
 
+    // A file that cannot be read, or not even examined, is not missing: it keeps its content.
+    void unreadableFileIsNeverOverwritten_data()
+    {
+        QTest::addColumn<plat::FsOp>("failing");
+        QTest::newRow("read") << plat::FsOp::Read;
+        QTest::newRow("stat") << plat::FsOp::Stat;
+    }
     void unreadableFileIsNeverOverwritten()
     {
+        QFETCH(plat::FsOp, failing);
         TempHome home;
         const QString path = home.file(u"u.ini"_qs);
-        const QByteArray original = utf16File(u"[a]\r\nk=precious\r\n"_qs);
+        const QByteArray original = utf16File(u"[a]\r\nk=precious\r\n[b]\r\nk=2\r\n"_qs);
         QVERIFY(writeRaw(path, original));
-        plat::failForTesting(plat::FsOp::Read, path);
+        plat::failForTesting(failing, path);
         rg_VelmoraNeiCunPeiZhiJiLei doc;
         QCOMPARE(doc.rg_LoadFromFile(path, 2), 1);
         QVERIFY(doc.sections().empty());

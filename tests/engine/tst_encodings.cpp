@@ -5,8 +5,10 @@
 #include "support/test_support.h"
 
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QtTest>
 #include <sys/stat.h>
+#include <unicode/ucnv.h>
 #include <unistd.h>
 
 using namespace rg_Velmora_MingLingJi;
@@ -386,6 +388,20 @@ private Q_SLOTS:
         QTest::newRow("UTF8 keeps the mark") << hex("EFBBBF") + fill(hex("E4BDA0")) << "utf8"
                                              << ""
                                              << "UTF-8";
+        // Large files are read in pieces of 256 KiB; a character begun at the end of one piece
+        // is completed, or broken, by the first byte of the next.
+        const qsizetype piece = 256 * 1024;
+        QTest::newRow("UTF-8 broken across pieces")
+            << QByteArray(piece - 3, 'a') + hex("61E4B8") + "X" + fill(hex("E4BDA0")) << ""
+            << ""
+            << "UTF-8";
+        QTest::newRow("UTF-8 completed across pieces")
+            << QByteArray(piece - 2, 'a') + hex("E4B8AD") + "X" + fill(hex("E4BDA0")) << ""
+            << ""
+            << "UTF-8";
+        QTest::newRow("GBK across pieces") << QByteArray(piece - 1, 'a') + fill(hex("C4E3")) << ""
+                                           << ""
+                                           << "GBK";
         QTest::newRow("UTF-8 cut at a zero") << fill(hex("E4BDA0")) + hex("E5A500") + fill(hex("41")) << ""
                                              << ""
                                              << "UTF-8";
@@ -439,6 +455,63 @@ private Q_SLOTS:
             while (i < streamed.size() && i < whole.size() && streamed[i] == whole[i])
                 ++i;
             QFAIL(qPrintable(QString("texts differ at %1 of %2/%3").arg(i).arg(streamed.size()).arg(whole.size())));
+        }
+    }
+
+    // The streaming decode, cut anywhere, gives the text of decoding the whole block, in UTF-8 and
+    // in the ANSI code pages, with valid and broken characters alike.
+    void piecesDecodeAsTheWholeBlock_data()
+    {
+        QTest::addColumn<int>("codePage");
+        QTest::addColumn<QString>("encoding");
+        QTest::addColumn<QByteArray>("characters");  // whole characters of the charset, two bytes each
+        QTest::newRow("UTF-8") << 936 << "UTF-8" << hex("C3A9D0B4");
+        QTest::newRow("GBK") << 936 << "GBK" << hex("C4E3BAC3");
+        QTest::newRow("Big5") << 950 << "BIG5" << hex("A4A4A4E5");
+        QTest::newRow("Shift_JIS") << 932 << "SHIFT_JIS" << hex("82A0935F");
+        QTest::newRow("windows-949") << 949 << "KS_C_5601-1987" << hex("B0A1C7D1");
+    }
+    void piecesDecodeAsTheWholeBlock()
+    {
+        QFETCH(int, codePage);
+        QFETCH(QString, encoding);
+        QFETCH(QByteArray, characters);
+        plat::setSystemCodePageForTesting(codePage);
+        auto restore = qScopeGuard([] { plat::setSystemCodePageForTesting(936); });
+        if (encoding != "UTF-8")
+            QCOMPARE(rg_GetCodePageName(codePage), encoding);  // decoded as the system charset
+        QRandomGenerator random(20261216);
+        for (int round = 0; round < 200; ++round) {
+            // Whole characters, three-byte UTF-8 ones, lone lead and trail bytes, ASCII and line feeds.
+            QByteArray bytes;
+            while (bytes.size() < 300) {
+                switch (random.bounded(6)) {
+                case 0:
+                    bytes += characters.mid(2 * random.bounded(int(characters.size() / 2)), 2);
+                    break;
+                case 1:
+                    bytes += hex("E4B8AD");
+                    break;
+                case 2:
+                    bytes += char(0x80 + random.bounded(0x80));
+                    break;
+                case 3:
+                    bytes += '\n';
+                    break;
+                default:
+                    bytes += char('A' + random.bounded(26));
+                    break;
+                }
+            }
+            QList<qsizetype> cuts;
+            for (qsizetype at = random.bounded(8); at < bytes.size(); at += 1 + random.bounded(12))
+                cuts.append(at);
+            QString name = encoding;
+            bool mark = false;
+            const QString whole = decodeBlock(bytes, name, mark);
+            const QString pieces = detail::decodeInPieces(bytes, encoding, cuts);
+            QVERIFY(!whole.isEmpty());
+            QVERIFY2(pieces == whole, qPrintable(QString("round %1: %2").arg(round).arg(QString(bytes.toHex()))));
         }
     }
 
@@ -588,6 +661,57 @@ private Q_SLOTS:
             QVERIFY(rg_ConvertEncoding(block, source, target, 0, {}, &lossy));
             QCOMPARE(block, QByteArray("a?b"));
             QVERIFY(lossy);
+        }
+    }
+
+    // Every name a converter accepts (ICU's converters and all their aliases) converts an empty
+    // text to no bytes and back, and one character there and back again. Some converters crashed
+    // on an empty text.
+    void everyCharsetConvertsEmptyAndShortTexts()
+    {
+        QSet<QByteArray> names;
+        UErrorCode err = U_ZERO_ERROR;
+        for (int32_t i = 0; i < ucnv_countAvailable(); ++i) {
+            const char* name = ucnv_getAvailableName(i);
+            names.insert(name);
+            err = U_ZERO_ERROR;
+            const uint16_t aliases = ucnv_countAliases(name, &err);
+            for (uint16_t k = 0; U_SUCCESS(err) && k < aliases; ++k)
+                names.insert(ucnv_getAlias(name, k, &err));
+        }
+        QVERIFY(names.contains("csISO2022KR"));
+        int accepted = 0;
+        for (const QByteArray& name : std::as_const(names)) {
+            if (!plat::isKnownCharset(name))
+                continue;
+            ++accepted;
+            const QString charset = QString::fromLatin1(name);
+            QByteArray block;
+            QString source = "UTF-8", target = charset;
+            QVERIFY2(rg_ConvertEncoding(block, source, target, 0), name.constData());
+            QVERIFY2(block.isEmpty(), name.constData());
+            source = charset;
+            target = "UTF-8";
+            QVERIFY2(rg_ConvertEncoding(block, source, target, 0), name.constData());
+            QVERIFY2(block.isEmpty(), name.constData());
+
+            block = "a";
+            source = "UTF-8";
+            target = charset;
+            QVERIFY2(rg_ConvertEncoding(block, source, target, 0), name.constData());
+            QVERIFY2(!block.isEmpty(), name.constData());
+            source = charset;
+            target = "UTF-8";
+            QVERIFY2(rg_ConvertEncoding(block, source, target, 0), name.constData());
+        }
+        QVERIFY(accepted > 100);
+
+        testsupport::TempHome home;
+        for (const char* name : {"ISO-2022-KR", "csISO2022KR", "ibm-25546"}) {
+            const QString path = home.file(QString::fromLatin1(name));
+            QString encoding = QString::fromLatin1(name);
+            QVERIFY(rg_WriteTextInEncoding(QString(), path, encoding, false));
+            QCOMPARE(testsupport::readRaw(path), QByteArray());
         }
     }
 

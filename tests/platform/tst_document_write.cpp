@@ -1,5 +1,7 @@
+#include "engine/encodings.h"
 #include "platform/files.h"
 #include "platform/program_folder.h"
+#include "util/path_commands.h"
 
 #include "support/test_support.h"
 
@@ -10,6 +12,51 @@
 
 using testsupport::readRaw;
 using testsupport::writeRaw;
+
+namespace {
+
+// The three ways a file of ours or a user's document is written; true on success.
+enum class Writer { Document, Safely, Bytes, Text };
+
+bool writeWith(Writer writer, const QString& path, const QByteArray& data)
+{
+    switch (writer) {
+    case Writer::Document:
+        return plat::writeDocument(path, data);
+    case Writer::Safely:
+        return plat::writeFileSafely(path, data);
+    case Writer::Bytes:
+        return rg_Velmora_MingLingJi::rg_WriteBytesToFile(path, data) == 1;
+    case Writer::Text: {
+        QString encoding = QStringLiteral("UTF-8");
+        return rg_Velmora_MingLingJi::rg_WriteTextInEncoding(QString::fromUtf8(data), path, encoding, false);
+    }
+    }
+    return false;
+}
+
+void addWriterRows()
+{
+    QTest::addColumn<Writer>("writer");
+    QTest::newRow("writeDocument") << Writer::Document;
+    QTest::newRow("writeFileSafely") << Writer::Safely;
+    QTest::newRow("rg_WriteBytesToFile") << Writer::Bytes;
+    QTest::newRow("rg_WriteTextInEncoding") << Writer::Text;
+}
+
+QStringList backups() { return QDir(plat::userCacheFolder() + "/backup").entryList(QDir::Files); }
+
+bool makeLink(const QString& target, const QString& link)
+{
+    return ::symlink(plat::pathToBytes(target).constData(), plat::pathToBytes(link).constData()) == 0;
+}
+
+bool makeHardLink(const QString& from, const QString& to)
+{
+    return ::link(plat::pathToBytes(from).constData(), plat::pathToBytes(to).constData()) == 0;
+}
+
+}  // namespace
 
 class TestDocumentWrite : public QObject {
     Q_OBJECT
@@ -86,6 +133,171 @@ private Q_SLOTS:
         QVERIFY(!plat::writeDocument(fifo, "new"));
         QCOMPARE(plat::statPath(fifo).type, plat::FileType::Other);
         QVERIFY(!plat::writeDocument(home.path(), "new"));
+    }
+
+    // "Missing" is only a name that does not exist; what cannot be examined may be there.
+    void statTellsMissingFromUnknown()
+    {
+        testsupport::TempHome home;
+        const QString file = home.file("file.txt");
+        QVERIFY(writeRaw(file, "x"));
+        QCOMPARE(plat::statPath(home.file("missing")).type, plat::FileType::Missing);
+        QCOMPARE(plat::statPath(file + "/below").type, plat::FileType::Missing);
+        QVERIFY(makeLink(home.file("loop-b"), home.file("loop-a")));
+        QVERIFY(makeLink(home.file("loop-a"), home.file("loop-b")));
+        QCOMPARE(plat::statPath(home.file("loop-a"), false).type, plat::FileType::Symlink);
+        QCOMPARE(plat::statPath(home.file("loop-a")).type, plat::FileType::Unknown);
+        plat::failForTesting(plat::FsOp::Stat, file);
+        const plat::FileInfo info = plat::statPath(file);
+        QCOMPARE(info.type, plat::FileType::Unknown);
+        QVERIFY(info.exists());
+        QVERIFY(plat::pathExists(file));
+    }
+
+    // A link whose file cannot be found is a failed save: the link stays and its file is as it was.
+    void unresolvableLinkFailsTheSave_data() { addWriterRows(); }
+    void unresolvableLinkFailsTheSave()
+    {
+        QFETCH(Writer, writer);
+        testsupport::TempHome home;
+        const QString target = home.file("doc.txt");
+        const QString link = home.file("link.txt");
+        QVERIFY(writeRaw(target, "old"));
+        QVERIFY(makeLink(target, link));
+        plat::failForTesting(plat::FsOp::Resolve, link);  // as for a path longer than PATH_MAX
+        QVERIFY(!writeWith(writer, link, "new"));
+        QCOMPARE(plat::statPath(link, false).type, plat::FileType::Symlink);
+        QCOMPARE(readRaw(target), QByteArray("old"));
+        plat::clearFailuresForTesting();
+
+        // A loop of links, for real.
+        const QString loop = home.file("loop-a");
+        QVERIFY(makeLink(home.file("loop-b"), loop));
+        QVERIFY(makeLink(loop, home.file("loop-b")));
+        QVERIFY(!writeWith(writer, loop, "new"));
+        QCOMPARE(plat::statPath(loop, false).type, plat::FileType::Symlink);
+
+        // A dangling link has no file to keep: the save makes one.
+        const QString dangling = home.file("dangling.txt");
+        QVERIFY(makeLink(home.file("gone.txt"), dangling));
+        QVERIFY(writeWith(writer, dangling, "new"));
+        QCOMPARE(readRaw(dangling), QByteArray("new"));
+    }
+
+    // FIFOs, devices and folders are never replaced by a file, directly or through a link.
+    void specialTargetsAreRefused_data() { addWriterRows(); }
+    void specialTargetsAreRefused()
+    {
+        QFETCH(Writer, writer);
+        testsupport::TempHome home;
+        const QString fifo = home.file("fifo");
+        QCOMPARE(::mkfifo(plat::pathToBytes(fifo).constData(), 0600), 0);
+        QVERIFY(makeLink(fifo, home.file("to-fifo")));
+        QVERIFY(plat::makeFolderChain(home.file("folder")));
+        for (const QString& path : {fifo, home.file("to-fifo"), QString("/dev/null"), home.file("folder")}) {
+            const plat::FileType before = plat::statPath(path, false).type;
+            QVERIFY2(!writeWith(writer, path, "new"), qPrintable(path));
+            QCOMPARE(plat::statPath(path, false).type, before);
+        }
+        QCOMPARE(plat::statPath(fifo).type, plat::FileType::Other);
+    }
+
+    // A target that exists but cannot be examined is not written: its mode would be a guess.
+    void unexaminableTargetIsNotWritten_data() { addWriterRows(); }
+    void unexaminableTargetIsNotWritten()
+    {
+        QFETCH(Writer, writer);
+        testsupport::TempHome home;
+        const QString path = home.file("doc.txt");
+        QVERIFY(writeRaw(path, "old"));
+        QCOMPARE(::chmod(plat::pathToBytes(path).constData(), 0640), 0);
+        plat::failForTesting(plat::FsOp::Stat, path);
+        QVERIFY(!writeWith(writer, path, "new"));
+        plat::clearFailuresForTesting();
+        QCOMPARE(readRaw(path), QByteArray("old"));
+        QCOMPARE(plat::statPath(path).mode & 07777, 0640u);
+        QVERIFY(writeWith(writer, path, "new"));
+        QCOMPARE(plat::statPath(path).mode & 07777, 0640u);
+    }
+
+    // A file rewritten in place (several hard links) that could not be opened for writing, as on
+    // a read-only mount, was not touched: no copy of it stays behind.
+    void untouchedDocumentLeavesNoBackup()
+    {
+        testsupport::TempHome home;
+        testsupport::ScriptedMessageBoxes boxes;
+        const QString a = home.file("a.txt");
+        QVERIFY(writeRaw(a, "old content"));
+        QVERIFY(makeHardLink(a, home.file("b.txt")));
+        plat::failForTesting(plat::FsOp::Write, a);
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(!plat::writeDocument(a, "new"));
+        QCOMPARE(readRaw(a), QByteArray("old content"));
+        QCOMPARE(backups(), QStringList());
+        QVERIFY(boxes.asked().isEmpty());
+    }
+
+    // A rewrite in place that stops half way writes the old content back. When that fails too, the
+    // user is told where the copy of the old content is, and the copy stays.
+    void halfWrittenDocumentIsRestored_data()
+    {
+        QTest::addColumn<int>("failures");  // writes that fail; -1: all of them
+        QTest::addColumn<bool>("restored");
+        QTest::newRow("passing failure") << 1 << true;
+        QTest::newRow("lasting failure") << -1 << false;
+    }
+    void halfWrittenDocumentIsRestored()
+    {
+        QFETCH(int, failures);
+        QFETCH(bool, restored);
+        testsupport::TempHome home;
+        testsupport::ScriptedMessageBoxes boxes;
+        const QString a = home.file("a.txt");
+        const QByteArray old = "the old content of the document";
+        QVERIFY(writeRaw(a, old));
+        QVERIFY(makeHardLink(a, home.file("b.txt")));
+        plat::failForTesting(plat::FsOp::PartialWrite, a, failures);
+        QVERIFY(!plat::writeDocument(a, "NEW NEW NEW NEW NEW NEW NEW NEW NEW NEW"));
+        plat::clearFailuresForTesting();
+        if (restored) {
+            QCOMPARE(readRaw(a), old);
+            QCOMPARE(backups(), QStringList());
+            QVERIFY(boxes.asked().isEmpty());
+            return;
+        }
+        QCOMPARE(backups().size(), 1);
+        const QString backup = plat::userCacheFolder() + "/backup/" + backups().first();
+        QCOMPARE(readRaw(backup), old);
+        QCOMPARE(boxes.asked().size(), 1);
+        QVERIFY2(boxes.asked().first().text.contains(backup), qPrintable(boxes.asked().first().text));
+
+        // A later save names the copy again and keeps it.
+        QVERIFY(plat::writeDocument(a, "new"));
+        QCOMPARE(readRaw(home.file("b.txt")), QByteArray("new"));
+        QCOMPARE(boxes.asked().size(), 2);
+        QVERIFY(boxes.asked().last().text.contains(backup));
+        QCOMPARE(readRaw(backup), old);
+    }
+
+    // A copy that a crash left behind is named at the next save of that file, and kept.
+    void leftoverBackupIsNamed()
+    {
+        testsupport::TempHome home;
+        testsupport::ScriptedMessageBoxes boxes;
+        const QString a = home.file("a.txt");
+        QVERIFY(writeRaw(a, "half written"));
+        const QString folder = plat::userCacheFolder() + "/backup";
+        QVERIFY(plat::makeFolderChain(folder));
+        const QString leftover = folder + "/1765000000000-" + QString::number(plat::statPath(a).inode) + "-a.txt";
+        const QString other = folder + "/1765000000000-" + QString::number(plat::statPath(a).inode) + "-other.txt";
+        QVERIFY(writeRaw(leftover, "old"));
+        QVERIFY(writeRaw(other, "old"));
+        QVERIFY(plat::writeDocument(a, "new"));
+        QCOMPARE(readRaw(a), QByteArray("new"));
+        QCOMPARE(boxes.asked().size(), 1);
+        QVERIFY(boxes.asked().first().text.contains(leftover));
+        QVERIFY(!boxes.asked().first().text.contains(other));
+        QCOMPARE(readRaw(leftover), QByteArray("old"));
     }
 
     void chunkedRead()

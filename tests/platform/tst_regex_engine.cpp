@@ -302,7 +302,8 @@ private Q_SLOTS:
     }
 
     // "$`" and "$'" copy the subject's head or tail once per match: the result grows with the square
-    // of the subject. Beyond the growth limit the replace fails instead of eating all memory.
+    // of the subject. Beyond 64 times the subject plus the growth limit the replace fails instead
+    // of eating all memory.
     void replaceResultGrowthIsBounded()
     {
         plat::DeelxLimits limits;
@@ -312,8 +313,9 @@ private Q_SLOTS:
         QString result;
         QVERIFY(deelxReplaceAll(small, ".", "$`$&", 0, result));
         QCOMPARE(result.size(), 40 * 41 / 2);
+        // 300 * 301 / 2 units against a bound of 64 * 300 + 1000.
         for (const QString& replacement : {u"$`"_qs, u"$'"_qs, QString(2000, u'x')}) {
-            const QString subject(100, u'a');
+            const QString subject(300, u'a');
             result = u"untouched"_qs;
             QVERIFY(!deelxReplaceAll(subject, "", replacement, 0, result));
             QCOMPARE(result, u"untouched"_qs);
@@ -324,6 +326,59 @@ private Q_SLOTS:
         plat::setDeelxLimitsForTesting(limits);
         QVERIFY(deelxReplaceAll(QString(5000, u'a'), "a", "b", 0, result));
         QCOMPARE(result, QString(5000, u'b'));
+    }
+
+    // With the default limits a 4000-unit subject may grow to 16 million units, not to 48 million.
+    void replaceResultIsBoundedByDefault()
+    {
+        plat::setTickSourceForTesting([] { return 1000u; });  // a slow machine must not hit the time budget
+        const QString subject(4000, u'a');
+        QString result;
+        QVERIFY(deelxReplaceAll(subject, ".", "$`$'", 0, result));
+        QCOMPARE(result.size(), qsizetype(4000) * 3999);
+        result = u"untouched"_qs;
+        QVERIFY(!deelxReplaceAll(subject, ".", "$`$'$`$'$`$'", 0, result));
+        QCOMPARE(result, u"untouched"_qs);
+        QCOMPARE(DeelxTool_GetLastError(), QStringLiteral("替换结果过长，替换已停止"));
+    }
+
+    // A replace, a walk over all matches and the collecting of matches each get one time budget in
+    // all: hundreds of quick searches must not each start a budget of their own.
+    void wholeCallsShareOneTimeBudget()
+    {
+        QString subject;
+        for (int i = 0; i < 300; ++i)
+            subject += QString(32, u'a') + u'y';
+        const auto walk = [&] {
+            Engine h;
+            int n = 0;
+            for (DeelxContext c = DeelxTool_Match(h, subject, "y", 0); DeelxTool_IsMatch(c); DeelxTool_MatchNext(c))
+                ++n;
+            return n;
+        };
+        // On the real clock everything is found.
+        QString replaced, collected;
+        QVERIFY(deelxReplaceAll(subject, "y", "z", 0, replaced));
+        QCOMPARE(replaced.count(u'z'), 300);
+        QCOMPARE(walk(), 300);
+        QCOMPARE(plat::collectMatchesIntoText(subject, "y", ",", false, collected), 300);
+
+        // Each read of the clock takes a millisecond: every search is quick, the whole call is not.
+        plat::DeelxLimits limits;
+        limits.timeBudgetMs = 100;
+        plat::setDeelxLimitsForTesting(limits);
+        g_fakeTicks = 0;
+        plat::setTickSourceForTesting([] { return g_fakeTicks.fetch_add(1) + 1; });
+        replaced = u"kept"_qs;
+        QVERIFY(!deelxReplaceAll(subject, "y", "z", 0, replaced));
+        QCOMPARE(replaced, u"kept"_qs);
+        QCOMPARE(DeelxTool_GetLastError(), QStringLiteral("匹配耗时过长，已停止"));
+        QVERIFY(walk() < 300);
+        QCOMPARE(DeelxTool_GetLastError(), QStringLiteral("匹配耗时过长，已停止"));
+        collected = u"kept"_qs;
+        QCOMPARE(plat::collectMatchesIntoText(subject, "y", ",", false, collected), 0);
+        QCOMPARE(collected, u"kept"_qs);
+        QCOMPARE(DeelxTool_GetLastError(), QStringLiteral("匹配耗时过长，已停止"));
     }
 
     void manyCostlyStartsStopAtTheTimeBudget()
