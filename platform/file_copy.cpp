@@ -25,11 +25,6 @@ QByteArray folderOf(const QByteArray& path)
     return path.left(slash);
 }
 
-QByteArray tempNameIn(const QByteArray& folder, const char* tag)
-{
-    return folder + (folder.endsWith('/') ? "" : "/") + ".pellidor-" + tag + "-XXXXXX";
-}
-
 // Copies the rest of src into dst; the number of bytes copied, or -1.
 qint64 copyData(int src, int dst)
 {
@@ -112,7 +107,7 @@ bool copyFile(const QString& from, const QString& to, bool replaceExisting)
         return false;
     }
     const QByteArray folder = folderOf(target);
-    QByteArray temp = tempNameIn(folder, "copy");
+    QByteArray temp = temporaryNameIn(folder, "copy");
     const int dst = ::mkostemp(temp.data(), O_CLOEXEC);
     if (dst < 0) {
         const int err = errno;
@@ -169,8 +164,8 @@ bool copyLink(const QString& from, const QString& to, bool replaceExisting)
         return ::symlink(content.constData(), target.constData()) == 0;
     }
     static std::atomic<unsigned> counter{0};
-    const QByteArray temp = tempNameIn(folderOf(target), "link").chopped(6) + QByteArray::number(::getpid()) + "-" +
-                            QByteArray::number(counter.fetch_add(1));
+    const QByteArray temp = temporaryNameIn(folderOf(target), "link").chopped(6) + QByteArray::number(::getpid()) +
+                            "-" + QByteArray::number(counter.fetch_add(1));
     if (::symlink(content.constData(), temp.constData()) != 0)
         return false;
     if (!placeTemp(temp, to, true)) {

@@ -244,7 +244,7 @@ bool writeFileSafely(const QString& path, const QByteArray& data, bool privateFi
             folder = slash <= 0 ? QByteArray("/") : target.left(slash);
         }
     }
-    QByteArray temp = folder + (folder.endsWith('/') ? "" : "/") + ".pellidor-write-XXXXXX";
+    QByteArray temp = temporaryNameIn(folder, "write");
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) {
         fail(errno);
@@ -486,6 +486,11 @@ bool writeAllToDescriptor(int fd, const char* data, qsizetype size)
         size -= n;
     }
     return true;
+}
+
+QByteArray temporaryNameIn(const QByteArray& folder, const char* purpose)
+{
+    return folder + (folder.endsWith('/') ? "" : "/") + ".pellidor-" + purpose + "-XXXXXX";
 }
 
 }  // namespace plat

@@ -68,6 +68,10 @@ bool renameReplace(const QString& from, const QString& to);
 // Writes every byte to an open descriptor, retrying short writes and EINTR.
 bool writeAllToDescriptor(int fd, const char* data, qsizetype size);
 
+// The mkstemp template of a hidden temporary file in `folder` (bytes), for a file that is written
+// whole and then renamed to its real name there: "<folder>/.pellidor-<purpose>-XXXXXX".
+QByteArray temporaryNameIn(const QByteArray& folder, const char* purpose);
+
 bool removeFile(const QString& path);
 bool removeEmptyFolder(const QString& path);
 
