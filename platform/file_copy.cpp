@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,8 +26,9 @@ QByteArray folderOf(const QByteArray& path)
     return path.left(slash);
 }
 
-// Copies the rest of src into dst; the number of bytes copied, or -1.
-qint64 copyData(int src, int dst)
+// Copies the rest of src, which held `expected` bytes when it was opened, into dst; the number of
+// bytes copied, or -1.
+qint64 copyData(int src, int dst, qint64 expected)
 {
     qint64 copied = 0;
     bool kernelCopy = true;
@@ -41,12 +43,18 @@ qint64 copyData(int src, int dst)
                 continue;
             if (n < 0 && errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP && errno != EPERM)
                 return -1;
-            // End of data, or the kernel cannot copy between these files: plain reads confirm the
-            // end (some file systems report 0 too early) or do the copy.
+            // The end, where the size agrees. Else the end came early (some file systems report 0
+            // too soon), or the kernel cannot copy between these files: plain reads confirm the end
+            // or do the copy.
+            if (n == 0 && copied == expected && expected > 0)
+                return copied;
             kernelCopy = false;
         }
-        char buffer[1 << 16];
-        const ssize_t n = ::read(src, buffer, sizeof buffer);
+        // Large reads and writes where the kernel cannot copy (across file systems): few system
+        // calls per byte. One buffer per thread, kept for the next copy.
+        constexpr size_t kBufferSize = size_t(1) << 20;
+        thread_local const std::unique_ptr<char[]> buffer(new char[kBufferSize]);
+        const ssize_t n = ::read(src, buffer.get(), kBufferSize);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -54,19 +62,22 @@ qint64 copyData(int src, int dst)
         }
         if (n == 0)
             return copied;
-        if (!writeAllToDescriptor(dst, buffer, n))
+        if (!writeAllToDescriptor(dst, buffer.get(), n))
             return -1;
         copied += n;
     }
 }
 
-void syncFolder(const QByteArray& folder)
+bool syncFolder(const QByteArray& folder)
 {
     const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    return ok;
 }
 
 // Gives the finished temporary entry its real name.
@@ -84,8 +95,12 @@ int failWith(int err)
 
 }  // namespace
 
-bool copyFile(const QString& from, const QString& to, bool replaceExisting)
+bool copyFile(const QString& from, const QString& to, CopyOptions options)
 {
+    const bool replaceExisting = options.replaceExisting;
+    // A replacement must never leave a target that lost its data in a crash; a copy a move's
+    // deletion waits for must be on disk first.
+    const bool syncData = options.replaceExisting || options.durable;
     if (failureInjected(FsOp::Copy, from) || failureInjected(FsOp::Read, from) || failureInjected(FsOp::Copy, to) ||
         failureInjected(FsOp::Write, to))
         return false;
@@ -115,11 +130,11 @@ bool copyFile(const QString& from, const QString& to, bool replaceExisting)
         failWith(err);
         return false;
     }
-    const qint64 copied = copyData(src, dst);
+    const qint64 copied = copyData(src, dst, qint64(st.st_size));
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     struct stat after;
     bool ok = copied >= 0 && ::fchmod(dst, st.st_mode & 07777) == 0 && ::futimens(dst, times) == 0 &&
-              ::fsync(dst) == 0 && ::fstat(dst, &after) == 0;
+              (!syncData || (!failureInjected(FsOp::Sync, to) && ::fsync(dst) == 0)) && ::fstat(dst, &after) == 0;
     int err = ok ? 0 : errno;
     // The copy must hold exactly what the source held: a source that changed while it was copied,
     // or a short write, is a failure.
@@ -141,7 +156,9 @@ bool copyFile(const QString& from, const QString& to, bool replaceExisting)
         failWith(err);
         return false;
     }
-    syncFolder(folder);
+    // The new name must be on disk too before a move deletes the source.
+    if (options.durable && (failureInjected(FsOp::Sync, to) || !syncFolder(folder)))
+        return false;
     return true;
 }
 
@@ -175,6 +192,20 @@ bool copyLink(const QString& from, const QString& to, bool replaceExisting)
         return false;
     }
     return true;
+}
+
+bool syncFileSystemOf(const QString& path)
+{
+    if (failureInjected(FsOp::Sync, path))
+        return false;
+    const int fd = ::open(pathToBytes(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    const bool ok = ::syncfs(fd) == 0;
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    return ok;
 }
 
 bool copyFolderAttributes(const QString& from, const QString& to)

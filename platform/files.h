@@ -90,7 +90,8 @@ enum class FsOp : unsigned {
     MakeFolder = 32,
     List = 64,
     Copy = 128,
-    ListEntries = 256
+    ListEntries = 256,
+    Sync = 512
 };
 // Every operation of the given kinds on a path that starts with pathPrefix fails (EACCES).
 void failForTesting(FsOp op, const QString& pathPrefix);
