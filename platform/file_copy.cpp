@@ -32,13 +32,20 @@ qint64 copyData(int src, int dst, qint64 expected)
 {
     qint64 copied = 0;
     bool kernelCopy = true;
+    bool firstCall = true;
     for (;;) {
         if (kernelCopy) {
             const ssize_t n = ::copy_file_range(src, nullptr, dst, nullptr, size_t(1) << 30, 0);
             if (n > 0) {
                 copied += n;
+                // A file the first call copied whole, at the size it had when opened, is complete:
+                // had it grown first, the call would have copied more.
+                if (firstCall && n < (ssize_t(1) << 30) && copied == expected)
+                    return copied;
+                firstCall = false;
                 continue;
             }
+            firstCall = false;
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0 && errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP && errno != EPERM)
@@ -87,6 +94,13 @@ bool placeTemp(const QByteArray& temp, const QString& to, bool replaceExisting)
     return replaceExisting ? renameReplace(tempText, to) : renameNoReplace(tempText, to);
 }
 
+// Files opened without a name can be given one through /proc/self/fd only where /proc is mounted.
+bool procFdAvailable()
+{
+    static const bool available = ::access("/proc/self/fd", X_OK) == 0;
+    return available;
+}
+
 int failWith(int err)
 {
     errno = err;
@@ -122,15 +136,34 @@ bool copyFile(const QString& from, const QString& to, CopyOptions options)
         return false;
     }
     const QByteArray folder = folderOf(target);
-    QByteArray temp = temporaryNameIn(folder, "copy");
-    const int dst = ::mkostemp(temp.data(), O_CLOEXEC);
+    // A copy to a free name is written to a file without a name (O_TMPFILE) and linked under its
+    // name once complete: nothing half-written is ever seen, and nothing is left behind when the
+    // program dies. It is cheaper than a named temporary file and a rename. File systems without
+    // it, and replacements (a link never replaces), use a named temporary file.
+    QByteArray temp;
+    int dst = -1;
+    if (!replaceExisting && procFdAvailable()) {
+        dst = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        if (dst < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+            const int err = errno;
+            ::close(src);
+            failWith(err);
+            return false;
+        }
+    }
+    if (dst < 0) {
+        temp = temporaryNameIn(folder, "copy");
+        dst = ::mkostemp(temp.data(), O_CLOEXEC);
+    }
     if (dst < 0) {
         const int err = errno;
         ::close(src);
         failWith(err);
         return false;
     }
+    const bool unnamed = temp.isEmpty();
     const qint64 copied = copyData(src, dst, qint64(st.st_size));
+    ::close(src);
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     struct stat after;
     bool ok = copied >= 0 && ::fchmod(dst, st.st_mode & 07777) == 0 && ::futimens(dst, times) == 0 &&
@@ -142,22 +175,37 @@ bool copyFile(const QString& from, const QString& to, CopyOptions options)
         ok = false;
         err = EIO;
     }
-    if (::close(dst) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
-    ::close(src);
-    if (ok && !placeTemp(temp, to, replaceExisting)) {
-        ok = false;
-        err = errno;
+    if (unnamed) {
+        // linkat never replaces an existing entry (EEXIST).
+        if (ok && (failureInjected(FsOp::Rename, to) ||
+                   ::linkat(AT_FDCWD, QByteArray("/proc/self/fd/" + QByteArray::number(dst)).constData(), AT_FDCWD,
+                            target.constData(), AT_SYMLINK_FOLLOW) != 0)) {
+            ok = false;
+            err = errno;
+        }
+        if (::close(dst) != 0 && ok) {
+            err = errno;
+            ok = false;
+            ::unlink(target.constData());  // the entry just made, which holds no more than a failed copy
+        }
+    } else {
+        if (::close(dst) != 0 && ok) {
+            ok = false;
+            err = errno;
+        }
+        if (ok && !placeTemp(temp, to, replaceExisting)) {
+            ok = false;
+            err = errno;
+        }
+        if (!ok)
+            ::unlink(temp.constData());
     }
     if (!ok) {
-        ::unlink(temp.constData());
         failWith(err);
         return false;
     }
     // The new name must be on disk too before a move deletes the source.
-    if (options.durable && (failureInjected(FsOp::Sync, to) || !syncFolder(folder)))
+    if (options.durable && !syncFolder(folder))
         return false;
     return true;
 }

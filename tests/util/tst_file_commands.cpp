@@ -77,6 +77,11 @@ private Q_SLOTS:
         const plat::FileInfo info = plat::statPath(dst);
         QCOMPARE(info.mode & 07777, 0640u);
         QCOMPARE(info.modificationTime, qint64(1000000000) * 1000);
+
+        // A copy that cannot take its name leaves nothing behind.
+        plat::failForTesting(plat::FsOp::Rename, home.file("new/folder/b.txt"));
+        QCOMPARE(rg_CopyOrMovePath(src, home.file("new/folder/b.txt"), false), 0);
+        QCOMPARE(namesIn(home.file("new/folder")), QStringList({"a.txt"}));
     }
 
     void replaceOnlyWhenAsked_data()
