@@ -43,6 +43,7 @@ void rg_VelmoraXianChengChiLei::rg_AddTask(qint64 integer1, qint64 integer2, con
     {
         std::lock_guard lock(m_mutex);
         Row& row = m_rows.emplace_back();
+        m_hasRows.store(true, std::memory_order_relaxed);
         row.integer1 = integer1;
         row.integer2 = integer2;
         row.text1 = text1;
@@ -63,6 +64,7 @@ void rg_VelmoraXianChengChiLei::addTasks(std::vector<TaskRow> rows)
             trimToColumns(row);
             m_rows.push_back(std::move(row));
         }
+        m_hasRows.store(!m_rows.empty(), std::memory_order_relaxed);
         wake = claimWakeUps(rows.size());
     }
     wakeWorkers(wake);
@@ -150,6 +152,7 @@ void rg_VelmoraXianChengChiLei::rg_ThreadEntry(rg_VelmoraXianChengChiLei* pool, 
 void rg_VelmoraXianChengChiLei::rg_WorkerLoop(int serial)
 {
     std::unique_lock lock(m_mutex);
+    bool spun = false;
     for (;;) {
         if (m_started > m_wanted) {
             --m_started;
@@ -160,7 +163,18 @@ void rg_VelmoraXianChengChiLei::rg_WorkerLoop(int serial)
                 wakeWorkers(claimWakeUps(m_rows.size()));
             return;
         }
+        if (m_rows.empty() && !spun) {
+            // A short look for more rows before sleeping: rows added soon after are taken without
+            // a wake-up, which costs the adder far more than the look costs this worker.
+            spun = true;
+            lock.unlock();
+            for (int i = 0; i < 50 && !m_hasRows.load(std::memory_order_relaxed); ++i)
+                std::this_thread::yield();
+            lock.lock();
+            continue;
+        }
         if (m_rows.empty()) {
+            spun = false;
             ++m_idle;
             m_workAvailable.wait(lock);
             --m_idle;
@@ -168,6 +182,7 @@ void rg_VelmoraXianChengChiLei::rg_WorkerLoop(int serial)
                 --m_wakesPending;
             continue;
         }
+        spun = false;
         const Row row = takeRow();
         const qint32 columnCount = m_columnCount;
         lock.unlock();
@@ -187,9 +202,11 @@ rg_VelmoraXianChengChiLei::Row rg_VelmoraXianChengChiLei::takeRow()
     if (m_takeLast) {
         row = std::move(m_rows.back());
         m_rows.pop_back();
+        m_hasRows.store(!m_rows.empty(), std::memory_order_relaxed);
     } else {
         row = std::move(m_rows.front());
         m_rows.pop_front();
+        m_hasRows.store(!m_rows.empty(), std::memory_order_relaxed);
     }
     // Counted as running in the same hold of the lock, so pending + running never reads 0 while
     // a row is in transit.
@@ -289,6 +306,12 @@ qint32 rg_VelmoraXianChengChiLei::runningCount() const
 {
     std::lock_guard lock(m_mutex);
     return m_running;
+}
+
+qint32 rg_VelmoraXianChengChiLei::sleepingWorkers() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_idle;
 }
 
 bool rg_VelmoraXianChengChiLei::isIdle() const

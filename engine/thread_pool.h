@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -58,6 +59,8 @@ public:
     qint32 startedWorkers() const;
     qint64 pendingCount() const;
     qint32 runningCount() const;
+    // Workers asleep until a row arrives for them.
+    qint32 sleepingWorkers() const;
     // No pending row and no row being handled.
     bool isIdle() const;
     // Total number of workers that could not be started, and the last reason.
@@ -108,6 +111,7 @@ private:
     qint32 m_wanted = 0;
     qint32 m_started = 0;
     std::deque<Row> m_rows;
+    std::atomic<bool> m_hasRows{false};  // m_rows is not empty; read without the lock by looking workers
     qint32 m_running = 0;
     qint32 m_idle = 0;          // workers waiting for a row
     qint32 m_wakesPending = 0;  // of those, woken and not yet up

@@ -186,6 +186,11 @@ private Q_SLOTS:
         QCOMPARE(pool.setWantedWorkers(4), 0);
         int added = 0;
         for (int round = 0; round < 300; ++round) {
+            // Every worker looks for rows a little before it sleeps: wait until all four sleep.
+            const auto deadline = std::chrono::steady_clock::now() + 60s;
+            while (pool.sleepingWorkers() < 4 && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::yield();
+            QCOMPARE(pool.sleepingWorkers(), 4);
             const int count = 1 + round % 9;
             if (round % 2) {
                 std::vector<rg_VelmoraXianChengChiLei::TaskRow> batch(size_t(count), {round, 0, {}, {}, {}});
