@@ -1,5 +1,6 @@
 #include "engine/thread_pool.h"
 
+#include <algorithm>
 #include <system_error>
 
 namespace rg_Velmora_MingLingJi {
@@ -38,20 +39,62 @@ rg_VelmoraXianChengChiLei::~rg_VelmoraXianChengChiLei()
 void rg_VelmoraXianChengChiLei::rg_AddTask(qint64 integer1, qint64 integer2, const QString& text1, const QString& text2,
                                            const QString& text3)
 {
+    int wake;
     {
         std::lock_guard lock(m_mutex);
         Row& row = m_rows.emplace_back();
+        m_hasRows.store(true, std::memory_order_relaxed);
         row.integer1 = integer1;
-        if (m_columnCount > 1)
-            row.integer2 = integer2;
-        if (m_columnCount > 3)
-            row.text1 = text1;
-        if (m_columnCount > 4)
-            row.text2 = text2;
-        if (m_columnCount > 5)
-            row.text3 = text3;
+        row.integer2 = integer2;
+        row.text1 = text1;
+        row.text2 = text2;
+        row.text3 = text3;
+        trimToColumns(row);
+        wake = claimWakeUps(1);
     }
-    m_workAvailable.notify_one();
+    wakeWorkers(wake);
+}
+
+void rg_VelmoraXianChengChiLei::addTasks(std::vector<TaskRow> rows)
+{
+    int wake;
+    {
+        std::lock_guard lock(m_mutex);
+        for (TaskRow& row : rows) {
+            trimToColumns(row);
+            m_rows.push_back(std::move(row));
+        }
+        m_hasRows.store(!m_rows.empty(), std::memory_order_relaxed);
+        wake = claimWakeUps(rows.size());
+    }
+    wakeWorkers(wake);
+}
+
+void rg_VelmoraXianChengChiLei::trimToColumns(Row& row) const
+{
+    if (m_columnCount <= 1)
+        row.integer2 = 0;
+    if (m_columnCount <= 3)
+        row.text1.clear();
+    if (m_columnCount <= 4)
+        row.text2.clear();
+    if (m_columnCount <= 5)
+        row.text3.clear();
+}
+
+int rg_VelmoraXianChengChiLei::claimWakeUps(size_t rows)
+{
+    // A worker that is busy takes the next row by itself when it finishes; only idle workers need a
+    // wake-up, and one that is already on its way needs no second one.
+    const int wake = int(std::min<size_t>(rows, size_t(std::max(0, m_idle - m_wakesPending))));
+    m_wakesPending += wake;
+    return wake;
+}
+
+void rg_VelmoraXianChengChiLei::wakeWorkers(int count)
+{
+    for (int i = 0; i < count; ++i)
+        m_workAvailable.notify_one();
 }
 
 int rg_VelmoraXianChengChiLei::setWantedWorkers(qint32 wanted)
@@ -109,6 +152,7 @@ void rg_VelmoraXianChengChiLei::rg_ThreadEntry(rg_VelmoraXianChengChiLei* pool, 
 void rg_VelmoraXianChengChiLei::rg_WorkerLoop(int serial)
 {
     std::unique_lock lock(m_mutex);
+    bool spun = false;
     for (;;) {
         if (m_started > m_wanted) {
             --m_started;
@@ -116,13 +160,29 @@ void rg_VelmoraXianChengChiLei::rg_WorkerLoop(int serial)
             m_ownerWake.notify_all();
             // This worker may have taken the wake-up meant for a row: pass it on.
             if (!m_rows.empty())
-                m_workAvailable.notify_one();
+                wakeWorkers(claimWakeUps(m_rows.size()));
             return;
         }
-        if (m_rows.empty()) {
-            m_workAvailable.wait(lock);
+        if (m_rows.empty() && !spun) {
+            // A short look for more rows before sleeping: rows added soon after are taken without
+            // a wake-up, which costs the adder far more than the look costs this worker.
+            spun = true;
+            lock.unlock();
+            for (int i = 0; i < 50 && !m_hasRows.load(std::memory_order_relaxed); ++i)
+                std::this_thread::yield();
+            lock.lock();
             continue;
         }
+        if (m_rows.empty()) {
+            spun = false;
+            ++m_idle;
+            m_workAvailable.wait(lock);
+            --m_idle;
+            if (m_wakesPending > 0)
+                --m_wakesPending;
+            continue;
+        }
+        spun = false;
         const Row row = takeRow();
         const qint32 columnCount = m_columnCount;
         lock.unlock();
@@ -142,9 +202,11 @@ rg_VelmoraXianChengChiLei::Row rg_VelmoraXianChengChiLei::takeRow()
     if (m_takeLast) {
         row = std::move(m_rows.back());
         m_rows.pop_back();
+        m_hasRows.store(!m_rows.empty(), std::memory_order_relaxed);
     } else {
         row = std::move(m_rows.front());
         m_rows.pop_front();
+        m_hasRows.store(!m_rows.empty(), std::memory_order_relaxed);
     }
     // Counted as running in the same hold of the lock, so pending + running never reads 0 while
     // a row is in transit.
@@ -159,11 +221,11 @@ void rg_VelmoraXianChengChiLei::runRow(const Row& row, qint32 columnCount)
         rg_TaskWithTwoInts.fire(this, rg_TaskWithTwoInts.extra(), row.integer1, row.integer2);
         break;
     case 3:
-        rg_TaskWithThreeInts.fire(this, rg_TaskWithThreeInts.extra(), row.integer1, row.integer2, row.integer3);
+        rg_TaskWithThreeInts.fire(this, rg_TaskWithThreeInts.extra(), row.integer1, row.integer2, 0);
         break;
     default:
-        rg_TaskWithAllColumns.fire(this, rg_TaskWithAllColumns.extra(), row.integer1, row.integer2, row.integer3,
-                                   row.text1, row.text2, row.text3);
+        rg_TaskWithAllColumns.fire(this, rg_TaskWithAllColumns.extra(), row.integer1, row.integer2, 0, row.text1,
+                                   row.text2, row.text3);
         break;
     }
 }
@@ -171,7 +233,7 @@ void rg_VelmoraXianChengChiLei::runRow(const Row& row, qint32 columnCount)
 void rg_VelmoraXianChengChiLei::finishRow()
 {
     --m_running;
-    if (m_rows.empty() && m_running == 0)
+    if (m_rows.empty() && m_running == 0 && m_ownerWaiters > 0)
         m_ownerWake.notify_all();
 }
 
@@ -180,8 +242,11 @@ bool rg_VelmoraXianChengChiLei::waitStep(std::chrono::milliseconds maxWait)
     std::unique_lock lock(m_mutex);
     const auto idle = [this] { return m_rows.empty() && m_running == 0; };
     const auto stranded = [this] { return m_started == 0 && !m_rows.empty(); };
-    if (!idle() && !stranded())
+    if (!idle() && !stranded()) {
+        ++m_ownerWaiters;
         m_ownerWake.wait_for(lock, maxWait, [&] { return idle() || stranded(); });
+        --m_ownerWaiters;
+    }
     if (stranded()) {
         const Row row = takeRow();
         const qint32 columnCount = m_columnCount;
@@ -241,6 +306,12 @@ qint32 rg_VelmoraXianChengChiLei::runningCount() const
 {
     std::lock_guard lock(m_mutex);
     return m_running;
+}
+
+qint32 rg_VelmoraXianChengChiLei::sleepingWorkers() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_idle;
 }
 
 bool rg_VelmoraXianChengChiLei::isIdle() const

@@ -1,12 +1,13 @@
 #pragma once
 // A small pool of worker threads that take task rows one at a time and hand each to the owner by
 // firing a task event on the worker thread itself. The owner sets how many workers it wants;
-// surplus workers retire by themselves. Idle workers wait on a condition variable, and every
-// worker has been joined by the time the pool is destroyed.
+// surplus workers retire by themselves. Idle workers wait on a condition variable and are woken
+// only when a row arrives for them; every worker has been joined by the time the pool is destroyed.
 #include "platform/event.h"
 
 #include <QString>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -32,6 +33,17 @@ public:
     void rg_AddTask(qint64 integer1, qint64 integer2, const QString& text1 = QString(),
                     const QString& text2 = QString(), const QString& text3 = QString());
 
+    struct TaskRow {
+        qint64 integer1 = 0;
+        qint64 integer2 = 0;
+        QString text1;
+        QString text2;
+        QString text3;
+    };
+    // Appends rows in their order, as rg_AddTask one by one would, under one lock and with at most
+    // one wake-up per idle worker.
+    void addTasks(std::vector<TaskRow> rows);
+
     // Sets the wanted number of workers and starts threads until that many run. Lowering it needs
     // nothing more: surplus workers retire at their next check. Returns the number of workers that
     // could not be started (0 when all started); such workers are not counted as started.
@@ -47,6 +59,8 @@ public:
     qint32 startedWorkers() const;
     qint64 pendingCount() const;
     qint32 runningCount() const;
+    // Workers asleep until a row arrives for them.
+    qint32 sleepingWorkers() const;
     // No pending row and no row being handled.
     bool isIdle() const;
     // Total number of workers that could not be started, and the last reason.
@@ -74,14 +88,7 @@ public:
         rg_TaskWithThreeInts;
 
 private:
-    struct Row {
-        qint64 integer1 = 0;
-        qint64 integer2 = 0;
-        qint64 integer3 = 0;
-        QString text1;
-        QString text2;
-        QString text3;
-    };
+    using Row = TaskRow;  // integer 3 is always 0 and not stored
 
     static void rg_ThreadEntry(rg_VelmoraXianChengChiLei* pool, int serial);
     void rg_WorkerLoop(int serial);
@@ -91,6 +98,11 @@ private:
     void runRow(const Row& row, qint32 columnCount);
     // Called with the lock held when a row finishes.
     void finishRow();
+    // Keeps only the columns in use; called with the lock held.
+    void trimToColumns(Row& row) const;
+    // With the lock held: how many idle workers to wake for `rows` new rows, counted as on their way.
+    int claimWakeUps(size_t rows);
+    void wakeWorkers(int count);
     std::vector<std::thread> collectRetiredLocked();
 
     mutable std::mutex m_mutex;
@@ -99,7 +111,11 @@ private:
     qint32 m_wanted = 0;
     qint32 m_started = 0;
     std::deque<Row> m_rows;
+    std::atomic<bool> m_hasRows{false};  // m_rows is not empty; read without the lock by looking workers
     qint32 m_running = 0;
+    qint32 m_idle = 0;          // workers waiting for a row
+    qint32 m_wakesPending = 0;  // of those, woken and not yet up
+    qint32 m_ownerWaiters = 0;  // threads in waitStep
     bool m_takeLast = false;
     qint32 m_columnCount = 6;
     int m_nextSerial = 0;

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,33 +26,42 @@ QByteArray folderOf(const QByteArray& path)
     return path.left(slash);
 }
 
-QByteArray tempNameIn(const QByteArray& folder, const char* tag)
-{
-    return folder + (folder.endsWith('/') ? "" : "/") + ".pellidor-" + tag + "-XXXXXX";
-}
-
-// Copies the rest of src into dst; the number of bytes copied, or -1.
-qint64 copyData(int src, int dst)
+// Copies the rest of src, which held `expected` bytes when it was opened, into dst; the number of
+// bytes copied, or -1.
+qint64 copyData(int src, int dst, qint64 expected)
 {
     qint64 copied = 0;
     bool kernelCopy = true;
+    bool firstCall = true;
     for (;;) {
         if (kernelCopy) {
             const ssize_t n = ::copy_file_range(src, nullptr, dst, nullptr, size_t(1) << 30, 0);
             if (n > 0) {
                 copied += n;
+                // A file the first call copied whole, at the size it had when opened, is complete:
+                // had it grown first, the call would have copied more.
+                if (firstCall && n < (ssize_t(1) << 30) && copied == expected)
+                    return copied;
+                firstCall = false;
                 continue;
             }
+            firstCall = false;
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0 && errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP && errno != EPERM)
                 return -1;
-            // End of data, or the kernel cannot copy between these files: plain reads confirm the
-            // end (some file systems report 0 too early) or do the copy.
+            // The end, where the size agrees. Else the end came early (some file systems report 0
+            // too soon), or the kernel cannot copy between these files: plain reads confirm the end
+            // or do the copy.
+            if (n == 0 && copied == expected && expected > 0)
+                return copied;
             kernelCopy = false;
         }
-        char buffer[1 << 16];
-        const ssize_t n = ::read(src, buffer, sizeof buffer);
+        // Large reads and writes where the kernel cannot copy (across file systems): few system
+        // calls per byte. One buffer per thread, kept for the next copy.
+        constexpr size_t kBufferSize = size_t(1) << 20;
+        thread_local const std::unique_ptr<char[]> buffer(new char[kBufferSize]);
+        const ssize_t n = ::read(src, buffer.get(), kBufferSize);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -59,19 +69,22 @@ qint64 copyData(int src, int dst)
         }
         if (n == 0)
             return copied;
-        if (!writeAllToDescriptor(dst, buffer, n))
+        if (!writeAllToDescriptor(dst, buffer.get(), n))
             return -1;
         copied += n;
     }
 }
 
-void syncFolder(const QByteArray& folder)
+bool syncFolder(const QByteArray& folder)
 {
     const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    return ok;
 }
 
 // Gives the finished temporary entry its real name.
@@ -79,6 +92,13 @@ bool placeTemp(const QByteArray& temp, const QString& to, bool replaceExisting)
 {
     const QString tempText = pathFromBytes(temp);
     return replaceExisting ? renameReplace(tempText, to) : renameNoReplace(tempText, to);
+}
+
+// Files opened without a name can be given one through /proc/self/fd only where /proc is mounted.
+bool procFdAvailable()
+{
+    static const bool available = ::access("/proc/self/fd", X_OK) == 0;
+    return available;
 }
 
 int failWith(int err)
@@ -89,8 +109,12 @@ int failWith(int err)
 
 }  // namespace
 
-bool copyFile(const QString& from, const QString& to, bool replaceExisting)
+bool copyFile(const QString& from, const QString& to, CopyOptions options)
 {
+    const bool replaceExisting = options.replaceExisting;
+    // A replacement must never leave a target that lost its data in a crash; a copy a move's
+    // deletion waits for must be on disk first.
+    const bool syncData = options.replaceExisting || options.durable;
     if (failureInjected(FsOp::Copy, from) || failureInjected(FsOp::Read, from) || failureInjected(FsOp::Copy, to) ||
         failureInjected(FsOp::Write, to))
         return false;
@@ -112,19 +136,38 @@ bool copyFile(const QString& from, const QString& to, bool replaceExisting)
         return false;
     }
     const QByteArray folder = folderOf(target);
-    QByteArray temp = tempNameIn(folder, "copy");
-    const int dst = ::mkostemp(temp.data(), O_CLOEXEC);
+    // A copy to a free name is written to a file without a name (O_TMPFILE) and linked under its
+    // name once complete: nothing half-written is ever seen, and nothing is left behind when the
+    // program dies. It is cheaper than a named temporary file and a rename. File systems without
+    // it, and replacements (a link never replaces), use a named temporary file.
+    QByteArray temp;
+    int dst = -1;
+    if (!replaceExisting && procFdAvailable()) {
+        dst = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        if (dst < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+            const int err = errno;
+            ::close(src);
+            failWith(err);
+            return false;
+        }
+    }
+    if (dst < 0) {
+        temp = temporaryNameIn(folder, "copy");
+        dst = ::mkostemp(temp.data(), O_CLOEXEC);
+    }
     if (dst < 0) {
         const int err = errno;
         ::close(src);
         failWith(err);
         return false;
     }
-    const qint64 copied = copyData(src, dst);
+    const bool unnamed = temp.isEmpty();
+    const qint64 copied = copyData(src, dst, qint64(st.st_size));
+    ::close(src);
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     struct stat after;
     bool ok = copied >= 0 && ::fchmod(dst, st.st_mode & 07777) == 0 && ::futimens(dst, times) == 0 &&
-              ::fsync(dst) == 0 && ::fstat(dst, &after) == 0;
+              (!syncData || (!failureInjected(FsOp::Sync, to) && ::fsync(dst) == 0)) && ::fstat(dst, &after) == 0;
     int err = ok ? 0 : errno;
     // The copy must hold exactly what the source held: a source that changed while it was copied,
     // or a short write, is a failure.
@@ -132,21 +175,38 @@ bool copyFile(const QString& from, const QString& to, bool replaceExisting)
         ok = false;
         err = EIO;
     }
-    if (::close(dst) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
-    ::close(src);
-    if (ok && !placeTemp(temp, to, replaceExisting)) {
-        ok = false;
-        err = errno;
+    if (unnamed) {
+        // linkat never replaces an existing entry (EEXIST).
+        if (ok && (failureInjected(FsOp::Rename, to) ||
+                   ::linkat(AT_FDCWD, QByteArray("/proc/self/fd/" + QByteArray::number(dst)).constData(), AT_FDCWD,
+                            target.constData(), AT_SYMLINK_FOLLOW) != 0)) {
+            ok = false;
+            err = errno;
+        }
+        if (::close(dst) != 0 && ok) {
+            err = errno;
+            ok = false;
+            ::unlink(target.constData());  // the entry just made, which holds no more than a failed copy
+        }
+    } else {
+        if (::close(dst) != 0 && ok) {
+            ok = false;
+            err = errno;
+        }
+        if (ok && !placeTemp(temp, to, replaceExisting)) {
+            ok = false;
+            err = errno;
+        }
+        if (!ok)
+            ::unlink(temp.constData());
     }
     if (!ok) {
-        ::unlink(temp.constData());
         failWith(err);
         return false;
     }
-    syncFolder(folder);
+    // The new name must be on disk too before a move deletes the source.
+    if (options.durable && !syncFolder(folder))
+        return false;
     return true;
 }
 
@@ -169,8 +229,8 @@ bool copyLink(const QString& from, const QString& to, bool replaceExisting)
         return ::symlink(content.constData(), target.constData()) == 0;
     }
     static std::atomic<unsigned> counter{0};
-    const QByteArray temp = tempNameIn(folderOf(target), "link").chopped(6) + QByteArray::number(::getpid()) + "-" +
-                            QByteArray::number(counter.fetch_add(1));
+    const QByteArray temp = temporaryNameIn(folderOf(target), "link").chopped(6) + QByteArray::number(::getpid()) +
+                            "-" + QByteArray::number(counter.fetch_add(1));
     if (::symlink(content.constData(), temp.constData()) != 0)
         return false;
     if (!placeTemp(temp, to, true)) {
@@ -180,6 +240,20 @@ bool copyLink(const QString& from, const QString& to, bool replaceExisting)
         return false;
     }
     return true;
+}
+
+bool syncFileSystemOf(const QString& path)
+{
+    if (failureInjected(FsOp::Sync, path))
+        return false;
+    const int fd = ::open(pathToBytes(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    const bool ok = ::syncfs(fd) == 0;
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    return ok;
 }
 
 bool copyFolderAttributes(const QString& from, const QString& to)

@@ -287,7 +287,7 @@ bool writeFileSafely(const QString& path, const QByteArray& data, bool privateFi
     }
     const QByteArray target = pathToBytes(real);
     const QByteArray folder = pathToBytes(parentOf(real));
-    QByteArray temp = folder + (folder.endsWith('/') ? "" : "/") + ".pellidor-write-XXXXXX";
+    QByteArray temp = temporaryNameIn(folder, "write");
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) {
         fail(errno);
@@ -592,6 +592,11 @@ bool writeAllToDescriptor(int fd, const char* data, qsizetype size)
         size -= n;
     }
     return true;
+}
+
+QByteArray temporaryNameIn(const QByteArray& folder, const char* purpose)
+{
+    return folder + (folder.endsWith('/') ? "" : "/") + ".pellidor-" + purpose + "-XXXXXX";
 }
 
 }  // namespace plat

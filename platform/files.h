@@ -76,6 +76,10 @@ bool renameReplace(const QString& from, const QString& to);
 // Writes every byte to an open descriptor, retrying short writes and EINTR.
 bool writeAllToDescriptor(int fd, const char* data, qsizetype size);
 
+// The mkstemp template of a hidden temporary file in `folder` (bytes), for a file that is written
+// whole and then renamed to its real name there: "<folder>/.pellidor-<purpose>-XXXXXX".
+QByteArray temporaryNameIn(const QByteArray& folder, const char* purpose);
+
 bool removeFile(const QString& path);
 bool removeEmptyFolder(const QString& path);
 
@@ -95,8 +99,9 @@ enum class FsOp : unsigned {
     List = 64,
     Copy = 128,
     ListEntries = 256,
-    Resolve = 512,       // resolving a link to its target
-    PartialWrite = 1024  // rewriting a file in place: half the bytes are written, then the disk is full
+    Resolve = 512,        // resolving a link to its target
+    PartialWrite = 1024,  // rewriting a file in place: half the bytes are written, then the disk is full
+    Sync = 2048
 };
 // Every operation of the given kinds on a path that starts with pathPrefix fails (EACCES; ENOSPC
 // for PartialWrite). times > 0: only the first that many such operations fail.

@@ -163,8 +163,10 @@ struct TreeCopy {
                     refused = true;
                     continue;
                 }
-                const bool ok = child.type == plat::FileType::Regular ? plat::copyFile(source, target, replace)
-                                                                      : plat::copyLink(source, target, replace);
+                // Not synced one by one: a move syncs the whole batch once before it deletes sources.
+                const bool ok = child.type == plat::FileType::Regular
+                                    ? plat::copyFile(source, target, {.replaceExisting = replace})
+                                    : plat::copyLink(source, target, replace);
                 if (!ok) {
                     failed = true;
                     continue;
@@ -211,6 +213,10 @@ Outcome copyOrMoveFolder(const QString& source, const plat::FileInfo& src, const
         return Outcome::Failed;
     if (!move)
         return Outcome::Done;
+    // A source is deleted only once its copy is on disk: one sync of the target's file system
+    // serves the whole batch.
+    if (!plat::syncFileSystemOf(target))
+        return Outcome::Refused;  // both copies stay; trying again would clash with the new one
     // Every entry was copied and checked: only those are deleted, so an entry that appeared in the
     // meantime keeps its folder (which then stays, and the move reports failure).
     bool removed = true;
@@ -237,12 +243,15 @@ Outcome copyOrMoveFile(const QString& source, const plat::FileInfo& src, const Q
         if (plat::lastError() != EXDEV)
             return Outcome::Failed;
     }
-    // A copy, or a move to another file system: copy (synced and checked), then delete the source.
+    // A copy, or a move to another file system: copy (checked; for a move on disk), then delete the
+    // source.
     bool copied;
     if (src.type == plat::FileType::Regular || (src.type == plat::FileType::Symlink && !move && resolved.isFile()))
-        copied = plat::copyFile(source, target, replace);
+        copied = plat::copyFile(source, target, {.replaceExisting = replace, .durable = move});
     else if (src.type == plat::FileType::Symlink)
-        copied = plat::copyLink(source, target, replace);
+        copied = plat::copyLink(source, target, replace) &&
+                 (!move || plat::syncFileSystemOf(rg_GetParentPath(target).isEmpty() ? QStringLiteral(".")
+                                                                                     : rg_GetParentPath(target)));
     else
         return Outcome::Refused;  // FIFOs, sockets and devices are never read
     if (!copied)

@@ -32,13 +32,17 @@ private Q_SLOTS:
     void rowOrder_data()
     {
         QTest::addColumn<bool>("takeLast");
+        QTest::addColumn<bool>("batch");
         QTest::addColumn<QList<qint64>>("expected");
-        QTest::newRow("first in, first out") << false << QList<qint64>{1, 2, 3};
-        QTest::newRow("last in, first out") << true << QList<qint64>{3, 2, 1};
+        QTest::newRow("first in, first out") << false << false << QList<qint64>{1, 2, 3, 4};
+        QTest::newRow("last in, first out") << true << false << QList<qint64>{4, 3, 2, 1};
+        QTest::newRow("batch, first in, first out") << false << true << QList<qint64>{1, 2, 3, 4};
+        QTest::newRow("batch, last in, first out") << true << true << QList<qint64>{4, 3, 2, 1};
     }
     void rowOrder()
     {
         QFETCH(bool, takeLast);
+        QFETCH(bool, batch);
         QFETCH(QList<qint64>, expected);
         rg_VelmoraXianChengChiLei pool;
         pool.setTakeLast(takeLast);
@@ -49,9 +53,15 @@ private Q_SLOTS:
             std::lock_guard lock(mutex);
             seen.append(i1);
         });
-        for (qint64 i : {1, 2, 3})
-            pool.rg_AddTask(i, 0);
-        QCOMPARE(pool.pendingCount(), 3);
+        pool.rg_AddTask(1, 0);
+        if (batch) {
+            pool.addTasks({{2, 0, {}, {}, {}}, {3, 0, {}, {}, {}}});
+        } else {
+            pool.rg_AddTask(2, 0);
+            pool.rg_AddTask(3, 0);
+        }
+        pool.rg_AddTask(4, 0);
+        QCOMPARE(pool.pendingCount(), 4);
         QVERIFY(!pool.isIdle());
         QCOMPARE(pool.setWantedWorkers(1), 0);
         QVERIFY(waitUntilIdle(pool));
@@ -62,16 +72,21 @@ private Q_SLOTS:
     void columnCount_data()
     {
         QTest::addColumn<int>("columns");
+        QTest::addColumn<bool>("batch");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("1") << 1 << "all 7 0 0 [] [] []";
-        QTest::newRow("2") << 2 << "two 7 8";
-        QTest::newRow("3") << 3 << "three 7 8 0";
-        QTest::newRow("4") << 4 << "all 7 8 0 [a] [] []";
-        QTest::newRow("6") << 6 << "all 7 8 0 [a] [b] [c]";
+        for (const bool batch : {false, true}) {
+            const char* how = batch ? " batch" : "";
+            QTest::addRow("1%s", how) << 1 << batch << "all 7 0 0 [] [] []";
+            QTest::addRow("2%s", how) << 2 << batch << "two 7 8";
+            QTest::addRow("3%s", how) << 3 << batch << "three 7 8 0";
+            QTest::addRow("4%s", how) << 4 << batch << "all 7 8 0 [a] [] []";
+            QTest::addRow("6%s", how) << 6 << batch << "all 7 8 0 [a] [b] [c]";
+        }
     }
     void columnCount()
     {
         QFETCH(int, columns);
+        QFETCH(bool, batch);
         QFETCH(QString, expected);
         rg_VelmoraXianChengChiLei pool;
         pool.setColumnCount(columns);
@@ -99,7 +114,10 @@ private Q_SLOTS:
             note(QStringLiteral("three %1 %2 %3").arg(a).arg(b).arg(c));
         });
         pool.setWantedWorkers(2);
-        pool.rg_AddTask(7, 8, QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"));
+        if (batch)
+            pool.addTasks({{7, 8, QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}});
+        else
+            pool.rg_AddTask(7, 8, QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"));
         QVERIFY(waitUntilIdle(pool));
         QCOMPARE(fired, QStringList{expected});
         QVERIFY2(!onOwnerThread, "the task event fires on the worker thread");
@@ -134,18 +152,57 @@ private Q_SLOTS:
                 ++hits[size_t(i1)];
         });
         pool.setWantedWorkers(5);
-        // Rows arrive while the workers already run, as in the similarity compare.
-        for (int i = 0; i < rows; ++i)
+        // Rows arrive while the workers already run, as in the similarity compare: one by one, and
+        // in batches of varying size.
+        int i = 0;
+        for (; i < rows / 2; ++i)
             pool.rg_AddTask(i, i * 2, QString::number(i));
+        while (i < rows) {
+            std::vector<rg_VelmoraXianChengChiLei::TaskRow> batch;
+            for (const int end = std::min(rows, i + 1 + i % 97); i < end; ++i)
+                batch.push_back({i, i * 2, QString::number(i), {}, {}});
+            pool.addTasks(std::move(batch));
+        }
         QVERIFY(waitUntilIdle(pool));
         QCOMPARE(calls.load(), rows);
         QCOMPARE(nonZeroThird.load(), 0);
         int wrong = 0;
-        for (int i = 0; i < rows; ++i)
+        for (i = 0; i < rows; ++i)
             wrong += hits[size_t(i)].load() != 1;
         QCOMPARE(wrong, 0);
         QCOMPARE(pool.pendingCount(), 0);
         QCOMPARE(pool.runningCount(), 0);
+    }
+
+    // Rows added to a pool whose workers all sleep wake enough of them: none waits for a worker
+    // that is never woken, whether the rows come one by one or together, fewer or more than the
+    // workers.
+    void rowsReachSleepingWorkers()
+    {
+        rg_VelmoraXianChengChiLei pool;
+        std::atomic<int> calls{0};
+        pool.setColumnCount(2);
+        pool.rg_TaskWithTwoInts.bind([&](rg_VelmoraXianChengChiLei*, qint64, qint64, qint64) { ++calls; });
+        QCOMPARE(pool.setWantedWorkers(4), 0);
+        int added = 0;
+        for (int round = 0; round < 300; ++round) {
+            // Every worker looks for rows a little before it sleeps: wait until all four sleep.
+            const auto deadline = std::chrono::steady_clock::now() + 60s;
+            while (pool.sleepingWorkers() < 4 && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::yield();
+            QCOMPARE(pool.sleepingWorkers(), 4);
+            const int count = 1 + round % 9;
+            if (round % 2) {
+                std::vector<rg_VelmoraXianChengChiLei::TaskRow> batch(size_t(count), {round, 0, {}, {}, {}});
+                pool.addTasks(std::move(batch));
+            } else {
+                for (int k = 0; k < count; ++k)
+                    pool.rg_AddTask(round, k);
+            }
+            added += count;
+            QVERIFY2(waitUntilIdle(pool), qPrintable(QStringLiteral("round %1").arg(round)));
+            QCOMPARE(calls.load(), added);
+        }
     }
 
     // When no worker can be started the owner is told, and its wait runs the rows itself instead

@@ -77,6 +77,11 @@ private Q_SLOTS:
         const plat::FileInfo info = plat::statPath(dst);
         QCOMPARE(info.mode & 07777, 0640u);
         QCOMPARE(info.modificationTime, qint64(1000000000) * 1000);
+
+        // A copy that cannot take its name leaves nothing behind.
+        plat::failForTesting(plat::FsOp::Rename, home.file("new/folder/b.txt"));
+        QCOMPARE(rg_CopyOrMovePath(src, home.file("new/folder/b.txt"), false), 0);
+        QCOMPARE(namesIn(home.file("new/folder")), QStringList({"a.txt"}));
     }
 
     void replaceOnlyWhenAsked_data()
@@ -270,6 +275,34 @@ private Q_SLOTS:
         QCOMPARE(namesIn(other + "/z"), QStringList());  // no half-written leftovers
     }
 
+    // A sync that fails: a replacement keeps the old target, a move keeps its sources; a copy to a
+    // free name is not synced file by file, so it does not notice.
+    void failedSyncKeepsTheOldFiles()
+    {
+        testsupport::TempHome home;
+        const QString src = home.file("a.txt"), old = home.file("b.txt");
+        makeFile(src, "new");
+        makeFile(old, "old");
+        makeFile(home.file("tree/x.txt"), "x");
+        makeFile(home.file("tree/sub/y.txt"), "y");
+        QVERIFY(plat::makeFolderChain(home.file("merged")));  // merged into, so the move copies
+        plat::failForTesting(plat::FsOp::Sync, home.path());
+
+        QCOMPARE(rg_CopyOrMovePath(src, home.file("c.txt"), false), 1);
+        QCOMPARE(readRaw(home.file("c.txt")), QByteArray("new"));
+        QCOMPARE(rg_CopyOrMovePath(src, old, false, true), 0);
+        QCOMPARE(readRaw(old), QByteArray("old"));
+        QCOMPARE(rg_CopyOrMovePath(home.file("tree"), home.file("merged"), true), 0);
+        QCOMPARE(readRaw(home.file("tree/x.txt")), QByteArray("x"));
+        QCOMPARE(readRaw(home.file("tree/sub/y.txt")), QByteArray("y"));
+        QCOMPARE(namesIn(home.path()), QStringList({"a.txt", "b.txt", "c.txt", "home", "merged", "program", "tree"}));
+
+        plat::clearFailuresForTesting();
+        QCOMPARE(rg_CopyOrMovePath(home.file("tree"), home.file("merged"), true, true), 1);
+        QVERIFY(!plat::pathExists(home.file("tree")));
+        QCOMPARE(readRaw(home.file("merged/sub/y.txt")), QByteArray("y"));
+    }
+
     // A folder whose entries cannot all be read makes the copy fail, and a move keep its source.
     void unreadableListingFailsTheCopy_data()
     {
@@ -308,8 +341,13 @@ private Q_SLOTS:
         QVERIFY(!plat::pathExists(home.file("tree")));
         QCOMPARE(readRaw(other.path() + "/tree/x/y.txt"), QByteArray("y"));
 
-        // A copy that fails on the other side keeps the source.
+        // A copy that fails on the other side, or whose sync fails, keeps the source.
         makeFile(file, "again");
+        plat::failForTesting(plat::FsOp::Sync, other.path());
+        QCOMPARE(rg_CopyOrMovePath(file, other.path() + "/b.txt", true), 0);
+        QCOMPARE(readRaw(file), QByteArray("again"));
+        QVERIFY(!plat::pathExists(other.path() + "/b.txt"));
+        plat::clearFailuresForTesting();
         plat::failForTesting(plat::FsOp::Write, other.path() + "/b.txt");
         QCOMPARE(rg_CopyOrMovePath(file, other.path() + "/b.txt", true), 0);
         QCOMPARE(readRaw(file), QByteArray("again"));
