@@ -25,6 +25,7 @@ struct TransferState {
     HttpResponse* response = nullptr;
     qint64 cap = 0;
     const std::atomic<bool>* stop = nullptr;
+    const std::atomic<bool>* abort = nullptr;
 };
 
 size_t onBody(char* data, size_t size, size_t count, void* user)
@@ -77,7 +78,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* user)
 int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
     auto* state = static_cast<TransferState*>(user);
-    if (state->stop->load(std::memory_order_acquire)) {
+    if (state->stop->load(std::memory_order_acquire) || state->abort->load(std::memory_order_acquire)) {
         state->response->stopped = true;
         return 1;  // aborts the transfer
     }
@@ -137,7 +138,7 @@ void HttpAccess::addTrustedCaFileForTesting(const QString& pemPath)
 HttpResponse HttpAccess::transfer(const HttpRequest& request)
 {
     HttpResponse response;
-    if (stopRequested()) {
+    if (stopRequested() || m_abort.load(std::memory_order_acquire)) {
         response.stopped = true;
         return response;
     }
@@ -153,6 +154,7 @@ HttpResponse HttpAccess::transfer(const HttpRequest& request)
     state.response = &response;
     state.cap = bodySizeCap();
     state.stop = &m_stop;
+    state.abort = &m_abort;
 
     const QByteArray url = request.url.toUtf8();
     curl_easy_setopt(c, CURLOPT_URL, url.constData());

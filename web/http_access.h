@@ -72,11 +72,17 @@ public:
     // path removes the addition.
     static void addTrustedCaFileForTesting(const QString& pemPath);
 
+protected:
+    // Aborts the running transfer (and one about to start) like the stop flag, but only until
+    // it is cleared again.
+    void setAbortTransfer(bool abort) { m_abort.store(abort, std::memory_order_release); }
+
 private:
     CURL* m_curl = nullptr;
     curl_slist* m_headerList = nullptr;
     std::atomic<qint64> m_cap{maxBodySize};
     std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_abort{false};
 };
 
 }  // namespace rg_Velmora_MingLingJi

@@ -201,6 +201,7 @@ HttpResponse rg_VelmoraWangYeFangWenLei::runTransfer(const QString& url, const s
     rg_WorkerTimeout = 60000;
     rg_WorkerResponse = HttpResponse();
     rg_RequestDone.store(0, std::memory_order_release);
+    setAbortTransfer(false);
 
     // The GUI thread keeps handling events in a local loop, without polling; the worker ends the
     // loop with a queued call once the response is stored. The worker touches no widget.
@@ -217,10 +218,12 @@ HttpResponse rg_VelmoraWangYeFangWenLei::runTransfer(const QString& url, const s
         }
     }
     if (worker.joinable()) {
-        // exec() also returns when the application is told to quit; the wait goes on until the
-        // worker is done, and the quit request stays with the main loop.
-        while (rg_RequestDone.load(std::memory_order_acquire) == 0)
-            wait.exec();
+        wait.exec();
+        // The worker quits the loop only after it is done; an earlier return means the application
+        // is quitting and no loop of this thread runs any more. The transfer is then cut short
+        // and the quit request stays with the main loop.
+        if (rg_RequestDone.load(std::memory_order_acquire) == 0)
+            setAbortTransfer(true);
         worker.join();
     } else {
         // Without a worker the wait would never end: the transfer runs here.

@@ -76,6 +76,8 @@ private Q_SLOTS:
     void otherThreadTransfersItself();
     void workerThatCannotStart();
     void stopAbortsASlowTransfer();
+    // Last: the quit request stays set for every later event loop of this thread.
+    void applicationQuitEndsTheWait();
 
 private:
     LocalHttpServer m_server;
@@ -486,6 +488,20 @@ void TestWebAccess::stopAbortsASlowTransfer()
     QCOMPARE(m_server.requests().size(), 1);
     web.setStopRequested(false);
     QCOMPARE(web.rg_VisitPage(m_server.url(QStringLiteral("/now"))), QByteArray("now"));
+}
+
+void TestWebAccess::applicationQuitEndsTheWait()
+{
+    m_server.clearRequests();
+    m_server.setReply("/hang", {200, {}, "late", 120000});
+    rg_VelmoraWangYeFangWenLei web;
+    QTimer::singleShot(200, [] { QCoreApplication::exit(0); });
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(web.rg_VisitPage(m_server.url(QStringLiteral("/hang"))).isEmpty());
+    QVERIFY2(clock.elapsed() < 20000, "the wait outlived the application's quit");
+    QCOMPARE(m_server.requests().size(), 1);  // no second attempt
+    QVERIFY(!web.stopRequested());
 }
 
 QTEST_MAIN(TestWebAccess)
