@@ -1,0 +1,163 @@
+// Lists a folder of N sub-folders (default 20 000) that hold one sub-folder each, as the directory
+// tree does when such a folder is expanded: every sub-folder by name, each tested for a visible
+// sub-folder of its own. Prints the time and how often events were pumped; --compare also times
+// `find DIR -mindepth 2 -maxdepth 2 -type d | wc -l` on the same folder. The folder is made once, in
+// the temporary folder, and reused by later runs.
+//
+//   browse_bench [N] [--compare] [--runs K]
+#include "platform/clock.h"
+#include "platform/paths.h"
+#include "tree/dir_tree_disk.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QString>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <spawn.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+using namespace rg_VelmoraMingLingJi_ChuangKouZuJian_MuLuShu;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double msSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+bool ensureFolder(const std::string& root, long n)
+{
+    const std::string done = root + "/.made";
+    struct stat st;
+    if (::stat(done.c_str(), &st) == 0)
+        return true;
+    if (::mkdir(root.c_str(), 0755) != 0 && errno != EEXIST)
+        return false;
+    for (long i = 0; i < n; ++i) {
+        const std::string sub = root + "/文件夹" + std::to_string(i);
+        if ((::mkdir(sub.c_str(), 0755) != 0 && errno != EEXIST) ||
+            (::mkdir((sub + "/内").c_str(), 0755) != 0 && errno != EEXIST))
+            return false;
+    }
+    return ::mkdir(done.c_str(), 0755) == 0;
+}
+
+long g_pumps = 0;
+void countPump() { ++g_pumps; }
+
+double listOnce(const QString& root, std::size_t& listed)
+{
+    const auto start = Clock::now();
+    const std::vector<ListedFolder> folders = listTreeSubfolders(root);
+    const double ms = msSince(start);
+    listed = folders.size();
+    return ms;
+}
+
+// The shell gets the folder as an argument, never in its command text.
+double findOnce(const std::string& root, long& counted)
+{
+    int out[2];
+    if (::pipe(out) != 0)
+        return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addclose(&actions, out[1]);
+    const char* argv[] = {"sh", "-c",         "find \"$1\" -mindepth 2 -maxdepth 2 -type d | wc -l",
+                          "sh", root.c_str(), nullptr};
+    const auto start = Clock::now();
+    pid_t pid;
+    const int rc = posix_spawn(&pid, "/bin/sh", &actions, nullptr, const_cast<char**>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    if (rc != 0) {
+        ::close(out[0]);
+        return -1;
+    }
+    std::string text;
+    char buf[256];
+    ssize_t got;
+    while ((got = ::read(out[0], buf, sizeof buf)) > 0)
+        text.append(buf, size_t(got));
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    const double ms = msSince(start);
+    counted = std::strtol(text.c_str(), nullptr, 10);
+    return ms;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    long n = 20000;
+    bool compare = false;
+    int runs = 7;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--compare"))
+            compare = true;
+        else if (!std::strcmp(argv[i], "--runs") && i + 1 < argc)
+            runs = std::max(1, std::atoi(argv[++i]));
+        else
+            n = std::max(1L, std::atol(argv[i]));
+    }
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string root = std::string(tmp && *tmp ? tmp : "/tmp") + "/pellidor-browse-bench-" + std::to_string(n);
+    if (!ensureFolder(root, n)) {
+        std::fprintf(stderr, "cannot make the folder %s: %s\n", root.c_str(), std::strerror(errno));
+        return 1;
+    }
+    const QString rootText = plat::pathFromBytes(QByteArray::fromStdString(root));
+
+    // Every pump point counts, as if 10 ms had passed since the last one.
+    quint32 fakeNow = 0;
+    static quint32* now = &fakeNow;
+    plat::setTickSourceForTesting([] { return *now += 20; });
+    plat::setPumpForTesting(countPump);
+
+    std::size_t listed = 0;
+    listOnce(rootText, listed);  // warms the cache
+    std::vector<double> times;
+    g_pumps = 0;
+    for (int i = 0; i < runs; ++i)
+        times.push_back(listOnce(rootText, listed));
+    std::printf("listing: %zu sub-folders, best %.1f ms, median %.1f ms (%d runs), %ld pumps per listing\n", listed,
+                *std::min_element(times.begin(), times.end()), median(times), runs, g_pumps / runs);
+
+    if (compare) {
+        long counted = 0;
+        findOnce(root, counted);
+        std::vector<double> findTimes;
+        for (int i = 0; i < runs; ++i)
+            findTimes.push_back(findOnce(root, counted));
+        const double best = *std::min_element(times.begin(), times.end());
+        const double findBest = *std::min_element(findTimes.begin(), findTimes.end());
+        std::printf("find -mindepth 2 -maxdepth 2 -type d | wc -l: %ld folders, best %.1f ms, median %.1f ms\n",
+                    counted, findBest, median(findTimes));
+        std::printf("ratio listing/find: best %.2f, median %.2f (goal <= 2.00)\n", best / findBest,
+                    median(times) / median(findTimes));
+    }
+    return 0;
+}

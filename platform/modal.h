@@ -1,0 +1,31 @@
+#pragma once
+// The one way the program runs a modal pop-up or window other than a message box (pop-up menus,
+// the folder-browse window): the caller hands over what it would show and how to show it; tests
+// install an answerer that acts on the subject (picks an item, types, presses a button) and
+// returns the answer instead, so no test ever blocks in a nested loop.
+#include <functional>
+
+class QObject;
+
+namespace plat {
+
+enum class ModalKind {
+    PopupMenu,  // subject: the QMenu about to pop up; answer: the chosen item id, 0 for none
+    Window,     // subject: the window about to run its loop; answer: the window's own result
+};
+
+struct ModalRequest {
+    ModalKind kind = ModalKind::Window;
+    QObject* subject = nullptr;
+    QObject* owner = nullptr;  // the window that owns the pop-up, or nullptr
+};
+
+using ModalHandler = std::function<int(const ModalRequest&)>;
+
+// Runs show() and returns its answer, or the installed handler's answer instead of showing.
+int runModal(const ModalRequest& request, const std::function<int()>& show);
+
+// Replaces the handler and returns the previous one; an empty handler restores showing.
+ModalHandler setModalHandler(ModalHandler handler);
+
+}  // namespace plat

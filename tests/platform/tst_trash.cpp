@@ -1,0 +1,75 @@
+// Moving to the trash: names that are not UTF-8, links, and failures that keep the file.
+#include "platform/trash.h"
+#include "support/raw_tree.h"
+#include "support/test_support.h"
+
+#include <QTest>
+
+#include <glib.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+class TestTrash : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<testsupport::TempHome> m_home;
+
+    // Where the trash keeps what it got (glib reads the data folder once per process).
+    QString trashed(const QByteArray& name) const
+    {
+        return plat::pathFromBytes(QByteArray(g_get_user_data_dir()) + "/Trash/files/" + name);
+    }
+
+private Q_SLOTS:
+    void initTestCase() { m_home = std::make_unique<testsupport::TempHome>(); }
+    void cleanupTestCase()
+    {
+        // The trash keeps a name that is not UTF-8, which QTemporaryDir cannot remove.
+        QVERIFY(testsupport::removeTreeRaw(plat::pathToBytes(m_home->path())));
+    }
+
+    void folderNamedByGbkBytes()
+    {
+        const QByteArray name = QByteArray::fromHex("c4e3bac3");
+        const QString folder = plat::pathFromBytes(plat::pathToBytes(m_home->path()) + '/' + name);
+        QVERIFY(plat::makeFolderChain(folder));
+        QVERIFY(testsupport::writeRaw(plat::joinPath(folder, QStringLiteral("f.txt")), "data"));
+        QString error;
+        QVERIFY2(plat::moveToTrash(folder, &error), qPrintable(error));
+        QVERIFY(!plat::pathExists(folder));
+        QCOMPARE(testsupport::readRaw(plat::joinPath(trashed(name), QStringLiteral("f.txt"))), QByteArray("data"));
+    }
+
+    void linkGoesNotItsTarget()
+    {
+        const QString target = m_home->file(QStringLiteral("target.txt"));
+        const QString link = m_home->file(QStringLiteral("link.txt"));
+        QVERIFY(testsupport::writeRaw(target, "t"));
+        QCOMPARE(::symlink(plat::pathToBytes(target).constData(), plat::pathToBytes(link).constData()), 0);
+        QVERIFY(plat::moveToTrash(link));
+        QVERIFY(!plat::pathExists(link));
+        QCOMPARE(testsupport::readRaw(target), QByteArray("t"));
+    }
+
+    void failuresKeepTheFile()
+    {
+        const QString file = m_home->file(QStringLiteral("keep.txt"));
+        QVERIFY(testsupport::writeRaw(file, "k"));
+        plat::failForTesting(plat::FsOp::Remove, file);
+        QString error;
+        QVERIFY(!plat::moveToTrash(file, &error));
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(testsupport::readRaw(file), QByteArray("k"));
+        plat::clearFailuresForTesting();
+
+        error.clear();
+        QVERIFY(!plat::moveToTrash(m_home->file(QStringLiteral("missing")), &error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(!plat::moveToTrash(QString()));
+        QVERIFY(!plat::moveToTrash(QStringLiteral("a") + QChar(0) + QStringLiteral("b")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTrash)
+#include "tst_trash.moc"

@@ -1,0 +1,133 @@
+// What the directory tree reads and changes on disk: its listing of sub-folders, new folder names
+// and renaming, with names that are not UTF-8.
+#include "support/raw_tree.h"
+#include "support/test_support.h"
+#include "tree/dir_tree_disk.h"
+
+#include <QTest>
+
+#include <unistd.h>
+
+using namespace rg_VelmoraMingLingJi_ChuangKouZuJian_MuLuShu;
+
+namespace {
+
+QStringList names(const std::vector<ListedFolder>& listed)
+{
+    QStringList out;
+    for (const ListedFolder& f : listed)
+        out << f.name + (f.hasSubfolders ? QStringLiteral("+") : QString());
+    return out;
+}
+
+const QByteArray GbkName = QByteArray::fromHex("c4e3bac3");
+
+}  // namespace
+
+class TestDirTreeDisk : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<testsupport::TempHome> m_home;
+
+private Q_SLOTS:
+    void init() { m_home = std::make_unique<testsupport::TempHome>(); }
+    void cleanup()
+    {
+        QVERIFY(testsupport::removeTreeRaw(plat::pathToBytes(m_home->path())));
+        m_home.reset();
+    }
+
+    void listsVisibleFoldersAndLinksByName()
+    {
+        const QString t = m_home->file(QStringLiteral("t"));
+        for (const char* sub : {"c", ".h", "b/x", "only/.h", "z"})
+            QVERIFY(plat::makeFolderChain(plat::joinPath(t, QString::fromLatin1(sub))));
+        QVERIFY(testsupport::writeRaw(plat::joinPath(t, QStringLiteral("f")), "file"));
+        const QByteArray raw = plat::pathToBytes(t);
+        QCOMPARE(::symlink((raw + "/z").constData(), (raw + "/l").constData()), 0);
+        QCOMPARE(::symlink((raw + "/gone").constData(), (raw + "/d").constData()), 0);
+        QCOMPARE(::mkdir((raw + '/' + GbkName).constData(), 0755), 0);
+
+        const std::vector<ListedFolder> listed = listTreeSubfolders(t);
+        QCOMPARE(names(listed),
+                 QStringList({QStringLiteral("b+"), QStringLiteral("c"), QStringLiteral("l"), QStringLiteral("only"),
+                              QStringLiteral("z"), plat::pathFromBytes(GbkName)}));
+        QCOMPARE(plat::pathToBytes(listed.back().name), GbkName);
+        QVERIFY(!hasTreeSubfolder(plat::joinPath(t, QStringLiteral("only"))));
+        QVERIFY(hasTreeSubfolder(t));
+
+        plat::failForTesting(plat::FsOp::List, t);
+        QVERIFY(listTreeSubfolders(t).empty());
+        QVERIFY(!hasTreeSubfolder(t));
+        QVERIFY(listTreeSubfolders(QString()).empty());
+    }
+
+    void newFolderTakesTheFirstFreeNumber()
+    {
+        const QString t = m_home->path();
+        QCOMPARE(freeNewFolderPath(t), t + QStringLiteral("/新文件夹1"));
+        QVERIFY(plat::makeFolderChain(t + QStringLiteral("/新文件夹1")));
+        QVERIFY(testsupport::writeRaw(t + QStringLiteral("/新文件夹2"), "a file takes the name too"));
+        QCOMPARE(freeNewFolderPath(t + QLatin1Char('/')), t + QStringLiteral("/新文件夹3"));
+
+        testsupport::ScriptedMessageBoxes boxes;
+        plat::failForTesting(plat::FsOp::MakeFolder, t + QStringLiteral("/新文件夹3"));
+        QCOMPARE(createNewFolder(nullptr, t), QString());
+        QCOMPARE(boxes.asked().size(), 1);
+        QCOMPARE(boxes.asked()[0].text, QStringLiteral("创建文件夹失败：") + t + QStringLiteral("/新文件夹3"));
+        plat::clearFailuresForTesting();
+        QCOMPARE(createNewFolder(nullptr, t), t + QStringLiteral("/新文件夹3"));
+        QVERIFY(plat::statPath(t + QStringLiteral("/新文件夹3")).isDir());
+        QCOMPARE(createNewFolder(nullptr, t + QStringLiteral("/missing")), QString());
+        QCOMPARE(createNewFolder(nullptr, QStringLiteral("我的电脑")), QString());
+        QCOMPARE(boxes.asked().size(), 1);
+    }
+
+    void renameKeepsTheOldNameUnlessItIsSafe_data()
+    {
+        QTest::addColumn<QString>("newName");
+        QTest::addColumn<bool>("renamed");
+        QTest::newRow("new name") << QStringLiteral("新名") << true;
+        QTest::newRow("taken by an empty folder") << QStringLiteral("b") << false;
+        QTest::newRow("taken by a file") << QStringLiteral("f") << false;
+        QTest::newRow("slash") << QStringLiteral("x/y") << false;
+        QTest::newRow("climbs") << QStringLiteral("../b2") << false;
+        QTest::newRow("dot dot") << QStringLiteral("..") << false;
+        QTest::newRow("empty") << QString() << false;
+        QTest::newRow("unchanged") << QStringLiteral("a") << false;
+        QTest::newRow("gbk bytes") << plat::pathFromBytes(GbkName) << true;
+    }
+    void renameKeepsTheOldNameUnlessItIsSafe()
+    {
+        QFETCH(QString, newName);
+        QFETCH(bool, renamed);
+        const QString t = m_home->path();
+        QVERIFY(plat::makeFolderChain(t + QStringLiteral("/a/inner")));
+        QVERIFY(plat::makeFolderChain(t + QStringLiteral("/b")));
+        QVERIFY(testsupport::writeRaw(t + QStringLiteral("/f"), "f"));
+        QCOMPARE(renameFolderOnDisk(t + QStringLiteral("/a/"), newName), renamed);
+        QCOMPARE(plat::statPath(t + QStringLiteral("/a/inner")).isDir(), !renamed);
+        if (renamed)
+            QVERIFY(plat::statPath(plat::joinPath(t, newName) + QStringLiteral("/inner")).isDir());
+        QVERIFY(plat::statPath(t + QStringLiteral("/b")).isDir());
+        QCOMPARE(testsupport::readRaw(t + QStringLiteral("/f")), QByteArray("f"));
+        QVERIFY(!plat::pathExists(m_home->file(QStringLiteral("b2"))));
+    }
+
+    void renameFromBytesAndFailure()
+    {
+        const QString t = m_home->path();
+        const QString gbk = plat::pathFromBytes(plat::pathToBytes(t) + '/' + GbkName);
+        QVERIFY(plat::makeFolderChain(gbk));
+        QVERIFY(renameFolderOnDisk(gbk, QStringLiteral("你好")));
+        QVERIFY(plat::statPath(t + QStringLiteral("/你好")).isDir());
+
+        plat::failForTesting(plat::FsOp::Rename, t + QStringLiteral("/你好"));
+        QVERIFY(!renameFolderOnDisk(t + QStringLiteral("/你好"), QStringLiteral("别名")));
+        QVERIFY(plat::statPath(t + QStringLiteral("/你好")).isDir());
+        QVERIFY(!renameFolderOnDisk(QStringLiteral("/"), QStringLiteral("x")));
+    }
+};
+
+QTEST_MAIN(TestDirTreeDisk)
+#include "tst_dir_tree_disk.moc"
