@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTextEdit>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -75,6 +76,41 @@ QRect reachableRect(const QRect& rect)
     return QRect(area.left() + (area.width() - width) / 2, area.top() + (area.height() - height) / 2, width, height);
 }
 
+QSize clientSize(const QSize& outer, const QSize& frame)
+{
+    return QSize(std::max(1, outer.width() - frame.width()), std::max(1, outer.height() - frame.height()));
+}
+
+// A window that has not been shown has no frame yet: it first takes the outer size as its client
+// size, and once it shows with a frame it gives the frame back, so the window does not grow by its
+// frame at every start.
+class FrameFix : public QObject {
+public:
+    FrameFix(QWidget& window, QSize outer) : QObject(&window), m_window(&window), m_outer(outer)
+    {
+        window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_window && event->type() == QEvent::Show) {
+            m_window->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] {
+                const QSize frame = m_window->frameGeometry().size() - m_window->size();
+                if (!frame.isNull() && m_window->size() == m_outer)
+                    m_window->resize(clientSize(m_outer, frame));
+                deleteLater();
+            });
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+    QSize m_outer;
+};
+
 void placeWindow(QWidget& window, QRect rect)
 {
     if (!window.isWindow()) {
@@ -84,8 +120,10 @@ void placeWindow(QWidget& window, QRect rect)
     rect = reachableRect(rect);
     // The stored size includes the frame; resize() takes the client size.
     const QSize frame = window.frameGeometry().size() - window.size();
-    window.resize(std::max(1, rect.width() - frame.width()), std::max(1, rect.height() - frame.height()));
+    window.resize(clientSize(rect.size(), frame));
     window.move(rect.topLeft());
+    if (frame.isNull() && !window.isVisible())
+        new FrameFix(window, rect.size());
 }
 
 QString editText(const QWidget& editBox)

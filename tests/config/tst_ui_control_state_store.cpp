@@ -175,6 +175,13 @@ private Q_SLOTS:
         store().rg_SyncWindowPosition(second, QStringLiteral("主窗口"));
         QTRY_COMPARE(second.frameGeometry(), QRect(120, 80, 1100, 650));
         QCOMPARE(second.windowState(), Qt::WindowNoState);
+
+        // A window restored before it first shows ends with the same outer rectangle.
+        QWidget unshown;
+        store().rg_SyncWindowPosition(unshown, QStringLiteral("主窗口"));
+        unshown.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&unshown));
+        QTRY_COMPARE(unshown.frameGeometry(), QRect(120, 80, 1100, 650));
     }
 
     void childWindowIsPlacedInItsParentsClientArea()
