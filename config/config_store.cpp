@@ -1,5 +1,7 @@
 #include "config/config_store.h"
 
+#include "config/control_state_store.h"
+
 #include "engine/digests.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
@@ -14,8 +16,6 @@ namespace {
 
 const QString kTrue = QStringLiteral("真");
 const QString kFalse = QStringLiteral("假");
-
-rg_VelmoraPeiZhiLei* g_sharedStore = nullptr;
 
 bool passes(const QString& name, const QString& equals, const QString& contains, const QString& excludes)
 {
@@ -197,23 +197,17 @@ qint32 rg_VelmoraPeiZhiLei::deleteEntry(const QString& section, const QString& k
     return it->second.erase(key) == 1 ? 0 : 2;
 }
 
-void setSharedConfigStore(rg_VelmoraPeiZhiLei* store) { g_sharedStore = store; }
-rg_VelmoraPeiZhiLei* sharedConfigStore() { return g_sharedStore; }
-
 qint32 rg_FindConfigEntries(QStringList& keys, const QString& keyContains, const QString& keyExcludes,
                             const QString& sectionEquals, const QString& sectionContains,
                             const QString& sectionExcludes)
 {
-    if (!g_sharedStore) {
-        keys.clear();
-        return 0;
-    }
-    return g_sharedStore->findEntries(keys, keyContains, keyExcludes, sectionEquals, sectionContains, sectionExcludes);
+    return rg_SharedControlStateStore.findEntries(keys, keyContains, keyExcludes, sectionEquals, sectionContains,
+                                                  sectionExcludes);
 }
 
 qint32 rg_DeleteConfigEntry(const QString& section, const QString& key)
 {
-    return g_sharedStore ? g_sharedStore->deleteEntry(section, key) : 1;
+    return rg_SharedControlStateStore.deleteEntry(section, key);
 }
 
 }  // namespace rg_Velmora_MingLingJi

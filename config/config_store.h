@@ -42,7 +42,8 @@ public:
     QString largeValueName(const QString& key) const;
     QString largeValuePath(const QString& key) const;
 
-    // Listing and deleting, on this store. The free commands below work on the shared store.
+    // Listing and deleting, on this store. The free commands below work on the program's one store,
+    // rg_SharedControlStateStore (config/control_state_store.h).
     qint32 findEntries(QStringList& keys, const QString& keyContains, const QString& keyExcludes,
                        const QString& sectionEquals, const QString& sectionContains,
                        const QString& sectionExcludes) const;
@@ -59,11 +60,6 @@ private:
     // Large values whose file exists but could not be read: never overwritten unseen.
     QSet<QString> m_unreadableLargeValues;
 };
-
-// The program's one store (the shared control-state store) registers itself here, so the listing
-// and deleting commands reach it. Without one they find nothing and report a missing section.
-void setSharedConfigStore(rg_VelmoraPeiZhiLei* store);
-rg_VelmoraPeiZhiLei* sharedConfigStore();
 
 // Clears keys, then appends every key (sections and keys in ascending order) that passes the
 // non-empty filters; returns how many were appended.

@@ -10,7 +10,8 @@
 
 namespace rg_VelmoraMingLingJi_ChuangKouZuJian {
 
-class rg_VelmoraXuanZhongKuangChanXuanLei1 {
+// An event receiver, so that its token tells others (the settings key cache) when it is gone.
+class rg_VelmoraXuanZhongKuangChanXuanLei1 : public plat::EventReceiver {
 public:
     rg_VelmoraXuanZhongKuangChanXuanLei1() = default;
     // Members keep no pointer to a group that is gone.

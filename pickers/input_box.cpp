@@ -1,6 +1,7 @@
 #include "pickers/input_box.h"
 
 #include "config/config_store.h"
+#include "config/control_state_store.h"
 #include "controls/button.h"
 #include "editor/ui/rich_edit_box.h"
 #include "engine/path_array.h"
@@ -140,7 +141,8 @@ bool rg_VelmoraShuRuKuangLei::open(const QString& initialText, const QString& in
         if (!commandSection.isEmpty()) {
             rg_CommandSection = commandSection;
             rg_CustomCommands.clear();
-            if (rg_VelmoraPeiZhiLei* store = sharedConfigStore()) {
+            {
+                rg_VelmoraPeiZhiLei* store = &rg_SharedControlStateStore;
                 store->setCurrentSection(commandSection);
                 rg_CustomCommands = store->rg_GetText(CustomKey, QString());
             }
@@ -410,7 +412,8 @@ void rg_VelmoraShuRuKuangLei::rg_SaveCustomCommands()
     // Without a section the commands have no home: they stay in the list of this showing only.
     if (rg_CommandSection.isEmpty())
         return;
-    if (rg_VelmoraPeiZhiLei* store = sharedConfigStore()) {
+    {
+        rg_VelmoraPeiZhiLei* store = &rg_SharedControlStateStore;
         store->setCurrentSection(rg_CommandSection);
         store->rg_SetText(CustomKey, rg_CustomCommands);
     }

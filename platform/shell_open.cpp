@@ -2,6 +2,10 @@
 
 #include "platform/paths.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QStringList>
 #include <QUrl>
 
 #include <gio/gio.h>
@@ -16,6 +20,31 @@ namespace {
 
 std::mutex g_mutex;
 UriLauncher g_launcher;
+FileManagerShower g_fileManager;
+
+const QString kFileManagerService = QStringLiteral("org.freedesktop.FileManager1");
+// A file manager that D-Bus has to start first may take a while to answer.
+constexpr int kFileManagerTimeoutMs = 10000;
+
+bool showItemsOverDBus(const QList<QByteArray>& uris)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface())
+        return false;
+    // Without a file manager that offers the interface the call would only wait for its timeout.
+    const bool running = bus.interface()->isServiceRegistered(kFileManagerService).value();
+    if (!running && !bus.interface()->activatableServiceNames().value().contains(kFileManagerService))
+        return false;
+    QStringList texts;
+    for (const QByteArray& uri : uris)
+        texts.append(QString::fromLatin1(uri));  // percent-encoded: plain ASCII
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kFileManagerService, QStringLiteral("/org/freedesktop/FileManager1"),
+                                       kFileManagerService, QStringLiteral("ShowItems"));
+    call << texts << QString();
+    const QDBusMessage reply = bus.call(call, QDBus::Block, kFileManagerTimeoutMs);
+    return reply.type() == QDBusMessage::ReplyMessage;
+}
 
 bool launchWithGio(const QByteArray& uri, QString* error)
 {
@@ -89,6 +118,26 @@ bool launchUri(const QByteArray& uri, QString* error)
         return false;
     }
     return launcher ? launcher(uri, error) : launchWithGio(uri, error);
+}
+
+bool showItemsInFileManager(const QList<QByteArray>& uris)
+{
+    FileManagerShower shower;
+    {
+        std::lock_guard lock(g_mutex);
+        shower = g_fileManager;
+    }
+    if (uris.isEmpty())
+        return false;
+    return shower ? shower(uris) : showItemsOverDBus(uris);
+}
+
+FileManagerShower setFileManagerForTesting(FileManagerShower shower)
+{
+    std::lock_guard lock(g_mutex);
+    FileManagerShower old = std::move(g_fileManager);
+    g_fileManager = std::move(shower);
+    return old;
 }
 
 UriLauncher setUriLauncherForTesting(UriLauncher launcher)

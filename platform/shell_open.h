@@ -1,7 +1,9 @@
 #pragma once
-// Opening files, folders and web addresses with the desktop's associated programs (GIO). Nothing
-// goes through a shell command line. Tests replace the launcher so that no program is started.
+// Opening files, folders and web addresses with the desktop's associated programs (GIO), and
+// showing files selected in the file manager (D-Bus). Nothing goes through a shell command line.
+// Tests replace the launcher and the file manager so that no program is started.
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -22,5 +24,14 @@ bool launchUri(const QByteArray& uri, QString* error = nullptr);
 using UriLauncher = std::function<bool(const QByteArray& uri, QString* error)>;
 // Replaces the launcher and returns the previous one; an empty launcher restores GIO.
 UriLauncher setUriLauncherForTesting(UriLauncher launcher);
+
+// Asks the desktop's file manager to open windows with the items (file: URIs) selected, through
+// org.freedesktop.FileManager1.ShowItems on the session bus. False when no file manager is there
+// or it did not answer.
+bool showItemsInFileManager(const QList<QByteArray>& uris);
+
+using FileManagerShower = std::function<bool(const QList<QByteArray>& uris)>;
+// Replaces the file manager call and returns the previous one; an empty one restores D-Bus.
+FileManagerShower setFileManagerForTesting(FileManagerShower shower);
 
 }  // namespace plat

@@ -6,6 +6,7 @@
 #include "platform/message_box.h"
 #include "platform/paths.h"
 #include "platform/shell_open.h"
+#include "util/path_commands.h"
 
 #include <QSet>
 #include <QStorageInfo>
@@ -73,6 +74,21 @@ qint32 rg_OpenWithShell(const QString& target, const QString& parameters)
         return 0;
     }
     return 1;
+}
+
+qint32 rg_LocateInExplorer(const QString& path)
+{
+    // A missing path is the open command's failure: its message, the clipboard, result 0.
+    if (path.isEmpty() || !plat::statPath(path).exists())
+        return rg_OpenWithShell(path);
+    const QByteArray uri = plat::fileUriFromPath(path);
+    if (!uri.isEmpty() && plat::showItemsInFileManager({uri}))
+        return 1;
+    // "/" has no parent: it is opened itself; a bare name lies in the working folder.
+    const QString parent = rg_GetParentPath(path);
+    if (!parent.isEmpty())
+        return rg_OpenWithShell(parent);
+    return rg_OpenWithShell(path.startsWith(u'/') ? path : QStringLiteral("."));
 }
 
 bool isPseudoFileSystem(const QByteArray& type)

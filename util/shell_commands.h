@@ -13,6 +13,12 @@ namespace rg_Velmora_MingLingJi {
 // program: they are accepted and not passed on.
 qint32 rg_OpenWithShell(const QString& target, const QString& parameters = QString());
 
+// Shows the file or folder selected in a new file manager window: the file manager is asked over
+// D-Bus with the path's URI; when none answers, the parent folder is opened with its associated
+// program instead. The result is rg_OpenWithShell's: 0, after telling the user and putting the
+// path on the clipboard, for a path that does not exist or a folder that could not be opened.
+qint32 rg_LocateInExplorer(const QString& path);
+
 // The search-engine host whose long form ("www." + host) in an address is shortened to the host
 // before the address is opened. Empty (the default) leaves every address unchanged.
 void setSearchEngineHost(const QString& host);

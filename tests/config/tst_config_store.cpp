@@ -1,5 +1,6 @@
 #include "config/config_store.h"
 #include "config/content_hash.h"
+#include "config/control_state_store.h"
 #include "platform/files.h"
 #include "support/test_support.h"
 
@@ -24,7 +25,7 @@ private Q_SLOTS:
     void cleanup()
     {
         plat::clearFailuresForTesting();
-        setSharedConfigStore(nullptr);
+        rg_SharedControlStateStore.rg_Clear();
     }
 
     void textValuesKeepLineBreaksOutOfTheFile()
@@ -290,14 +291,13 @@ private Q_SLOTS:
     {
         QFETCH(QStringList, filters);
         QFETCH(QStringList, keys);
-        rg_VelmoraPeiZhiLei store;
+        rg_VelmoraPeiZhiLei& store = rg_SharedControlStateStore;
         store.rg_SetValue(u"主界面"_qs, u"k"_qs, u"v"_qs);
         store.rg_SetValue(u"目录树_收藏夹"_qs, u"2名称"_qs, u"b"_qs);
         store.rg_SetValue(u"目录树_收藏夹"_qs, u"1名称"_qs, u"a"_qs);
         store.rg_SetValue(u"目录树_收藏夹"_qs, u"1路径"_qs, u"/a"_qs);
         store.rg_SetValue(u"目录树_收藏夹"_qs, u"2路径"_qs, u"/b"_qs);
         store.rg_SetValue(u"A"_qs, u"x"_qs, u"1"_qs);
-        setSharedConfigStore(&store);
         QStringList found{"stale"};
         QCOMPARE(rg_FindConfigEntries(found, filters[0], filters[1], filters[2], filters[3], filters[4]),
                  qint32(keys.size()));
@@ -306,11 +306,10 @@ private Q_SLOTS:
 
     void deleteEntries()
     {
-        rg_VelmoraPeiZhiLei store;
+        rg_VelmoraPeiZhiLei& store = rg_SharedControlStateStore;
         QStringList found;
-        QCOMPARE(rg_FindConfigEntries(found, {}, {}, {}, {}, {}), 0);  // no shared store yet
+        QCOMPARE(rg_FindConfigEntries(found, {}, {}, {}, {}, {}), 0);  // nothing loaded yet
         QCOMPARE(rg_DeleteConfigEntry(u"s"_qs, u"a"_qs), 1);
-        setSharedConfigStore(&store);
         store.setCurrentSection(u"s"_qs);
         store.rg_SetText(u"a"_qs, u"1"_qs);
         store.rg_SetText(u"b"_qs, u"2"_qs);

@@ -3,6 +3,7 @@
 // exit closing an open box without a question, and grabs of both modes.
 #include "../controls/control_probe.h"
 #include "config/config_store.h"
+#include "config/control_state_store.h"
 #include "controls/button.h"
 #include "editor/ui/rich_edit_box.h"
 #include "pickers/combo_box.h"
@@ -63,7 +64,7 @@ class TestInputBox : public QObject {
     Q_OBJECT
 
     std::unique_ptr<testsupport::TempHome> m_home;
-    rg_VelmoraPeiZhiLei m_store;
+    rg_VelmoraPeiZhiLei& m_store = rg_SharedControlStateStore;
 
 private Q_SLOTS:
     void initTestCase()
@@ -71,9 +72,9 @@ private Q_SLOTS:
         m_home = std::make_unique<testsupport::TempHome>();
         plat::ui::setScaleFactorForTesting(1.0);
         plat::ui::setCursorSourceForTesting([] { return QPoint(-1000, -1000); });
-        setSharedConfigStore(&m_store);
+        m_store.rg_Clear();
     }
-    void cleanupTestCase() { setSharedConfigStore(nullptr); }
+    void cleanupTestCase() { m_store.rg_Clear(); }
     void cleanup()
     {
         // No test leaves a showing behind.

@@ -34,6 +34,24 @@ private:
     plat::UriLauncher m_previous;
 };
 
+// Records what the file manager is asked to show; answers as told.
+class FileManagerRecorder {
+public:
+    explicit FileManagerRecorder(bool answers = true) : m_answers(answers)
+    {
+        m_previous = plat::setFileManagerForTesting([this](const QList<QByteArray>& uris) {
+            shown.append(uris);
+            return m_answers;
+        });
+    }
+    ~FileManagerRecorder() { plat::setFileManagerForTesting(std::move(m_previous)); }
+    QList<QList<QByteArray>> shown;
+
+private:
+    bool m_answers;
+    plat::FileManagerShower m_previous;
+};
+
 testsupport::ManualClock* g_clock = nullptr;
 int g_pumps = 0;
 int g_stopAfter = -1;
@@ -118,6 +136,58 @@ private Q_SLOTS:
         QCOMPARE(launcher.launched[2], folderUri + "/%C4%E3%BA%C3.txt");
         QVERIFY(boxes.asked().isEmpty());
         QVERIFY(plat::recordedClipboardText().isEmpty());
+    }
+
+    // The file manager gets exactly the URI of the path's bytes: quotes, blanks and names that are
+    // not UTF-8 never become command text.
+    void locateAsksTheFileManager()
+    {
+        testsupport::TempHome home;
+        LaunchRecorder launcher;
+        FileManagerRecorder fileManager;
+        testsupport::ScriptedMessageBoxes boxes;
+        const QString quoted = home.file(QStringLiteral("a \"b\" c.txt"));
+        QVERIFY(testsupport::writeRaw(quoted, "x"));
+        const QByteArray gbkName = plat::pathToBytes(home.path()) + "/\xC4\xE3\xBA\xC3";
+        QVERIFY(testsupport::writeRaw(gbkName, "x"));
+
+        QCOMPARE(rg_LocateInExplorer(quoted), 1);
+        QCOMPARE(rg_LocateInExplorer(plat::pathFromBytes(gbkName)), 1);
+        const QByteArray base = "file://" + plat::pathToBytes(home.path()).toPercentEncoding("/");
+        QCOMPARE(fileManager.shown,
+                 (QList<QList<QByteArray>>{{base + "/a%20%22b%22%20c.txt"}, {base + "/%C4%E3%BA%C3"}}));
+        QVERIFY(launcher.launched.isEmpty());
+        QVERIFY(boxes.asked().isEmpty());
+    }
+
+    void locateFallsBackToTheParentFolder()
+    {
+        testsupport::TempHome home;
+        LaunchRecorder launcher;
+        FileManagerRecorder fileManager(false);
+        testsupport::ScriptedMessageBoxes boxes;
+        const QString file = home.file(QStringLiteral("子 目录/a.txt"));
+        QVERIFY(plat::makeFolderChain(home.file(QStringLiteral("子 目录"))));
+        QVERIFY(testsupport::writeRaw(file, "x"));
+        QCOMPARE(rg_LocateInExplorer(file), 1);
+        QCOMPARE(fileManager.shown.size(), 1);
+        QCOMPARE(launcher.launched, QByteArrayList{plat::fileUriFromPath(home.file(QStringLiteral("子 目录")))});
+        QVERIFY(boxes.asked().isEmpty());
+    }
+
+    void locateMissingPathFails()
+    {
+        testsupport::TempHome home;
+        LaunchRecorder launcher;
+        FileManagerRecorder fileManager;
+        testsupport::ScriptedMessageBoxes boxes;
+        const QString missing = home.file(QStringLiteral("不在.txt"));
+        QCOMPARE(rg_LocateInExplorer(missing), 0);
+        QVERIFY(fileManager.shown.isEmpty());
+        QVERIFY(launcher.launched.isEmpty());
+        QCOMPARE(plat::recordedClipboardText(), missing);
+        QCOMPARE(boxes.asked().size(), 1);
+        QCOMPARE(boxes.asked().first().text, failureText(missing));
     }
 
     void launchRefusedIsReported()

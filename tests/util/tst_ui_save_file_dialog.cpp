@@ -1,0 +1,155 @@
+// The save-file question: filters and default suffix from the filter list, the proposed name and
+// title, cancel keeping the caller's path, and Qt's own question before replacing a file. The
+// dialog is answered through the replaceable modal function.
+#include "platform/modal.h"
+#include "support/test_support.h"
+#include "util/ui/save_file_dialog.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+using namespace rg_Velmora_MingLingJi;
+
+namespace {
+
+// Answers the save dialog with the given function for the test's lifetime.
+class DialogAnswers {
+public:
+    explicit DialogAnswers(std::function<int(QFileDialog&)> answer)
+    {
+        m_previous = plat::setModalHandler([answer = std::move(answer)](const plat::ModalRequest& request) {
+            auto* dialog = qobject_cast<QFileDialog*>(request.subject);
+            if (request.kind != plat::ModalKind::Window || !dialog)
+                return -1;
+            return answer(*dialog);
+        });
+    }
+    ~DialogAnswers() { plat::setModalHandler(std::move(m_previous)); }
+
+private:
+    plat::ModalHandler m_previous;
+};
+
+// Presses the button of the next message box that opens (Qt's own question inside the dialog)
+// and records its text.
+void answerNextQuestion(QMessageBox::StandardButton button, QString* asked)
+{
+    QTimer::singleShot(0, [button, asked] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (box && box->isVisible()) {
+                *asked = box->text();
+                box->button(button)->click();
+                return;
+            }
+        }
+    });
+}
+
+// The dialog's own accept (protected in QFileDialog), as its Save button runs it.
+void pressSave(QFileDialog& dialog) { static_cast<QDialog&>(dialog).accept(); }
+
+}  // namespace
+
+class TestSaveFileDialog : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void filtersAndSuffix_data()
+    {
+        QTest::addColumn<QString>("filterList");
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QStringList>("filters");
+        QTest::newRow("text, html, all") << QStringLiteral("txt文件|*.txt|html文件|*.html|全部文件|*.*")
+                                         << QStringLiteral("txt")
+                                         << QStringList{QStringLiteral("txt文件 (*.txt)"),
+                                                        QStringLiteral("html文件 (*.html)"),
+                                                        QStringLiteral("全部文件 (*)")};
+        QTest::newRow("two patterns first") << QStringLiteral(" 网页 | *.htm;*.html ") << QStringLiteral("htm")
+                                            << QStringList{QStringLiteral("网页 (*.htm *.html)")};
+        QTest::newRow("all files first") << QStringLiteral("全部|*.*|文本|*.txt") << QStringLiteral("txt")
+                                         << QStringList{QStringLiteral("全部 (*)"), QStringLiteral("文本 (*.txt)")};
+        QTest::newRow("star only") << QStringLiteral("全部|*") << QStringLiteral("txt")
+                                   << QStringList{QStringLiteral("全部 (*)")};
+        QTest::newRow("no bar") << QStringLiteral("*.ini") << QStringLiteral("txt") << QStringList{};
+    }
+    void filtersAndSuffix()
+    {
+        QFETCH(QString, filterList);
+        QFETCH(QString, suffix);
+        QFETCH(QStringList, filters);
+        testsupport::TempHome home;
+        QString seenSuffix;
+        QStringList seenFilters;
+        QString seenTitle;
+        QStringList proposed;
+        DialogAnswers answers([&](QFileDialog& dialog) {
+            seenSuffix = dialog.defaultSuffix();
+            seenFilters = dialog.nameFilters();
+            seenTitle = dialog.windowTitle();
+            proposed = dialog.selectedFiles();
+            return int(QDialog::Rejected);
+        });
+        const QString original = home.file(QStringLiteral("原来的 名字.txt"));
+        QString path = original;
+        QVERIFY(!rg_AskSaveFileName(nullptr, path, filterList, QStringLiteral("另存为")));
+        QCOMPARE(path, original);  // a cancel keeps the caller's text
+        QCOMPARE(seenSuffix, suffix);
+        if (!filters.isEmpty())
+            QCOMPARE(seenFilters, filters);
+        QCOMPARE(seenTitle, QStringLiteral("另存为"));
+        QCOMPARE(proposed, QStringList{original});
+    }
+
+    void chosenNameGetsTheDefaultSuffix()
+    {
+        testsupport::TempHome home;
+        QWidget owner;
+        QObject* parentSeen = nullptr;
+        DialogAnswers answers([&](QFileDialog& dialog) {
+            parentSeen = dialog.parent();
+            dialog.selectFile(home.file(QStringLiteral("报告")));
+            pressSave(dialog);
+            return dialog.result();
+        });
+        QString path;
+        QVERIFY(rg_AskSaveFileName(&owner, path, QStringLiteral("网页|*.htm;*.html|全部|*.*"), QString()));
+        QCOMPARE(path, home.file(QStringLiteral("报告.htm")));
+        QCOMPARE(parentSeen, &owner);
+    }
+
+    // Choosing an existing file asks first; "No" keeps the dialog open, "Yes" takes the file.
+    void existingFileAsksBeforeReplacing()
+    {
+        testsupport::TempHome home;
+        const QString existing = home.file(QStringLiteral("已有.txt"));
+        QVERIFY(testsupport::writeRaw(existing, "keep"));
+        QString firstQuestion, secondQuestion;
+        bool acceptedAfterNo = true;
+        DialogAnswers answers([&](QFileDialog& dialog) {
+            dialog.selectFile(existing);
+            answerNextQuestion(QMessageBox::No, &firstQuestion);
+            pressSave(dialog);
+            acceptedAfterNo = dialog.result() == QDialog::Accepted;
+            answerNextQuestion(QMessageBox::Yes, &secondQuestion);
+            pressSave(dialog);
+            return dialog.result();
+        });
+        QString path = home.file(QStringLiteral("别的.txt"));
+        QVERIFY(rg_AskSaveFileName(nullptr, path, QStringLiteral("txt文件|*.txt"), QString()));
+        QVERIFY(!acceptedAfterNo);
+        QVERIFY2(firstQuestion.contains(QStringLiteral("已有.txt")), qPrintable(firstQuestion));
+        QVERIFY(!secondQuestion.isEmpty());
+        QCOMPARE(path, existing);
+        QCOMPARE(testsupport::readRaw(existing), QByteArray("keep"));  // asking never writes
+    }
+};
+
+QTEST_MAIN(TestSaveFileDialog)
+#include "tst_ui_save_file_dialog.moc"

@@ -1,0 +1,17 @@
+#pragma once
+// Asking for the name of a file to save, in Qt's own file dialog run through the replaceable
+// modal function (tests answer it). GUI thread only.
+#include <QString>
+
+class QWidget;
+
+namespace rg_Velmora_MingLingJi {
+
+// Shows the save dialog for the owner window (nullptr: none). filterList alternates descriptions
+// and patterns separated by "|" ("txt文件|*.txt|全部文件|*.*"); the first pattern's extension is the
+// default suffix ("txt" when it has none or it is "*"). A non-empty filePath is the proposed name,
+// an empty title keeps the dialog's own. Choosing an existing file asks before replacing it. True
+// with the chosen path in filePath; false, filePath unchanged, on cancel.
+bool rg_AskSaveFileName(QWidget* owner, QString& filePath, const QString& filterList, const QString& title);
+
+}  // namespace rg_Velmora_MingLingJi
