@@ -2,7 +2,7 @@
 
 #include "config/config_store.h"
 #include "config/product_texts.h"
-#include "platform/message_box.h"
+#include "pickers/input_box.h"
 #include "platform/ui/scale.h"
 #include "util/ui/title_hint.h"
 
@@ -420,8 +420,10 @@ void rg_VelmoraPinPaiHengFuLei1::showUsageNotes()
         presenter(title, text, label);
         return;
     }
-    // The display-only input box takes this place once it is part of the program.
-    plat::messageBox(window(), text, title, plat::MbOk | plat::MbIconInformation);
+    // The shared input box in its display-only form (no result wanted): the description in its
+    // text area, the label above it.
+    std::optional<QString> none;
+    rg_Velmora_MingLingJi::rg_ShowInputBox(QString(), text, label, title, none);
 }
 
 qint32 rg_VelmoraPinPaiHengFuLei1::rg_FireRightClicked()

@@ -97,7 +97,8 @@ public:
 
     // How the usage notes are shown: (window title, information text, label text).
     using UsageNotesPresenter = std::function<void(const QString& title, const QString& text, const QString& label)>;
-    // Replaces the presenter and returns the previous one; an empty one restores the built-in box.
+    // Replaces the presenter and returns the previous one; an empty one restores the shared input
+    // box.
     static UsageNotesPresenter setUsageNotesPresenter(UsageNotesPresenter presenter);
 
     qint32 backgroundColor() const override { return 0xFFFFFF; }

@@ -3,6 +3,9 @@
 // the whole strip for a person to look at.
 #include "config/config_store.h"
 #include "config/product_texts.h"
+#include "controls/button.h"
+#include "editor/ui/rich_edit_box.h"
+#include "pickers/input_box.h"
 #include "platform/shell_open.h"
 #include "platform/ui/scale.h"
 #include "support/test_support.h"
@@ -11,7 +14,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QPlainTextEdit>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -348,6 +353,30 @@ private Q_SLOTS:
         QTest::mouseClick(&host.banner.rg_UsageNotesButton, Qt::LeftButton, {}, QPoint(30, 30));
         QCOMPARE(asked, 1);
         QCOMPARE(notes.calls.size(), 2);
+    }
+
+    void usageNotesOpenTheDisplayOnlyInputBox()
+    {
+        Host host;
+        host.create();
+        auto& box = rg_Velmora_MingLingJi::rg_SharedInputBox();
+        QString label, text, closeCaption;
+        bool readOnly = false;
+        QTimer::singleShot(0, [&] {
+            if (!box.isOpen())
+                return;
+            label = box.informationBox()->toPlainText();
+            text = box.input()->rg_GetText();
+            readOnly = box.input()->isReadOnly() && box.button(box.ConfirmId)->isHidden();
+            closeCaption = box.button(box.CloseId)->rg_GetCaption();
+            box.closeWindow();
+        });
+        QTest::mouseClick(&host.banner.rg_UsageNotesButton, Qt::LeftButton, {}, QPoint(30, 30));
+        QCOMPARE(label, QStringLiteral("疑点说明"));
+        QCOMPARE(text, rg_Velmora_MingLingJi::rg_ProductDescription);
+        QVERIFY(readOnly);
+        QCOMPARE(closeCaption, QStringLiteral("关闭"));
+        QVERIFY(!box.hasWindow());
     }
 
     void toolSlotClicksReachTheHost()
