@@ -19,6 +19,17 @@
 #include <cmath>
 #include <vector>
 
+// Outside any namespace, as the resource initialiser requires; a static library keeps its
+// resources only when they are registered.
+static void initBitmapResources()
+{
+    static bool done = false;
+    if (!done) {
+        Q_INIT_RESOURCE(bitmaps);
+        done = true;
+    }
+}
+
 namespace rg_VelmoraMingLingJi_ChuangKouZuJian {
 
 using namespace rg_Velmora_MingLingJi;
@@ -288,6 +299,7 @@ void rg_VelmoraAnNiu1::rg_SetImageFromResource(qint32 resourceId)
 
 void rg_VelmoraAnNiu1::rg_SetBitmapFromResource(qint32 resourceId)
 {
+    initBitmapResources();
     // Bitmap resources are compiled in under ":/bitmaps/<id>.bmp"; an unknown id gives no image.
     rg_NormalBitmap = resourceId > 0 ? QImage(QStringLiteral(":/bitmaps/%1.bmp").arg(resourceId)) : QImage();
     rg_Redraw();
