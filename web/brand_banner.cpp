@@ -1,6 +1,7 @@
 #include "web/brand_banner.h"
 
 #include "config/config_store.h"
+#include "config/control_state_store.h"
 #include "config/product_texts.h"
 #include "pickers/input_box.h"
 #include "platform/ui/scale.h"
@@ -219,7 +220,8 @@ void rg_VelmoraPinPaiHengFuLei1::rg_BindEvents()
 void rg_VelmoraPinPaiHengFuLei1::readSettings()
 {
     QString supportAccount, supportAddress, newsAddress;
-    if (const auto* store = rg_Velmora_MingLingJi::sharedConfigStore()) {
+    {
+        const rg_Velmora_MingLingJi::rg_VelmoraPeiZhiLei* store = &rg_Velmora_MingLingJi::rg_SharedControlStateStore;
         m_siteAddress = store->rg_GetRawText(SettingsSection, QStringLiteral("官网地址"), QString());
         supportAccount = store->rg_GetRawText(SettingsSection, QStringLiteral("客服账号"), QString());
         supportAddress = store->rg_GetRawText(SettingsSection, QStringLiteral("客服地址"), QString());

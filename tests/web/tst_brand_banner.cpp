@@ -2,6 +2,7 @@
 // the links and pictures, the usage notes, the logo animation driven tick by tick, and grabs of
 // the whole strip for a person to look at.
 #include "config/config_store.h"
+#include "config/control_state_store.h"
 #include "config/product_texts.h"
 #include "controls/button.h"
 #include "editor/ui/rich_edit_box.h"
@@ -86,7 +87,7 @@ class TestBrandBanner : public QObject {
     Q_OBJECT
 
     std::unique_ptr<testsupport::TempHome> m_home;
-    rg_VelmoraPeiZhiLei m_store;
+    rg_Velmora_MingLingJi::rg_VelmoraPeiZhiLei& m_store = rg_Velmora_MingLingJi::rg_SharedControlStateStore;
 
     void setAddresses(bool on)
     {
@@ -118,7 +119,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         m_home = std::make_unique<testsupport::TempHome>();
-        rg_Velmora_MingLingJi::setSharedConfigStore(&m_store);
+        m_store.rg_Clear();
         rg_Velmora_MingLingJi::fillProductTexts();
     }
     void init()
@@ -127,7 +128,7 @@ private Q_SLOTS:
         setAddresses(false);
         rg_VelmoraPinPaiHengFuLei1::setAnimationMovingLeft(false);
     }
-    void cleanupTestCase() { rg_Velmora_MingLingJi::setSharedConfigStore(nullptr); }
+    void cleanupTestCase() { m_store.rg_Clear(); }
 
     void toolSlotsRightToLeft_data()
     {
