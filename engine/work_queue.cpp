@@ -82,21 +82,46 @@ void rg_VelmoraDuiLieLei::rg_Drain()
     postDrain(m_state);
 }
 
+// The posted call carries no data of its own: the queues it serves are handed over under a
+// std::mutex, which ThreadSanitizer sees, rather than inside Qt's event queue, whose lock it does not.
+std::vector<std::weak_ptr<rg_VelmoraDuiLieLei::State>>& rg_VelmoraDuiLieLei::postedStates(std::mutex*& mutex)
+{
+    static std::mutex postedMutex;
+    static std::vector<std::weak_ptr<State>> states;
+    mutex = &postedMutex;
+    return states;
+}
+
 void rg_VelmoraDuiLieLei::postDrain(const std::shared_ptr<State>& state)
 {
-    std::weak_ptr<State> weak = state;
+    std::mutex* mutex;
+    std::vector<std::weak_ptr<State>>& states = postedStates(mutex);
+    {
+        std::lock_guard lock(*mutex);
+        states.push_back(state);
+    }
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [weak] {
-            if (std::shared_ptr<State> state = weak.lock()) {
-                {
-                    std::lock_guard lock(state->mutex);
-                    state->drainPosted = false;
-                }
-                drainState(state);
+        QCoreApplication::instance(), [] { drainPostedStates(); }, Qt::QueuedConnection);
+}
+
+void rg_VelmoraDuiLieLei::drainPostedStates()
+{
+    std::mutex* mutex;
+    std::vector<std::weak_ptr<State>> states;
+    {
+        std::vector<std::weak_ptr<State>>& posted = postedStates(mutex);
+        std::lock_guard lock(*mutex);
+        states.swap(posted);
+    }
+    for (const std::weak_ptr<State>& weak : states) {
+        if (std::shared_ptr<State> state = weak.lock()) {
+            {
+                std::lock_guard lock(state->mutex);
+                state->drainPosted = false;
             }
-        },
-        Qt::QueuedConnection);
+            drainState(state);
+        }
+    }
 }
 
 qsizetype rg_VelmoraDuiLieLei::pendingCount() const

@@ -14,6 +14,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace rg_Velmora_MingLingJi {
 
@@ -63,6 +64,8 @@ private:
     // Takes the state by value: a handler may destroy the queue, and with it m_state, mid-drain.
     static void drainState(std::shared_ptr<State> state);
     static void postDrain(const std::shared_ptr<State>& state);
+    static void drainPostedStates();
+    static std::vector<std::weak_ptr<State>>& postedStates(std::mutex*& mutex);
 
     std::shared_ptr<State> m_state;
 };
