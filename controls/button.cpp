@@ -4,6 +4,7 @@
 #include "controls/check_box.h"
 #include "controls/radio_group.h"
 #include "platform/clock.h"
+#include "platform/ui/canvas.h"
 #include "platform/ui/colors.h"
 #include "platform/ui/input_state.h"
 #include "platform/ui/scale.h"
@@ -74,44 +75,6 @@ void drawPicture(plat::ui::Canvas& canvas, int x, int y, const QImage& image, in
         canvas.drawImage(x, y, image, w, h);
 }
 
-int clampChannel(int v) { return std::clamp(v, 0, 255); }
-
-QImage filtered(const QImage& source, bool median)
-{
-    QImage out = source;
-    const int w = source.width(), h = source.height();
-    for (int y = 1; y + 1 < h; ++y) {
-        QRgb* to = reinterpret_cast<QRgb*>(out.scanLine(y));
-        for (int x = 1; x + 1 < w; ++x) {
-            std::array<QRgb, 9> n;
-            int k = 0;
-            for (int dy = -1; dy <= 1; ++dy) {
-                const QRgb* row = reinterpret_cast<const QRgb*>(source.constScanLine(y + dy));
-                for (int dx = -1; dx <= 1; ++dx)
-                    n[size_t(k++)] = row[x + dx];
-            }
-            const QRgb alpha = to[x] & 0xFF000000u;
-            if (median) {
-                // Ordered as the colour values 0x00BBGGRR the designs use.
-                std::array<qint32, 9> colours;
-                for (size_t i = 0; i < 9; ++i)
-                    colours[i] = plat::ui::fromQRgb(n[i]);
-                std::nth_element(colours.begin(), colours.begin() + 4, colours.end());
-                to[x] = alpha | (plat::ui::toQRgb(colours[4]) & 0x00FFFFFFu);
-            } else {
-                int r = 0, g = 0, b = 0;
-                for (QRgb v : n) {
-                    r += qRed(v);
-                    g += qGreen(v);
-                    b += qBlue(v);
-                }
-                to[x] = alpha | (QRgb(r / 9) << 16) | (QRgb(g / 9) << 8) | QRgb(b / 9);
-            }
-        }
-    }
-    return out;
-}
-
 }  // namespace
 
 QImage deriveHoverImage(const QImage& normal, qint32 brightness, qint32 transform)
@@ -120,27 +83,17 @@ QImage deriveHoverImage(const QImage& normal, qint32 brightness, qint32 transfor
         return QImage();
     const bool alpha = normal.hasAlphaChannel();
     QImage source = normal.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    if (brightness != 0) {
-        const int add = std::clamp(brightness, -255, 255);
-        for (int y = 0; y < source.height(); ++y) {
-            QRgb* row = reinterpret_cast<QRgb*>(source.scanLine(y));
-            for (int x = 0; x < source.width(); ++x) {
-                const QRgb v = row[x];
-                row[x] = qRgba(clampChannel(qRed(v) + add), clampChannel(qGreen(v) + add), clampChannel(qBlue(v) + add),
-                               qAlpha(v));
-            }
-        }
-        return source;
-    }
+    if (brightness != 0)
+        return plat::ui::brightened(source, brightness);
     switch (transform) {
     case 1:
     case 2:
     case 3:
         return source.transformed(QTransform().rotate(90.0 * transform));
     case 4:
-        return filtered(source, true);
+        return plat::ui::filteredByNeighbours(source, plat::ui::NeighbourFilter::Median);
     case 5:
-        return filtered(source, false);
+        return plat::ui::filteredByNeighbours(source, plat::ui::NeighbourFilter::Mean);
     default:
         return QImage();
     }

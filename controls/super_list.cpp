@@ -186,19 +186,19 @@ qint32 rg_VelmoraChaoLieKuang1::rg_InsertColumn(qint32 index, const QString& tit
     return index;
 }
 
-qint32 rg_VelmoraChaoLieKuang1::rg_RemoveColumn(qint32 index)
+bool rg_VelmoraChaoLieKuang1::removeColumn(qint32 index)
 {
     {
         std::lock_guard lock(rg_ListLock);
         if (!rg_Rows.empty() || index < 0 || index >= rg_Columns.size())
-            return 0;
+            return false;
         rg_Columns.removeAt(index);
     }
     if (isGuiThread() && rg_FirstColumn > 0 && rg_FirstColumn >= columnCount())
         rg_FirstColumn = std::max(0, columnCount() - 1);
     if (rg_AutoRedraw)
         rg_LayoutAndRedraw(0, 0);
-    return 1;
+    return true;
 }
 
 QString rg_VelmoraChaoLieKuang1::rg_GetColumnTitle(qint32 index) const
@@ -321,7 +321,7 @@ qint32 rg_VelmoraChaoLieKuang1::insertRowRecord(qint32 index, Row row)
     if (appended)
         noteRowsAppended();
     else if (rg_AutoRedraw)
-        queueDraw(-1, -1, 0, 0, 0);  // every row below the new one moved
+        queueDraw({});  // every row below the new one moved
     return at;
 }
 
@@ -356,9 +356,9 @@ qint32 rg_VelmoraChaoLieKuang1::rg_DeleteRow(qint32 row, qint32 noRedraw)
     }
     if (!noRedraw && rg_AutoRedraw) {
         if (isGuiThread() && row >= rg_TopRow)
-            queueDraw(row, -1, 1, 0, 0);
+            queueDraw({.row = row, .placeScrollBars = true});
         else
-            queueDraw(-1, -1, 0, 0, 0);
+            queueDraw({});
     }
     return 1;
 }
@@ -378,7 +378,7 @@ void rg_VelmoraChaoLieKuang1::rg_ClearRows()
     }
     old.clear();
     if (rg_AutoRedraw)
-        queueDraw(-1, -1, 0, 0, 0);
+        queueDraw({});
 }
 
 qint32 rg_VelmoraChaoLieKuang1::rowCount() const
@@ -429,7 +429,7 @@ qint32 rg_VelmoraChaoLieKuang1::rg_SetRowCheckState(qint32 row, quint8 state, qi
         }
     }
     if (!noRedraw && rg_AutoRedraw)
-        queueDraw(row, 0, 0, 0, 0);
+        queueDraw({.row = row, .column = 0});
     return 1;
 }
 
@@ -470,7 +470,7 @@ qint32 rg_VelmoraChaoLieKuang1::rg_SetCellText(qint32 row, qint32 column, const 
         rg_Rows[size_t(row)].setCellText(column, text);
     }
     if (rg_AutoRedraw)
-        queueDraw(row, column, 0, 0, 0);
+        queueDraw({.row = row, .column = column});
     return 1;
 }
 
@@ -492,7 +492,7 @@ qint32 rg_VelmoraChaoLieKuang1::setCellColors(qint32 row, qint32 column, qint32 
             return 0;
     }
     if (rg_AutoRedraw)
-        queueDraw(row, column, 0, 0, 0);
+        queueDraw({.row = row, .column = column});
     return 1;
 }
 
@@ -525,7 +525,7 @@ qint32 rg_VelmoraChaoLieKuang1::rg_AddRowImage(const QByteArray& imageData, cons
     if (hasWindow())
         rg_UpdateBodyFontMetrics();
     if (rg_AutoRedraw)
-        queueDraw(-1, -1, 0, 0, 0);
+        queueDraw({});
     return qint32(rg_RowImages.size()) - 1;
 }
 
@@ -534,7 +534,7 @@ qint32 rg_VelmoraChaoLieKuang1::rg_AddRowImage(const QByteArray& imageData, cons
 void rg_VelmoraChaoLieKuang1::rg_EnableMultiSelect()
 {
     rg_MultiSelect = 1;
-    queueDraw(-1, -1, 0, 0, 0);
+    queueDraw({});
 }
 
 qint32 rg_VelmoraChaoLieKuang1::rg_GetCurrentRow()
@@ -562,7 +562,7 @@ void rg_VelmoraChaoLieKuang1::setSelectedRows(const QList<qint32>& rows)
             if (r >= 0 && r < qint32(rg_Rows.size()) && !rg_SelectedRows.contains(r))
                 rg_SelectedRows.append(r);
     }
-    queueDraw(-1, -1, 0, 1, 0);
+    queueDraw({.selectionOnly = true});
 }
 
 void rg_VelmoraChaoLieKuang1::setCurrentRow(qint32 row)
@@ -571,18 +571,18 @@ void rg_VelmoraChaoLieKuang1::setCurrentRow(qint32 row)
         std::lock_guard lock(rg_ListLock);
         rg_CurrentRow = row >= 0 && row < qint32(rg_Rows.size()) ? row : -1;
     }
-    queueDraw(-1, -1, 0, 1, 0);
+    queueDraw({.selectionOnly = true});
 }
 
 // --- requests ---------------------------------------------------------------------------------
 
-void rg_VelmoraChaoLieKuang1::queueDraw(qint32 row, qint32 column, qint32 replace, qint32 selectionOnly,
-                                        qint32 singleRow)
+void rg_VelmoraChaoLieKuang1::queueDraw(const DrawRequest& request)
 {
     if (!rg_AutoRedraw || !rg_Shown)
         return;
     plat::pumpIfDue();  // does nothing off the GUI thread
-    rg_DrawQueue.enqueue(packInts({row, column, replace, selectionOnly, singleRow}));
+    rg_DrawQueue.enqueue(
+        packInts({request.row, request.column, request.placeScrollBars, request.selectionOnly, request.singleRow}));
 }
 
 void rg_VelmoraChaoLieKuang1::noteRowsAppended()
@@ -600,11 +600,12 @@ void rg_VelmoraChaoLieKuang1::noteRowsAppended()
 void rg_VelmoraChaoLieKuang1::rg_DrawRows(qint32 row, qint32 column, qint32 replace, qint32 selectionOnly,
                                           qint32 singleRow, qint32 immediate)
 {
+    const DrawRequest request{row, column, replace != 0, selectionOnly != 0, singleRow != 0};
     if (!immediate || !isGuiThread()) {
-        queueDraw(row, column, replace, selectionOnly, singleRow);
+        queueDraw(request);
         return;
     }
-    drawRowsNow(row, column, replace, selectionOnly, singleRow, row);
+    drawRowsNow(request, row);
 }
 
 void rg_VelmoraChaoLieKuang1::rg_LayoutAndRedraw(qint32 layoutOnly, qint32 immediate)
@@ -616,13 +617,13 @@ void rg_VelmoraChaoLieKuang1::rg_LayoutAndRedraw(qint32 layoutOnly, qint32 immed
         rg_RefreshQueue.enqueue(packInts({layoutOnly}));
         return;
     }
-    layoutAndRedrawNow(layoutOnly);
+    layoutAndRedrawNow(layoutOnly ? Relayout::LayoutOnly : Relayout::LayoutAndDraw);
 }
 
 void rg_VelmoraChaoLieKuang1::onQueueItem(rg_VelmoraDuiLieLei* queue, const QueueItem& item)
 {
     if (queue == &rg_RefreshQueue) {
-        layoutAndRedrawNow(blockField(item.bytes, 0));
+        layoutAndRedrawNow(blockField(item.bytes, 0) ? Relayout::LayoutOnly : Relayout::LayoutAndDraw);
         return;
     }
     const qint32 row = blockField(item.bytes, 0);
@@ -630,8 +631,9 @@ void rg_VelmoraChaoLieKuang1::onQueueItem(rg_VelmoraDuiLieLei* queue, const Queu
         drawAppendedRows();
         return;
     }
-    drawRowsNow(row, blockField(item.bytes, 1), blockField(item.bytes, 2), blockField(item.bytes, 3),
-                blockField(item.bytes, 4), row);
+    drawRowsNow({row, blockField(item.bytes, 1), blockField(item.bytes, 2) != 0, blockField(item.bytes, 3) != 0,
+                 blockField(item.bytes, 4) != 0},
+                row);
 }
 
 void rg_VelmoraChaoLieKuang1::drawAppendedRows()
@@ -649,7 +651,7 @@ void rg_VelmoraChaoLieKuang1::drawAppendedRows()
     const qint32 first = std::max(from, rg_TopRow);
     const qint32 last = std::min(count, rg_TopRow + rg_RowsPerPage) - 1;
     if (first <= last)
-        drawRowsNow(first, -1, 0, 0, 1, last);
+        drawRowsNow({.row = first, .singleRow = true}, last);
     // The scroll bars follow once per pass of the event loop, not once per row.
     schedulePlaceScrollBars();
 }

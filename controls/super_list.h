@@ -128,9 +128,9 @@ public:
     // --- columns (the main window sets them up before any row exists) -------------------------
     // -1 while the list has rows; an index out of 0..count-1 appends. Returns the index used.
     qint32 rg_InsertColumn(qint32 index, const QString& title, qint32 width, qint32 headerImage = -1);
-    // 0 while the list has rows (the cells would no longer match their columns) or when out of
-    // range; else 1.
-    qint32 rg_RemoveColumn(qint32 index);
+    // False while the list has rows (the cells would no longer match their columns) or when out
+    // of range.
+    bool removeColumn(qint32 index);
     QString rg_GetColumnTitle(qint32 index) const;
     qint32 rg_SetColumnTitle(qint32 index, const QString& title);
     // Design pixels; 0 when out of range.
@@ -298,12 +298,21 @@ private:
 
     // Drawing requests.
     static constexpr qint32 AppendedRowsMarker = INT_MIN;
+    // What one drawing covers. The default is the whole page.
+    struct DrawRequest {
+        qint32 row = -1;               // the first row drawn, -1 for the page
+        qint32 column = -1;            // the only column drawn, -1 for all
+        bool placeScrollBars = false;  // the row count changed: place the scroll bars as well
+        bool selectionOnly = false;    // only rows whose selection changed since the page was drawn
+        bool singleRow = false;        // only the rows from row to the last row given
+    };
     void onQueueItem(rg_Velmora_MingLingJi::rg_VelmoraDuiLieLei* queue, const rg_Velmora_MingLingJi::QueueItem& item);
-    void queueDraw(qint32 row, qint32 column, qint32 replace, qint32 selectionOnly, qint32 singleRow);
+    void queueDraw(const DrawRequest& request);
     void noteRowsAppended();
     void drawAppendedRows();
-    void drawRowsNow(qint32 row, qint32 column, qint32 replace, qint32 selectionOnly, qint32 singleRow, qint32 lastRow);
-    void layoutAndRedrawNow(qint32 layoutOnly);
+    void drawRowsNow(const DrawRequest& request, qint32 lastRow);
+    enum class Relayout { LayoutAndDraw, LayoutOnly };
+    void layoutAndRedrawNow(Relayout what);
     void schedulePlaceScrollBars();
     void placeBodySurfaces();
     bool isGuiThread() const;

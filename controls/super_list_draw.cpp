@@ -79,7 +79,7 @@ void rg_VelmoraChaoLieKuang1::rg_UpdateBodyFontMetrics()
 
 // --- header -----------------------------------------------------------------------------------
 
-void rg_VelmoraChaoLieKuang1::layoutAndRedrawNow(qint32 layoutOnly)
+void rg_VelmoraChaoLieKuang1::layoutAndRedrawNow(Relayout what)
 {
     if (!m_header || !rg_AutoRedraw || !rg_Shown)
         return;
@@ -147,7 +147,7 @@ void rg_VelmoraChaoLieKuang1::layoutAndRedrawNow(qint32 layoutOnly)
     if (x < W)
         c.fillRect(x, 0, W, H, rg_HeaderRestColor);
     m_header->present();
-    if (!layoutOnly)
+    if (what == Relayout::LayoutAndDraw)
         rg_DrawRows(-1, -1, 0, 0, 0, 0);
 }
 
@@ -176,16 +176,19 @@ QString rg_VelmoraChaoLieKuang1::cellTip(qint32 slot, qint32 displayColumn) cons
     return rg_CellTips.value(rg_MakeLong(slot, displayColumn));
 }
 
-void rg_VelmoraChaoLieKuang1::drawRowsNow(qint32 row, qint32 column, qint32 replace, qint32 selectionOnly,
-                                          qint32 singleRow, qint32 lastRow)
+void rg_VelmoraChaoLieKuang1::drawRowsNow(const DrawRequest& request, qint32 lastRow)
 {
+    const qint32 row = request.row;
+    const qint32 column = request.column;
+    const bool selectionOnly = request.selectionOnly;
+    const bool singleRow = request.singleRow;
     if (!m_body || !rg_AutoRedraw || !rg_Shown)
         return;
     if (column != -1 && !rg_ShownColumns.isEmpty() &&
         (column < rg_ShownColumns.first() || column > rg_ShownColumns.last()))
         return;
     if (row != -1 && (lastRow < rg_TopRow || row > rg_TopRow + rg_RowsPerPage - 1)) {
-        if (replace)
+        if (request.placeScrollBars)
             rg_PlaceScrollBars();
         return;
     }
@@ -243,6 +246,7 @@ void rg_VelmoraChaoLieKuang1::drawRowsNow(qint32 row, qint32 column, qint32 repl
         c.setPen(rg_FrameColor);
         c.setBrush(plat::ui::NoColor);
         c.rectangle(0, 0, W, H);
+        c.setClip(1, 1, W - 1, H - 1);
         qint32 R = rg_ColumnRights.isEmpty() ? W : rg_ColumnRights.last();
         if (R >= W)
             R = W - 1;
@@ -260,8 +264,11 @@ void rg_VelmoraChaoLieKuang1::drawRowsNow(qint32 row, qint32 column, qint32 repl
             left = x;
         }
     }
+    // Rows paint inside the frame: the last row on the page may be cut by the body's bottom edge.
+    c.setClip(1, 1, W - 1, H - 1);
     for (const auto& [slot, r] : rows)
         paintRowCells(c, r, slot, pageSelection[slot], column, !full, W);
+    c.clearClip();
 
     // What the page now shows. A full or selection drawing shows every row's selection; a row
     // drawn alone shows only its own, and a cell drawn alone not even that, so a selection
@@ -273,7 +280,7 @@ void rg_VelmoraChaoLieKuang1::drawRowsNow(qint32 row, qint32 column, qint32 repl
         for (const auto& [slot, r] : rows)
             rg_LastPageSelection[slot] = pageSelection[slot];
     }
-    if (full || replace)
+    if (full || request.placeScrollBars)
         rg_PlaceScrollBars();
     m_body->present();
 }

@@ -1,5 +1,6 @@
 #include "engine/dir_listing.h"
 
+#include "platform/ascii.h"
 #include "platform/clock.h"
 #include "platform/dir_reader.h"
 #include "platform/paths.h"
@@ -20,7 +21,7 @@ constexpr qint32 kFolderGroup = std::numeric_limits<qint32>::max();
 inline char16_t foldUnit(char16_t u)
 {
     if (u < 0x80)
-        return (u >= u'A' && u <= u'Z') ? char16_t(u + 32) : u;
+        return plat::foldAscii(u);
     if (QChar::isSurrogate(u))
         return u;
     return char16_t(QChar::toCaseFolded(char32_t(u)));

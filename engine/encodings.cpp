@@ -1,9 +1,11 @@
 #include "engine/encodings.h"
 
 #include "config/code_page_table.h"
+#include "platform/ascii.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
 #include "util/path_commands.h"
+#include "util/text_helpers.h"
 
 #include <QList>
 #include <QStringDecoder>
@@ -23,54 +25,6 @@ namespace {
 
 static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "UTF-16LE blocks are copied as host code units");
 
-// Encoding names compare after upper-casing the ASCII letters only.
-QString asciiUpper(QStringView s)
-{
-    QString out = s.toString();
-    for (QChar& c : out) {
-        if (c >= u'a' && c <= u'z')
-            c = QChar(c.unicode() - 32);
-    }
-    return out;
-}
-
-inline char16_t foldAscii(char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c; }
-
-qsizetype findNoCase(QStringView hay, QStringView needle, qsizetype from)
-{
-    const qsizetype m = needle.size();
-    if (m == 0)
-        return from <= hay.size() ? from : -1;
-    const char16_t first = foldAscii(needle[0].unicode());
-    for (qsizetype i = std::max<qsizetype>(from, 0); i + m <= hay.size(); ++i) {
-        if (foldAscii(hay[i].unicode()) != first)
-            continue;
-        qsizetype k = 1;
-        while (k < m && foldAscii(hay[i + k].unicode()) == foldAscii(needle[k].unicode()))
-            ++k;
-        if (k == m)
-            return i;
-    }
-    return -1;
-}
-
-// The text between two markers searched forwards from pos (ASCII case ignored). pos moves behind
-// the right marker, or becomes -2 when a marker is missing.
-QStringView textBetween(QStringView src, QStringView left, QStringView right, qsizetype& pos)
-{
-    const qsizetype b = left.isEmpty() ? 0 : findNoCase(src, left, pos);
-    if (b >= 0) {
-        const qsizetype start = b + left.size();
-        const qsizetype e = right.isEmpty() ? src.size() : findNoCase(src, right, start);
-        if (e >= 0) {
-            pos = e + right.size();
-            return src.sliced(start, e - start);
-        }
-    }
-    pos = -2;
-    return {};
-}
-
 enum class Kind { System, Utf8, Utf16Le, Utf16Be, Named };
 
 QString systemCharsetName() { return rg_GetCodePageName(plat::systemCodePage()); }
@@ -83,7 +37,7 @@ bool meansSystemDefault(const QString& charset)
 // "ANSI" becomes the default charset (or the system charset), "UTF8" becomes "UTF-8".
 void resolveName(QString& name, const QString& defaultCharset, const QString& systemName)
 {
-    const QString up = asciiUpper(name);
+    const QString up = plat::toUpperAscii(name);
     if (up == u"ANSI")
         name = defaultCharset.isEmpty() ? systemName : defaultCharset;
     else if (up == u"UTF8")
@@ -92,7 +46,7 @@ void resolveName(QString& name, const QString& defaultCharset, const QString& sy
 
 Kind kindOf(const QString& name, const QString& systemName)
 {
-    const QString up = asciiUpper(name);
+    const QString up = plat::toUpperAscii(name);
     if (!systemName.isEmpty() && up == systemName)
         return Kind::System;
     if (up == u"UTF-8")
@@ -371,7 +325,7 @@ QByteArray rg_GetEncodingBom(const QString& encoding, bool wanted)
 {
     if (!wanted)
         return {};
-    const QString up = asciiUpper(encoding);
+    const QString up = plat::toUpperAscii(encoding);
     if (up == u"UTF-8")
         return QByteArray("\xEF\xBB\xBF", 3);
     if (up == u"UTF-16" || up == u"UTF-16LE")
@@ -385,7 +339,7 @@ QString rg_GetCodePageName(qint32 codePage)
 {
     const QString key = QStringLiteral("\r\n") + QString::number(codePage) + u',';
     qsizetype pos = 0;
-    return asciiUpper(textBetween(rg_CodePageTable, key, u",", pos));
+    return plat::toUpperAscii(textBetween(rg_CodePageTable, key, u",", pos));
 }
 
 bool rg_IsTextInList(const QString& text, const QString& list, const QString& separator)
@@ -462,7 +416,7 @@ QString detectFallback(bool plausibleUtf8, const QString& defaultCharset)
 // The mark that a given name looks for ("UTF8" is not one of those names).
 qint32 markForName(const QString& encoding, QByteArrayView head)
 {
-    const QString up = asciiUpper(encoding);
+    const QString up = plat::toUpperAscii(encoding);
     if (up == u"UTF-8" && startsWith(head, "\xEF\xBB\xBF", 3))
         return 3;
     if ((up == u"UTF-16" || up == u"UTF-16LE") && startsWith(head, "\xFF\xFE", 2))
@@ -482,7 +436,7 @@ QString rg_DetectEncoding(QByteArrayView bytes, bool readHtmlMeta, qint32& markL
     if (readHtmlMeta) {
         const QString charset = rg_GetHtmlMetaCharset(decodeSystem(untilZeroByte(bytes)));
         if (!charset.isEmpty()) {
-            const QString up = asciiUpper(charset);
+            const QString up = plat::toUpperAscii(charset);
             if ((up == u"GBK" || up == u"GB2312") && rg_IsPlausibleUtf8(bytes))
                 return QStringLiteral("UTF-8");
             return charset;
@@ -529,7 +483,7 @@ bool rg_ConvertEncoding(QByteArray& block, QString& source, QString& target, qin
     resolveName(target, defaultCharset, system);
     const qsizetype drop = std::clamp<qsizetype>(dropLeading, 0, block.size());
 
-    if (asciiUpper(target) == asciiUpper(source)) {
+    if (plat::toUpperAscii(target) == plat::toUpperAscii(source)) {
         block.remove(0, drop);
         return true;
     }

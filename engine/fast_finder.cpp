@@ -1,5 +1,6 @@
 #include "engine/fast_finder.h"
 
+#include "platform/ascii.h"
 #include "platform/clock.h"
 
 #include <QVarLengthArray>
@@ -12,8 +13,6 @@
 namespace rg_Velmora_MingLingJi {
 
 namespace {
-
-inline char16_t foldUnit(char16_t c) { return char16_t(c - u'A') < 26 ? char16_t(c + 32) : c; }
 
 constexpr size_t TableEntries = 65536;
 constexpr int PooledTables = 4;
@@ -140,7 +139,7 @@ void rg_VelmoraKuaiSuXinZhaoWenBenLei::rg_BuildIndex(const QString& text, qint32
         m_folded.resize(size_t(n));
         char16_t* folded = m_folded.data();
         for (qint32 p = 0; p < n; ++p) {
-            const char16_t u = foldUnit(data[p]);
+            const char16_t u = plat::foldAscii(data[p]);
             folded[p] = u;
             if (table[u]++ == 0)
                 m_units.push_back(u);
@@ -188,7 +187,7 @@ qint32 rg_VelmoraKuaiSuXinZhaoWenBenLei::rg_Find(QStringView query, qint32 start
     if (fold) {
         foldedQuery.resize(queryLength);
         for (qint32 i = 0; i < queryLength; ++i)
-            foldedQuery[i] = foldUnit(q[i]);
+            foldedQuery[i] = plat::foldAscii(q[i]);
         q = foldedQuery.constData();
     }
 

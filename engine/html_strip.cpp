@@ -1,5 +1,7 @@
 #include "engine/html_strip.h"
 
+#include "platform/ascii.h"
+
 #include <QStringView>
 
 #include <set>
@@ -8,17 +10,6 @@
 namespace rg_Velmora_MingLingJi {
 
 namespace {
-
-QString lowerAsciiLetters(QStringView text)
-{
-    QString out(text.size(), Qt::Uninitialized);
-    QChar* o = out.data();
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        o[i] = QChar(char16_t(c - u'A') < 26 ? char16_t(c + 32) : c);
-    }
-    return out;
-}
 
 QStringList splitNames(const QString& list)
 {
@@ -141,7 +132,7 @@ void rg_StripHtmlTags(QString& text, const QString& removeList, const QString& k
     const bool needLowered = !elements.isEmpty() || !removeNames.empty() || !keepNames.empty();
 
     QString source = text;
-    QString lowered = needLowered ? lowerAsciiLetters(source) : QString();
+    QString lowered = needLowered ? plat::toLowerAscii(source) : QString();
     QStringView search = needLowered ? QStringView(lowered) : QStringView(source);
     Ranges ranges;
 
@@ -168,7 +159,7 @@ void rg_StripHtmlTags(QString& text, const QString& removeList, const QString& k
         }
         source = std::move(output);
         ranges.clear();
-        lowered = lowerAsciiLetters(source);
+        lowered = plat::toLowerAscii(source);
         search = lowered;
     }
 

@@ -64,7 +64,7 @@ void rg_VelmoraDuiLieLei::enqueue(const QueueItem& item)
     if (drainNow)
         drainState(m_state);
     else if (post)
-        postDrain();
+        postDrain(m_state);
 }
 
 void rg_VelmoraDuiLieLei::rg_Drain()
@@ -79,24 +79,49 @@ void rg_VelmoraDuiLieLei::rg_Drain()
             return;
         m_state->drainPosted = true;
     }
-    postDrain();
+    postDrain(m_state);
 }
 
-void rg_VelmoraDuiLieLei::postDrain()
+// The posted call carries no data of its own: the queues it serves are handed over under a
+// std::mutex, which ThreadSanitizer sees, rather than inside Qt's event queue, whose lock it does not.
+std::vector<std::weak_ptr<rg_VelmoraDuiLieLei::State>>& rg_VelmoraDuiLieLei::postedStates(std::mutex*& mutex)
 {
-    std::weak_ptr<State> weak = m_state;
+    static std::mutex postedMutex;
+    static std::vector<std::weak_ptr<State>> states;
+    mutex = &postedMutex;
+    return states;
+}
+
+void rg_VelmoraDuiLieLei::postDrain(const std::shared_ptr<State>& state)
+{
+    std::mutex* mutex;
+    std::vector<std::weak_ptr<State>>& states = postedStates(mutex);
+    {
+        std::lock_guard lock(*mutex);
+        states.push_back(state);
+    }
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [weak] {
-            if (std::shared_ptr<State> state = weak.lock()) {
-                {
-                    std::lock_guard lock(state->mutex);
-                    state->drainPosted = false;
-                }
-                drainState(state);
+        QCoreApplication::instance(), [] { drainPostedStates(); }, Qt::QueuedConnection);
+}
+
+void rg_VelmoraDuiLieLei::drainPostedStates()
+{
+    std::mutex* mutex;
+    std::vector<std::weak_ptr<State>> states;
+    {
+        std::vector<std::weak_ptr<State>>& posted = postedStates(mutex);
+        std::lock_guard lock(*mutex);
+        states.swap(posted);
+    }
+    for (const std::weak_ptr<State>& weak : states) {
+        if (std::shared_ptr<State> state = weak.lock()) {
+            {
+                std::lock_guard lock(state->mutex);
+                state->drainPosted = false;
             }
-        },
-        Qt::QueuedConnection);
+            drainState(state);
+        }
+    }
 }
 
 qsizetype rg_VelmoraDuiLieLei::pendingCount() const
@@ -109,23 +134,37 @@ void rg_VelmoraDuiLieLei::drainState(std::shared_ptr<State> state)
 {
     std::unique_lock lock(state->mutex);
     // A drain under way (a handler that pumps events, or another thread without an application
-    // object) serves everything queued meanwhile.
+    // object) serves what is queued meanwhile, in its next round.
     if (state->busy)
         return;
     state->busy = true;
     state->drainer = std::this_thread::get_id();
-    while (!state->items.empty() && state->owner) {
-        const QueueItem item = std::move(state->items.front());
-        state->items.pop_front();
-        state->pending.remove(item);
-        rg_VelmoraDuiLieLei* owner = state->owner;
-        lock.unlock();
-        owner->rg_ItemTaken.fire(owner, owner->rg_ItemTaken.extra(), item);
-        lock.lock();
+    const bool canPost = QCoreApplication::instance() != nullptr;
+    bool more = true;
+    while (more) {
+        // One round serves what was queued when it began. Handlers that queue again (a drawing
+        // that places the scroll bars and pumps while workers add rows) would otherwise keep one
+        // drain busy without end; with an event loop the rest waits for the next posted drain.
+        for (size_t round = state->items.size(); round > 0 && !state->items.empty() && state->owner; --round) {
+            const QueueItem item = std::move(state->items.front());
+            state->items.pop_front();
+            state->pending.remove(item);
+            rg_VelmoraDuiLieLei* owner = state->owner;
+            lock.unlock();
+            owner->rg_ItemTaken.fire(owner, owner->rg_ItemTaken.extra(), item);
+            lock.lock();
+        }
+        more = !canPost && !state->items.empty() && state->owner;
     }
+    const bool post = !state->items.empty() && state->owner && !state->drainPosted;
+    if (post)
+        state->drainPosted = true;
     state->busy = false;
     state->drainer = std::thread::id();
     state->drained.notify_all();
+    lock.unlock();
+    if (post)
+        postDrain(state);
 }
 
 qint32 rg_VelmoraDuiLieWeiYiLei::rg_TryBegin()

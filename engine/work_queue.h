@@ -14,6 +14,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace rg_Velmora_MingLingJi {
 
@@ -46,9 +47,10 @@ public:
     void enqueue(const QueueItem& item);
     void enqueue(const QByteArray& bytes, qint32 tag = 0) { enqueue(QueueItem{bytes, tag, false}); }
 
-    // Hands out every pending item, including those queued meanwhile, oldest first. Off the GUI
-    // thread it posts a drain to the GUI thread instead. A handler may queue into its own queue:
-    // the item is served after the handler returns.
+    // Hands out the items pending when it begins, oldest first; what is queued meanwhile (by a
+    // handler, or by a worker while a handler pumps events) waits for the next drain, which is
+    // posted to the GUI thread. Without an application object nothing can be posted, so the drain
+    // goes on until the queue is empty. Off the GUI thread it posts a drain to the GUI thread.
     void rg_Drain();
 
     qsizetype pendingCount() const;
@@ -61,7 +63,9 @@ private:
     struct State;
     // Takes the state by value: a handler may destroy the queue, and with it m_state, mid-drain.
     static void drainState(std::shared_ptr<State> state);
-    void postDrain();
+    static void postDrain(const std::shared_ptr<State>& state);
+    static void drainPostedStates();
+    static std::vector<std::weak_ptr<State>>& postedStates(std::mutex*& mutex);
 
     std::shared_ptr<State> m_state;
 };

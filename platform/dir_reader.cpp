@@ -1,5 +1,6 @@
 #include "platform/dir_reader.h"
 
+#include "platform/mounts.h"
 #include "platform/paths.h"
 
 #include <QByteArray>
@@ -8,11 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <linux/magic.h>
-#include <mutex>
-#include <set>
 #include <sys/stat.h>
-#include <sys/statfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -34,37 +31,6 @@ FileType typeFromMode(mode_t mode)
     default:
         return FileType::Other;
     }
-}
-
-// devtmpfs reports the tmpfs magic number, so its devices are looked up in the mount table.
-// The table is read again whenever a tmpfs device not seen before turns up.
-bool isDevtmpfsDevice(quint64 device)
-{
-    static std::mutex mutex;
-    static std::set<quint64> devtmpfs;
-    static std::set<quint64> known;
-    std::lock_guard lock(mutex);
-    if (known.count(device))
-        return devtmpfs.count(device) != 0;
-    QByteArray table;
-    if (readWholeFile(QStringLiteral("/proc/self/mountinfo"), table) == ReadStatus::Ok) {
-        // "id parent major:minor root mountpoint options [optional...] - fstype source superoptions"
-        for (const QByteArray& line : table.split('\n')) {
-            const QList<QByteArray> fields = line.split(' ');
-            if (fields.size() < 3)
-                continue;
-            const QList<QByteArray> mm = fields[2].split(':');
-            if (mm.size() != 2)
-                continue;
-            const quint64 dev = (mm[0].toULongLong() << 32) | mm[1].toULongLong();
-            const qsizetype dash = fields.indexOf(QByteArray("-"), 3);
-            known.insert(dev);
-            if (dash > 0 && dash + 1 < fields.size() && fields[dash + 1] == "devtmpfs")
-                devtmpfs.insert(dev);
-        }
-    }
-    known.insert(device);
-    return devtmpfs.count(device) != 0;
 }
 
 }  // namespace
@@ -106,30 +72,7 @@ bool DirReader::identity(quint64& device, quint64& inode) const
     return true;
 }
 
-bool DirReader::onPseudoFileSystem() const
-{
-    struct statfs fs;
-    if (!m_dir || ::fstatfs(m_fd, &fs) != 0)
-        return false;
-    switch (static_cast<unsigned long>(fs.f_type)) {
-    case PROC_SUPER_MAGIC:
-    case SYSFS_MAGIC:
-    case DEVPTS_SUPER_MAGIC:
-    case CGROUP_SUPER_MAGIC:
-    case CGROUP2_SUPER_MAGIC:
-    case DEBUGFS_MAGIC:
-    case TRACEFS_MAGIC:
-    case SECURITYFS_MAGIC:
-    case BPF_FS_MAGIC:
-        return true;
-    case TMPFS_MAGIC: {
-        quint64 device, inode;
-        return identity(device, inode) && isDevtmpfsDevice(device);
-    }
-    default:
-        return false;
-    }
-}
+bool DirReader::onPseudoFileSystem() const { return m_dir && fileSystemKindOf(m_fd) == FileSystemKind::Pseudo; }
 
 bool DirReader::next(const char*& name, qsizetype& length, FileType& type)
 {

@@ -25,8 +25,8 @@ public:
 
     // Device and inode of the open folder, encoded as FileInfo does.
     bool identity(quint64& device, quint64& inode) const;
-    // True when the open folder lies on a pseudo file system (proc, sysfs, devtmpfs, devpts,
-    // cgroup, debugfs, tracefs, securityfs, bpf): its "files" are not data and may block a reader.
+    // True when the open folder lies on a pseudo file system (FileSystemKind::Pseudo in
+    // platform/mounts.h): its "files" are not data and may block a reader.
     bool onPseudoFileSystem() const;
 
     // The next entry other than "." and "..": its name bytes (valid until the next call) and type

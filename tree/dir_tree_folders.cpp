@@ -3,6 +3,7 @@
 #include "config/config_store.h"
 #include "engine/dir_listing.h"
 #include "platform/files.h"
+#include "platform/mounts.h"
 #include "platform/paths.h"
 #include "platform/program_folder.h"
 #include "platform/wall_clock.h"
@@ -55,8 +56,8 @@ std::vector<TreeVolume> systemVolumes()
         if (!volume.isValid() || !volume.isReady())
             continue;
         const bool root = volume.rootPath() == QLatin1String("/");
-        // "/" is always offered, whatever file system holds it.
-        if (!root && rg_Velmora_MingLingJi::isPseudoFileSystem(volume.fileSystemType()))
+        // "/" is always offered, whatever file system holds it; the rest are drives as the drive list has them.
+        if (!root && plat::fileSystemKind(volume.fileSystemType().constData()) != plat::FileSystemKind::Data)
             continue;
         volumes.push_back({volume.rootPath(), volume.name()});
     }

@@ -1,5 +1,7 @@
 #include "util/colors.h"
 
+#include "platform/ascii.h"
+
 #include <cmath>
 
 namespace rg_Velmora_MingLingJi {
@@ -21,18 +23,6 @@ qint32 truncated(double v)
     if (!std::isfinite(v) || v >= 2147483647.0 || v <= -2147483648.0)
         return 0;
     return qint32(v);
-}
-
-int hexDigit(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    return 255;
 }
 
 }  // namespace
@@ -125,7 +115,9 @@ qint32 rg_HexTextToColor(const QString& text)
     const QString digits = hash >= 0 ? text.mid(hash + 1) : text.right(6);
     quint32 color = 0;
     for (qsizetype i = 0; i + 1 < digits.size() && i < 8; i += 2) {
-        const quint32 byte = ((quint32(hexDigit(digits[i])) << 4) | quint32(hexDigit(digits[i + 1]))) & 0xFF;
+        const quint32 byte = ((quint32(plat::hexDigitValue(digits[i].unicode())) << 4) |
+                              quint32(plat::hexDigitValue(digits[i + 1].unicode()))) &
+                             0xFF;
         color |= byte << (4 * i);
     }
     return qint32(color);

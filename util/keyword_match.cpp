@@ -1,10 +1,10 @@
 #include "util/keyword_match.h"
 
+#include "platform/ascii.h"
+
 namespace rg_Velmora_MingLingJi {
 
 namespace {
-
-inline char16_t asciiLower(char16_t u) { return (u >= u'A' && u <= u'Z') ? char16_t(u + 32) : u; }
 
 inline bool isBlank(char16_t u) { return u <= 32 || u == 0x3000; }
 
@@ -16,35 +16,6 @@ QString trimBlanks(QStringView s)
     while (e > b && isBlank(s[e - 1].unicode()))
         --e;
     return s.mid(b, e - b).toString();
-}
-
-// First index of needle in text, ASCII letters folded; -1 when absent.
-qsizetype findFolded(QStringView text, QStringView needle)
-{
-    const qsizetype n = text.size(), m = needle.size();
-    if (m == 0 || m > n)
-        return -1;
-    const char16_t first = asciiLower(needle[0].unicode());
-    for (qsizetype i = 0; i + m <= n; ++i) {
-        if (asciiLower(text[i].unicode()) != first)
-            continue;
-        qsizetype k = 1;
-        while (k < m && asciiLower(text[i + k].unicode()) == asciiLower(needle[k].unicode()))
-            ++k;
-        if (k == m)
-            return i;
-    }
-    return -1;
-}
-
-bool equalFolded(QStringView a, QStringView b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        if (asciiLower(a[i].unicode()) != asciiLower(b[i].unicode()))
-            return false;
-    return true;
 }
 
 }  // namespace
@@ -77,9 +48,9 @@ qint32 rg_MatchKeywords(const QString& text, const QString& keywordList, qint32 
             continue;
         bool matched;
         if (matchType == 2) {
-            matched = equalFolded(keyword, text);
+            matched = plat::equalsAsciiNoCase(keyword, text);
         } else {
-            const qsizetype at = text.isEmpty() ? -1 : findFolded(text, keyword);
+            const qsizetype at = text.isEmpty() ? -1 : plat::indexOfAsciiNoCase(text, keyword);
             if (position)
                 *position = qint32(at);
             matched = at >= 0;

@@ -4,12 +4,10 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/message_box.h"
+#include "platform/mounts.h"
 #include "platform/paths.h"
 #include "platform/shell_open.h"
 #include "util/path_commands.h"
-
-#include <QSet>
-#include <QStorageInfo>
 
 #include <mutex>
 
@@ -91,32 +89,7 @@ qint32 rg_LocateInExplorer(const QString& path)
     return rg_OpenWithShell(path.startsWith(u'/') ? path : QStringLiteral("."));
 }
 
-bool isPseudoFileSystem(const QByteArray& type)
-{
-    static const QSet<QByteArray> pseudo = {
-        "proc",      "sysfs",   "devtmpfs",        "devpts",      "tmpfs",      "ramfs",    "cgroup",    "cgroup2",
-        "debugfs",   "tracefs", "securityfs",      "bpf",         "pstore",     "configfs", "fusectl",   "mqueue",
-        "hugetlbfs", "autofs",  "binfmt_misc",     "efivarfs",    "rpc_pipefs", "nsfs",     "selinuxfs", "squashfs",
-        "overlay",   "nfsd",    "fuse.gvfsd-fuse", "fuse.portal", "fuse.lxcfs",
-    };
-    return type.isEmpty() || pseudo.contains(type);
-}
-
-QStringList rg_GetLogicalDrives()
-{
-    QStringList drives{QStringLiteral("/")};
-    QSet<QString> seen{QStringLiteral("/")};
-    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
-        if (!volume.isValid() || isPseudoFileSystem(volume.fileSystemType()))
-            continue;
-        const QString root = volume.rootPath();
-        if (root.isEmpty() || seen.contains(root))
-            continue;
-        seen.insert(root);
-        drives.append(root);
-    }
-    return drives;
-}
+QStringList rg_GetLogicalDrives() { return plat::dataMountPoints(); }
 
 void rg_DelayWithMessages(qint64 milliseconds, const bool* stop)
 {

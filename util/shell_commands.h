@@ -26,10 +26,8 @@ QString searchEngineHost();
 // The address with every "://www.<host>/" shortened to "://<host>/", left to right.
 QString shortenSearchEngineHost(const QString& address);
 
-// Mount points of the real file systems, "/" first, then in the order the system lists them.
+// Mount points of the data file systems (plat::dataMountPoints), "/" first, then in the order the system lists them.
 QStringList rg_GetLogicalDrives();
-// Pseudo and virtual file systems (proc, sysfs, tmpfs, ...) that are not offered as drives.
-bool isPseudoFileSystem(const QByteArray& type);
 
 // Waits the given milliseconds in steps of 10 ms, processing pending events after each step,
 // until the time is up or *stop (when given) becomes true. Zero or less returns at once.

@@ -1,5 +1,6 @@
 #include "util/text_helpers.h"
 
+#include "platform/ascii.h"
 #include "platform/codepage.h"
 #include "util/path_commands.h"
 #include "util/random.h"
@@ -10,34 +11,6 @@
 namespace rg_Velmora_MingLingJi {
 
 namespace {
-
-char16_t foldAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; }
-
-bool matchesAt(QStringView source, qsizetype at, QStringView needle)
-{
-    for (qsizetype k = 0; k < needle.size(); ++k)
-        if (foldAscii(source[at + k].unicode()) != foldAscii(needle[k].unicode()))
-            return false;
-    return true;
-}
-
-// First occurrence of needle at or after from, letters A-Z without case; -1 when none.
-qsizetype findForward(QStringView source, QStringView needle, qsizetype from)
-{
-    for (qsizetype at = qMax<qsizetype>(from, 0); at + needle.size() <= source.size(); ++at)
-        if (matchesAt(source, at, needle))
-            return at;
-    return -1;
-}
-
-// Last occurrence of needle that ends at or before end; -1 when none.
-qsizetype findBackward(QStringView source, QStringView needle, qsizetype end)
-{
-    for (qsizetype at = qMin(end, source.size()) - needle.size(); at >= 0; --at)
-        if (matchesAt(source, at, needle))
-            return at;
-    return -1;
-}
 
 qint32 sortKeyLength(const QString& text, const QString& separators)
 {
@@ -135,15 +108,7 @@ void rg_TrimBlanks(QString& text, qint32 mode)
 
 void rg_UrlDecode(QString& text)
 {
-    auto hex = [](char16_t c) -> int {
-        if (c >= u'0' && c <= u'9')
-            return c - u'0';
-        if (c >= u'A' && c <= u'F')
-            return c - u'A' + 10;
-        if (c >= u'a' && c <= u'f')
-            return c - u'a' + 10;
-        return -1;
-    };
+    const auto hex = [](char16_t c) { return plat::hexDigitValue(c); };
     QByteArray bytes;
     bytes.reserve(text.size());
     const qsizetype n = text.size();
@@ -230,46 +195,61 @@ QString rg_JoinTexts(const QStringList& texts, QString& separator, bool separato
     return result;
 }
 
-QString rg_TextBetween(const QString& source, const QString& left, const QString& right, qint32& position,
-                       bool backwards, QList<qint32>* positions)
+QStringView textBetween(QStringView source, QStringView left, QStringView right, qsizetype& position,
+                        MarkerSearch direction, qsizetype* leftStart)
 {
     const auto fail = [&position] {
         position = -2;
-        return QString();
+        return QStringView();
     };
     qsizetype b = 0;
     qsizetype e = source.size();
-    if (!backwards) {
+    if (direction == MarkerSearch::Forward) {
         if (!left.isEmpty()) {
-            b = findForward(source, left, position);
+            b = plat::indexOfAsciiNoCase(source, left, position);
             if (b < 0)
                 return fail();
         }
         if (!right.isEmpty()) {
-            e = findForward(source, right, b + left.size());
+            e = plat::indexOfAsciiNoCase(source, right, b + left.size());
             if (e < 0)
                 return fail();
         }
     } else {
         if (!right.isEmpty()) {
-            e = findForward(source, right, position);
+            e = plat::indexOfAsciiNoCase(source, right, position);
             if (e < 0)
                 return fail();
         }
         if (!left.isEmpty()) {
             if (e == 0)
                 return fail();
-            b = findBackward(source, left, e - 1);
+            b = plat::lastIndexOfAsciiNoCase(source, left, e - 1);
             if (b < 0)
                 return fail();
         }
         if (b < position)
             return fail();
     }
+    if (leftStart)
+        *leftStart = b;
+    position = e + right.size();
+    return source.sliced(b + left.size(), e - b - left.size());
+}
+
+QString rg_TextBetween(const QString& source, const QString& left, const QString& right, qint32& position,
+                       bool backwards, QList<qint32>* positions)
+{
+    qsizetype at = position;
+    qsizetype leftStart = 0;
+    const QStringView found =
+        textBetween(source, left, right, at, backwards ? MarkerSearch::Backward : MarkerSearch::Forward, &leftStart);
+    position = qint32(at);
+    if (at == -2)
+        return QString();
     if (positions)
-        positions->append(qint32(b));
-    position = qint32(e + right.size());
-    return source.mid(b + left.size(), e - b - left.size());
+        positions->append(qint32(leftStart));
+    return found.toString();
 }
 
 QString rg_ReplaceText(const QString& source, const QString& find, const QString& replacement, qint32 start,

@@ -44,6 +44,12 @@ QString rg_JoinTexts(const QStringList& texts, QString& separator, bool separato
 // marker that ends at least one character before it and not before position.
 QString rg_TextBetween(const QString& source, const QString& left, const QString& right, qint32& position,
                        bool backwards = false, QList<qint32>* positions = nullptr);
+// Which marker rg_TextBetween and textBetween look for first.
+enum class MarkerSearch { Forward, Backward };
+// rg_TextBetween over views, for callers that hold views and 64-bit positions; leftStart receives
+// the left marker's start on success. The result views source.
+QStringView textBetween(QStringView source, QStringView left, QStringView right, qsizetype& position,
+                        MarkerSearch direction = MarkerSearch::Forward, qsizetype* leftStart = nullptr);
 // Replaces up to count (negative: all) case-sensitive occurrences of find from start on.
 QString rg_ReplaceText(const QString& source, const QString& find, const QString& replacement, qint32 start = 0,
                        qint32 count = -1);

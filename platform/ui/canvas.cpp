@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 
 // Only the TGA reader is needed, kept private to this file.
@@ -509,6 +510,66 @@ QImage imageFromBytes(const QByteArray& bytes)
     image = QImage(data, w, h, w * 4, QImage::Format_RGBA8888).copy();
     stbi_image_free(data);
     return image;
+}
+
+namespace {
+
+QImage as32Bit(const QImage& source)
+{
+    return source.convertToFormat(source.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+}
+
+}  // namespace
+
+QImage filteredByNeighbours(const QImage& image, NeighbourFilter filter)
+{
+    const QImage source = as32Bit(image);
+    QImage out = source;
+    const int w = source.width(), h = source.height();
+    for (int y = 1; y + 1 < h; ++y) {
+        QRgb* to = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 1; x + 1 < w; ++x) {
+            std::array<QRgb, 9> n;
+            int k = 0;
+            for (int dy = -1; dy <= 1; ++dy) {
+                const QRgb* row = reinterpret_cast<const QRgb*>(source.constScanLine(y + dy));
+                for (int dx = -1; dx <= 1; ++dx)
+                    n[size_t(k++)] = row[x + dx];
+            }
+            const QRgb alpha = to[x] & 0xFF000000u;
+            if (filter == NeighbourFilter::Median) {
+                std::array<qint32, 9> colours;
+                for (size_t i = 0; i < 9; ++i)
+                    colours[i] = fromQRgb(n[i]);
+                std::nth_element(colours.begin(), colours.begin() + 4, colours.end());
+                to[x] = alpha | (toQRgb(colours[4]) & 0x00FFFFFFu);
+            } else {
+                int r = 0, g = 0, b = 0;
+                for (QRgb v : n) {
+                    r += qRed(v);
+                    g += qGreen(v);
+                    b += qBlue(v);
+                }
+                to[x] = alpha | (QRgb(r / 9) << 16) | (QRgb(g / 9) << 8) | QRgb(b / 9);
+            }
+        }
+    }
+    return out;
+}
+
+QImage brightened(const QImage& image, int amount)
+{
+    QImage out = as32Bit(image);
+    const int add = std::clamp(amount, -255, 255);
+    const auto channel = [add](int v) { return std::clamp(v + add, 0, 255); };
+    for (int y = 0; y < out.height(); ++y) {
+        QRgb* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x) {
+            const QRgb v = row[x];
+            row[x] = qRgba(channel(qRed(v)), channel(qGreen(v)), channel(qBlue(v)), qAlpha(v));
+        }
+    }
+    return out;
 }
 
 }  // namespace plat::ui

@@ -140,6 +140,17 @@ private:
     QPoint m_current;
 };
 
+// Picture filters, for the pictures controls derive from their designs (hover and pressed looks).
+// Each returns a 32-bit copy (ARGB32 when the source has alpha, else RGB32); alpha stays as it was.
+enum class NeighbourFilter {
+    Median,  // the median of the 3x3 neighbourhood, ordered as whole 0x00BBGGRR colour values
+    Mean,    // the mean of the 3x3 neighbourhood, per channel
+};
+// The outermost rows and columns, which have no full neighbourhood, stay as they are.
+QImage filteredByNeighbours(const QImage& source, NeighbourFilter filter);
+// Adds amount (clamped to -255..255) to every colour channel, each clamped to 0..255.
+QImage brightened(const QImage& source, int amount);
+
 // Decodes PNG, BMP or TGA bytes (as the icon cache returns them) into a picture; null when the
 // bytes are no picture.
 QImage imageFromBytes(const QByteArray& bytes);

@@ -181,11 +181,11 @@ private Q_SLOTS:
         QCOMPARE(list.rg_SetColumnTitle(2, QStringLiteral("新")), 0);
         QCOMPARE(list.rg_GetColumnTitle(1), QStringLiteral("新"));
         // A column can be removed while there are no rows; with rows both changes are refused.
-        QCOMPARE(list.rg_RemoveColumn(0), 1);
+        QVERIFY(list.removeColumn(0));
         QCOMPARE(list.columnCount(), 1);
         list.rg_AddRow(u"r", -1, 0);
         QCOMPARE(list.rg_InsertColumn(-1, QStringLiteral("x"), 10), -1);
-        QCOMPARE(list.rg_RemoveColumn(0), 0);
+        QVERIFY(!list.removeColumn(0));
         QCOMPARE(list.columnCount(), 1);
         QCOMPARE(list.rg_GetColumnTitle(0), QStringLiteral("新"));
     }
@@ -602,6 +602,33 @@ private Q_SLOTS:
         QCOMPARE(c.pixel(95, 4 * list.pitch() + 3), 0x00C000);
         QCOMPARE(c.pixel(190, 2 * list.pitch() + 3), list.rg_RowBackColor);
         QCOMPARE(c.pixel(95, 2 * list.pitch() + 3), list.rg_RowBackColor);
+    }
+
+    // The last row on the page is cut by the body's bottom edge; drawing it alone (selected,
+    // a cell changed, the row redrawn) leaves the frame line below it as a full drawing made it.
+    void lastPartialRowKeepsTheBottomFrame()
+    {
+        ShownList s(2, 100, QSize(300, 200));
+        List& list = s.list;
+        list.rg_FrameColor = 0x0000FF;
+        list.rg_SelectedFillColor = 0x00C000;
+        list.rg_DrawRows(-1, -1, 0, 0, 0, 1);
+        s.addRows(list.rg_RowsPerPage + 5);
+        const plat::ui::Canvas& c = list.bodySurface()->canvas();
+        const qint32 H = c.height(), p = list.pitch();
+        const qint32 last = list.rg_RowsPerPage - 1;
+        QVERIFY2((last + 1) * p > H - 1, "the fixture needs a row cut by the bottom edge");
+        QCOMPARE(c.pixel(50, H - 1), 0x0000FF);
+        s.press(last);
+        QCoreApplication::processEvents();
+        QCOMPARE(c.pixel(50, H - 2), 0x00C000);
+        QCOMPARE(c.pixel(50, H - 1), 0x0000FF);
+        list.rg_SetCellText(last, 1, QStringLiteral("changed"));
+        QCoreApplication::processEvents();
+        QCOMPARE(c.pixel(150, H - 1), 0x0000FF);
+        QCOMPARE(c.pixel(50, H - 1), 0x0000FF);
+        list.rg_DrawRows(last, -1, 0, 0, 1, 1);
+        QCOMPARE(c.pixel(50, H - 1), 0x0000FF);
     }
 
     void editingARowOffThePageMovesTheBarToo()

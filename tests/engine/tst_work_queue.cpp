@@ -114,7 +114,8 @@ private Q_SLOTS:
         QCOMPARE(recorder.taken, (QStringList{"A", "A"}));
     }
 
-    // A handler that queues into its own queue neither deadlocks nor recurses: its items follow.
+    // A handler that queues into its own queue neither deadlocks nor recurses: its items follow in
+    // the next drain.
     void handlerQueuesIntoItsOwnQueue()
     {
         rg_VelmoraDuiLieLei queue;
@@ -133,9 +134,39 @@ private Q_SLOTS:
             --depth;
         });
         queue.enqueue(QByteArray("A"));
+        QCOMPARE(taken, QStringList{"A"});
+        QCOMPARE(queue.pendingCount(), 2);
+        QCoreApplication::sendPostedEvents();
         // A was already taken, so it is handed out again; the second B was still pending.
         QCOMPARE(taken, (QStringList{"A", "B", "A"}));
         QCOMPARE(deepest, 1);
+        QCOMPARE(queue.pendingCount(), 0);
+    }
+
+    // Handlers that keep queueing (workers changing rows while each drawing pumps events) do not
+    // hold one drain: it serves what was pending when it began and leaves the rest to the next.
+    void drainServesWhatWasPendingWhenItBegan()
+    {
+        rg_VelmoraDuiLieLei queue;
+        int served = 0;
+        queue.rg_ItemTaken.bind([&](rg_VelmoraDuiLieLei* source, qint64, const QueueItem&) {
+            ++served;
+            if (served < 1000)
+                source->enqueue(QByteArray::number(served));  // a new request each time
+        });
+        std::thread([&] {
+            queue.enqueue(QByteArray("a"));
+            queue.enqueue(QByteArray("b"));
+            queue.enqueue(QByteArray("c"));
+        }).join();
+        QCOMPARE(queue.pendingCount(), 3);
+        queue.rg_Drain();
+        QCOMPARE(served, 3);
+        QCOMPARE(queue.pendingCount(), 3);
+        // The next drain was posted.
+        for (int turn = 0; turn < 400 && queue.pendingCount() > 0; ++turn)
+            QCoreApplication::sendPostedEvents();
+        QCOMPARE(served, 1002);
         QCOMPARE(queue.pendingCount(), 0);
     }
 

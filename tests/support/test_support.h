@@ -13,11 +13,42 @@
 #include <QTest>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <ftw.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace testsupport {
+
+// Removes a folder tree by the bytes of its names: QDir cannot remove names that are not UTF-8.
+// Folders are made writable first, so a fixture's read-only folder goes too. True when the
+// folder is gone.
+inline bool removeTree(const QByteArray& folder)
+{
+    constexpr int flags = FTW_PHYS | FTW_MOUNT;
+    ::nftw(
+        folder.constData(),
+        [](const char* path, const struct stat* st, int type, FTW*) {
+            if (type == FTW_D || type == FTW_DNR)
+                ::chmod(path, (st->st_mode & 07777) | S_IRWXU);
+            return 0;
+        },
+        32, flags);
+    ::nftw(
+        folder.constData(),
+        [](const char* path, const struct stat*, int type, FTW*) {
+            if (type == FTW_DP || type == FTW_DNR)
+                ::rmdir(path);
+            else
+                ::unlink(path);
+            return 0;
+        },
+        32, flags | FTW_DEPTH);
+    struct stat st;
+    return ::lstat(folder.constData(), &st) != 0 && errno == ENOENT;
+}
 
 // A temporary folder that serves as program folder (PELLIDOR_HOME), HOME, XDG_DATA_HOME and
 // XDG_CACHE_HOME for the lifetime of the object.
@@ -34,7 +65,12 @@ public:
         ::setenv("XDG_DATA_HOME", (m_path + QStringLiteral("/home/.local/share")).toUtf8().constData(), 1);
         ::setenv("XDG_CACHE_HOME", (m_path + QStringLiteral("/home/.cache")).toUtf8().constData(), 1);
     }
-    ~TempHome() { plat::clearFailuresForTesting(); }
+    ~TempHome()
+    {
+        plat::clearFailuresForTesting();
+        if (!removeTree(plat::pathToBytes(m_path)))
+            qWarning("test support: cannot remove %s", qPrintable(m_path));
+    }
     QString path() const { return m_path; }
     QString programFolder() const { return m_path + QStringLiteral("/program"); }
     // A path below the temporary folder.

@@ -255,22 +255,6 @@ private Q_SLOTS:
         QVERIFY(!drives.contains(QStringLiteral("/sys")));
     }
 
-    void pseudoFileSystems_data()
-    {
-        QTest::addColumn<QByteArray>("type");
-        QTest::addColumn<bool>("pseudo");
-        for (const char* type : {"proc", "sysfs", "devtmpfs", "devpts", "tmpfs", "cgroup2", "overlay", "squashfs", ""})
-            QTest::newRow(type) << QByteArray(type) << true;
-        for (const char* type : {"ext4", "btrfs", "xfs", "vfat", "ntfs3", "nfs4", "fuseblk"})
-            QTest::newRow(type) << QByteArray(type) << false;
-    }
-    void pseudoFileSystems()
-    {
-        QFETCH(QByteArray, type);
-        QFETCH(bool, pseudo);
-        QCOMPARE(isPseudoFileSystem(type), pseudo);
-    }
-
     void delay_data()
     {
         QTest::addColumn<quint32>("start");

@@ -273,7 +273,7 @@ private Q_SLOTS:
         QFETCH(QString, caption);
         QWidget window;
         window.setWindowTitle(QStringLiteral("T"));
-        rg_RegisterMainWindow(&window);
+        registerMainWindow(&window);
         rg_SetTitleHint(QStringLiteral("an earlier hint"), QStringLiteral("9"));
         rg_SetTitleHint(hint, wait);
         QCOMPARE(window.windowTitle(), caption);
@@ -296,7 +296,7 @@ private Q_SLOTS:
     {
         QWidget window;
         window.setWindowTitle(QStringLiteral("主界面"));
-        rg_RegisterMainWindow(&window);
+        registerMainWindow(&window);
         rg_SetTitleHint(QString());
         QCOMPARE(rg_SavedMainTitle, QStringLiteral("主界面"));
         QCOMPARE(window.windowTitle(), QStringLiteral("主界面"));

@@ -68,7 +68,7 @@ void rg_BringWindowToFront(QWidget* window)
 void setMenuItemId(QAction* action, qint32 id)
 {
     if (action)
-        action->setProperty("rg_menuItemId", id);
+        action->setProperty("menuItemId", id);
 }
 
 bool rg_ToggleMenuItemCheck(qint32 menuItemId, QWidget* window)
@@ -77,7 +77,7 @@ bool rg_ToggleMenuItemCheck(qint32 menuItemId, QWidget* window)
         return false;
     const QList<QAction*> actions = window->findChildren<QAction*>();
     for (QAction* action : actions) {
-        const QVariant id = action->property("rg_menuItemId");
+        const QVariant id = action->property("menuItemId");
         if (!id.isValid() || id.toInt() != menuItemId)
             continue;
         action->setCheckable(true);

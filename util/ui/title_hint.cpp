@@ -17,7 +17,7 @@ QPointer<QWidget>& mainWindow()
 }
 }  // namespace
 
-void rg_RegisterMainWindow(QWidget* window) { mainWindow() = window; }
+void registerMainWindow(QWidget* window) { mainWindow() = window; }
 
 QWidget* registeredMainWindow() { return mainWindow(); }
 

@@ -7,7 +7,7 @@ class QWidget;
 namespace rg_Velmora_MingLingJi {
 
 // The main window stores itself here first thing after it is created; nothing clears it.
-void rg_RegisterMainWindow(QWidget* window);
+void registerMainWindow(QWidget* window);
 QWidget* registeredMainWindow();
 
 // Caption = saved caption + " - " + ("等待 " + wait + " 秒后，" when wait reads as a number above
