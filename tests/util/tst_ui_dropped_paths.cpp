@@ -116,7 +116,7 @@ private Q_SLOTS:
     {
         QWidget main;
         main.setWindowTitle(QStringLiteral("主窗口"));
-        rg_RegisterMainWindow(&main);
+        registerMainWindow(&main);
         expand({m_a}, plat::IdNo, false);
         QCOMPARE(main.windowTitle(), QStringLiteral("主窗口"));
         rg_SetTitleHint(QStringLiteral("别的提示"));
