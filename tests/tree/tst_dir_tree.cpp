@@ -496,6 +496,9 @@ private Q_SLOTS:
         QVERIFY(plat::makeFolderChain(t + QStringLiteral("/v/文档/信件")));
         ShownTree s;
         QVERIFY(s.tree.rg_LocatePath(t + QStringLiteral("/v/照片/2024")) >= 0);
+        // The surface is as wide as the widest row, though it was sized before the tree box was.
+        QVERIFY(s.box().rg_WidestRow > 0);
+        QVERIFY(s.box().displaySurface()->width() >= s.box().rg_WidestRow);
         const QImage shot = s.tree.grab().toImage();
         QVERIFY(!shot.isNull());
         QVERIFY(shot.save(screenshotFolder() + QStringLiteral("/dir_tree.png")));
