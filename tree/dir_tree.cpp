@@ -247,6 +247,7 @@ void rg_VelmoraMuLuShuKuang1::rg_ListSubfolders(qint32 node)
         return;
     rg_TreeBox.rg_AutoRedraw = 0;
     ++m_listingsRead;
+    const qint64 version = rg_TreeBox.version();
     const std::vector<ListedFolder> folders = listTreeSubfolders(path);
     const qint32 level = rg_TreeBox.rg_GetNodeLevel(node);
     TreeNodeRecords block;
@@ -257,8 +258,9 @@ void rg_VelmoraMuLuShuKuang1::rg_ListSubfolders(qint32 node)
             rg_TreeBox.rg_BuildNodeRecord(block, PlaceholderText, -1, -1, level + 2);
     }
     const qint32 count = qint32(block.size());
-    // The listing may have pumped events: the node must still be there.
-    if (node < rg_TreeBox.nodeCount()) {
+    // The listing pumps events: when the tree changed meanwhile, the index may name another node,
+    // and the node keeps its placeholder instead.
+    if (rg_TreeBox.version() == version) {
         const qint32 current = rg_TreeBox.rg_GetCurrentNode();
         m_inListing = 1;
         const qint32 replaced = rg_TreeBox.rg_ReplaceSubtree(node, 2, std::move(block));

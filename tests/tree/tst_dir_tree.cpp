@@ -9,8 +9,10 @@
 #include "support/test_support.h"
 #include "tree/dir_tree.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -486,6 +488,50 @@ private Q_SLOTS:
         QCOMPARE(got.size(), 3);
         QCOMPARE(plat::pathToBytes(got[1]), odd);
         QCOMPARE(got[2], QStringLiteral("/a.b/c"));
+    }
+
+    void checksAndClipboardJumps()
+    {
+        const QString t = freshFolder();
+        TwoVolumes volumes(t);
+        for (const char* sub : {"v/k/a", "v/k/b", "v/k/c"})
+            QVERIFY(plat::makeFolderChain(t + QLatin1Char('/') + QLatin1String(sub)));
+        QVERIFY(testsupport::writeRaw(t + QStringLiteral("/v/k/b/file.txt"), "x"));
+        ShownTree s;
+        auto& box = s.box();
+        auto checked = [&] {
+            QList<qint32> nodes;
+            box.rg_CollectCheckedNodes(nodes, nullptr, nullptr, nullptr);
+            QStringList texts;
+            for (qint32 n : nodes)
+                texts << box.rg_GetNodeText(n);
+            return texts;
+        };
+        const qint32 k = s.tree.rg_LocatePath(t + QStringLiteral("/v/k"));
+        box.rg_OnKey(plat::ui::VkRight, 0);
+        QCOMPARE(checked(), QStringList({"k"}));  // one mark follows the current node
+        box.rg_SelectNode(s.find(QStringLiteral("a"), k));
+        QCOMPARE(checked(), QStringList({"a"}));
+        box.rg_SelectNode(k);
+        s.tree.rg_RunCommand(Menu::CheckChildren);
+        QCOMPARE(checked(), QStringList({"k", "a", "b", "c"}));
+        box.rg_SelectNode(s.find(QStringLiteral("b"), k));  // several marks stay as they are
+        QCOMPARE(checked(), QStringList({"k", "a", "b", "c"}));
+        box.rg_SelectNode(k);
+        plat::ui::setKeyHeldForTesting(plat::ui::VkControl, true);
+        s.tree.rg_RunCommand(Menu::CheckChildren);
+        QCOMPARE(checked(), QStringList({"k"}));
+
+        // A file on the clipboard goes to its folder; a missing path is told.
+        testsupport::ScriptedMessageBoxes boxes;
+        QGuiApplication::clipboard()->setText(t + QStringLiteral("/v/k/b/file.txt"));
+        s.tree.rg_RunCommand(Menu::GoToClipboardPath);
+        QCOMPARE(s.tree.rg_GetCurrentPath(), t + QStringLiteral("/v/k/b/"));
+        QGuiApplication::clipboard()->setText(QStringLiteral("k/b"));
+        s.tree.rg_RunCommand(Menu::GoToClipboardPath);
+        QCOMPARE(boxes.asked().size(), 1);
+        QCOMPARE(boxes.asked()[0].text, QStringLiteral("剪贴板中的路径不存在：k/b"));
+        QCOMPARE(s.tree.rg_GetCurrentPath(), t + QStringLiteral("/v/k/b/"));
     }
 
     void grabOfTheTree()
