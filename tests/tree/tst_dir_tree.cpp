@@ -265,6 +265,40 @@ private Q_SLOTS:
         QCOMPARE(box.rg_GetNodeText(box.nodeCount() - 1), lastText);
     }
 
+    void listingWhileTheTreeChanges()
+    {
+        // The listing pumps every 5000 entries; the pump here puts a node in front of the one
+        // being listed.
+        const QString t = freshFolder();
+        TwoVolumes volumes(t);
+        for (int i = 0; i < 5000; ++i)
+            QVERIFY(plat::makeFolderChain(t + QStringLiteral("/v/f") + QString::number(i)));
+        ShownTree s;
+        auto& box = s.box();
+        static rg_VelmoraShuXingKuang* changing = nullptr;
+        changing = &box;
+        plat::setTickSourceForTesting([] {
+            static quint32 now = 0;
+            return now += 20;
+        });
+        plat::setPumpForTesting([] {
+            if (changing)
+                changing->rg_InsertChildNode(0, QStringLiteral("new"), 5, 4, 0, nullptr, 1);
+            changing = nullptr;
+        });
+        const QString volumeText = QStringLiteral("卷 (") + t + QStringLiteral("/v)");
+        const qint32 before = box.nodeCount();
+        s.tree.rg_ListSubfolders(s.find(volumeText));
+        plat::setPumpForTesting(nullptr);
+        plat::setTickSourceForTesting(nullptr);
+        QVERIFY(changing == nullptr);  // the pump ran
+        QCOMPARE(box.nodeCount(), before + 1);
+        QVERIFY(s.tree.isNotYetListed(s.find(volumeText)));
+        // Listed again in peace, it gets its folders.
+        s.tree.rg_ListSubfolders(s.find(volumeText));
+        QCOMPARE(s.childTexts(s.find(volumeText)).size(), 5000);
+    }
+
     void renames_data()
     {
         QTest::addColumn<QString>("to");
