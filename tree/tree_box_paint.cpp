@@ -367,7 +367,8 @@ bool rg_VelmoraShuXingKuang::paintPass()
         if (grew)
             return false;  // rows right of the old width were cut off: draw again
     }
-    if (m_display->height() != clientH)
+    // The surface follows the drawing's width too: it may have been sized before the drawing was.
+    if (m_display->height() != clientH || m_display->width() != w)
         m_display->setRect(plat::ui::Control::KeepCoordinate, plat::ui::Control::KeepCoordinate, w, clientH);
     rg_RowTips.clear();
     const qint32 displayX = m_display->x();
