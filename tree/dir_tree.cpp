@@ -1,5 +1,6 @@
 #include "tree/dir_tree.h"
 
+#include "config/control_state_store.h"
 #include "engine/dir_listing.h"
 #include "platform/clipboard.h"
 #include "platform/files.h"
@@ -52,8 +53,7 @@ bool rg_VelmoraMuLuShuKuang1::create(QWidget* parent, int x, int y, int w, int h
 
 rg_Velmora_MingLingJi::rg_VelmoraPeiZhiLei& rg_VelmoraMuLuShuKuang1::store()
 {
-    rg_Velmora_MingLingJi::rg_VelmoraPeiZhiLei* shared = rg_Velmora_MingLingJi::sharedConfigStore();
-    return shared ? *shared : m_ownStore;
+    return rg_Velmora_MingLingJi::rg_SharedControlStateStore;
 }
 
 // --- component ------------------------------------------------------------------------------------

@@ -100,7 +100,6 @@ private:
 
     RootTables m_tables;
     rg_Velmora_MingLingJi::rg_VelmoraWenJianTuoFangLei m_drop;
-    rg_Velmora_MingLingJi::rg_VelmoraPeiZhiLei m_ownStore;  // when the program has no shared store
     qint32 m_inListing = 0;  // current-node reports of the replacement wait for the adjusted index
     qint64 m_listingsRead = 0;
 };
