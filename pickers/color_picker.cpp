@@ -2,6 +2,7 @@
 
 #include "pickers/color_field_cache.h"
 #include "platform/clipboard.h"
+#include "platform/modal.h"
 #include "platform/numbers.h"
 #include "platform/ui/colors.h"
 #include "platform/ui/font_service.h"
@@ -256,24 +257,11 @@ void rg_VelmoraYanSeXuanZeChuangKouLei::openAt(QWidget* anchor, qint32 initialCo
 qint32 rg_VelmoraYanSeXuanZeChuangKouLei::waitForResult()
 {
     if (hasWindow()) {
-        // Ends when the window is gone, or when the application quits (its quit request ends
-        // every running loop; one that arrives first ends this one).
+        // Ends when the window is gone, or when the application quits.
         QEventLoop loop;
         m_loop = &loop;
-        struct QuitWatch : QObject {
-            QEventLoop* loop;
-            explicit QuitWatch(QEventLoop* l) : loop(l) {}
-            bool eventFilter(QObject* watched, QEvent* event) override
-            {
-                if (watched == qApp && event->type() == QEvent::Quit)
-                    loop->quit();
-                return false;
-            }
-        } watch(&loop);
-        qApp->installEventFilter(&watch);
         if (!QCoreApplication::closingDown())
-            loop.exec();
-        qApp->removeEventFilter(&watch);
+            plat::execUntilQuit(loop);
         m_loop = nullptr;
         if (hasWindow())
             closeWindow();

@@ -7,6 +7,7 @@
 #include "engine/path_array.h"
 #include "pickers/combo_box.h"
 #include "platform/message_box.h"
+#include "platform/modal.h"
 #include "platform/ui/colors.h"
 #include "platform/ui/font_service.h"
 #include "platform/ui/qt_clipboard.h"
@@ -176,24 +177,11 @@ qint32 rg_VelmoraShuRuKuangLei::wait(std::optional<QString>& result)
     if (!hasWindow())
         return 0;
     if (m_open && !QCoreApplication::closingDown()) {
-        // Ends when the window is gone, or when the application quits (its quit request ends every
-        // running loop; the first one that arrives ends this one).
+        // Ends when the window is gone, or when the application quits.
         QEventLoop loop;
-        struct QuitWatch : QObject {
-            QEventLoop* loop;
-            explicit QuitWatch(QEventLoop* l) : loop(l) {}
-            bool eventFilter(QObject* watched, QEvent* event) override
-            {
-                if (watched == qApp && event->type() == QEvent::Quit)
-                    loop->quit();
-                return false;
-            }
-        } watch(&loop);
-        qApp->installEventFilter(&watch);
         m_loop = &loop;
-        loop.exec();
+        plat::execUntilQuit(loop);
         m_loop = nullptr;
-        qApp->removeEventFilter(&watch);
     }
     closeWindow();
     // The loop has unwound: nothing of the form is on the stack any more.

@@ -1,5 +1,6 @@
 #include "platform/deelx_tool.h"
 
+#include "platform/ascii.h"
 #include "platform/clock.h"
 
 #include <pcre2.h>
@@ -160,15 +161,8 @@ QString rewritePattern(const QString& pattern, bool* usesG, std::vector<qsizetyp
             return false;
         char16_t v = 0;
         for (qsizetype k = at + 2; k < at + 6; ++k) {
-            const char16_t c = p[k];
-            int d;
-            if (c >= u'0' && c <= u'9')
-                d = c - u'0';
-            else if (c >= u'a' && c <= u'f')
-                d = c - u'a' + 10;
-            else if (c >= u'A' && c <= u'F')
-                d = c - u'A' + 10;
-            else
+            const int d = plat::hexDigitValue(p[k]);
+            if (d < 0)
                 return false;
             v = char16_t(v * 16 + d);
         }

@@ -1,5 +1,9 @@
 #include "platform/modal.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QEventLoop>
+
 #include <mutex>
 
 namespace plat {
@@ -31,6 +35,26 @@ ModalHandler setModalHandler(ModalHandler handler)
     ModalHandler old = std::move(handlerSlot());
     handlerSlot() = std::move(handler);
     return old;
+}
+
+void execUntilQuit(QEventLoop& loop)
+{
+    struct QuitWatch : QObject {
+        QEventLoop* loop;
+        explicit QuitWatch(QEventLoop* l) : loop(l) {}
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit)
+                loop->quit();
+            return false;
+        }
+    } watch(&loop);
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app)
+        app->installEventFilter(&watch);
+    loop.exec();
+    if (app)
+        app->removeEventFilter(&watch);
 }
 
 }  // namespace plat

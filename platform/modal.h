@@ -8,6 +8,7 @@
 #include <functional>
 
 class QObject;
+class QEventLoop;
 
 namespace plat {
 
@@ -30,5 +31,10 @@ int runModal(const ModalRequest& request, const std::function<int()>& show);
 
 // Replaces the handler and returns the previous one; an empty handler restores showing.
 ModalHandler setModalHandler(ModalHandler handler);
+
+// Runs a nested loop until it is quit, or until the application's quit request arrives: that
+// request ends every running loop, and the first one it reaches ends this one, so a window's wait
+// never outlives the program's end.
+void execUntilQuit(QEventLoop& loop);
 
 }  // namespace plat

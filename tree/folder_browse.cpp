@@ -160,23 +160,10 @@ QString rg_VelmoraLiuLanWenJianGaLei::rg_ShowAndGetPath(const QString& prompt, c
     plat::runModal({plat::ModalKind::Window, this, nullptr, QPoint()}, [this] {
         if (!isVisible() || QCoreApplication::closingDown())
             return 0;
-        // Ends when the window closes, or when the application quits (its quit request ends every
-        // running loop).
+        // Ends when the window closes, or when the application quits.
         QEventLoop loop;
         m_loop = &loop;
-        struct QuitWatch : QObject {
-            QEventLoop* loop;
-            explicit QuitWatch(QEventLoop* l) : loop(l) {}
-            bool eventFilter(QObject* watched, QEvent* event) override
-            {
-                if (watched == qApp && event->type() == QEvent::Quit)
-                    loop->quit();
-                return false;
-            }
-        } watch(&loop);
-        qApp->installEventFilter(&watch);
-        loop.exec();
-        qApp->removeEventFilter(&watch);
+        plat::execUntilQuit(loop);
         m_loop = nullptr;
         return 0;
     });
