@@ -284,6 +284,7 @@ private Q_SLOTS:
     {
         m_server->setReply("/NewsInfo/icon.svg", {200, {}, svgIcon(), 0});
         Host host;
+        host.window.show();
         host.tick();
         const QImage shot = host.banner->grab().toImage();
         QVERIFY(!shot.isNull());
