@@ -6,8 +6,10 @@
 #include "pickers/input_box.h"
 #include "platform/ui/scale.h"
 #include "util/ui/title_hint.h"
+#include "web/web_access.h"
 
 #include <QPointer>
+#include <QSvgRenderer>
 
 namespace rg_Velmora_GongNengChuangKou {
 
@@ -21,6 +23,30 @@ namespace {
 const QString LinkFont = QStringLiteral("微软雅黑, 12, 0, 0, 0, 0, 0");
 constexpr qint32 White = 0xFFFFFF;
 constexpr int AnimationInterval = 20;
+// The news is a small picture and a short text; anything larger is not news.
+constexpr qint64 NewsIconCap = 256 * 1024;
+constexpr qint64 NewsTextCap = 16 * 1024;
+const QString NewsTip = QStringLiteral("最新推荐包括官方新出软件、升级记录等信息。");
+
+// The setting holds the address up to "NewsInfo/".
+QString newsFolderFromSetting(QString address)
+{
+    if (address.isEmpty())
+        return address;
+    if (!address.endsWith(QLatin1Char('/')))
+        address += QLatin1Char('/');
+    return address + QStringLiteral("NewsInfo/");
+}
+
+// An SVG document the SVG kit can draw. The closing tag is looked for with ASCII letters only
+// folded (QByteArray::toLower leaves other bytes alone).
+bool isDrawableSvg(const QByteArray& body)
+{
+    if (!body.toLower().contains("</svg>"))
+        return false;
+    const QSvgRenderer renderer(body);
+    return renderer.isValid() && !renderer.defaultSize().isEmpty();
+}
 
 // Shared by every banner of the process.
 bool g_movingLeft = false;
@@ -103,6 +129,8 @@ rg_VelmoraPinPaiHengFuLei1::~rg_VelmoraPinPaiHengFuLei1()
     detachEvents();
     rg_AnimationTimer.setInterval(0);
     rg_NewsTimer.setInterval(0);
+    // A news request still running belongs to a tick further down the stack: cut it short.
+    stopNewsDownload();
 }
 
 bool rg_VelmoraPinPaiHengFuLei1::animationMovingLeft() { return g_movingLeft; }
@@ -226,6 +254,8 @@ void rg_VelmoraPinPaiHengFuLei1::readSettings()
         supportAccount = store->rg_GetRawText(SettingsSection, QStringLiteral("客服账号"), QString());
         supportAddress = store->rg_GetRawText(SettingsSection, QStringLiteral("客服地址"), QString());
         newsAddress = store->rg_GetRawText(SettingsSection, QStringLiteral("最新推荐地址"), QString());
+        m_newsFolder = newsFolderFromSetting(
+            store->rg_GetRawText(SettingsSection, QStringLiteral("最新推荐文件夹地址"), QString()));
     }
     rg_SupportLink.setCaption(supportAccount);
     rg_SupportLink.setAddress(supportAddress);
@@ -242,7 +272,7 @@ void rg_VelmoraPinPaiHengFuLei1::rg_CreateChildren()
     const QString homeTip = QStringLiteral("进入软件主页可以查看最新版本");
     const QString notesTip = QStringLiteral("显示有关软件的使用说明");
     const QString supportTip = QStringLiteral("使用QQ联系客服");
-    const QString newsTip = QStringLiteral("最新推荐包括官方新出软件、升级记录等信息。");
+    const QString newsTip = NewsTip;
 
     styleLink(rg_HomeLink, QStringLiteral("软件主页"), homeTip, 0xFF8800, 0x8050FF);
     rg_HomeLink.createWindow(this, 212, 66, 96, 22, 101);
@@ -458,11 +488,84 @@ qint32 rg_VelmoraPinPaiHengFuLei1::rg_HandleTimers(Timer* timer)
                 g_movingLeft = true;
         }
     } else if (timer == &rg_NewsTimer) {
-        // The download comes with the web client; until then the tick only ends the timer, so
-        // it runs once per banner.
+        if (!hasWindow())
+            return 0;
+        // Stopped first: events run while the requests wait, and the download happens once.
         rg_NewsTimer.setInterval(0);
+        downloadNews();
     }
     return 0;
+}
+
+// --- news --------------------------------------------------------------------------------------
+
+void rg_VelmoraPinPaiHengFuLei1::stopNewsDownload()
+{
+    m_newsStopped = true;
+    if (m_newsAccess)
+        m_newsAccess->setStopRequested(true);
+}
+
+void rg_VelmoraPinPaiHengFuLei1::downloadNews()
+{
+    if (m_newsFolder.isEmpty() || m_newsStopped || m_newsAccess)
+        return;
+    const QString folder = m_newsFolder;
+    // Events run while a request waits, and one of them may take the banner away: after each
+    // request only the guarded reference tells whether it is still there.
+    const QPointer<rg_VelmoraPinPaiHengFuLei1> self(this);
+    const auto bannerAlive = [&self] { return self && self->hasWindow(); };
+    rg_Velmora_MingLingJi::rg_VelmoraWangYeFangWenLei access;
+    m_newsAccess = &access;
+    struct Release {
+        const QPointer<rg_VelmoraPinPaiHengFuLei1>& banner;
+        ~Release()
+        {
+            if (banner)
+                banner->m_newsAccess = nullptr;
+        }
+    } release{self};
+
+    // Direct connection, no Referer, the default User-Agent.
+    const auto fetch = [&](const QString& name, qint64 cap) {
+        access.setBodySizeCap(cap);
+        return access.rg_VisitPage(folder + name, std::nullopt, QString(), QString(), QStringLiteral("-1"));
+    };
+    const QByteArray icon = fetch(QStringLiteral("icon.svg"), NewsIconCap);
+    if (!bannerAlive())
+        return;
+    applyNewsIcon(icon);
+    if (m_newsStopped)
+        return;
+    const QByteArray text = fetch(QStringLiteral("icon.txt"), NewsTextCap);
+    if (!bannerAlive())
+        return;
+    applyNewsText(QString::fromUtf8(text));
+}
+
+void rg_VelmoraPinPaiHengFuLei1::applyNewsIcon(const QByteArray& body)
+{
+    if (!isDrawableSvg(body))
+        return;
+    rg_NewsButton.rg_ImageData[0] = body;
+    // The hover picture is derived again from the new one when it is next needed.
+    rg_NewsButton.rg_HoverBitmap = QImage();
+    rg_NewsButton.rg_BuildStateImage(rg_NewsButton.rg_ImageData[0], rg_NewsButton.rg_NormalBitmap, 0);
+}
+
+void rg_VelmoraPinPaiHengFuLei1::applyNewsText(const QString& text)
+{
+    if (text.size() < 2 || !text.startsWith(QLatin1Char('*')))
+        return;
+    // Both tooltips show the text as it is (the controls escape it), never as rich text.
+    if (text.at(1) == QLatin1Char('*')) {
+        const QString rest = text.mid(2);
+        rg_NewsButton.rg_SetTipText(rest);
+        rg_NewsLink.setTipText(rest);
+    } else {
+        rg_NewsButton.rg_SetTipText(rg_NewsButton.rg_TipText + text.mid(1));
+        rg_NewsLink.setTipText(rg_NewsButton.rg_TipText);
+    }
 }
 
 }  // namespace rg_Velmora_GongNengChuangKou

@@ -15,6 +15,10 @@
 #include <array>
 #include <functional>
 
+namespace rg_Velmora_MingLingJi {
+class rg_VelmoraWangYeFangWenLei;
+}
+
 namespace rg_Velmora_GongNengChuangKou {
 
 using rg_VelmoraMingLingJi_ChuangKouZuJian::rg_VelmoraAnNiu1;
@@ -90,6 +94,14 @@ public:
 
     // The addresses read from the settings at creation: the site the logo opens.
     QString siteAddress() const { return m_siteAddress; }
+    // The folder the news tick fetches "icon.svg" and "icon.txt" from; empty fetches nothing.
+    QString newsFolderAddress() const { return m_newsFolder; }
+
+    // For the window's close: stops a news download under way (its request returns empty within
+    // about a second and the tick ends without another) and keeps a later tick from starting one.
+    void stopNewsDownload();
+    // True while the news tick waits for a request; the window is destroyed only once it is false.
+    bool newsDownloadInFlight() const { return m_newsAccess != nullptr; }
 
     // The animation's direction, one for the whole process: false moving right, true left.
     static bool animationMovingLeft();
@@ -119,11 +131,18 @@ private:
     int slotIndexOfButton(const rg_VelmoraAnNiu1* button) const;
     int slotIndexOfLink(const plat::ui::Hyperlink* link) const;
     void showUsageNotes();
+    void downloadNews();
+    void applyNewsIcon(const QByteArray& body);
+    void applyNewsText(const QString& text);
 
     bool m_homeShown = false;
     bool m_supportShown = false;
     bool m_newsShown = false;
     QString m_siteAddress;
+    QString m_newsFolder;
+    bool m_newsStopped = false;
+    // The web object of the running news tick; it lives on the tick's stack.
+    rg_Velmora_MingLingJi::rg_VelmoraWangYeFangWenLei* m_newsAccess = nullptr;
 };
 
 // Styles a tool-slot caption; the host also shows a tool's progress with it.
