@@ -22,6 +22,11 @@ private Q_SLOTS:
     void rectanglesAtScale();
     void startGuard_data();
     void startGuard();
+    void settingsRoundTrip();
+    void outOfRangeGroupIndex();
+    void optionRules_data();
+    void optionRules();
+    void resizeFollowsClient();
 
 private:
     std::unique_ptr<testsupport::TempHome> m_home;
@@ -141,6 +146,139 @@ void tst_main_window::startGuard()
     QVERIFY(boxes[0].flags & plat::MbIconError);
     QVERIFY(!boxes[0].owner);
     QVERIFY(!program.rg_MainWindow.hasWindow());
+}
+
+namespace {
+
+void clickOption(rg_VelmoraXuanZhongKuang1& box) { box.rg_RadioGroup->rg_CheckMember(&box); }
+
+}  // namespace
+
+void tst_main_window::settingsRoundTrip()
+{
+    const QString ini = m_home->programFolder() + QStringLiteral("/软件配置.ini");
+    {
+        rg_startup_class program;
+        QCOMPARE(program.rg_RunStart(), 1);
+        rg_ZhuChuangKouLei& w = program.rg_MainWindow;
+        clickOption(w.rg_TextNameOption);
+        clickOption(w.rg_LengthSizeOption);
+        w.rg_LengthCombo.rg_SetText(QStringLiteral(">1000"));
+        w.rg_UnitCombo.rg_SetCurrentIndex(2);
+        w.rg_KeywordCombo.rg_SetText(QStringLiteral("a\r\nb"));
+        w.rg_IgnoreCaseCheck.rg_SetChecked(0);
+        w.rg_TimeCompareCombo.rg_SetCurrentIndex(1);
+        QVERIFY(w.close());
+    }
+    QFile file(ini);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    file.close();
+    QVERIFY(bytes.startsWith("\xFF\xFE"));
+    const QString text =
+        QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2), (bytes.size() - 2) / 2);
+    QVERIFY(text.contains(QStringLiteral("[主界面]")));
+    for (const QString& line :
+         {QStringLiteral("Velmora选中框单选类文字筛选=1"), QStringLiteral("Velmora选中框单选类长度筛选=1"),
+          QStringLiteral("组合框长度.内容=>1000"), QStringLiteral("组合框单位=2"),
+          QStringLiteral("组合框关键文字.内容=a\u001Eb")})
+        QVERIFY2(text.contains(line), qPrintable(line));
+    const QDateTime written = QFileInfo(ini).lastModified();
+
+    rg_Velmora_MingLingJi::rg_SharedControlStateStore.rg_Clear();
+    {
+        rg_startup_class program;
+        QCOMPARE(program.rg_RunStart(), 1);
+        rg_ZhuChuangKouLei& w = program.rg_MainWindow;
+        QCOMPARE(w.rg_TextNameOption.rg_Checked, 1);
+        QCOMPARE(w.rg_TextOffOption.rg_Checked, 0);
+        QCOMPARE(w.rg_LengthSizeOption.rg_Checked, 1);
+        QCOMPARE(w.rg_LengthCombo.rg_GetText(), QStringLiteral(">1000"));
+        QCOMPARE(w.rg_LengthCombo.rg_Caption, QStringLiteral("大小"));
+        QCOMPARE(w.rg_UnitCombo.rg_GetText(), QStringLiteral("MB"));
+        QCOMPARE(w.rg_KeywordCombo.rg_GetText().split(QRegularExpression(QStringLiteral("\r?\n"))),
+                 QStringList({QStringLiteral("a"), QStringLiteral("b")}));
+        QCOMPARE(w.rg_IgnoreCaseCheck.rg_Checked, 1);
+        QCOMPARE(w.rg_TimeCompareCombo.rg_GetText(), QStringLiteral("自动"));
+        QVERIFY(w.close());
+    }
+    QFile again(ini);
+    QVERIFY(again.open(QIODevice::ReadOnly));
+    QCOMPARE(again.readAll(), bytes);
+    QCOMPARE(QFileInfo(ini).lastModified(), written);
+}
+
+void tst_main_window::outOfRangeGroupIndex()
+{
+    QVERIFY(testsupport::writeRaw(
+        m_home->programFolder() + QStringLiteral("/软件配置.ini"),
+        QByteArray("\xFF\xFE") +
+            QByteArray(
+                reinterpret_cast<const char*>(QStringLiteral("[主界面]\r\nVelmora选中框单选类文字筛选=9\r\n").utf16()),
+                QStringLiteral("[主界面]\r\nVelmora选中框单选类文字筛选=9\r\n").size() * 2)));
+    rg_startup_class program;
+    QCOMPARE(program.rg_RunStart(), 1);
+    rg_ZhuChuangKouLei& w = program.rg_MainWindow;
+    for (auto* box : {&w.rg_TextOffOption, &w.rg_TextNameOption, &w.rg_TextContentOption, &w.rg_TextBothOption})
+        QCOMPARE(box->rg_Checked, 0);
+    QCOMPARE(w.rg_KeywordCombo.rg_Disabled, 1);
+    QCOMPARE(w.rg_MatchModeCombo.rg_Disabled, 1);
+}
+
+void tst_main_window::optionRules_data()
+{
+    QTest::addColumn<QString>("option");
+    // Expected disabled states, in the order of the list in optionRules.
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QList<int>>("disabled");
+    // length, unit, html, blanks, similarity, cache, sample, list duplicates
+    QTest::newRow("size") << QStringLiteral("137") << QStringLiteral("大小") << QList<int>{0, 0, 1, 1, 1, 1, 1, 1};
+    QTest::newRow("text length") << QStringLiteral("136") << QStringLiteral("字数")
+                                 << QList<int>{0, 1, 0, 0, 1, 1, 1, 1};
+    QTest::newRow("md5") << QStringLiteral("118") << QStringLiteral("长度") << QList<int>{1, 1, 1, 1, 1, 1, 1, 0};
+    QTest::newRow("dup name") << QStringLiteral("116") << QStringLiteral("长度") << QList<int>{1, 1, 1, 1, 0, 1, 1, 0};
+    QTest::newRow("dup text") << QStringLiteral("115") << QStringLiteral("长度") << QList<int>{1, 1, 1, 1, 0, 0, 0, 0};
+}
+
+void tst_main_window::optionRules()
+{
+    QFETCH(QString, option);
+    QFETCH(QString, caption);
+    QFETCH(QList<int>, disabled);
+    rg_startup_class program;
+    QCOMPARE(program.rg_RunStart(), 1);
+    rg_ZhuChuangKouLei& w = program.rg_MainWindow;
+    auto* box = w.findChild<rg_VelmoraXuanZhongKuang1*>(option);
+    QVERIFY(box);
+    clickOption(*box);
+    QCOMPARE(w.rg_LengthCombo.rg_Caption, caption);
+    auto checkOff = [](const rg_VelmoraXuanZhongKuang1& b) {
+        return b.rg_VisualState == rg_VelmoraAnNiu1::Disabled ? 1 : 0;
+    };
+    const QList<int> actual{w.rg_LengthCombo.rg_Disabled,        w.rg_UnitCombo.rg_Disabled,
+                            checkOff(w.rg_ExcludeHtmlTagsCheck), checkOff(w.rg_ExcludeBlanksCheck),
+                            w.rg_SimilarityCombo.rg_Disabled,    w.rg_CacheModeCombo.rg_Disabled,
+                            checkOff(w.rg_SampleDedupCheck),     w.rg_ListDuplicatesCombo.rg_Disabled};
+    QCOMPARE(actual, disabled);
+    if (checkOff(w.rg_ExcludeHtmlTagsCheck)) {
+        // A disabled check box is deaf to clicks.
+        QTest::mouseClick(&w.rg_ExcludeHtmlTagsCheck, Qt::LeftButton, {}, QPoint(10, 10));
+        QCOMPARE(w.rg_ExcludeHtmlTagsCheck.rg_Checked, 0);
+    }
+}
+
+void tst_main_window::resizeFollowsClient()
+{
+    rg_startup_class program;
+    QCOMPARE(program.rg_RunStart(), 1);
+    rg_ZhuChuangKouLei& w = program.rg_MainWindow;
+    w.resize(1600, 900);
+    QCoreApplication::processEvents();
+    QCOMPARE(w.rg_ResultList.geometry(), QRect(585, 141, 1004, 747));
+    QCOMPARE(w.rg_Banner.width(), 1600);
+    w.showMinimized();
+    QCoreApplication::processEvents();
+    QCOMPARE(w.rg_ResultList.size(), QSize(1004, 747));
 }
 
 QTEST_MAIN(tst_main_window)
