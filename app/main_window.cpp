@@ -1,11 +1,13 @@
 #include "app/main_window.h"
 
+#include "app/active_runs.h"
 #include "config/control_state_store.h"
 #include "platform/ui/scale.h"
 #include "util/ui/icon_cache.h"
 #include "util/ui/title_hint.h"
 
 #include <QCloseEvent>
+#include <QPointer>
 
 #include <QGuiApplication>
 #include <QIcon>
@@ -169,6 +171,7 @@ void rg_ZhuChuangKouLei::rg_Destroy()
     m_destroyed = true;
     // Firings already on their way find no target from here on.
     rg_EventReceiver.detachEvents();
+    ActiveRuns::setAllEndedCallback({});
 }
 
 bool rg_ZhuChuangKouLei::rg_CreateMainWindow()
@@ -606,6 +609,20 @@ void rg_ZhuChuangKouLei::onResized(int width, int height)
 
 bool rg_ZhuChuangKouLei::rg_OnClosing()
 {
+    if (m_closed)
+        return false;
+    if (ActiveRuns::anyActive()) {
+        // Stop every run; the window closes by this same path once they have all ended.
+        ActiveRuns::stopAll();
+        QPointer<rg_ZhuChuangKouLei> self(this);
+        ActiveRuns::setAllEndedCallback([self] {
+            if (self)
+                self->close();
+        });
+        return true;
+    }
+    ActiveRuns::setAllEndedCallback({});
+    m_closed = true;
     rg_LoadOrSaveSettings(1);
     rg_Velmora_MingLingJi::rg_SaveIconCacheAndCloseInputBox();
     return false;

@@ -178,6 +178,7 @@ protected:
 
 private:
     bool m_destroyed = false;
+    bool m_closed = false;  // settings saved and the cache written: a second close does it no more
 };
 
 }  // namespace rg_Quorin_app

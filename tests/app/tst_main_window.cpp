@@ -1,4 +1,5 @@
 // The main window: its start, its face at creation and the start guard.
+#include "app/active_runs.h"
 #include "app/startup.h"
 #include "config/control_state_store.h"
 #include "platform/message_box.h"
@@ -27,6 +28,7 @@ private Q_SLOTS:
     void optionRules_data();
     void optionRules();
     void resizeFollowsClient();
+    void closeWaitsForRunningLoop();
 
 private:
     std::unique_ptr<testsupport::TempHome> m_home;
@@ -279,6 +281,38 @@ void tst_main_window::resizeFollowsClient()
     w.showMinimized();
     QCoreApplication::processEvents();
     QCOMPARE(w.rg_ResultList.size(), QSize(1004, 747));
+}
+
+void tst_main_window::closeWaitsForRunningLoop()
+{
+    const QString ini = m_home->programFolder() + QStringLiteral("/软件配置.ini");
+    rg_startup_class program;
+    QCOMPARE(program.rg_RunStart(), 1);
+    rg_ZhuChuangKouLei& w = program.rg_MainWindow;
+    std::atomic<qint32> stop{0};
+    bool visibleAfterRequest = false;
+    {
+        ActiveRuns::Guard run(&stop);
+        // The loop pumps events until its stop flag is set, as a filter run does.
+        QTimer::singleShot(0, &w, [&] {
+            w.close();
+            visibleAfterRequest = w.isVisible();
+        });
+        int rounds = 0;
+        while (!stop.load() && ++rounds < 100000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QVERIFY(stop.load());
+        QVERIFY(w.isVisible());
+        QVERIFY(!QFileInfo::exists(ini));
+    }
+    QVERIFY(visibleAfterRequest);
+    // Once the loop has returned, the window closes by the normal path, once.
+    QTRY_VERIFY(!w.isVisible());
+    QVERIFY(QFileInfo::exists(ini));
+    const QDateTime written = QFileInfo(ini).lastModified();
+    QVERIFY(w.close());
+    QCoreApplication::processEvents();
+    QCOMPARE(QFileInfo(ini).lastModified(), written);
 }
 
 QTEST_MAIN(tst_main_window)
