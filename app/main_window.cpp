@@ -230,6 +230,16 @@ void rg_ZhuChuangKouLei::rg_BindEvents()
                 rg_RunResultOperation(source, 1);
         });
     }
+    rg_ResultList.rg_HeaderClicked.bind(&rg_EventReceiver,
+                                        [this](rg_VelmoraChaoLieKuang1* list, qint64, qint32 column) {
+                                            if (list == &rg_ResultList)
+                                                rg_OnHeaderClicked(column);
+                                        });
+    rg_ResultList.rg_CellEditStarting.bind(
+        &rg_EventReceiver, [this](rg_VelmoraChaoLieKuang1* list, qint64, qint32, qint32 column, qint32, qint32&) {
+            // Only file names are renamed in place.
+            return list == &rg_ResultList && column != 0 ? 1 : 0;
+        });
     rg_Banner.rg_ToolSlotClicked.bind(
         &rg_EventReceiver,
         [this](rg_Velmora_GongNengChuangKou::rg_VelmoraPinPaiHengFuLei1*, qint64, qint32 slot) -> qint32 {
@@ -635,6 +645,21 @@ void rg_ZhuChuangKouLei::closeEvent(QCloseEvent* event)
         return;
     }
     event->accept();
+}
+
+void rg_ZhuChuangKouLei::rg_OnHeaderClicked(qint32 column)
+{
+    // Sort key per column: 0 text, 4 the row's value (the file size), 2 date, 1 number.
+    static constexpr std::array<qint32, 5> fiveColumns{0, 4, 2, 1, 0};
+    static constexpr std::array<qint32, 6> sixColumns{0, 4, 2, 0, 1, 0};
+    qint32 kind = 0;
+    if (rg_ResultList.columnCount() == 5) {
+        if (column >= 0 && column < 5)
+            kind = fiveColumns[column];
+    } else if (column >= 0 && column < 6) {
+        kind = sixColumns[column];
+    }
+    rg_ResultList.rg_Sort(kind, column);
 }
 
 void rg_ZhuChuangKouLei::rg_RunResultOperation(QObject* control, qint32 mode)

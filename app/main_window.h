@@ -157,6 +157,7 @@ public:
     // The option-group rules for the group that changed.
     qint32 rg_ApplyLengthType(rg_VelmoraXuanZhongKuangChanXuanLei1* group, qint32 index);
     void rg_OnResized();
+    void rg_OnHeaderClicked(qint32 column);
     // True refuses the close.
     bool rg_OnClosing();
     static qint32 checkedIndex(const rg_VelmoraXuanZhongKuangChanXuanLei1& group);

@@ -29,6 +29,7 @@ private Q_SLOTS:
     void optionRules();
     void resizeFollowsClient();
     void closeWaitsForRunningLoop();
+    void headerSortsSizeByValue();
 
 private:
     std::unique_ptr<testsupport::TempHome> m_home;
@@ -313,6 +314,27 @@ void tst_main_window::closeWaitsForRunningLoop()
     QVERIFY(w.close());
     QCoreApplication::processEvents();
     QCOMPARE(QFileInfo(ini).lastModified(), written);
+}
+
+void tst_main_window::headerSortsSizeByValue()
+{
+    rg_startup_class program;
+    QCOMPARE(program.rg_RunStart(), 1);
+    rg_VelmoraChaoLieKuang1& list = program.rg_MainWindow.rg_ResultList;
+    list.rg_AddRow(u"b.txt", 0, 2048, u"2 KB");
+    list.rg_AddRow(u"a.txt", 0, 900, u"900 B");
+    list.rg_AddRow(u"c.txt", 0, 1048576, u"1 MB");
+    list.rg_HeaderClicked.fire(&list, 0, 1);
+    QCOMPARE(list.rg_GetCellText(0, 1), QStringLiteral("900 B"));
+    QCOMPARE(list.rg_GetCellText(1, 1), QStringLiteral("2 KB"));
+    QCOMPARE(list.rg_GetCellText(2, 1), QStringLiteral("1 MB"));
+    list.rg_HeaderClicked.fire(&list, 0, 1);
+    QCOMPARE(list.rg_GetCellText(0, 1), QStringLiteral("1 MB"));
+    QCOMPARE(list.rg_GetCellText(2, 1), QStringLiteral("900 B"));
+    // Only the first column is edited in place.
+    qint32 editColumn = -1;
+    QCOMPARE(list.rg_CellEditStarting.fireOr(-1, &list, 0, 0, 1, 2, editColumn), 1);
+    QCOMPARE(list.rg_CellEditStarting.fireOr(-1, &list, 0, 0, 0, 2, editColumn), 0);
 }
 
 QTEST_MAIN(tst_main_window)
