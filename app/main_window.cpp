@@ -9,6 +9,8 @@
 #include <QCloseEvent>
 #include <QPointer>
 
+#include <utility>
+
 #include <QGuiApplication>
 #include <QIcon>
 #include <QScreen>
@@ -240,6 +242,18 @@ void rg_ZhuChuangKouLei::rg_BindEvents()
             // Only file names are renamed in place.
             return list == &rg_ResultList && column != 0 ? 1 : 0;
         });
+    m_startDrop.rg_FilesDropped.bind(
+        &rg_EventReceiver, [this](auto*, qint64, qint32 count, qint32 index, const QString& path, const QString&) {
+            m_startDropped.append(path);
+            if (index + 1 >= count)
+                rg_StartFilter(std::exchange(m_startDropped, {}));
+        });
+    m_listDrop.rg_FilesDropped.bind(
+        &rg_EventReceiver, [this](auto*, qint64, qint32 count, qint32 index, const QString& path, const QString&) {
+            m_listDropped.append(path);
+            if (index + 1 >= count)
+                rg_AddDroppedFilesToList(std::exchange(m_listDropped, {}));
+        });
     rg_Banner.rg_ToolSlotClicked.bind(
         &rg_EventReceiver,
         [this](rg_Velmora_GongNengChuangKou::rg_VelmoraPinPaiHengFuLei1*, qint64, qint32 slot) -> qint32 {
@@ -444,6 +458,8 @@ void rg_ZhuChuangKouLei::rg_CreateChildren()
     rg_ResultList.setObjectName(QStringLiteral("162"));
     rg_ResultList.createWindow(form, 585, 141, 683, 565, 162);
     rg_ResultList.rg_EnableMultiSelect();
+    m_startDrop.rg_RegisterWindow(&rg_StartButton);
+    m_listDrop.rg_RegisterWindow(&rg_ResultList);
 
     rg_ResultTitleLabel.setObjectName(QStringLiteral("163"));
     rg_ResultTitleLabel.rg_Caption = QStringLiteral("筛选结果");

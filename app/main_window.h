@@ -7,6 +7,7 @@
 #include "controls/radio_group.h"
 #include "controls/super_list.h"
 #include "controls/tab_strip.h"
+#include "engine/ui/file_drop.h"
 #include "pickers/combo_box.h"
 #include "platform/event.h"
 #include "platform/ui/control.h"
@@ -164,8 +165,8 @@ public:
 
     // Work behind the buttons; operations that later land here do nothing yet.
     void rg_RunResultOperation(QObject* control, qint32 mode);
-    void rg_StartFilter(const QStringList& paths);
-    void rg_AddDroppedFilesToList(const QStringList& paths);
+    virtual void rg_StartFilter(const QStringList& paths);
+    virtual void rg_AddDroppedFilesToList(const QStringList& paths);
     void rg_HandleToolButton(qint32 slot);
 
     // Every button and check box of the click bindings, in declaration order.
@@ -178,6 +179,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Dropped files for the start button and the result list, collected per drop.
+    rg_Velmora_MingLingJi::rg_VelmoraWenJianTuoFangLei m_startDrop;
+    rg_Velmora_MingLingJi::rg_VelmoraWenJianTuoFangLei m_listDrop;
+    QStringList m_startDropped;
+    QStringList m_listDropped;
     bool m_destroyed = false;
     bool m_closed = false;  // settings saved and the cache written: a second close does it no more
 };

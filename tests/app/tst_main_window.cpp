@@ -30,6 +30,7 @@ private Q_SLOTS:
     void resizeFollowsClient();
     void closeWaitsForRunningLoop();
     void headerSortsSizeByValue();
+    void dropsReachStartAndList();
 
 private:
     std::unique_ptr<testsupport::TempHome> m_home;
@@ -335,6 +336,41 @@ void tst_main_window::headerSortsSizeByValue()
     qint32 editColumn = -1;
     QCOMPARE(list.rg_CellEditStarting.fireOr(-1, &list, 0, 0, 1, 2, editColumn), 1);
     QCOMPARE(list.rg_CellEditStarting.fireOr(-1, &list, 0, 0, 0, 2, editColumn), 0);
+}
+
+namespace {
+
+class RecordingWindow : public rg_ZhuChuangKouLei {
+public:
+    QList<QStringList> started;
+    QList<QStringList> listed;
+    void rg_StartFilter(const QStringList& paths) override { started.append(paths); }
+    void rg_AddDroppedFilesToList(const QStringList& paths) override { listed.append(paths); }
+};
+
+void dropUris(QWidget* target, const QByteArray& uris)
+{
+    QMimeData data;
+    data.setData(QStringLiteral("text/uri-list"), uris);
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
+}
+
+}  // namespace
+
+void tst_main_window::dropsReachStartAndList()
+{
+    RecordingWindow w;
+    QVERIFY(w.rg_CreateMainWindow());
+    const QByteArray two("file:///tmp/a%20b\r\nfile:///tmp/c.txt\r\n");
+    dropUris(&w.rg_StartButton, two);
+    dropUris(&w.rg_ResultList, QByteArray("file:///tmp/d\r\n"));
+    dropUris(&w.rg_ViewButton, two);
+    dropUris(&w.rg_IgnoreCaseCheck, two);
+    QCOMPARE(w.started, QList<QStringList>({{QStringLiteral("/tmp/a b"), QStringLiteral("/tmp/c.txt")}}));
+    QCOMPARE(w.listed, QList<QStringList>({{QStringLiteral("/tmp/d")}}));
 }
 
 QTEST_MAIN(tst_main_window)
