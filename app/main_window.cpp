@@ -2,6 +2,7 @@
 
 #include "app/active_runs.h"
 #include "config/control_state_store.h"
+#include "platform/ui/qt_clipboard.h"
 #include "platform/ui/scale.h"
 #include "util/ui/icon_cache.h"
 #include "util/ui/title_hint.h"
@@ -680,8 +681,18 @@ void rg_ZhuChuangKouLei::rg_OnHeaderClicked(qint32 column)
 
 void rg_ZhuChuangKouLei::rg_RunResultOperation(QObject* control, qint32 mode)
 {
-    Q_UNUSED(control)
     Q_UNUSED(mode)
+    if (control == &rg_PasteButton) {
+        rg_KeywordCombo.rg_SetText(plat::clipboardText());
+    } else if (control == &rg_SelectAllButton) {
+        QList<qint32> rows;
+        const qint32 n = rg_ResultList.rowCount();
+        rows.reserve(n);
+        for (qint32 r = 0; r < n; ++r)
+            rows.append(r);
+        rg_ResultList.setSelectedRows(rows);
+        rg_ResultList.rg_LayoutAndRedraw(0, 0);
+    }
 }
 
 void rg_ZhuChuangKouLei::rg_StartFilter(const QStringList& paths) { Q_UNUSED(paths) }

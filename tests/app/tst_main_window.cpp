@@ -8,6 +8,7 @@
 #include "support/test_support.h"
 #include "util/ui/title_hint.h"
 
+#include <QClipboard>
 #include <QtTest>
 
 using namespace rg_Quorin_app;
@@ -31,6 +32,7 @@ private Q_SLOTS:
     void closeWaitsForRunningLoop();
     void headerSortsSizeByValue();
     void dropsReachStartAndList();
+    void pasteAndSelectAll();
 
 private:
     std::unique_ptr<testsupport::TempHome> m_home;
@@ -371,6 +373,26 @@ void tst_main_window::dropsReachStartAndList()
     dropUris(&w.rg_IgnoreCaseCheck, two);
     QCOMPARE(w.started, QList<QStringList>({{QStringLiteral("/tmp/a b"), QStringLiteral("/tmp/c.txt")}}));
     QCOMPARE(w.listed, QList<QStringList>({{QStringLiteral("/tmp/d")}}));
+}
+
+void tst_main_window::pasteAndSelectAll()
+{
+    rg_startup_class program;
+    QCOMPARE(program.rg_RunStart(), 1);
+    rg_ZhuChuangKouLei& w = program.rg_MainWindow;
+    QGuiApplication::clipboard()->setText(QStringLiteral("甲\n乙"));
+    w.rg_PasteButton.rg_Clicked.fire(&w.rg_PasteButton, 0);
+    QCOMPARE(w.rg_KeywordCombo.rg_GetText().split(QRegularExpression(QStringLiteral("\r?\n"))),
+             QStringList({QStringLiteral("甲"), QStringLiteral("乙")}));
+    QGuiApplication::clipboard()->clear();
+    w.rg_PasteButton.rg_Clicked.fire(&w.rg_PasteButton, 0);
+    QCOMPARE(w.rg_KeywordCombo.rg_GetText(), QString());
+
+    for (const char16_t* name : {u"a", u"b", u"c"})
+        w.rg_ResultList.rg_AddRow(name, 0, 1);
+    w.rg_ResultList.setSelectedRows({1});
+    w.rg_SelectAllButton.rg_Clicked.fire(&w.rg_SelectAllButton, 0);
+    QCOMPARE(w.rg_ResultList.selectedRows(), QList<qint32>({0, 1, 2}));
 }
 
 QTEST_MAIN(tst_main_window)
