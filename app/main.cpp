@@ -1,0 +1,24 @@
+// Program entry: Qt's own scaling off, one program object, the guarded start, then the message
+// loop while a main window exists.
+#include "app/startup.h"
+#include "platform/ui/qt_message_box.h"
+#include "platform/ui/scale.h"
+#include "web/http_access.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    plat::ui::disableQtScaling();
+    QApplication app(argc, argv);
+    plat::installQtMessageBox();
+    rg_Velmora_MingLingJi::initWebAccess();
+    auto* program = new rg_Quorin_app::rg_startup_class;
+    int code = 0;
+    if (program->rg_RunStart() != 0 && program->rg_MainWindow.hasWindow())
+        code = app.exec();
+    else
+        code = -1;
+    delete program;
+    return code;
+}

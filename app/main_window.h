@@ -1,0 +1,191 @@
+#pragma once
+// The main window: the four filter panels, the start button, the result list with its operation
+// buttons, the hidden name-clash panel, the brand banner, and the working state of a filter run.
+#include "controls/button.h"
+#include "controls/check_box.h"
+#include "controls/label.h"
+#include "controls/radio_group.h"
+#include "controls/super_list.h"
+#include "controls/tab_strip.h"
+#include "engine/ui/file_drop.h"
+#include "pickers/combo_box.h"
+#include "platform/event.h"
+#include "platform/ui/control.h"
+#include "platform/ui/static_label.h"
+#include "web/brand_banner.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QStringList>
+
+#include <array>
+#include <mutex>
+
+namespace rg_Quorin_app {
+
+using namespace rg_VelmoraMingLingJi_ChuangKouZuJian;
+
+class rg_ZhuChuangKouLei : public plat::ui::Control {
+public:
+    // Client size in design pixels.
+    static constexpr int DesignWidth = 1280;
+    static constexpr int DesignHeight = 720;
+
+    rg_ZhuChuangKouLei();
+    ~rg_ZhuChuangKouLei() override;
+
+    // Receiver of every binding the window makes; detached first when the window goes.
+    plat::EventReceiver rg_EventReceiver;
+
+    plat::ui::StaticLabel rg_NameClashPanel;
+    rg_VelmoraAnNiu1 rg_NameClashCloseButton;
+    rg_VelmoraBiaoQian2 rg_NameClashSourceLabel;
+    rg_VelmoraXuanZhongKuang1 rg_NameClashDontAskCheck;
+    rg_VelmoraBiaoQian2 rg_NameClashTargetLabel;
+    rg_VelmoraBiaoQian2 rg_NameClashTitleLabel;
+    rg_VelmoraAnNiu1 rg_OverwriteButton;
+    rg_VelmoraAnNiu1 rg_AutoRenameButton;
+    rg_VelmoraAnNiu1 rg_SkipButton;
+    rg_VelmoraXuanZeGa6 rg_DuplicatePanel;
+    rg_VelmoraXuanZhongKuang1 rg_SampleDedupCheck;
+    rg_VelmoraZuGeKuang1 rg_CacheModeCombo;
+    rg_VelmoraZuGeKuang1 rg_ListDuplicatesCombo;
+    rg_VelmoraZuGeKuang1 rg_SimilarityCombo;
+    rg_VelmoraXuanZhongKuang1 rg_DupContentOption;
+    rg_VelmoraXuanZhongKuang1 rg_DupNameOption;
+    rg_VelmoraXuanZhongKuang1 rg_DupSizeOption;
+    rg_VelmoraXuanZhongKuang1 rg_DupDigestOption;
+    rg_VelmoraXuanZhongKuang1 rg_DupOffOption;
+    plat::ui::StaticLabel rg_DuplicateOptionBand;
+    rg_VelmoraXuanZeGa6 rg_TimePanel;
+    rg_VelmoraZuGeKuang1 rg_TimeCompareCombo;
+    rg_VelmoraZuGeKuang1 rg_EndTimeCombo;
+    rg_VelmoraZuGeKuang1 rg_StartTimeCombo;
+    rg_VelmoraXuanZhongKuang1 rg_TimeAccessedOption;
+    rg_VelmoraXuanZhongKuang1 rg_TimeModifiedOption;
+    rg_VelmoraXuanZhongKuang1 rg_TimeCreatedOption;
+    rg_VelmoraXuanZhongKuang1 rg_TimeOffOption;
+    plat::ui::StaticLabel rg_TimeOptionBand;
+    rg_VelmoraXuanZeGa6 rg_LengthPanel;
+    rg_VelmoraXuanZhongKuang1 rg_ExcludeBlanksCheck;
+    rg_VelmoraXuanZhongKuang1 rg_ExcludeHtmlTagsCheck;
+    rg_VelmoraZuGeKuang1 rg_LengthCombo;
+    rg_VelmoraZuGeKuang1 rg_UnitCombo;
+    rg_VelmoraXuanZhongKuang1 rg_LengthNameOption;
+    rg_VelmoraXuanZhongKuang1 rg_LengthTextOption;
+    rg_VelmoraXuanZhongKuang1 rg_LengthSizeOption;
+    rg_VelmoraXuanZhongKuang1 rg_LengthOffOption;
+    plat::ui::StaticLabel rg_LengthOptionBand;
+    rg_VelmoraXuanZeGa6 rg_TextPanel;
+    rg_VelmoraXuanZhongKuang1 rg_TextBothOption;
+    rg_VelmoraXuanZhongKuang1 rg_TextContentOption;
+    rg_VelmoraXuanZhongKuang1 rg_TextNameOption;
+    rg_VelmoraZuGeKuang1 rg_MatchModeCombo;
+    rg_VelmoraAnNiu1 rg_PasteButton;
+    rg_VelmoraZuGeKuang1 rg_KeywordCombo;
+    rg_VelmoraXuanZhongKuang1 rg_TextOffOption;
+    plat::ui::StaticLabel rg_TextOptionBand;
+    rg_VelmoraAnNiu1 rg_ExportButton;
+    rg_VelmoraAnNiu1 rg_CopyNamesButton;
+    rg_VelmoraAnNiu1 rg_CopyPathsButton;
+    rg_VelmoraAnNiu1 rg_ViewButton;
+    rg_VelmoraAnNiu1 rg_LocateButton;
+    rg_VelmoraAnNiu1 rg_OpenButton;
+    rg_VelmoraAnNiu1 rg_CopyToButton;
+    rg_VelmoraAnNiu1 rg_MoveToButton;
+    rg_VelmoraAnNiu1 rg_DeleteButton;
+    rg_VelmoraAnNiu1 rg_SelectAllButton;
+    rg_VelmoraZuGeKuang1 rg_FilterCombo;
+    rg_VelmoraAnNiu1 rg_StartButton;
+    rg_VelmoraZuGeKuang1 rg_DepthCombo;
+    rg_VelmoraChaoLieKuang1 rg_ResultList;
+    rg_VelmoraBiaoQian2 rg_ResultTitleLabel;
+    rg_Velmora_GongNengChuangKou::rg_VelmoraPinPaiHengFuLei1 rg_Banner;
+    rg_VelmoraXuanZhongKuang1 rg_IgnoreCaseCheck;
+    rg_VelmoraXuanZhongKuangChanXuanLei1 rg_TextOptionGroup;
+    rg_VelmoraXuanZhongKuangChanXuanLei1 rg_LengthOptionGroup;
+    rg_VelmoraXuanZhongKuangChanXuanLei1 rg_TimeOptionGroup;
+    rg_VelmoraXuanZhongKuangChanXuanLei1 rg_DuplicateOptionGroup;
+    std::array<qint32, 8> rg_ListIconIds{};
+    qint32 rg_ClashAnswer = -1;
+    qint32 rg_ClashDontAsk = 0;
+    qint32 rg_ClashAbort = 0;
+    qint32 rg_DeleteStop = 0;
+    qint32 rg_OperationStop = 0;
+    QWidget* rg_EditorWindow = nullptr;  // the text editor window, created on first use
+    // Run state of a filter run.
+    QStringList rg_Keywords;
+    qint32 rg_MatchAllKeywords = 0;
+    qint32 rg_MatchNoKeyword = 0;
+    double rg_LengthMin = 0;
+    double rg_LengthMax = 0;
+    QSet<qint32> rg_GroupedFiles;
+    qint32 rg_MemoryCache = 1;
+    std::mutex rg_GroupMapLock;
+    std::mutex rg_ChecksumLock;
+    std::mutex rg_ListLock;
+    QHash<qint32, qint64> rg_SampleOffsets;
+    QHash<qint32, qint32> rg_SampleLengths;
+    QHash<qint32, qint32> rg_SampleCounts;
+    QString rg_SampleText;
+    std::mutex rg_CacheLock;
+    QHash<QString, qint32> rg_DigestCounts;
+    QHash<QString, QString> rg_DigestFirstPaths;
+    QHash<qint64, qint32> rg_SizeCounts;
+    QHash<qint64, QString> rg_SizeFirstPaths;
+    QHash<qint64, qint32> rg_DupCountsByIndex;
+    QHash<qint64, QString> rg_DupPathsByIndex;
+    QList<qint64> rg_DupIndexList;
+    QStringList rg_SimilarQueue;
+    qint32 rg_MoveToParentCopyMode = 0;
+    QString rg_MoveToParentFolder;
+    qint32 rg_MoveToParentState = 0;
+    qint32 rg_MoveToParentCount = 0;
+
+    // Creates the top-level window at the design client size times the scale.
+    bool rg_CreateMainWindow();
+
+    void rg_InitMembers();
+    void rg_Destroy();
+    void rg_BindEvents();
+    void rg_CreateChildren();
+    void rg_InitOnShown();
+    void rg_SetupResultList(rg_VelmoraChaoLieKuang1& list, const QString& firstTitle);
+    void rg_RegisterOptionGroups();
+    // 0 loads the settings of section "主界面", any other value saves them and writes the file.
+    void rg_LoadOrSaveSettings(qint32 mode);
+    // The option-group rules for the group that changed.
+    qint32 rg_ApplyLengthType(rg_VelmoraXuanZhongKuangChanXuanLei1* group, qint32 index);
+    void rg_OnResized();
+    void rg_OnHeaderClicked(qint32 column);
+    // True refuses the close.
+    bool rg_OnClosing();
+    static qint32 checkedIndex(const rg_VelmoraXuanZhongKuangChanXuanLei1& group);
+
+    // Work behind the buttons; operations that later land here do nothing yet.
+    void rg_RunResultOperation(QObject* control, qint32 mode);
+    virtual void rg_StartFilter(const QStringList& paths);
+    virtual void rg_AddDroppedFilesToList(const QStringList& paths);
+    void rg_HandleToolButton(qint32 slot);
+
+    // Every button and check box of the click bindings, in declaration order.
+    QList<rg_VelmoraAnNiu1*> clickableControls();
+
+protected:
+    void onCreate() override;
+    void onCreated() override;
+    void onResized(int width, int height) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // Dropped files for the start button and the result list, collected per drop.
+    rg_Velmora_MingLingJi::rg_VelmoraWenJianTuoFangLei m_startDrop;
+    rg_Velmora_MingLingJi::rg_VelmoraWenJianTuoFangLei m_listDrop;
+    QStringList m_startDropped;
+    QStringList m_listDropped;
+    bool m_destroyed = false;
+    bool m_closed = false;  // settings saved and the cache written: a second close does it no more
+};
+
+}  // namespace rg_Quorin_app
