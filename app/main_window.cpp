@@ -495,7 +495,7 @@ void rg_ZhuChuangKouLei::rg_CreateChildren()
 
 void rg_ZhuChuangKouLei::rg_InitOnShown()
 {
-    rg_Velmora_MingLingJi::rg_RegisterMainWindow(this);
+    rg_Velmora_MingLingJi::registerMainWindow(this);
     rg_SetupResultList(rg_ResultList, QStringLiteral("文件名"));
     rg_RegisterOptionGroups();
     rg_LoadOrSaveSettings(0);
