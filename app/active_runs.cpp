@@ -11,8 +11,15 @@ namespace rg_Quorin_app {
 
 namespace {
 
+struct Run {
+    quint64 id;
+    std::atomic<qint32>* stopFlag;
+    std::function<void()> stopAction;
+};
+
 std::mutex g_mutex;
-std::vector<std::atomic<qint32>*> g_flags;
+std::vector<Run> g_runs;
+quint64 g_nextId = 1;
 std::function<void()> g_allEnded;
 
 void notifyAllEnded()
@@ -25,7 +32,7 @@ void notifyAllEnded()
                 std::function<void()> callback;
                 {
                     std::lock_guard lock(g_mutex);
-                    if (!g_flags.empty())
+                    if (!g_runs.empty())
                         return;
                     callback = g_allEnded;
                 }
@@ -41,18 +48,28 @@ void notifyAllEnded()
 ActiveRuns::Guard::Guard(std::atomic<qint32>* stopFlag) : m_stopFlag(stopFlag)
 {
     std::lock_guard lock(g_mutex);
-    g_flags.push_back(stopFlag);
+    m_id = g_nextId++;
+    g_runs.push_back({m_id, stopFlag, {}});
+}
+
+ActiveRuns::Guard::Guard(std::function<void()> stopAction)
+{
+    std::lock_guard lock(g_mutex);
+    m_id = g_nextId++;
+    g_runs.push_back({m_id, nullptr, std::move(stopAction)});
 }
 
 ActiveRuns::Guard::~Guard()
 {
     bool last = false;
     {
+        // Waits for a stopAll that is calling this run's action: the action may use what the
+        // guard's owner keeps on its stack.
         std::lock_guard lock(g_mutex);
-        auto it = std::find(g_flags.begin(), g_flags.end(), m_stopFlag);
-        if (it != g_flags.end())
-            g_flags.erase(it);
-        last = g_flags.empty();
+        auto it = std::find_if(g_runs.begin(), g_runs.end(), [this](const Run& run) { return run.id == m_id; });
+        if (it != g_runs.end())
+            g_runs.erase(it);
+        last = g_runs.empty();
     }
     if (last)
         notifyAllEnded();
@@ -61,15 +78,17 @@ ActiveRuns::Guard::~Guard()
 bool ActiveRuns::anyActive()
 {
     std::lock_guard lock(g_mutex);
-    return !g_flags.empty();
+    return !g_runs.empty();
 }
 
 void ActiveRuns::stopAll()
 {
     std::lock_guard lock(g_mutex);
-    for (std::atomic<qint32>* flag : g_flags) {
-        if (flag)
-            flag->store(1);
+    for (const Run& run : g_runs) {
+        if (run.stopFlag)
+            run.stopFlag->store(1);
+        if (run.stopAction)
+            run.stopAction();
     }
 }
 

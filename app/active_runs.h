@@ -15,12 +15,16 @@ public:
     class Guard {
     public:
         explicit Guard(std::atomic<qint32>* stopFlag);
+        // For a run that stops through a call of its own (a download aborts its transfer); the
+        // action may be called from stopAll on any thread while the guard lives.
+        explicit Guard(std::function<void()> stopAction);
         ~Guard();
         Guard(const Guard&) = delete;
         Guard& operator=(const Guard&) = delete;
 
     private:
-        std::atomic<qint32>* m_stopFlag;
+        std::atomic<qint32>* m_stopFlag = nullptr;
+        quint64 m_id = 0;
     };
 
     static bool anyActive();

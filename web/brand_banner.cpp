@@ -1,5 +1,6 @@
 #include "web/brand_banner.h"
 
+#include "app/active_runs.h"
 #include "config/config_store.h"
 #include "config/control_state_store.h"
 #include "config/product_texts.h"
@@ -525,6 +526,8 @@ void rg_VelmoraPinPaiHengFuLei1::downloadNews()
                 banner->m_newsAccess = nullptr;
         }
     } release{self};
+    // A close request while the download waits aborts it; the window closes once it has returned.
+    const rg_Quorin_app::ActiveRuns::Guard running([&access] { access.setStopRequested(true); });
 
     // Direct connection, no Referer, the default User-Agent.
     const auto fetch = [&](const QString& name, qint64 cap) {

@@ -1,6 +1,7 @@
 // The banner's news tick against a local server: which addresses it asks for, when a downloaded
 // icon replaces the built-in one, how the news text changes the tooltips, and a banner that is
 // stopped or taken away while a request waits.
+#include "app/active_runs.h"
 #include "config/config_store.h"
 #include "config/control_state_store.h"
 #include "config/product_texts.h"
@@ -253,6 +254,26 @@ private Q_SLOTS:
         m_server->clearRequests();
         later.tick();
         QVERIFY(m_server->requests().isEmpty());
+    }
+
+    // A close request while the icon request waits: the download is a registered run, the close's
+    // stopAll aborts it without a second attempt, and once it has returned no run is left.
+    void closeRequestEndsTheDownload()
+    {
+        m_server->setReply("/NewsInfo/icon.svg", {200, {}, svgIcon(), 120000});
+        m_server->setReply("/NewsInfo/icon.txt", {200, {}, "**changed", 0});
+        Host host;
+        bool registered = false;
+        QTimer::singleShot(300, &host.window, [&] {
+            registered = rg_Quorin_app::ActiveRuns::anyActive();
+            rg_Quorin_app::ActiveRuns::stopAll();
+        });
+        host.tick();
+        QVERIFY(registered);
+        QVERIFY(!rg_Quorin_app::ActiveRuns::anyActive());
+        QCOMPARE(targets().count("/NewsInfo/icon.svg"), 1);
+        QVERIFY(!targets().contains("/NewsInfo/icon.txt"));
+        QCOMPARE(host.banner->rg_NewsButton.tipText(), CreationTip);
     }
 
     // An event run by the wait takes the banner away: the tick touches nothing of it afterwards
