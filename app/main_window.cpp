@@ -159,10 +159,20 @@ void rg_ZhuChuangKouLei::rg_InitMembers()
     rg_MemoryCache = 1;
     rg_MoveToParentCopyMode = rg_MoveToParentState = rg_MoveToParentCount = 0;
     setWindowTitle(QStringLiteral("Velmora·Pellidor v[版本名称]"));
+    rg_ComparePool.setTakeLast(true);
+    rg_ComparePool.setColumnCount(2);
     for (auto* group : {&rg_TextOptionGroup, &rg_LengthOptionGroup, &rg_TimeOptionGroup, &rg_DuplicateOptionGroup})
         group->rg_MemberChecked.bind(&rg_EventReceiver, [this](rg_VelmoraXuanZhongKuangChanXuanLei1* source, qint64,
                                                                rg_VelmoraXuanZhongKuang1*,
                                                                qint32 index) { rg_ApplyLengthType(source, index); });
+    for (auto* walk : {&rg_FilterWalk, &rg_MoveToParentWalk})
+        walk->rg_FolderFilesListed.bind(
+            &rg_EventReceiver, [this](rg_Velmora_MingLingJi::rg_VelmoraBianLiZiMuLuLei& source,
+                                      rg_Velmora_MingLingJi::rg_WenJianLuJingShuZuLei& files,
+                                      const QString& folder) { return rg_OnWalkFiles(source, files, folder); });
+    rg_ComparePool.rg_TaskWithTwoInts.bind(
+        &rg_EventReceiver, [this](rg_Velmora_MingLingJi::rg_VelmoraXianChengChiLei* pool, qint64, qint64 queuedIndex,
+                                  qint64 otherIndex) { rg_OnPoolTask(pool, queuedIndex, otherIndex); });
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                    Qt::WindowCloseButtonHint);
 }
@@ -233,6 +243,21 @@ void rg_ZhuChuangKouLei::rg_BindEvents()
                 rg_RunResultOperation(source, 1);
         });
     }
+    for (rg_VelmoraBiaoQian2* label : {&rg_NameClashSourceLabel, &rg_NameClashTargetLabel, &rg_NameClashTitleLabel})
+        label->rg_LeftButtonDown.bind(&rg_EventReceiver, [this](rg_VelmoraBiaoQian2* source, qint64, qint32, qint32) {
+            rg_OnLabelClicked(source);
+        });
+    rg_ResultList.rg_RowDoubleClicked.bind(&rg_EventReceiver, [this](rg_VelmoraChaoLieKuang1* list, qint64, qint32 row,
+                                                                     qint32) { rg_OpenRowFile(list, row); });
+    rg_ResultList.rg_RowRightButtonDown.bind(&rg_EventReceiver,
+                                             [this](rg_VelmoraChaoLieKuang1* list, qint64, qint32 row, qint32) {
+                                                 rg_LocateRowFile(list, row);
+                                                 return 0;
+                                             });
+    rg_ResultList.rg_CellEditCommitted.bind(
+        &rg_EventReceiver,
+        [this](rg_VelmoraChaoLieKuang1* list, qint64, qint32 row, qint32 column, const QString& oldText,
+               const QString& newText) { return rg_RenameRowFile(list, row, column, oldText, newText); });
     rg_ResultList.rg_HeaderClicked.bind(&rg_EventReceiver,
                                         [this](rg_VelmoraChaoLieKuang1* list, qint64, qint32 column) {
                                             if (list == &rg_ResultList)
@@ -700,5 +725,62 @@ void rg_ZhuChuangKouLei::rg_StartFilter(const QStringList& paths) { Q_UNUSED(pat
 void rg_ZhuChuangKouLei::rg_AddDroppedFilesToList(const QStringList& paths) { Q_UNUSED(paths) }
 
 void rg_ZhuChuangKouLei::rg_HandleToolButton(qint32 slot) { Q_UNUSED(slot) }
+
+qint32 rg_ZhuChuangKouLei::rg_OnWalkFiles(rg_Velmora_MingLingJi::rg_VelmoraBianLiZiMuLuLei& walk,
+                                          rg_Velmora_MingLingJi::rg_WenJianLuJingShuZuLei& files, const QString& folder)
+{
+    return rg_FilterFolderFiles(walk, files, folder);
+}
+
+qint32 rg_ZhuChuangKouLei::rg_FilterFolderFiles(rg_Velmora_MingLingJi::rg_VelmoraBianLiZiMuLuLei& walk,
+                                                rg_Velmora_MingLingJi::rg_WenJianLuJingShuZuLei& files,
+                                                const QString& folder)
+{
+    Q_UNUSED(walk)
+    Q_UNUSED(files)
+    Q_UNUSED(folder)
+    return 0;
+}
+
+void rg_ZhuChuangKouLei::rg_OnPoolTask(rg_Velmora_MingLingJi::rg_VelmoraXianChengChiLei* pool, qint64 queuedIndex,
+                                       qint64 otherIndex)
+{
+    if (pool != &rg_ComparePool)
+        return;
+    // Registered for the task's length: a close asked meanwhile stops the compare and waits for it.
+    ActiveRuns::Guard run(&m_compareStop);
+    rg_CompareQueuedFile(queuedIndex, otherIndex);
+}
+
+void rg_ZhuChuangKouLei::rg_CompareQueuedFile(qint64 queuedIndex, qint64 otherIndex)
+{
+    Q_UNUSED(queuedIndex)
+    Q_UNUSED(otherIndex)
+}
+
+void rg_ZhuChuangKouLei::rg_OnLabelClicked(rg_VelmoraBiaoQian2* label) { Q_UNUSED(label) }
+
+void rg_ZhuChuangKouLei::rg_OpenRowFile(rg_VelmoraChaoLieKuang1* list, qint32 row)
+{
+    Q_UNUSED(list)
+    Q_UNUSED(row)
+}
+
+void rg_ZhuChuangKouLei::rg_LocateRowFile(rg_VelmoraChaoLieKuang1* list, qint32 row)
+{
+    Q_UNUSED(list)
+    Q_UNUSED(row)
+}
+
+qint32 rg_ZhuChuangKouLei::rg_RenameRowFile(rg_VelmoraChaoLieKuang1* list, qint32 row, qint32 column,
+                                            const QString& oldText, const QString& newText)
+{
+    Q_UNUSED(list)
+    Q_UNUSED(row)
+    Q_UNUSED(column)
+    Q_UNUSED(oldText)
+    Q_UNUSED(newText)
+    return 0;
+}
 
 }  // namespace rg_Quorin_app

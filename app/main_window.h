@@ -7,9 +7,12 @@
 #include "controls/radio_group.h"
 #include "controls/super_list.h"
 #include "controls/tab_strip.h"
+#include "engine/thread_pool.h"
+#include "engine/traversal.h"
 #include "engine/ui/file_drop.h"
 #include "pickers/combo_box.h"
 #include "platform/event.h"
+#include "platform/regex_object.h"
 #include "platform/ui/control.h"
 #include "platform/ui/static_label.h"
 #include "web/brand_banner.h"
@@ -20,6 +23,7 @@
 #include <QStringList>
 
 #include <array>
+#include <atomic>
 #include <mutex>
 
 namespace rg_Quorin_app {
@@ -115,6 +119,7 @@ public:
     qint32 rg_OperationStop = 0;
     QWidget* rg_EditorWindow = nullptr;  // the text editor window, created on first use
     // Run state of a filter run.
+    rg_Velmora_MingLingJi::rg_VelmoraBianLiZiMuLuLei rg_FilterWalk;
     QStringList rg_Keywords;
     qint32 rg_MatchAllKeywords = 0;
     qint32 rg_MatchNoKeyword = 0;
@@ -122,6 +127,8 @@ public:
     double rg_LengthMax = 0;
     QSet<qint32> rg_GroupedFiles;
     qint32 rg_MemoryCache = 1;
+    // Workers of the similarity compare: newest task first, two integers per task.
+    rg_Velmora_MingLingJi::rg_VelmoraXianChengChiLei rg_ComparePool;
     std::mutex rg_GroupMapLock;
     std::mutex rg_ChecksumLock;
     std::mutex rg_ListLock;
@@ -130,6 +137,7 @@ public:
     QHash<qint32, qint32> rg_SampleCounts;
     QString rg_SampleText;
     std::mutex rg_CacheLock;
+    plat::RegexObject rg_Regex;
     QHash<QString, qint32> rg_DigestCounts;
     QHash<QString, QString> rg_DigestFirstPaths;
     QHash<qint64, qint32> rg_SizeCounts;
@@ -139,6 +147,7 @@ public:
     QList<qint64> rg_DupIndexList;
     QStringList rg_SimilarQueue;
     qint32 rg_MoveToParentCopyMode = 0;
+    rg_Velmora_MingLingJi::rg_VelmoraBianLiZiMuLuLei rg_MoveToParentWalk;
     QString rg_MoveToParentFolder;
     qint32 rg_MoveToParentState = 0;
     qint32 rg_MoveToParentCount = 0;
@@ -163,6 +172,27 @@ public:
     bool rg_OnClosing();
     static qint32 checkedIndex(const rg_VelmoraXuanZhongKuangChanXuanLei1& group);
 
+    // Per-folder files of either traversal; the filter run tells the two apart.
+    qint32 rg_OnWalkFiles(rg_Velmora_MingLingJi::rg_VelmoraBianLiZiMuLuLei& walk,
+                          rg_Velmora_MingLingJi::rg_WenJianLuJingShuZuLei& files, const QString& folder);
+    virtual qint32 rg_FilterFolderFiles(rg_Velmora_MingLingJi::rg_VelmoraBianLiZiMuLuLei& walk,
+                                        rg_Velmora_MingLingJi::rg_WenJianLuJingShuZuLei& files, const QString& folder);
+    // Runs on the compare pool's threads and touches no widget. While it runs, the window's close
+    // waits for it.
+    void rg_OnPoolTask(rg_Velmora_MingLingJi::rg_VelmoraXianChengChiLei* pool, qint64 queuedIndex, qint64 otherIndex);
+    virtual void rg_CompareQueuedFile(qint64 queuedIndex, qint64 otherIndex);
+    // Set when a close asked the pool's work to stop.
+    bool compareStopRequested() const { return m_compareStop.load() != 0; }
+
+    // Clicks on the name-clash panel's labels.
+    void rg_OnLabelClicked(rg_VelmoraBiaoQian2* label);
+    // The result rows' handlers; what they do lands with the row operations.
+    virtual void rg_OpenRowFile(rg_VelmoraChaoLieKuang1* list, qint32 row);
+    virtual void rg_LocateRowFile(rg_VelmoraChaoLieKuang1* list, qint32 row);
+    // 1 keeps the old cell text.
+    virtual qint32 rg_RenameRowFile(rg_VelmoraChaoLieKuang1* list, qint32 row, qint32 column, const QString& oldText,
+                                    const QString& newText);
+
     // Work behind the buttons; operations that later land here do nothing yet.
     void rg_RunResultOperation(QObject* control, qint32 mode);
     virtual void rg_StartFilter(const QStringList& paths);
@@ -184,6 +214,7 @@ private:
     rg_Velmora_MingLingJi::rg_VelmoraWenJianTuoFangLei m_listDrop;
     QStringList m_startDropped;
     QStringList m_listDropped;
+    std::atomic<qint32> m_compareStop{0};
     bool m_destroyed = false;
     bool m_closed = false;  // settings saved and the cache written: a second close does it no more
 };

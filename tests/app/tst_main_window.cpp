@@ -9,7 +9,12 @@
 #include "util/ui/title_hint.h"
 
 #include <QClipboard>
+#include <QThread>
 #include <QtTest>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 using namespace rg_Quorin_app;
 
@@ -33,6 +38,8 @@ private Q_SLOTS:
     void headerSortsSizeByValue();
     void dropsReachStartAndList();
     void pasteAndSelectAll();
+    void rowEventsReachTheirOperations();
+    void poolTasksRunOffGuiThreadAndHoldClose();
 
 private:
     std::unique_ptr<testsupport::TempHome> m_home;
@@ -348,6 +355,47 @@ public:
     QList<QStringList> listed;
     void rg_StartFilter(const QStringList& paths) override { started.append(paths); }
     void rg_AddDroppedFilesToList(const QStringList& paths) override { listed.append(paths); }
+    QStringList rowCalls;
+    void rg_OpenRowFile(rg_VelmoraChaoLieKuang1* list, qint32 row) override
+    {
+        rowCalls.append(QStringLiteral("open %1 %2").arg(list == &rg_ResultList).arg(row));
+    }
+    void rg_LocateRowFile(rg_VelmoraChaoLieKuang1* list, qint32 row) override
+    {
+        rowCalls.append(QStringLiteral("locate %1 %2").arg(list == &rg_ResultList).arg(row));
+    }
+    qint32 rg_RenameRowFile(rg_VelmoraChaoLieKuang1* list, qint32 row, qint32 column, const QString& oldText,
+                            const QString& newText) override
+    {
+        rowCalls.append(QStringLiteral("rename %1 %2 %3 %4 %5")
+                            .arg(list == &rg_ResultList)
+                            .arg(row)
+                            .arg(column)
+                            .arg(oldText, newText));
+        return 1;
+    }
+};
+
+// Records each compare task and holds it until released.
+class PoolWindow : public rg_ZhuChuangKouLei {
+public:
+    std::mutex mutex;
+    std::condition_variable releasedChanged;
+    bool released = false;
+    QList<qint64> order;
+    QList<QThread*> threads;
+    std::atomic<int> entered{0};
+    std::atomic<bool> sawStop{false};
+    void rg_CompareQueuedFile(qint64 queuedIndex, qint64 otherIndex) override
+    {
+        std::unique_lock lock(mutex);
+        order.append(queuedIndex * 100 + otherIndex);
+        threads.append(QThread::currentThread());
+        ++entered;
+        releasedChanged.wait(lock, [this] { return released; });
+        if (compareStopRequested())
+            sawStop = true;
+    }
 };
 
 void dropUris(QWidget* target, const QByteArray& uris)
@@ -393,6 +441,49 @@ void tst_main_window::pasteAndSelectAll()
     w.rg_ResultList.setSelectedRows({1});
     w.rg_SelectAllButton.rg_Clicked.fire(&w.rg_SelectAllButton, 0);
     QCOMPARE(w.rg_ResultList.selectedRows(), QList<qint32>({0, 1, 2}));
+}
+
+void tst_main_window::rowEventsReachTheirOperations()
+{
+    RecordingWindow w;
+    QVERIFY(w.rg_CreateMainWindow());
+    rg_VelmoraChaoLieKuang1& list = w.rg_ResultList;
+    list.rg_RowDoubleClicked.fire(&list, 0, 2, 1);
+    QCOMPARE(list.rg_RowRightButtonDown.fireOr(-1, &list, 0, 1, 0), 0);
+    // The rename's answer goes back to the list: 1 keeps the old text.
+    QCOMPARE(list.rg_CellEditCommitted.fireOr(-1, &list, 0, 0, 0, QStringLiteral("a.txt"), QStringLiteral("b.txt")), 1);
+    QCOMPARE(w.rowCalls, QStringList({QStringLiteral("open 1 2"), QStringLiteral("locate 1 1"),
+                                      QStringLiteral("rename 1 0 0 a.txt b.txt")}));
+}
+
+void tst_main_window::poolTasksRunOffGuiThreadAndHoldClose()
+{
+    PoolWindow w;
+    QVERIFY(w.rg_CreateMainWindow());
+    // Queued before any worker runs, so the single worker's order shows which task it takes first.
+    for (qint64 other = 1; other <= 3; ++other)
+        w.rg_ComparePool.rg_AddTask(7, other);
+    QCOMPARE(w.rg_ComparePool.setWantedWorkers(1), 0);
+    QTRY_COMPARE(w.entered.load(), 1);
+
+    // A close while the task runs stops the compare and leaves the window up.
+    w.close();
+    QVERIFY(w.isVisible());
+    QVERIFY(w.compareStopRequested());
+    {
+        std::lock_guard lock(w.mutex);
+        w.released = true;
+    }
+    w.releasedChanged.notify_all();
+
+    // Once the pool's work has ended the window closes by the normal path.
+    QTRY_VERIFY(!w.isVisible());
+    QTRY_VERIFY(w.rg_ComparePool.isIdle());
+    QVERIFY(w.sawStop.load());
+    std::lock_guard lock(w.mutex);
+    QCOMPARE(w.order, QList<qint64>({703, 702, 701}));
+    for (QThread* thread : w.threads)
+        QVERIFY(thread != QCoreApplication::instance()->thread());
 }
 
 QTEST_MAIN(tst_main_window)
