@@ -4,6 +4,7 @@
 #include "config/control_state_store.h"
 #include "platform/ui/qt_clipboard.h"
 #include "platform/ui/scale.h"
+#include "util/shell_commands.h"
 #include "util/ui/icon_cache.h"
 #include "util/ui/title_hint.h"
 
@@ -758,7 +759,12 @@ void rg_ZhuChuangKouLei::rg_CompareQueuedFile(qint64 queuedIndex, qint64 otherIn
     Q_UNUSED(otherIndex)
 }
 
-void rg_ZhuChuangKouLei::rg_OnLabelClicked(rg_VelmoraBiaoQian2* label) { Q_UNUSED(label) }
+void rg_ZhuChuangKouLei::rg_OnLabelClicked(rg_VelmoraBiaoQian2* label)
+{
+    // The name-clash panel's two paths are shown to be checked: a press shows the file itself.
+    if (label == &rg_NameClashSourceLabel || label == &rg_NameClashTargetLabel)
+        rg_Velmora_MingLingJi::rg_LocateInExplorer(label->tagText());
+}
 
 void rg_ZhuChuangKouLei::rg_OpenRowFile(rg_VelmoraChaoLieKuang1* list, qint32 row)
 {

@@ -4,6 +4,7 @@
 #include "config/control_state_store.h"
 #include "platform/message_box.h"
 #include "platform/runtime_exception.h"
+#include "platform/shell_open.h"
 #include "platform/ui/scale.h"
 #include "support/test_support.h"
 #include "util/ui/title_hint.h"
@@ -40,6 +41,7 @@ private Q_SLOTS:
     void pasteAndSelectAll();
     void rowEventsReachTheirOperations();
     void poolTasksRunOffGuiThreadAndHoldClose();
+    void nameClashPathsAreShownInTheFileManager();
 
 private:
     std::unique_ptr<testsupport::TempHome> m_home;
@@ -487,4 +489,32 @@ void tst_main_window::poolTasksRunOffGuiThreadAndHoldClose()
 }
 
 QTEST_MAIN(tst_main_window)
+// A press on the source or target path of the name-clash panel shows that file in the file
+// manager; a press on the panel's title shows nothing.
+void tst_main_window::nameClashPathsAreShownInTheFileManager()
+{
+    const QString source = m_home->path() + QStringLiteral("/源 a.txt");
+    const QString target = m_home->path() + QStringLiteral("/b.txt");
+    for (const QString& path : {source, target})
+        QVERIFY(plat::writeFileSafely(path, QByteArray("x")));
+    QList<QByteArray> shown;
+    const plat::FileManagerShower previous = plat::setFileManagerForTesting([&](const QList<QByteArray>& uris) {
+        shown += uris;
+        return true;
+    });
+    {
+        rg_ZhuChuangKouLei w;
+        QVERIFY(w.rg_CreateMainWindow());
+        w.rg_NameClashSourceLabel.setTagText(source);
+        w.rg_NameClashTargetLabel.setTagText(target);
+        w.rg_NameClashTitleLabel.setTagText(source);
+        w.rg_NameClashTitleLabel.rg_LeftButtonDown.fire(&w.rg_NameClashTitleLabel, 0, 1, 1);
+        QVERIFY(shown.isEmpty());
+        w.rg_NameClashSourceLabel.rg_LeftButtonDown.fire(&w.rg_NameClashSourceLabel, 0, 1, 1);
+        w.rg_NameClashTargetLabel.rg_LeftButtonDown.fire(&w.rg_NameClashTargetLabel, 0, 1, 1);
+    }
+    plat::setFileManagerForTesting(previous);
+    QCOMPARE(shown, QList<QByteArray>({plat::fileUriFromPath(source), plat::fileUriFromPath(target)}));
+}
+
 #include "tst_main_window.moc"
