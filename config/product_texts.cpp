@@ -10,8 +10,8 @@ QString shippedProductTitle() { return QStringLiteral("Velmora·Pellidor"); }
 QString shippedProductDescription()
 {
     return QString::fromUtf16(
-        u"Velmora·Pellidor 由 Velmora "
-        u"工作室出品，用于在庞大的文件夹树中按多种条件挑出文件，并对挑出的文件进行批量处理。本程序于 2024-12-31 "
+        u"Velmora·Pellidor 是一款桌面上的文件筛选工具，专门"
+        u"用于在庞大的文件夹树中按多种条件挑出文件，并对挑出的文件进行批量处理。本程序于 2024-12-31 "
         u"完成重写，速度和稳定性都有明显提升。\r\n"
         u"\r\n"
         u"用法举例：找出包含某个关键词的网页；找出超过 100MB "
