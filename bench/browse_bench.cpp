@@ -7,6 +7,7 @@
 // in the temporary folder, and reused by later runs.
 //
 //   browse_bench [N] [--compare] [--runs K]
+#include "bench/bench_support.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/ui/input_state.h"
@@ -32,14 +33,11 @@
 extern char** environ;
 
 using namespace rg_VelmoraMingLingJi_ChuangKouZuJian_MuLuShu;
-using Clock = std::chrono::steady_clock;
+using benchsupport::Clock;
+using benchsupport::median;
+using benchsupport::msSince;
 
 namespace {
-
-double msSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 bool ensureFolder(const std::string& root, long n)
 {
@@ -73,42 +71,7 @@ double listOnce(const QString& root, std::size_t& listed)
 // The shell gets the folder as an argument, never in its command text.
 double findOnce(const std::string& root, long& counted)
 {
-    int out[2];
-    if (::pipe(out) != 0)
-        return -1;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    posix_spawn_file_actions_addclose(&actions, out[1]);
-    const char* argv[] = {"sh", "-c",         "find \"$1\" -mindepth 2 -maxdepth 2 -type d | wc -l",
-                          "sh", root.c_str(), nullptr};
-    const auto start = Clock::now();
-    pid_t pid;
-    const int rc = posix_spawn(&pid, "/bin/sh", &actions, nullptr, const_cast<char**>(argv), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    if (rc != 0) {
-        ::close(out[0]);
-        return -1;
-    }
-    std::string text;
-    char buf[256];
-    ssize_t got;
-    while ((got = ::read(out[0], buf, sizeof buf)) > 0)
-        text.append(buf, size_t(got));
-    ::close(out[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    const double ms = msSince(start);
-    counted = std::strtol(text.c_str(), nullptr, 10);
-    return ms;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    return benchsupport::timeCountingCommand("find \"$1\" -mindepth 2 -maxdepth 2 -type d | wc -l", root, counted);
 }
 
 struct TreeTimes {

@@ -4,6 +4,7 @@
 // reused by later runs.
 //
 //   walk_bench [N] [--compare] [--runs K]
+#include "bench/bench_support.h"
 #include "engine/traversal.h"
 #include "platform/paths.h"
 
@@ -26,17 +27,14 @@
 extern char** environ;
 
 using namespace rg_Velmora_MingLingJi;
-using Clock = std::chrono::steady_clock;
+using benchsupport::Clock;
+using benchsupport::median;
+using benchsupport::msSince;
 
 namespace {
 
 constexpr int kTopFolders = 10;
 constexpr int kSubFolders = 100;  // per top folder: 1 000 leaf folders hold the files
-
-double msSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 std::string fileName(long i)
 {
@@ -126,41 +124,7 @@ double walkOnce(const QString& root, Counter& counter)
 // `find ROOT -type f | wc -l`, the root passed as an argument of the shell, not in its text.
 double findOnce(const std::string& root, long& counted)
 {
-    int out[2];
-    if (::pipe(out) != 0)
-        return -1;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    posix_spawn_file_actions_addclose(&actions, out[1]);
-    const char* argv[] = {"sh", "-c", "find \"$1\" -type f | wc -l", "sh", root.c_str(), nullptr};
-    const auto start = Clock::now();
-    pid_t pid;
-    const int rc = posix_spawn(&pid, "/bin/sh", &actions, nullptr, const_cast<char**>(argv), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    if (rc != 0) {
-        ::close(out[0]);
-        return -1;
-    }
-    std::string text;
-    char buf[256];
-    ssize_t got;
-    while ((got = ::read(out[0], buf, sizeof buf)) > 0)
-        text.append(buf, size_t(got));
-    ::close(out[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    const double ms = msSince(start);
-    counted = std::strtol(text.c_str(), nullptr, 10);
-    return ms;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    return benchsupport::timeCountingCommand("find \"$1\" -type f | wc -l", root, counted);
 }
 
 }  // namespace

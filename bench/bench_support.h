@@ -1,0 +1,65 @@
+#pragma once
+// What the benchmarks share: the clock, the median of runs, and timing a shell pipeline that
+// prints a count (the standard tool each figure is compared with).
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace benchsupport {
+
+using Clock = std::chrono::steady_clock;
+
+inline double msSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+inline double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Runs `sh -c script sh root` with the folder as $1 (never spliced into the script), reads the
+// number it prints into counted and returns the wall time in ms; -1 when it cannot be started.
+inline double timeCountingCommand(const char* script, const std::string& root, long& counted)
+{
+    int out[2];
+    if (::pipe(out) != 0)
+        return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addclose(&actions, out[1]);
+    const char* argv[] = {"sh", "-c", script, "sh", root.c_str(), nullptr};
+    const auto start = Clock::now();
+    pid_t pid;
+    const int rc = posix_spawn(&pid, "/bin/sh", &actions, nullptr, const_cast<char**>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    if (rc != 0) {
+        ::close(out[0]);
+        return -1;
+    }
+    std::string text;
+    char buf[256];
+    ssize_t got;
+    while ((got = ::read(out[0], buf, sizeof buf)) > 0)
+        text.append(buf, size_t(got));
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    const double ms = msSince(start);
+    counted = std::strtol(text.c_str(), nullptr, 10);
+    return ms;
+}
+
+}  // namespace benchsupport
