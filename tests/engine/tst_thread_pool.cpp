@@ -186,11 +186,14 @@ private Q_SLOTS:
         QCOMPARE(pool.setWantedWorkers(4), 0);
         int added = 0;
         for (int round = 0; round < 300; ++round) {
-            // Every worker looks for rows a little before it sleeps: wait until all four sleep.
+            // Every worker looks for rows a little before it sleeps: wait until all four sleep. A
+            // worker woken for the last round's rows that found them taken may still be on its way
+            // back to sleep, so the count is only asserted as seen by the wait, never re-read.
             const auto deadline = std::chrono::steady_clock::now() + 60s;
-            while (pool.sleepingWorkers() < 4 && std::chrono::steady_clock::now() < deadline)
+            bool allAsleep = false;
+            while (!(allAsleep = pool.sleepingWorkers() == 4) && std::chrono::steady_clock::now() < deadline)
                 std::this_thread::yield();
-            QCOMPARE(pool.sleepingWorkers(), 4);
+            QVERIFY2(allAsleep, qPrintable(QStringLiteral("round %1").arg(round)));
             const int count = 1 + round % 9;
             if (round % 2) {
                 std::vector<rg_VelmoraXianChengChiLei::TaskRow> batch(size_t(count), {round, 0, {}, {}, {}});
