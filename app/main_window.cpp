@@ -708,7 +708,9 @@ void rg_ZhuChuangKouLei::rg_OnHeaderClicked(qint32 column)
 void rg_ZhuChuangKouLei::rg_RunResultOperation(QObject* control, qint32 mode)
 {
     Q_UNUSED(mode)
-    if (control == &rg_PasteButton) {
+    if (control == &rg_StartButton) {
+        rg_StartFilter({});
+    } else if (control == &rg_PasteButton) {
         rg_KeywordCombo.rg_SetText(plat::clipboardText());
     } else if (control == &rg_SelectAllButton) {
         QList<qint32> rows;
@@ -721,26 +723,12 @@ void rg_ZhuChuangKouLei::rg_RunResultOperation(QObject* control, qint32 mode)
     }
 }
 
-void rg_ZhuChuangKouLei::rg_StartFilter(const QStringList& paths) { Q_UNUSED(paths) }
-
-void rg_ZhuChuangKouLei::rg_AddDroppedFilesToList(const QStringList& paths) { Q_UNUSED(paths) }
-
 void rg_ZhuChuangKouLei::rg_HandleToolButton(qint32 slot) { Q_UNUSED(slot) }
 
 qint32 rg_ZhuChuangKouLei::rg_OnWalkFiles(rg_Velmora_MingLingJi::rg_VelmoraBianLiZiMuLuLei& walk,
                                           rg_Velmora_MingLingJi::rg_WenJianLuJingShuZuLei& files, const QString& folder)
 {
     return rg_FilterFolderFiles(walk, files, folder);
-}
-
-qint32 rg_ZhuChuangKouLei::rg_FilterFolderFiles(rg_Velmora_MingLingJi::rg_VelmoraBianLiZiMuLuLei& walk,
-                                                rg_Velmora_MingLingJi::rg_WenJianLuJingShuZuLei& files,
-                                                const QString& folder)
-{
-    Q_UNUSED(walk)
-    Q_UNUSED(files)
-    Q_UNUSED(folder)
-    return 0;
 }
 
 void rg_ZhuChuangKouLei::rg_OnPoolTask(rg_Velmora_MingLingJi::rg_VelmoraXianChengChiLei* pool, qint64 queuedIndex,

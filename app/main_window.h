@@ -15,6 +15,7 @@
 #include "platform/regex_object.h"
 #include "platform/ui/control.h"
 #include "platform/ui/static_label.h"
+#include "util/date_time.h"
 #include "web/brand_banner.h"
 
 #include <QHash>
@@ -24,6 +25,7 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
 #include <mutex>
 
 namespace rg_Quorin_app {
@@ -125,6 +127,9 @@ public:
     qint32 rg_MatchNoKeyword = 0;
     double rg_LengthMin = 0;
     double rg_LengthMax = 0;
+    // Parsed from the time panel; a run that parses nothing keeps them.
+    rg_Velmora_MingLingJi::rg_VelmoraRiJiShiJianLei rg_StartTime;
+    rg_Velmora_MingLingJi::rg_VelmoraRiJiShiJianLei rg_EndTime;
     QSet<qint32> rg_GroupedFiles;
     qint32 rg_MemoryCache = 1;
     // Workers of the similarity compare: newest task first, two integers per task.
@@ -181,6 +186,8 @@ public:
     // waits for it.
     void rg_OnPoolTask(rg_Velmora_MingLingJi::rg_VelmoraXianChengChiLei* pool, qint64 queuedIndex, qint64 otherIndex);
     virtual void rg_CompareQueuedFile(qint64 queuedIndex, qint64 otherIndex);
+    // The similarity compare of the queued files, after the walk of duplicate modes 3 and 4.
+    virtual void rg_RunDuplicateCompare();
     // Set when a close asked the pool's work to stop.
     bool compareStopRequested() const { return m_compareStop.load() != 0; }
 
@@ -209,6 +216,17 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Settings and counters of the filter run under way (main_window_filter.cpp).
+    struct FilterRun;
+    std::shared_ptr<FilterRun> m_filterRun;
+    // Reads and checks the four panels into the run; false when a message failed the validation.
+    bool readFilterPanels(FilterRun& run);
+    qint32 filterFolder(rg_Velmora_MingLingJi::rg_VelmoraBianLiZiMuLuLei& walk,
+                        rg_Velmora_MingLingJi::rg_WenJianLuJingShuZuLei& files, const QString& folder);
+    qint32 moveFilesToParent(rg_Velmora_MingLingJi::rg_WenJianLuJingShuZuLei& files);
+    // The text of file `index` of the folder's list (at `path`); false when it cannot be read.
+    bool fileTextFor(const rg_Velmora_MingLingJi::rg_WenJianLuJingShuZuLei& files, qint32 index, const QString& path,
+                     QString& text);
     // Dropped files for the start button and the result list, collected per drop.
     rg_Velmora_MingLingJi::rg_VelmoraWenJianTuoFangLei m_startDrop;
     rg_Velmora_MingLingJi::rg_VelmoraWenJianTuoFangLei m_listDrop;
