@@ -710,7 +710,6 @@ void rg_ZhuChuangKouLei::rg_OnHeaderClicked(qint32 column)
     rg_ResultList.rg_Sort(kind, column);
 }
 
-
 void rg_ZhuChuangKouLei::rg_HandleToolButton(qint32 slot) { Q_UNUSED(slot) }
 
 qint32 rg_ZhuChuangKouLei::rg_OnWalkFiles(rg_Velmora_MingLingJi::rg_VelmoraBianLiZiMuLuLei& walk,
