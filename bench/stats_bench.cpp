@@ -1,9 +1,10 @@
 // The statistics window on a generated tree of N files (default 200 000, empty files, ASCII and
 // Chinese names) in about 10 000 folders up to 6 levels deep, no hidden folders and no links. The
 // real window is driven offscreen ("所有子文件夹", "*.*", no thresholds, so every folder is a row):
-// the time from the press to "开始统计" coming back, the rows, and the longest gap between two turns
-// of the event loop during the run (timed at the pump of the run's loops), beside `find ROOT | wc -l` (warm, median of
-// the runs). The tree is made once, in a temporary folder reused by later runs.
+// the time from the press to "开始统计" coming back (wall and CPU), the rows, and the longest gap
+// between two turns of the event loop during the run (timed at the pump of the run's loops), beside
+// the counts walk alone and `find ROOT | wc -l` (warm, medians of the runs). The tree is made once,
+// in a temporary folder reused by later runs.
 //
 //   stats_bench [N] [--runs K]
 #include "bench/bench_support.h"
