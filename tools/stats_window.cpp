@@ -373,10 +373,7 @@ void rg_WenJianTongJiChuangKouLei::copyRows(rg_VelmoraAnNiu1* button, bool withC
         }
     }
     plat::setClipboardText(text);
-    // A press during the earlier press's pause copies again; that press brings the caption back.
     const QString caption = button->rg_GetCaption();
-    if (caption == kCopiedCaption)
-        return;
     button->rg_SetCaption(kCopiedCaption);
     rg_Velmora_MingLingJi::rg_DelayWithMessages(500);
     button->rg_SetCaption(caption);

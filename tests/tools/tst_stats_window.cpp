@@ -227,6 +227,15 @@ void tst_stats_window::defaultsAndColumns()
     QCOMPARE(w.rg_CountChooseButton.rg_GetCaption(), QStringLiteral("选择"));
     QCOMPARE(w.rg_CopyFoldersButton.rg_GetCaption(), QStringLiteral("复制统计结果文件夹"));
     QCOMPARE(w.rg_CopyFolderCountsButton.rg_GetCaption(), QStringLiteral("复制统计结果文件夹及数量"));
+    // Each button's state colours come from its theme colour, which it draws its text and border in.
+    const QList<std::pair<rg_VelmoraAnNiu1*, qint32>> themes = {{&w.rg_CopyFoldersButton, 0xB41B3D},
+                                                                {&w.rg_CopyFolderCountsButton, 0xB41B3D},
+                                                                {&w.rg_StartCountButton, 0x008000},
+                                                                {&w.rg_CountChooseButton, 0x004386}};
+    for (const auto& [button, theme] : themes) {
+        QCOMPARE(button->rg_TextColors[0], theme);
+        QCOMPARE(button->rg_BorderColors[0], theme);
+    }
     QCOMPARE(w.rg_CountDepthCombo.rg_GetText(), QStringLiteral("所有子文件夹"));
     QCOMPARE(w.rg_CountDepthCombo.rg_Style, 2);
     QCOMPARE(w.rg_CountFilterCombo.rg_GetText(), QStringLiteral("*.*"));
@@ -368,7 +377,8 @@ void tst_stats_window::copyButtons()
     QString captionDuringPause;
     g_atFirstSleep = [&] {
         captionDuringPause = w.rg_CopyFolderCountsButton.rg_GetCaption();
-        // A second press during the pause copies again and leaves the caption to the first.
+        // A second press during the pause copies again; the first press, whose pause encloses the
+        // second's, brings the caption back last.
         press(w.rg_CopyFolderCountsButton);
     };
     const quint32 before = m_clock->value();
