@@ -15,6 +15,7 @@
 #include "platform/regex_object.h"
 #include "platform/ui/control.h"
 #include "platform/ui/static_label.h"
+#include "tools/classify_window.h"
 #include "web/brand_banner.h"
 
 #include <QHash>
@@ -151,6 +152,7 @@ public:
     QString rg_MoveToParentFolder;
     qint32 rg_MoveToParentState = 0;
     qint32 rg_MoveToParentCount = 0;
+    rg_WenJianGuiLeiChuangKouLei rg_ClassifyWindow;
 
     // Creates the top-level window at the design client size times the scale.
     bool rg_CreateMainWindow();
@@ -217,6 +219,11 @@ private:
     std::atomic<qint32> m_compareStop{0};
     bool m_destroyed = false;
     bool m_closed = false;  // settings saved and the cache written: a second close does it no more
+
+    // --- stand-in until the result rows' paths land -------------------------------------------
+public:
+    // Refills the array with the path of every result row, in row order.
+    void rg_GetResultPaths(rg_Velmora_MingLingJi::rg_WenJianLuJingShuZuLei& paths) { paths.rg_Clear(); }
 };
 
 }  // namespace rg_Quorin_app
