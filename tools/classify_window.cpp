@@ -568,8 +568,12 @@ void rg_WenJianGuiLeiChuangKouLei::runClassify(rg_VelmoraAnNiu1* button)
     m_runningButton = button;
     m_closeAfterRun = false;
     {
-        // Registered with the main window's close, which stops the run and waits for it.
-        const ActiveRuns::Guard running([this] { rg_ClassifyWalk.m_stopFlag = 1; });
+        // Registered with the main window's close, which stops the run and waits for it: this
+        // window then goes too, without a summary.
+        const ActiveRuns::Guard running([this] {
+            rg_ClassifyWalk.m_stopFlag = 1;
+            m_closeAfterRun = true;
+        });
         rg_DryRun = rg_DryRunCheck.rg_Checked ? 1 : 0;
         rg_CountLimit = plat::parseInt32(rg_CountLimitCombo.rg_GetText());
         rg_ClassifyWalk.m_stopFlag = 0;

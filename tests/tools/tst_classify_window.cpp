@@ -2,11 +2,13 @@
 // result list with batches, keywords, random order and dry run, and the safety of the transfers.
 #include "../controls/control_probe.h"
 #include "app/active_runs.h"
+#include "app/startup.h"
 #include "config/control_state_store.h"
 #include "editor/ui/rich_edit_box.h"
 #include "pickers/input_box.h"
 #include "platform/clock.h"
 #include "platform/modal.h"
+#include "platform/shell_open.h"
 #include "platform/ui/scale.h"
 #include "support/test_support.h"
 #include "tools/classify_window.h"
@@ -119,6 +121,7 @@ private Q_SLOTS:
     void parentSubSegment();
     void shuffledResultList();
     void closeAndOtherButtonDuringRun();
+    void mainWindowCloseStopsTheRun();
     void dropsSetTheSourceFolder();
 
 private:
@@ -302,6 +305,19 @@ void tst_classify_window::templateButtons()
     click(w->rg_UseSourceFolderCheck);
     click(w->rg_ChooseSourceButton);
     QVERIFY(w->rg_SourceFolderCombo.rg_GetText().startsWith(out));
+
+    // A right click on "选择" opens the folder; on the other buttons it does nothing.
+    QList<QByteArray> launched;
+    const auto previous = plat::setUriLauncherForTesting([&](const QByteArray& uri, QString*) {
+        launched.append(uri);
+        return true;
+    });
+    rightClick(w->rg_ChooseSourceButton);
+    rightClick(w->rg_FileNameVarButton);
+    plat::setUriLauncherForTesting(previous);
+    QCOMPARE(launched.size(), 1);
+    QVERIFY(launched[0].startsWith("file://"));
+    QCOMPARE(w->rg_TemplateCombo.rg_GetText().count(QStringLiteral("[文件名]")), 0);
 }
 
 void tst_classify_window::refusedStarts_data()
@@ -614,6 +630,16 @@ void tst_classify_window::moveFailureAndCrossChecks()
     QVERIFY(!plat::pathExists(t(QStringLiteral("out/2-b"))));
     QCOMPARE(lf(answers.information.value(0)),
              QStringLiteral("读取 3 个文件，成功归类了 2 个文件。下面是归类后的新文件路径的部分列表："));
+
+    // A move whose rename fails keeps its source and is not counted.
+    w->rg_TemplateCombo.rg_SetText(t(QStringLiteral("moved/[文件名]")));
+    plat::failForTesting(plat::FsOp::Rename, in + QStringLiteral("/a"));
+    runCopy(*w, true);
+    plat::clearFailuresForTesting();
+    QCOMPARE(w->rg_ClassifiedCount, 2);
+    QCOMPARE(testsupport::readRaw(in + QStringLiteral("/a")), QByteArray("a"));
+    QVERIFY(!plat::pathExists(t(QStringLiteral("moved/a"))));
+    QVERIFY(!plat::pathExists(in + QStringLiteral("/c")));
 }
 
 void tst_classify_window::relativeNewPathFails()
@@ -759,6 +785,40 @@ void tst_classify_window::closeAndOtherButtonDuringRun()
     QCOMPARE(w->rg_ClassifiedCount, 2);
     QCOMPARE(answers.inputs.size(), 1);
     QCOMPARE(w->rg_StartCopyButton.rg_GetCaption(), QStringLiteral("开始复制归类"));
+}
+
+void tst_classify_window::mainWindowCloseStopsTheRun()
+{
+    const QString in = t(QStringLiteral("in"));
+    for (int i = 0; i < 4; ++i)
+        QVERIFY(writeFile(in + QStringLiteral("/f%1").arg(i), "x"));
+    rg_startup_class program;
+    QCOMPARE(program.rg_RunStart(), 1);
+    rg_ZhuChuangKouLei& main = program.rg_MainWindow;
+    rg_WenJianGuiLeiChuangKouLei& w = main.rg_ClassifyWindow;
+    QVERIFY(w.rg_CreateClassifyWindow(&main));
+    QVERIFY(w.isWindow());
+    QCOMPARE(w.parentWidget(), &main);
+    QVERIFY(!w.rg_CreateClassifyWindow(&main));  // a second call brings it to the front
+    w.rg_UseSourceFolderCheck.rg_SetChecked(1);
+    w.rg_SourceFolderCombo.rg_SetText(in);
+    w.rg_TemplateCombo.rg_SetText(QStringLiteral("/o/[文件名]"));
+    bool refused = false;
+    g_inPump = [&] {
+        if (w.rg_ProcessedCount == 1 && !refused)
+            refused = !main.close();
+    };
+    plat::setPumpForTesting(&testPump);
+    InputBoxAnswers answers;
+    click(w.rg_StartCopyButton);
+    g_inPump = {};
+    QVERIFY(refused);
+    QCOMPARE(w.rg_ProcessedCount, 1);
+    QVERIFY(!w.hasWindow());
+    QVERIFY(answers.inputs.isEmpty());
+    // The main window's close comes back once the run has ended.
+    QTRY_VERIFY(!main.isVisible());
+    QVERIFY(!ActiveRuns::anyActive());
 }
 
 void tst_classify_window::dropsSetTheSourceFolder()
