@@ -259,6 +259,13 @@ void tst_classify_window::optionRulesAndSettings()
     w->rg_UseSourceFolderCheck.rg_SetChecked(0);
     QVERIFY(w->rg_CreateClassifyWindow(nullptr));
     QCOMPARE(w->rg_UseSourceFolderCheck.rg_Checked, 1);
+
+    // The object goes with its window open (the program ends): the settings are kept too.
+    w->rg_TemplateCombo.rg_SetText(QStringLiteral("/y/[文件名]"));
+    w.reset();
+    auto& store = rg_Velmora_MingLingJi::rg_SharedControlStateStore;
+    store.setCurrentSection(QStringLiteral("文件归类"));
+    QCOMPARE(store.rg_GetText(QStringLiteral("组合框新文件路径.内容")), QStringLiteral("/y/[文件名]"));
 }
 
 void tst_classify_window::templateButtons()
