@@ -129,24 +129,6 @@ QString collapseSeparators(const QString& path)
     return out;
 }
 
-// The smallest free "name (n).ext" beside a taken path.
-QString freePathBeside(const QString& taken)
-{
-    const QString folder = rg_GetParentPath(taken);
-    const QString name = rg_GetFileName(taken);
-    const QString stem = rg_GetNameWithoutExtension(name);
-    const QString extension = rg_GetExtension(name);
-    const bool hasDot = name.lastIndexOf(u'.') >= 0;
-    for (qint64 n = 1;; ++n) {
-        QString candidate = stem + QStringLiteral(" (") + QString::number(n) + u')';
-        if (hasDot)
-            candidate += u'.' + extension;
-        const QString path = plat::joinPath(folder, candidate);
-        if (!plat::pathExists(path))
-            return path;
-    }
-}
-
 bool sameEntry(const plat::FileInfo& a, const plat::FileInfo& b)
 {
     return a.exists() && b.exists() && a.type != plat::FileType::Unknown && b.type != plat::FileType::Unknown &&
@@ -786,7 +768,9 @@ bool rg_WenJianGuiLeiChuangKouLei::classifyOne(const QString& file, const QStrin
         // Already where the template puts it: left as it is (a move would copy it over itself).
         if (sameEntry(plat::statPath(file, false), target))
             return true;
-        used = freePathBeside(newPath);
+        used = freeNameBeside(newPath);
+        if (used.isEmpty())
+            return false;
     }
     return rg_CopyOrMovePath(file, used, rg_MoveMode == 1, false) == 1;
 }

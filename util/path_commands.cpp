@@ -294,4 +294,22 @@ qint32 rg_CopyOrMovePath(const QString& source, const QString& target, bool move
     return 0;
 }
 
+QString freeNameBeside(const QString& path)
+{
+    if (!plat::pathExists(path))
+        return path;
+    const QString folder = rg_GetParentPath(path);
+    const QString name = rg_GetFileName(path);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString stem = dot > 0 ? name.left(dot) : name;
+    const QString extension = dot > 0 ? name.mid(dot) : QString();
+    for (qint32 n = 1; n <= 100000; ++n) {
+        const QString candidate =
+            plat::joinPath(folder, stem + QStringLiteral(" (") + QString::number(n) + QLatin1Char(')') + extension);
+        if (!plat::pathExists(candidate))
+            return candidate;
+    }
+    return QString();
+}
+
 }  // namespace rg_Velmora_MingLingJi

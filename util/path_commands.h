@@ -36,4 +36,9 @@ qint32 rg_WriteBytesToFile(const QString& path, const QByteArray& data);
 // itself, nor a folder into itself. 1 done, 0 failed or refused; nothing is shown.
 qint32 rg_CopyOrMovePath(const QString& source, const QString& target, bool move, bool replaceExisting = false);
 
+// The path itself when nothing is there; else the first free "name (n).ext" beside it, n = 1, 2, ...
+// ("name (n)" without an extension; a name that starts with its only dot has none). The name a
+// copy gets where the user gave no answer to a clash ("自动改名"). Empty when no n up to 100000 is free.
+QString freeNameBeside(const QString& path);
+
 }  // namespace rg_Velmora_MingLingJi

@@ -807,8 +807,11 @@ void tst_classify_window::mainWindowCloseStopsTheRun()
     QVERIFY(w.isWindow());
     QCOMPARE(w.parentWidget(), &main);
     QVERIFY(!w.rg_CreateClassifyWindow(&main));  // a second call brings it to the front
-    w.rg_UseSourceFolderCheck.rg_SetChecked(1);
-    w.rg_SourceFolderCombo.rg_SetText(in);
+    // The files come from the main window's result list.
+    for (int i = 0; i < 4; ++i)
+        main.rg_ResultList.rg_InsertRow(
+            -1, QStringLiteral("f%1").arg(i), 0, 1,
+            {QStringLiteral("1"), QStringLiteral("2025-01-13 09:30:05"), QStringLiteral("0"), in}, 1);
     w.rg_TemplateCombo.rg_SetText(QStringLiteral("/o/[文件名]"));
     bool refused = false;
     g_inPump = [&] {
@@ -821,6 +824,7 @@ void tst_classify_window::mainWindowCloseStopsTheRun()
     g_inPump = {};
     QVERIFY(refused);
     QCOMPARE(w.rg_ProcessedCount, 1);
+    QVERIFY(w.rg_NewPathListing.startsWith(QStringLiteral("【原文件路径】") + in + QStringLiteral("/f0\r\n")));
     QVERIFY(!w.hasWindow());
     QVERIFY(answers.inputs.isEmpty());
     // The main window's close comes back once the run has ended.

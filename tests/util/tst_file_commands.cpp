@@ -353,6 +353,34 @@ private Q_SLOTS:
         QCOMPARE(readRaw(file), QByteArray("again"));
         QVERIFY(!plat::pathExists(other.path() + "/b.txt"));
     }
+
+    void freeNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("taken");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("free") << "a.txt" << QStringList{} << "a.txt";
+        QTest::newRow("taken") << "a.txt" << QStringList{"a.txt"} << "a (1).txt";
+        QTest::newRow("smallest free") << "a.txt" << QStringList{"a.txt", "a (2).txt"} << "a (1).txt";
+        QTest::newRow("last dot") << "a.b.c" << QStringList{"a.b.c", "a.b (1).c"} << "a.b (2).c";
+        QTest::newRow("no extension") << "README" << QStringList{"README"} << "README (1)";
+        QTest::newRow("leading dot") << ".rc" << QStringList{".rc"} << ".rc (1)";
+        QTest::newRow("a folder takes a name") << "d" << QStringList{"d/"} << "d (1)";
+    }
+    void freeNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QStringList, taken);
+        QFETCH(QString, expected);
+        testsupport::TempHome home;
+        for (const QString& t : taken) {
+            if (t.endsWith('/'))
+                QVERIFY(plat::makeFolderChain(home.file(t)));
+            else
+                QVERIFY(testsupport::writeRaw(home.file(t), "x"));
+        }
+        QCOMPARE(freeNameBeside(home.file(name)), home.file(expected));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestFileCommands)

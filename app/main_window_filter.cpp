@@ -1,0 +1,679 @@
+// The filter run of the main window: the start button's press (start or stop), the four panels
+// read into run settings, the walk, the tests of every file of a folder, the duplicate counting by
+// digest or size, the rows of the result list, the move-to-parent tool's per-folder step, and the
+// rows of files dropped onto the list.
+#include "app/active_runs.h"
+#include "app/main_window.h"
+#include "config/date_templates.h"
+#include "engine/digests.h"
+#include "engine/dir_listing.h"
+#include "engine/encodings.h"
+#include "engine/fast_finder.h"
+#include "engine/html_strip.h"
+#include "platform/clock.h"
+#include "platform/deelx_tool.h"
+#include "platform/files.h"
+#include "platform/message_box.h"
+#include "platform/numbers.h"
+#include "platform/paths.h"
+#include "platform/ui/input_state.h"
+#include "tree/folder_browse.h"
+#include "util/number_format.h"
+#include "util/path_commands.h"
+#include "util/regex_commands.h"
+#include "util/text_helpers.h"
+#include "util/ui/title_hint.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <atomic>
+#include <cmath>
+#include <utility>
+
+namespace rg_Quorin_app {
+
+using namespace rg_Velmora_MingLingJi;
+
+namespace {
+
+const QString kIdleCaption = QStringLiteral("开始筛选");
+// 2^63: no upper bound of a length range (an int64 cannot hold it).
+constexpr double kNoUpperBound = 9223372036854775808.0;
+
+void showInformation(const QString& text)
+{
+    plat::messageBox(nullptr, text, QStringLiteral("信息:"), plat::MbOk | plat::MbIconInformation);
+}
+
+struct FileId {
+    quint64 device = 0;
+    quint64 inode = 0;
+    bool operator==(const FileId&) const = default;
+};
+
+size_t qHash(const FileId& id, size_t seed = 0) { return ::qHash(id.inode * 31 + id.device, seed); }
+
+// What the run learns of one file, each fact fetched once and only when asked for.
+class FileFacts {
+public:
+    explicit FileFacts(QString path) : m_path(std::move(path)) {}
+    const QString& path() const { return m_path; }
+    const plat::FileInfo& info()
+    {
+        if (!m_statted) {
+            m_info = plat::statPath(m_path);
+            m_statted = true;
+        }
+        return m_info;
+    }
+    bool found() { return info().exists() && info().type != plat::FileType::Unknown; }
+    // The size, -1 when the file is not found.
+    qint64 size() { return found() ? info().size : -1; }
+    // Time kind 1 creation, 3 last access, else last write, as a local OLE date.
+    double time(qint32 kind)
+    {
+        if (!found())
+            return MissingFileOleDate;
+        const qint64 ms = kind == 1 ? info().creationTime : kind == 3 ? info().accessTime : info().modificationTime;
+        return fileTimeToLocalOleDate(ms);
+    }
+
+private:
+    QString m_path;
+    plat::FileInfo m_info;
+    bool m_statted = false;
+};
+
+// Seconds of the day of a value; unset fields count as -1.
+qint32 secondsOfDay(const rg_VelmoraRiJiShiJianLei& t) { return t.hour() * 3600 + t.minute() * 60 + t.second(); }
+
+// Counting of one duplicate key (a digest or a size): whether the file is listed, and whether the
+// first file of its group is listed too.
+template <typename Key>
+bool countDuplicate(QHash<Key, qint32>& counts, QHash<Key, QString>& firstPaths, const Key& key, const QString& path,
+                    qint32 listMode, QString& firstToo)
+{
+    auto it = counts.find(key);
+    if (it == counts.end()) {
+        counts.insert(key, 1);
+        if (listMode == 1)
+            firstPaths.insert(key, path);
+        return false;
+    }
+    const qint32 seen = it.value()++;
+    if (listMode == 0)
+        return seen == 1;
+    if (listMode == 1 && seen == 1)
+        firstToo = firstPaths.value(key);
+    return true;
+}
+
+// Lines of the keyword field: split at every CR and LF, trimmed, empty ones dropped.
+QStringList keywordLines(const QString& text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text[i] != QLatin1Char('\r') && text[i] != QLatin1Char('\n'))
+            continue;
+        QString line = text.mid(start, i - start);
+        rg_TrimBlanks(line, 0);
+        if (!line.isEmpty())
+            lines.append(line);
+        start = i + 1;
+    }
+    return lines;
+}
+
+}  // namespace
+
+struct rg_ZhuChuangKouLei::FilterRun {
+    qint32 textIndex = 0;
+    qint32 matchMode = 0;
+    qint32 lengthIndex = 0;
+    qint32 timeIndex = 0;
+    qint32 compareIndex = 0;
+    qint32 dupIndex = 0;
+    qint32 listMode = 2;
+    bool ignoreCase = false;
+    bool excludeHtml = false;
+    bool excludeBlanks = false;
+    rg_VelmoraKuaiSuXinZhaoWenBenLei finder;
+    // The keyword field's text and the pattern made of it: converted once per distinct text.
+    QString patternSource;
+    QString pattern;
+    bool patternReady = false;
+    // Files whose text or data could not be read.
+    qint64 unreadable = 0;
+    // Duplicate modes: every file once (hard links and links to files are one file), and per size
+    // its first file, whose digest waits until a second file of that size comes (empty once taken).
+    QSet<FileId> identities;
+    QHash<qint64, QString> firstOfSize;
+
+    bool patternMode() const { return matchMode >= 3 && matchMode <= 6; }
+    int regexFlags() const { return DeelxFlagMultiLine | (ignoreCase ? DeelxFlagIgnoreCase : 0); }
+    const QString& patternFor(const QString& keywordText)
+    {
+        if (!patternReady || keywordText != patternSource) {
+            patternSource = keywordText;
+            pattern = matchMode <= 4 ? rg_WildcardToRegex(keywordText) : keywordText;
+            patternReady = true;
+        }
+        return pattern;
+    }
+};
+
+void rg_ZhuChuangKouLei::rg_StartFilter(const QStringList& paths)
+{
+    if (rg_StartButton.rg_GetCaption() != kIdleCaption) {
+        // A run is under way (or stopping): this press, or a drop, asks it to stop.
+        rg_StartButton.rg_SetCaption(QStringLiteral("停止中"));
+        rg_FilterWalk.m_stopFlag = 1;
+        return;
+    }
+    // Registered until this call returns: a close request stops the run, and the window closes
+    // only after the walk and the loops inside it have unwound.
+    std::atomic<qint32> closing{0};
+    ActiveRuns::Guard guard([this, &closing] {
+        closing = 1;
+        rg_FilterWalk.m_stopFlag = 1;
+    });
+    rg_StartButton.rg_SetCaption(QStringLiteral("正在选择要筛选的文件夹.."));
+    QString folder;
+    if (paths.isEmpty())
+        folder = rg_VelmoraMingLingJi_ChuangKouZuJian_MuLuShu::rg_BrowseForFolder(
+            QStringLiteral("选择要筛选的文件夹："), rg_StartButton.tagText(), 0);
+    if ((!paths.isEmpty() || !folder.isEmpty()) && !closing) {
+        rg_StartButton.rg_SetCaption(QStringLiteral("准备数据中.."));
+        rg_FilterWalk.m_stopFlag = 0;
+        auto run = std::make_shared<FilterRun>();
+        if (!readFilterPanels(*run))
+            rg_FilterWalk.m_stopFlag = 1;
+        if (rg_FilterWalk.m_stopFlag == 0 && !closing) {
+            rg_StartButton.setTagText(paths.isEmpty() ? folder : QString());
+            rg_StartButton.rg_SetCaption(QStringLiteral("正在筛选中.."));
+            rg_FilterWalk.m_maxDepth = plat::parseInt32(rg_DepthCombo.rg_GetText());
+            rg_ResultList.rg_ClearRows();
+            rg_ResultList.rg_SetColumnTitle(0, QStringLiteral("文件名"));
+            const qint32 columns = rg_ResultList.columnCount();
+            if (run->dupIndex == 1 || run->dupIndex == 3 || run->dupIndex == 4) {
+                const QString title = run->dupIndex == 1 ? QStringLiteral("MD5") : QStringLiteral("特征值");
+                if (columns == 5)
+                    rg_ResultList.rg_InsertColumn(3, title, 200, 5);
+                else
+                    rg_ResultList.rg_SetColumnTitle(3, title);
+            } else if (columns != 5 && columns > 3 && rg_ResultList.rowCount() == 0) {
+                rg_ResultList.removeColumn(3);
+            }
+
+            const quint32 started = plat::tickCount();
+            m_filterRun = run;
+            const QString wildcards = rg_FilterCombo.rg_GetText();
+            const qint32 recurse = rg_DepthCombo.rg_GetCurrentIndex() >= 1 ? 1 : 0;
+            if (!paths.isEmpty())
+                rg_FilterWalk.rg_WalkDroppedPaths(paths, wildcards, recurse, QString());
+            else
+                rg_FilterWalk.rg_Walk(folder, wildcards, recurse, QString(), 0, 0);
+            if ((run->dupIndex == 3 || run->dupIndex == 4) && !rg_SimilarQueue.isEmpty() && !closing) {
+                // A stop during the walk ended the listing; what was listed is still compared.
+                rg_FilterWalk.m_stopFlag = 0;
+                rg_RunDuplicateCompare();
+            }
+            QString summary =
+                QStringLiteral("筛选结束。耗时 ") + rg_FormatDuration(qint64(quint32(plat::tickCount() - started)));
+            if (run->unreadable > 0)
+                summary += QStringLiteral("，") + QString::number(run->unreadable) + QStringLiteral(" 个文件无法读取");
+            rg_SetTitleHint(summary);
+
+            m_filterRun.reset();
+            rg_DigestCounts.clear();
+            rg_DigestFirstPaths.clear();
+            rg_SizeFirstPaths.clear();
+            rg_SizeCounts.clear();
+            rg_DupCountsByIndex.clear();
+            rg_DupPathsByIndex.clear();
+            rg_DupIndexList.clear();
+            rg_SimilarQueue.clear();
+            rg_GroupedFiles.clear();
+        }
+    }
+    rg_StartButton.rg_SetCaption(kIdleCaption);
+}
+
+bool rg_ZhuChuangKouLei::readFilterPanels(FilterRun& run)
+{
+    bool valid = true;
+    auto fail = [&valid](const QString& text) {
+        showInformation(text);
+        valid = false;
+    };
+
+    // Text panel.
+    run.textIndex = rg_TextOptionGroup.rg_GetCheckedIndex();
+    run.matchMode = rg_MatchModeCombo.rg_GetCurrentIndex();
+    run.ignoreCase = rg_IgnoreCaseCheck.rg_Checked != 0;
+    if (run.textIndex > 0) {
+        if (!run.patternMode()) {
+            rg_Keywords = keywordLines(rg_KeywordCombo.rg_GetText());
+            rg_MatchAllKeywords = run.matchMode == 1 ? 1 : 0;
+            rg_MatchNoKeyword = run.matchMode == 2 ? 1 : 0;
+        } else {
+            // A pattern that does not compile would pass every file in a negated mode.
+            const QString& pattern = run.patternFor(rg_KeywordCombo.rg_GetText());
+            if (!DeelxTool_Match(rg_Regex.handle(), QString(), pattern, run.regexFlags()))
+                fail(QStringLiteral("正则表达式有误：") + DeelxTool_GetLastError());
+        }
+    }
+
+    // Length panel.
+    run.lengthIndex = rg_LengthOptionGroup.rg_GetCheckedIndex();
+    run.excludeHtml = rg_ExcludeHtmlTagsCheck.rg_Checked != 0;
+    run.excludeBlanks = rg_ExcludeBlanksCheck.rg_Checked != 0;
+    if (run.lengthIndex > 0) {
+        const QString t = rg_LengthCombo.rg_GetText();
+        auto without = [&t](QChar c) { return QString(t).remove(c); };
+        if (t.contains(QLatin1Char('-'))) {
+            QStringList parts;
+            for (QString part : t.split(QLatin1Char('-'))) {
+                rg_TrimBlanks(part, 0);
+                if (!part.isEmpty())
+                    parts.append(part);
+            }
+            if (parts.size() == 2) {
+                rg_LengthMin = plat::parseDouble(parts[0]);
+                rg_LengthMax = plat::parseDouble(parts[1]);
+            } else {
+                fail(QStringLiteral("长度筛选的范围设置错误，出现多个-符号：") + t);
+            }
+        } else if (t.contains(QLatin1Char('='))) {
+            rg_LengthMin = rg_LengthMax = plat::parseDouble(without(QLatin1Char('=')));
+        } else if (t.contains(QLatin1Char('>'))) {
+            rg_LengthMin = plat::parseDouble(without(QLatin1Char('>')));
+            rg_LengthMax = kNoUpperBound;
+        } else if (t.contains(QLatin1Char('<'))) {
+            rg_LengthMin = 0;
+            rg_LengthMax = plat::parseDouble(without(QLatin1Char('<')));
+        } else {
+            qint32 band = 10;
+            double value = 0;
+            const qsizetype percent = t.indexOf(QLatin1Char('%'));
+            if (percent < 0) {
+                value = plat::parseDouble(t);
+            } else {
+                band = plat::parseInt32(QStringView(t).left(percent));
+                value = plat::parseDouble(QStringView(t).mid(percent + 1));
+            }
+            if (band < 1 || band > 100) {
+                fail(QStringLiteral("长度筛选的约等百分比设置有误，百分之为%1到%100：") + t);
+            } else {
+                const double half = value / 100 * band * 0.5;
+                rg_LengthMin = value - half;
+                rg_LengthMax = value + half;
+            }
+        }
+        const qint32 unit = rg_UnitCombo.rg_GetCurrentIndex();
+        if (run.lengthIndex == 1 && unit > 0) {
+            const double scale = std::pow(1024.0, unit);
+            rg_LengthMin *= scale;
+            if (rg_LengthMax != kNoUpperBound)
+                rg_LengthMax *= scale;
+        } else if (run.lengthIndex == 2 || run.lengthIndex == 3) {
+            rg_LengthMin = std::trunc(rg_LengthMin);
+            rg_LengthMax = std::trunc(rg_LengthMax) == rg_LengthMax ? rg_LengthMax : std::trunc(rg_LengthMax + 1);
+        }
+    }
+
+    // Time panel.
+    run.timeIndex = rg_TimeOptionGroup.rg_GetCheckedIndex();
+    run.compareIndex = rg_TimeCompareCombo.rg_GetCurrentIndex();
+    if (run.timeIndex > 0) {
+        // A text that no template reads is an error, not the previous run's bound.
+        bool parsed = true;
+        const QString startText = rg_StartTimeCombo.rg_GetText();
+        if (!rg_StartTime.rg_SetFromText(startText)) {
+            fail(QStringLiteral("开始时间格式无法识别：") + startText);
+            parsed = false;
+        }
+        const QString endText = rg_EndTimeCombo.rg_GetText();
+        if (!rg_EndTime.rg_SetFromText(endText)) {
+            fail(QStringLiteral("结束时间格式无法识别：") + endText);
+            parsed = false;
+        }
+        if (parsed) {
+            switch (run.compareIndex) {
+            case 0: {
+                const qint32 code = rg_StartTime.year() == -1 ? 2 : rg_StartTime.hour() == -1 ? 1 : 0;
+                if (rg_StartTime.rg_Compare(rg_EndTime, code) == 1)
+                    fail(QStringLiteral("开始时间不能大于结束时间！"));
+                break;
+            }
+            case 1:
+                if (rg_StartTime.rg_CompareDate(rg_EndTime) == 1)
+                    fail(QStringLiteral("开始年月日不能大于结束年月日！"));
+                break;
+            case 2:
+                if (rg_StartTime.rg_CompareTime(rg_EndTime) == 1)
+                    fail(QStringLiteral("开始时分秒不能大于结束时分秒！"));
+                break;
+            default:
+                fail(QStringLiteral("时间筛选的比较选项必须设置！"));
+                break;
+            }
+        }
+    }
+    static const QStringList timeTitles = {QStringLiteral("文件时间"), QStringLiteral("创建时间"),
+                                           QStringLiteral("修改时间"), QStringLiteral("访问时间")};
+    if (run.timeIndex >= 0 && run.timeIndex < timeTitles.size() &&
+        rg_ResultList.rg_GetColumnTitle(2) != timeTitles[run.timeIndex])
+        rg_ResultList.rg_SetColumnTitle(2, timeTitles[run.timeIndex]);
+
+    // Duplicate panel.
+    run.dupIndex = rg_DuplicateOptionGroup.rg_GetCheckedIndex();
+    run.listMode = rg_ListDuplicatesCombo.rg_GetCurrentIndex();
+    if (run.dupIndex == 3 || run.dupIndex == 4) {
+        const qint32 similarity = plat::parseInt32(rg_SimilarityCombo.rg_GetText());
+        if (similarity < 10 || similarity > 100)
+            fail(QStringLiteral("相似度必须设置！"));
+    }
+    return valid;
+}
+
+qint32 rg_ZhuChuangKouLei::rg_FilterFolderFiles(rg_VelmoraBianLiZiMuLuLei& walk, rg_WenJianLuJingShuZuLei& files,
+                                                const QString& folder)
+{
+    if (&walk == &rg_FilterWalk)
+        return filterFolder(walk, files, folder);
+    if (&walk == &rg_MoveToParentWalk)
+        return moveFilesToParent(files);
+    return 0;
+}
+
+bool rg_ZhuChuangKouLei::fileTextFor(const rg_WenJianLuJingShuZuLei& files, qint32 index, const QString& path,
+                                     QString& text)
+{
+    Q_UNUSED(files)
+    Q_UNUSED(index)
+    QString encoding;
+    bool hasMark = false;
+    TextStatus status;
+    text = rg_ReadText(path, encoding, hasMark, QString(), &status);
+    return status.ok();
+}
+
+qint32 rg_ZhuChuangKouLei::filterFolder(rg_VelmoraBianLiZiMuLuLei& walk, rg_WenJianLuJingShuZuLei& files,
+                                        const QString& folder)
+{
+    const std::shared_ptr<FilterRun> keep = m_filterRun;
+    if (!keep)
+        return 0;  // no run under way
+    FilterRun& run = *keep;
+    rg_SetTitleHint(QStringLiteral("正在筛选文件夹 >> ") + folder);
+    rg_ResultList.rg_AutoRedraw = 0;
+    const qint32 rowsBefore = rg_ResultList.rowCount();
+    const bool similarity = run.dupIndex == 3 || run.dupIndex == 4;
+
+    auto addRow = [&](FileFacts& file, double fileTime, const QString& digest, qint32 textLength) {
+        if (fileTime == -1)
+            fileTime = file.time(run.timeIndex >= 1 && run.timeIndex <= 3 ? run.timeIndex : 2);
+        const qint64 size = file.size();
+        const QString lengthText = textLength >= 0 ? QString::number(textLength) : QString();
+        const QString parent = rg_GetParentPath(file.path());
+        const QString name = rg_GetFileName(file.path());
+        const QString sizeText = rg_FormatByteSize(size);
+        const QString timeText = rg_FormatDateTime(rg_TplDashDateTime, fileTime);
+        if (run.dupIndex == 1)
+            rg_ResultList.rg_AddRow(name, 0, size, sizeText, timeText, digest, lengthText, parent);
+        else
+            rg_ResultList.rg_AddRow(name, 0, size, sizeText, timeText, lengthText, parent);
+    };
+
+    // The tests of one file; adds its rows or queues it.
+    auto testFile = [&](qint32 index) {
+        FileFacts file(files.rg_GetPath(index));
+        qint32 textLength = -1;
+        double fileTime = -1;
+        QString text;
+        bool haveText = false;
+        auto readText = [&]() {
+            if (!haveText) {
+                if (!fileTextFor(files, index, file.path(), text)) {
+                    ++run.unreadable;  // unreadable is not empty: it passes no content test
+                    return false;
+                }
+                haveText = true;
+            }
+            return true;
+        };
+
+        if (run.textIndex >= 1 && run.textIndex <= 3) {
+            QString searched;
+            if (run.textIndex == 1) {
+                searched = rg_GetFileName(file.path());
+            } else {
+                if (!readText())
+                    return;
+                textLength = qint32(text.size());
+                searched = run.textIndex == 2 ? text : text + QStringLiteral("\r\n") + rg_GetFileName(file.path());
+            }
+            bool passed;
+            if (run.patternMode()) {
+                const bool found =
+                    rg_Regex.findFirst(searched, run.patternFor(rg_KeywordCombo.rg_GetText()), run.regexFlags());
+                // A search stopped by a limit decides nothing: the file passes neither way.
+                if (!found && !DeelxTool_GetLastError().isEmpty())
+                    passed = false;
+                else
+                    passed = found == (run.matchMode == 3 || run.matchMode == 5);
+            } else {
+                run.finder.rg_BuildIndex(searched, run.ignoreCase ? 1 : 0);
+                QString keyword;
+                passed =
+                    rg_FindKeywordsInFinder(run.finder, rg_Keywords, rg_MatchAllKeywords, keyword) != rg_MatchNoKeyword;
+            }
+            if (!passed)
+                return;
+        }
+
+        if (run.lengthIndex >= 1 && run.lengthIndex <= 3) {
+            double value = 0;
+            if (run.lengthIndex == 1) {
+                value = double(file.size());
+            } else if (run.lengthIndex == 2) {
+                if (!readText())
+                    return;
+                textLength = qint32(text.size());
+                if (run.excludeHtml || run.excludeBlanks) {
+                    QString copy = text;
+                    if (run.excludeHtml)
+                        rg_StripHtmlTags(copy, QString(), QString(), QString(), QString(), 0);
+                    if (run.excludeBlanks)
+                        copy.removeIf([](QChar c) { return c.unicode() <= 32 || c.unicode() == 0x3000; });
+                    textLength = qint32(copy.size());
+                }
+                value = textLength;
+            } else {
+                value = double(rg_GetNameWithoutExtension(file.path()).size());
+            }
+            if (!(rg_LengthMin <= value && value <= rg_LengthMax))
+                return;
+        }
+
+        if (run.timeIndex >= 1 && run.timeIndex <= 3) {
+            fileTime = file.time(run.timeIndex);
+            rg_VelmoraRiJiShiJianLei t;
+            t.rg_SetFromOleDate(fileTime);
+            bool passed = false;
+            switch (run.compareIndex) {
+            case 0:
+                passed = t.rg_CompareAuto(rg_StartTime) >= 0 && t.rg_CompareAuto(rg_EndTime) <= 0;
+                break;
+            case 1:
+                passed = t.rg_CompareDate(rg_StartTime) >= 0 && t.rg_CompareDate(rg_EndTime) <= 0;
+                break;
+            case 2:
+                passed = secondsOfDay(t) >= secondsOfDay(rg_StartTime) && t.rg_Compare(rg_EndTime, 2) <= 0;
+                break;
+            default:
+                break;
+            }
+            if (!passed)
+                return;
+        }
+
+        QString digest;
+        QString firstToo;
+        if (run.dupIndex == 1 || run.dupIndex == 2) {
+            const qint64 size = file.size();
+            if (size < 1)
+                return;  // empty files are never counted
+            const FileId id{file.info().device, file.info().inode};
+            if (run.identities.contains(id))
+                return;  // another path of a file already counted
+            run.identities.insert(id);
+            if (run.dupIndex == 1) {
+                // A file of a size not seen before cannot have a digest seen before: it is digested
+                // only when a second file of its size comes.
+                auto first = run.firstOfSize.find(size);
+                if (first == run.firstOfSize.end()) {
+                    run.firstOfSize.insert(size, file.path());
+                    return;
+                }
+                if (!first.value().isEmpty()) {
+                    const QString firstPath = std::exchange(first.value(), QString());
+                    QString firstDigest;
+                    if (md5HexOfFile(firstPath, firstDigest) == plat::ReadStatus::Ok) {
+                        QString unused;
+                        countDuplicate(rg_DigestCounts, rg_DigestFirstPaths, firstDigest, firstPath, run.listMode,
+                                       unused);
+                    } else {
+                        ++run.unreadable;
+                    }
+                }
+                if (md5HexOfFile(file.path(), digest) != plat::ReadStatus::Ok) {
+                    ++run.unreadable;
+                    return;
+                }
+                if (!countDuplicate(rg_DigestCounts, rg_DigestFirstPaths, digest, file.path(), run.listMode, firstToo))
+                    return;
+            } else if (!countDuplicate(rg_SizeCounts, rg_SizeFirstPaths, size, file.path(), run.listMode, firstToo)) {
+                return;
+            }
+        }
+
+        if (similarity) {
+            rg_SimilarQueue.append(file.path());
+            return;
+        }
+        addRow(file, fileTime, digest, textLength);
+        if (!firstToo.isEmpty()) {
+            FileFacts first(firstToo);
+            addRow(first, -1, digest, -1);
+        }
+        const qint32 rows = rg_ResultList.rowCount();
+        if (rows % 3000 == 0)
+            rg_ResultList.rg_SetColumnTitle(0, QStringLiteral("文件名 (") + QString::number(rows) + QLatin1Char(')'));
+    };
+
+    for (qint32 i = 0; i < files.count(); ++i) {
+        plat::pumpIfDue();  // a stop press arrives here
+        testFile(i);
+        if (walk.m_stopFlag)
+            break;
+    }
+
+    rg_ResultList.rg_AutoRedraw = 1;
+    if (similarity) {
+        rg_StartButton.rg_SetCaption(QStringLiteral("文件列举中 (") + QString::number(rg_SimilarQueue.size()) +
+                                     QLatin1Char(')'));
+    } else if (rg_ResultList.rowCount() != rowsBefore) {
+        rg_ResultList.rg_LayoutAndRedraw(0, 1);
+        rg_ResultList.rg_SetColumnTitle(0, QStringLiteral("文件名 (") + QString::number(rg_ResultList.rowCount()) +
+                                               QLatin1Char(')'));
+    }
+    return 0;
+}
+
+namespace {
+
+// Moves or copies a file into the folder under its own name, or under the first free
+// "name (n).ext" when that name is taken: nothing is overwritten. A file that already is its own
+// target stays. True when the file was moved or copied.
+bool placeInFolder(const QString& source, const QString& folder, bool copy)
+{
+    const QString target = plat::joinPath(folder, rg_GetFileName(source));
+    const plat::FileInfo from = plat::statPath(source, false);
+    const plat::FileInfo at = plat::statPath(target, false);
+    if (!from.exists() || (at.exists() && at.device == from.device && at.inode == from.inode))
+        return false;
+    if (!plat::makeFolderChain(folder))
+        return false;
+    // A name taken between the choice and the move is chosen again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const QString name = freeNameBeside(target);
+        if (name.isEmpty())
+            return false;
+        if (rg_CopyOrMovePath(source, name, !copy, false))
+            return true;
+        if (!plat::pathExists(name))
+            return false;
+    }
+    return false;
+}
+
+}  // namespace
+
+qint32 rg_ZhuChuangKouLei::moveFilesToParent(rg_WenJianLuJingShuZuLei& files)
+{
+    const qint32 n = files.count();
+    const bool copy = rg_MoveToParentCopyMode != 0;
+    const QString word = copy ? QStringLiteral("复制 ") : QStringLiteral("移动 ");
+    for (qint32 i = 0; i < n && rg_MoveToParentState != 2; ++i) {
+        plat::pumpIfDue();
+        const QString source = files.rg_GetPath(i);
+        if (placeInFolder(source, rg_MoveToParentFolder, copy))
+            ++rg_MoveToParentCount;
+        rg_SetTitleHint(QStringLiteral("(") + QString::number(n) + QLatin1Char(':') + QString::number(i + 1) +
+                        QStringLiteral(") 已") + word + QString::number(rg_MoveToParentCount) +
+                        QStringLiteral(" 个文件..") + rg_GetFileName(source));
+    }
+    return 0;
+}
+
+void rg_ZhuChuangKouLei::rg_AddDroppedFilesToList(const QStringList& paths)
+{
+    plat::ui::asyncKeyState(plat::ui::VkControl);
+    if (plat::ui::asyncKeyState(plat::ui::VkControl) == 0) {
+        rg_ResultList.rg_ClearRows();
+        rg_ResultList.rg_SetColumnTitle(0, QStringLiteral("文件名"));
+    }
+    // Column 3 of a digest or similarity run stays empty, so every cell stands under its title.
+    const bool extraColumn = rg_ResultList.columnCount() > 5;
+    for (const QString& dropped : paths) {
+        const QString path = rg_RemoveTrailingBackslash(dropped);
+        const plat::FileInfo info = plat::statPath(path);
+        const bool found = info.exists() && info.type != plat::FileType::Unknown;
+        const bool folder = !found || info.isDir();
+        const qint64 size = folder ? -1 : info.size;
+        double time = found ? fileTimeToLocalOleDate(info.modificationTime) : MissingFileOleDate;
+        if (time < 1)
+            time = currentLocalOleDate();
+        rg_VelmoraRiJiShiJianLei value;
+        value.rg_SetFromOleDate(time);
+        const QString timeText = value.rg_Format(rg_TplDashDateTime);
+        const QString sizeText = folder ? QString() : rg_FormatByteSize(size);
+        const QString name = rg_GetFileName(path);
+        const QString parent = rg_GetParentPath(path);
+        if (extraColumn)
+            rg_ResultList.rg_AddRow(name, folder ? 1 : 0, size, sizeText, timeText, QString(), QString(), parent);
+        else
+            rg_ResultList.rg_AddRow(name, folder ? 1 : 0, size, sizeText, timeText, QString(), parent);
+    }
+    rg_ResultList.rg_SetColumnTitle(0, QStringLiteral("文件名 (") + QString::number(rg_ResultList.rowCount()) +
+                                           QLatin1Char(')'));
+}
+
+// Hand-over point to the similarity compare: it lands with the compare itself.
+void rg_ZhuChuangKouLei::rg_RunDuplicateCompare() {}
+
+}  // namespace rg_Quorin_app

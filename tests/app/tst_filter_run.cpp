@@ -1,0 +1,751 @@
+// The filter run driven through the real main window, offscreen: the folder question answered,
+// the panels set as a user sets them, the start button pressed, the rows read back.
+#include "app/active_runs.h"
+#include "app/main_window.h"
+#include "app/startup.h"
+#include "config/control_state_store.h"
+#include "engine/digests.h"
+#include "engine/dir_listing.h"
+#include "platform/clock.h"
+#include "platform/codepage.h"
+#include "platform/modal.h"
+#include "platform/ui/input_state.h"
+#include "support/test_support.h"
+#include "tree/dir_tree_folders.h"
+#include "tree/folder_browse.h"
+#include "util/date_time.h"
+#include "util/path_commands.h"
+#include "util/ui/title_hint.h"
+
+#include <QDateTime>
+#include <QLabel>
+#include <QLineEdit>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+using namespace rg_Quorin_app;
+using rg_VelmoraMingLingJi_ChuangKouZuJian_MuLuShu::rg_VelmoraLiuLanWenJianGaLei;
+
+namespace {
+
+void check(rg_VelmoraXuanZhongKuang1& box) { box.rg_RadioGroup->rg_CheckMember(&box); }
+
+// Answers every folder question with the folder (empty: cancel).
+class FolderAnswer {
+public:
+    explicit FolderAnswer(const QString& folder)
+    {
+        m_previous = plat::setModalHandler([this, folder](const plat::ModalRequest& r) {
+            auto* browse = dynamic_cast<rg_VelmoraLiuLanWenJianGaLei*>(r.subject);
+            if (!browse)
+                return 0;
+            ++asked;
+            prompt = browse->promptLabel()->text();
+            if (folder.isEmpty()) {
+                browse->rg_OnButtonClick(&browse->rg_CancelButton);
+            } else {
+                browse->pathEdit()->setText(folder);
+                browse->rg_OnButtonClick(&browse->rg_OkButton);
+            }
+            return 0;
+        });
+    }
+    ~FolderAnswer() { plat::setModalHandler(std::move(m_previous)); }
+    int asked = 0;
+    QString prompt;
+
+private:
+    plat::ModalHandler m_previous;
+};
+
+// The file names of the rows, in row order.
+QStringList rowNames(const rg_VelmoraChaoLieKuang1& list)
+{
+    QStringList names;
+    for (qint32 r = 0; r < list.rowCount(); ++r)
+        names.append(list.rg_GetCellText(r, 0));
+    return names;
+}
+
+// A pump that also runs one action at its first call while a folder's files are tested.
+std::function<void()> g_pumpAction;
+QWidget* g_pumpWindow = nullptr;
+void pumpWithAction()
+{
+    if (g_pumpAction && g_pumpWindow && g_pumpWindow->windowTitle().contains(QStringLiteral("正在筛选文件夹")))
+        std::exchange(g_pumpAction, {})();
+    QCoreApplication::processEvents();
+}
+
+// A clock that moves 20 ms at every reading, so every pump point pumps.
+quint32 g_ticks = 0;
+quint32 advancingTicks() { return g_ticks += 20; }
+
+}  // namespace
+
+class tst_filter_run : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void digestDuplicates_data();
+    void digestDuplicates();
+    void sizeDuplicates();
+    void unreadableIsNotEmpty();
+    void textMatching_data();
+    void textMatching();
+    void lengthTests_data();
+    void lengthTests();
+    void lengthBounds_data();
+    void lengthBounds();
+    void timeTest();
+    void validationMessages_data();
+    void validationMessages();
+    void extraColumnAcrossRuns();
+    void droppedOnStartButton();
+    void droppedOnList();
+    void stopPressDuringWalk();
+    void closeDuringWalk();
+    void cancelledFolderQuestion();
+    void moveToParent_data();
+    void moveToParent();
+
+private:
+    // A window over a fresh tree root; the test fills the root, then runs.
+    void startWindow();
+    void write(const QString& relative, const QByteArray& bytes);
+    // Presses the start button with the folder question answered by the root.
+    void press();
+
+    std::unique_ptr<testsupport::TempHome> m_home;
+    std::unique_ptr<rg_ZhuChuangKouLei> m_window;
+    QString m_root;
+};
+
+void tst_filter_run::initTestCase()
+{
+    // The folder window's tree shows only "/" and needs no real volumes.
+    rg_VelmoraMingLingJi_ChuangKouZuJian_MuLuShu::setVolumeSourceForTesting([] {
+        return std::vector<rg_VelmoraMingLingJi_ChuangKouZuJian_MuLuShu::TreeVolume>{{QStringLiteral("/"), QString()}};
+    });
+    plat::setSystemCodePageForTesting(936);
+}
+
+void tst_filter_run::init()
+{
+    m_home = std::make_unique<testsupport::TempHome>();
+    rg_Velmora_MingLingJi::rg_SharedControlStateStore.rg_Clear();
+    m_root = m_home->file(QStringLiteral("根"));
+    QVERIFY(plat::makeFolderChain(m_root));
+}
+
+void tst_filter_run::cleanup()
+{
+    m_window.reset();
+    plat::setPumpForTesting(nullptr);
+    plat::setTickSourceForTesting(nullptr);
+    g_pumpAction = {};
+    g_pumpWindow = nullptr;
+    plat::ui::clearHeldKeysForTesting();
+    plat::clearFailuresForTesting();
+    rg_Velmora_MingLingJi::resetTitleHintForTesting();
+    m_home.reset();
+}
+
+void tst_filter_run::startWindow()
+{
+    m_window = std::make_unique<rg_ZhuChuangKouLei>();
+    QVERIFY(m_window->rg_CreateMainWindow());
+}
+
+void tst_filter_run::write(const QString& relative, const QByteArray& bytes)
+{
+    const QString path = plat::joinPath(m_root, relative);
+    QVERIFY(plat::makeFolderChain(rg_Velmora_MingLingJi::rg_GetParentPath(path)));
+    QVERIFY(testsupport::writeRaw(path, bytes));
+}
+
+void tst_filter_run::press()
+{
+    FolderAnswer answer(m_root);
+    m_window->rg_StartButton.rg_Clicked.fire(&m_window->rg_StartButton, 0);
+    QCOMPARE(answer.asked, 1);
+    QCOMPARE(answer.prompt, QStringLiteral("选择要筛选的文件夹："));
+    QCOMPARE(m_window->rg_StartButton.rg_GetCaption(), QStringLiteral("开始筛选"));
+}
+
+void tst_filter_run::digestDuplicates_data()
+{
+    QTest::addColumn<int>("listMode");
+    QTest::addColumn<QStringList>("rows");
+    QTest::newRow("only one") << 0 << QStringList{QStringLiteral("b.txt")};
+    QTest::newRow("all") << 1 << QStringList{QStringLiteral("b.txt"), QStringLiteral("a.txt"), QStringLiteral("c.txt")};
+    QTest::newRow("keep one") << 2 << QStringList{QStringLiteral("b.txt"), QStringLiteral("c.txt")};
+}
+
+// Identical a, b, c; a hard link to a; empty files; a file of their size with other bytes; a
+// file of a size of its own.
+void tst_filter_run::digestDuplicates()
+{
+    QFETCH(int, listMode);
+    QFETCH(QStringList, rows);
+    const QByteArray same("same content");
+    for (const char* name : {"a.txt", "b.txt", "c.txt"})
+        write(QString::fromLatin1(name), same);
+    write(QStringLiteral("e1.txt"), QByteArray());
+    write(QStringLiteral("e2.txt"), QByteArray());
+    write(QStringLiteral("f.txt"), QByteArray("SAME CONTENT"));
+    write(QStringLiteral("g.txt"), QByteArray("other size"));
+    QCOMPARE(::link(plat::pathToBytes(m_root + QStringLiteral("/a.txt")).constData(),
+                    plat::pathToBytes(m_root + QStringLiteral("/d-link.txt")).constData()),
+             0);
+    startWindow();
+    rg_ZhuChuangKouLei& w = *m_window;
+    check(w.rg_DupDigestOption);
+    w.rg_ListDuplicatesCombo.rg_SetCurrentIndex(listMode);
+    press();
+    QCOMPARE(rowNames(w.rg_ResultList), rows);
+    QCOMPARE(w.rg_ResultList.rg_GetColumnTitle(3), QStringLiteral("MD5"));
+    const QString md5 = rg_Velmora_MingLingJi::rg_GetMd5Hex(same);
+    QVERIFY(QRegularExpression(QStringLiteral("^[0-9A-F]{32}$")).match(md5).hasMatch());
+    for (qint32 r = 0; r < w.rg_ResultList.rowCount(); ++r) {
+        QCOMPARE(w.rg_ResultList.rg_GetCellText(r, 3), md5);
+        QCOMPARE(w.rg_ResultList.rg_GetCellText(r, 5), m_root);
+        QCOMPARE(w.rg_ResultList.rowAt(r).userValue(), qint64(same.size()));
+        QCOMPARE(w.rg_ResultList.rg_GetCellText(r, 1), QStringLiteral("12 B"));
+    }
+    QCOMPARE(w.rg_ResultList.rg_GetColumnTitle(0), QStringLiteral("文件名 (%1)").arg(rows.size()));
+    QVERIFY(w.windowTitle().contains(QStringLiteral("筛选结束。耗时 ")));
+    QVERIFY(!w.windowTitle().contains(QStringLiteral("无法读取")));
+    // The run's maps are emptied at its end.
+    QVERIFY(w.rg_DigestCounts.isEmpty());
+    QVERIFY(w.rg_DigestFirstPaths.isEmpty());
+}
+
+void tst_filter_run::sizeDuplicates()
+{
+    write(QStringLiteral("a.txt"), "1234");
+    write(QStringLiteral("b.txt"), "abcd");
+    write(QStringLiteral("c.txt"), "xyz");
+    write(QStringLiteral("e1.txt"), "");
+    write(QStringLiteral("e2.txt"), "");
+    startWindow();
+    rg_ZhuChuangKouLei& w = *m_window;
+    check(w.rg_DupSizeOption);
+    w.rg_ListDuplicatesCombo.rg_SetCurrentIndex(1);
+    press();
+    QCOMPARE(rowNames(w.rg_ResultList), QStringList({QStringLiteral("b.txt"), QStringLiteral("a.txt")}));
+    // No extra column in size mode: the parent stands in column 4.
+    QCOMPARE(w.rg_ResultList.columnCount(), 5);
+    QCOMPARE(w.rg_ResultList.rg_GetCellText(1, 4), m_root);
+    QVERIFY(w.rg_SizeCounts.isEmpty());
+}
+
+// A file that cannot be read is neither empty text nor a duplicate, and the title counts it.
+void tst_filter_run::unreadableIsNotEmpty()
+{
+    write(QStringLiteral("d1/a.txt"), "1");
+    write(QStringLiteral("d1/b.txt"), "22");
+    write(QStringLiteral("d1/c.txt"), "333");
+    startWindow();
+    rg_ZhuChuangKouLei& w = *m_window;
+    check(w.rg_DupDigestOption);
+    w.rg_ListDuplicatesCombo.rg_SetCurrentIndex(1);
+    plat::failForTesting(plat::FsOp::Read, m_root);
+    press();
+    // Distinct sizes are never read, so nothing is unreadable.
+    QCOMPARE(w.rg_ResultList.rowCount(), 0);
+    QVERIFY(!w.windowTitle().contains(QStringLiteral("无法读取")));
+
+    write(QStringLiteral("d2/x.txt"), "same");
+    write(QStringLiteral("d2/y.txt"), "same");
+    press();
+    QCOMPARE(w.rg_ResultList.rowCount(), 0);
+    QVERIFY2(w.windowTitle().endsWith(QStringLiteral("，2 个文件无法读取")), qPrintable(w.windowTitle()));
+
+    // Content modes: an unreadable text passes neither a match nor a negated match.
+    plat::clearFailuresForTesting();
+    check(w.rg_DupOffOption);
+    check(w.rg_TextContentOption);
+    w.rg_KeywordCombo.rg_SetText(QStringLiteral("zzz"));
+    for (qint32 mode : {0, 2, 6}) {
+        w.rg_MatchModeCombo.rg_SetCurrentIndex(mode);
+        plat::failForTesting(plat::FsOp::Read, m_root + QStringLiteral("/d2/x.txt"));
+        press();
+        QVERIFY2(!rowNames(w.rg_ResultList).contains(QStringLiteral("x.txt")), qPrintable(QString::number(mode)));
+        QVERIFY(w.windowTitle().endsWith(QStringLiteral("，1 个文件无法读取")));
+        plat::clearFailuresForTesting();
+    }
+    // Readable again, it is listed by the negated modes.
+    press();
+    QCOMPARE(w.rg_ResultList.rowCount(), 5);
+}
+
+void tst_filter_run::textMatching_data()
+{
+    QTest::addColumn<int>("where");  // 1 name, 2 text, 3 both
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("keywords");
+    QTest::addColumn<bool>("ignoreCase");
+    QTest::addColumn<QStringList>("rows");
+    const QStringList encoded{QStringLiteral("gbk.txt"), QStringLiteral("utf16.txt"), QStringLiteral("utf8.txt")};
+    QTest::newRow("any, three encodings") << 2 << 0 << QStringLiteral("你好") << false << encoded;
+    QTest::newRow("all") << 2 << 1 << QStringLiteral("你好\r\n世界") << false
+                         << QStringList{QStringLiteral("utf8.txt")};
+    QTest::newRow("none") << 2 << 2 << QStringLiteral("你好\r\n  \r\n") << false
+                          << QStringList{QStringLiteral("ABC.txt"), QStringLiteral("x.txt")};
+    QTest::newRow("none, empty list") << 1 << 2 << QStringLiteral("\r\n") << false
+                                      << QStringList{QStringLiteral("ABC.txt"), QStringLiteral("gbk.txt"),
+                                                     QStringLiteral("utf16.txt"), QStringLiteral("utf8.txt"),
+                                                     QStringLiteral("x.txt")};
+    QTest::newRow("any, empty list") << 1 << 0 << QString() << false << QStringList{};
+    QTest::newRow("name and text") << 3 << 0 << QStringLiteral("txt") << false
+                                   << QStringList{QStringLiteral("ABC.txt"), QStringLiteral("gbk.txt"),
+                                                  QStringLiteral("utf16.txt"), QStringLiteral("utf8.txt"),
+                                                  QStringLiteral("x.txt")};
+    QTest::newRow("case ignored") << 1 << 0 << QStringLiteral("abc") << true << QStringList{QStringLiteral("ABC.txt")};
+    QTest::newRow("case counts") << 1 << 0 << QStringLiteral("abc") << false << QStringList{};
+    QTest::newRow("wildcard") << 1 << 3 << QStringLiteral("u*.txt") << false
+                              << QStringList{QStringLiteral("utf16.txt"), QStringLiteral("utf8.txt")};
+    QTest::newRow("wildcard negated, case ignored") << 1 << 4 << QStringLiteral("U*|GB*") << true
+                                                    << QStringList{QStringLiteral("ABC.txt"), QStringLiteral("x.txt")};
+    QTest::newRow("regex") << 2 << 5 << QStringLiteral("^世界$") << false << QStringList{QStringLiteral("utf8.txt")};
+    QTest::newRow("regex negated") << 1 << 6 << QStringLiteral("\\d") << false
+                                   << QStringList{QStringLiteral("ABC.txt"), QStringLiteral("gbk.txt"),
+                                                  QStringLiteral("x.txt")};
+    QTest::newRow("regex, case ignored") << 1 << 5 << QStringLiteral("^abc") << true
+                                         << QStringList{QStringLiteral("ABC.txt")};
+}
+
+void tst_filter_run::textMatching()
+{
+    QFETCH(int, where);
+    QFETCH(int, mode);
+    QFETCH(QString, keywords);
+    QFETCH(bool, ignoreCase);
+    QFETCH(QStringList, rows);
+    write(QStringLiteral("utf8.txt"), QStringLiteral("前言 你好\n世界\n").toUtf8());
+    write(QStringLiteral("gbk.txt"), QByteArray("\xC4\xE3\xBA\xC3 gbk"));
+    QByteArray utf16("\xFF\xFE");
+    const QString u16 = QStringLiteral("说你好");
+    utf16.append(reinterpret_cast<const char*>(u16.utf16()), u16.size() * 2);
+    write(QStringLiteral("utf16.txt"), utf16);
+    write(QStringLiteral("x.txt"), "plain words");
+    write(QStringLiteral("ABC.txt"), "upper");
+    startWindow();
+    rg_ZhuChuangKouLei& w = *m_window;
+    check(*w.rg_TextOptionGroup.rg_Members[where]);
+    w.rg_MatchModeCombo.rg_SetCurrentIndex(mode);
+    w.rg_KeywordCombo.rg_SetText(keywords);
+    w.rg_IgnoreCaseCheck.rg_SetChecked(ignoreCase ? 1 : 0);
+    press();
+    QCOMPARE(rowNames(w.rg_ResultList), rows);
+    if (where >= 2 && !rows.isEmpty() && mode <= 2) {
+        // The text length cell counts the text alone, also with the name searched behind it.
+        const qint32 r = qint32(rows.indexOf(QStringLiteral("utf8.txt")));
+        if (r >= 0)
+            QCOMPARE(w.rg_ResultList.rg_GetCellText(r, 3), QString::number(QStringLiteral("前言 你好\n世界\n").size()));
+    }
+}
+
+void tst_filter_run::lengthTests_data()
+{
+    QTest::addColumn<int>("what");  // 1 size, 2 text, 3 name
+    QTest::addColumn<QString>("range");
+    QTest::addColumn<int>("unit");
+    QTest::addColumn<bool>("noHtml");
+    QTest::addColumn<bool>("noBlanks");
+    QTest::addColumn<QStringList>("rows");
+    // Files: n08 8 units, n09 9, n11 11, n12 12, one.bin 1 byte, html.htm "<p>ab</p>", blank.txt "a b\n".
+    QTest::newRow("text about 10") << 2 << QStringLiteral("10") << 0 << false << false
+                                   << QStringList{QStringLiteral("html.htm"), QStringLiteral("n09.txt"),
+                                                  QStringLiteral("n11.txt")};
+    QTest::newRow("size 5%1 bytes") << 1 << QStringLiteral("5%1") << 0 << false << false
+                                    << QStringList{QStringLiteral("one.bin")};
+    QTest::newRow("blanks left out") << 2 << QStringLiteral("=2") << 0 << false << true
+                                     << QStringList{QStringLiteral("blank.txt")};
+    QTest::newRow("tags left out") << 2 << QStringLiteral("=2") << 0 << true << false
+                                   << QStringList{QStringLiteral("html.htm")};
+    QTest::newRow("name length range") << 3 << QStringLiteral(" 4 - 5 ") << 0 << false << false
+                                       << QStringList{QStringLiteral("blank.txt"), QStringLiteral("html.htm")};
+    QTest::newRow("size below 2 KB") << 1 << QStringLiteral("<0.001") << 1 << false << false
+                                     << QStringList{QStringLiteral("one.bin")};
+}
+
+void tst_filter_run::lengthTests()
+{
+    QFETCH(int, what);
+    QFETCH(QString, range);
+    QFETCH(int, unit);
+    QFETCH(bool, noHtml);
+    QFETCH(bool, noBlanks);
+    QFETCH(QStringList, rows);
+    write(QStringLiteral("n08.txt"), "12345678");
+    write(QStringLiteral("n09.txt"), "123456789");
+    write(QStringLiteral("n11.txt"), "12345678901");
+    write(QStringLiteral("n12.txt"), "123456789012");
+    write(QStringLiteral("one.bin"), "1");
+    write(QStringLiteral("html.htm"), "<p>ab</p>");
+    write(QStringLiteral("blank.txt"), "a b\n");
+    startWindow();
+    rg_ZhuChuangKouLei& w = *m_window;
+    check(*w.rg_LengthOptionGroup.rg_Members[what]);
+    w.rg_LengthCombo.rg_SetText(range);
+    w.rg_UnitCombo.rg_SetCurrentIndex(unit);
+    w.rg_ExcludeHtmlTagsCheck.rg_SetChecked(noHtml ? 1 : 0);
+    w.rg_ExcludeBlanksCheck.rg_SetChecked(noBlanks ? 1 : 0);
+    press();
+    QStringList names = rowNames(w.rg_ResultList);
+    names.sort();
+    QCOMPARE(names, rows);
+    if (what == 2 && rows.size() == 1)
+        QCOMPARE(w.rg_ResultList.rg_GetCellText(0, 3), QStringLiteral("2"));
+}
+
+void tst_filter_run::lengthBounds_data()
+{
+    QTest::addColumn<int>("what");
+    QTest::addColumn<QString>("range");
+    QTest::addColumn<int>("unit");
+    QTest::addColumn<double>("minimum");
+    QTest::addColumn<double>("maximum");
+    QTest::newRow("KB range") << 1 << QStringLiteral("3-10") << 1 << 3072.0 << 10240.0;
+    QTest::newRow("MB lower bound") << 1 << QStringLiteral(">1000") << 2 << 1000.0 * 1024 * 1024
+                                    << 9223372036854775808.0;
+    QTest::newRow("about 10 characters") << 2 << QStringLiteral("10") << 1 << 9.0 << 11.0;
+    QTest::newRow("about 1 byte") << 1 << QStringLiteral("5%1") << 0 << 0.975 << 1.025;
+    QTest::newRow("upper bound") << 3 << QStringLiteral("<7.5") << 0 << 0.0 << 8.0;
+}
+
+void tst_filter_run::lengthBounds()
+{
+    QFETCH(int, what);
+    QFETCH(QString, range);
+    QFETCH(int, unit);
+    QFETCH(double, minimum);
+    QFETCH(double, maximum);
+    startWindow();
+    rg_ZhuChuangKouLei& w = *m_window;
+    check(*w.rg_LengthOptionGroup.rg_Members[what]);
+    w.rg_LengthCombo.rg_SetText(range);
+    w.rg_UnitCombo.rg_SetCurrentIndex(unit);
+    press();
+    QCOMPARE(w.rg_LengthMin, minimum);
+    QCOMPARE(w.rg_LengthMax, maximum);
+}
+
+void tst_filter_run::timeTest()
+{
+    write(QStringLiteral("old.txt"), "o");
+    write(QStringLiteral("new.txt"), "n");
+    auto setTime = [this](const QString& name, const QDateTime& local) {
+        const timespec t{local.toSecsSinceEpoch(), 0};
+        const timespec times[2] = {t, t};
+        QCOMPARE(::utimensat(AT_FDCWD, plat::pathToBytes(plat::joinPath(m_root, name)).constData(), times, 0), 0);
+    };
+    setTime(QStringLiteral("old.txt"), QDateTime(QDate(2015, 6, 1), QTime(8, 0, 0)));
+    setTime(QStringLiteral("new.txt"), QDateTime(QDate(2021, 3, 2), QTime(23, 30, 5)));
+    startWindow();
+    rg_ZhuChuangKouLei& w = *m_window;
+    check(w.rg_TimeModifiedOption);
+    w.rg_StartTimeCombo.rg_SetText(QStringLiteral("2020/1/1"));
+    w.rg_EndTimeCombo.rg_SetText(QStringLiteral("2022/1/1"));
+    press();
+    QCOMPARE(rowNames(w.rg_ResultList), QStringList{QStringLiteral("new.txt")});
+    QCOMPARE(w.rg_ResultList.rg_GetCellText(0, 2), QStringLiteral("2021-03-02 23:30:05"));
+    QCOMPARE(w.rg_ResultList.rg_GetColumnTitle(2), QStringLiteral("修改时间"));
+    // Time of day only: 20:00 to 23:59:59.
+    w.rg_TimeCompareCombo.rg_SetCurrentIndex(2);
+    w.rg_StartTimeCombo.rg_SetText(QStringLiteral("20:00:00"));
+    w.rg_EndTimeCombo.rg_SetText(QStringLiteral("23:59:59"));
+    press();
+    QCOMPARE(rowNames(w.rg_ResultList), QStringList{QStringLiteral("new.txt")});
+    // Off again: the column shows the last-write time under its plain title.
+    check(w.rg_TimeOffOption);
+    press();
+    QCOMPARE(w.rg_ResultList.rg_GetColumnTitle(2), QStringLiteral("文件时间"));
+    QCOMPARE(w.rg_ResultList.rowCount(), 2);
+}
+
+void tst_filter_run::validationMessages_data()
+{
+    QTest::addColumn<QString>("panel");  // which option to check
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("range with one part") << QStringLiteral("size") << QStringLiteral("5-") << QString()
+                                         << QStringLiteral("长度筛选的范围设置错误，出现多个-符号：5-");
+    QTest::newRow("range of three") << QStringLiteral("size") << QStringLiteral("1-2-3") << QString()
+                                    << QStringLiteral("长度筛选的范围设置错误，出现多个-符号：1-2-3");
+    QTest::newRow("band 0") << QStringLiteral("text") << QStringLiteral("0%5") << QString()
+                            << QStringLiteral("长度筛选的约等百分比设置有误，百分之为%1到%100：0%5");
+    QTest::newRow("band 101") << QStringLiteral("text") << QStringLiteral("101%5") << QString()
+                              << QStringLiteral("长度筛选的约等百分比设置有误，百分之为%1到%100：101%5");
+    QTest::newRow("date after time") << QStringLiteral("time") << QStringLiteral("2012/12/21")
+                                     << QStringLiteral("15:31:10") << QStringLiteral("开始时间不能大于结束时间！");
+    QTest::newRow("start after end") << QStringLiteral("time") << QStringLiteral("2024/1/1")
+                                     << QStringLiteral("2012/12/21") << QStringLiteral("开始时间不能大于结束时间！");
+    QTest::newRow("start unreadable") << QStringLiteral("time") << QStringLiteral("2024-01-05 08:30")
+                                      << QStringLiteral("2024/1/1")
+                                      << QStringLiteral("开始时间格式无法识别：2024-01-05 08:30");
+    QTest::newRow("end unreadable") << QStringLiteral("time") << QStringLiteral("2024/1/1") << QStringLiteral("明天")
+                                    << QStringLiteral("结束时间格式无法识别：明天");
+    QTest::newRow("no comparison") << QStringLiteral("time-nocompare") << QStringLiteral("2012/1/1")
+                                   << QStringLiteral("2013/1/1") << QStringLiteral("时间筛选的比较选项必须设置！");
+    QTest::newRow("bad pattern") << QStringLiteral("regex") << QStringLiteral("(ab") << QString()
+                                 << QStringLiteral("正则表达式有误：");
+    QTest::newRow("no similarity") << QStringLiteral("similar") << QString() << QString()
+                                   << QStringLiteral("相似度必须设置！");
+}
+
+// A failed validation shows its box, walks nothing and leaves the rows and the remembered folder.
+void tst_filter_run::validationMessages()
+{
+    QFETCH(QString, panel);
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(QString, message);
+    write(QStringLiteral("a.txt"), "a");
+    startWindow();
+    rg_ZhuChuangKouLei& w = *m_window;
+    w.rg_StartButton.setTagText(QStringLiteral("/before"));
+    w.rg_ResultList.rg_AddRow(u"kept", 0, 1);
+    if (panel == QStringLiteral("size") || panel == QStringLiteral("text")) {
+        check(panel == QStringLiteral("size") ? w.rg_LengthSizeOption : w.rg_LengthTextOption);
+        w.rg_LengthCombo.rg_SetText(first);
+    } else if (panel.startsWith(QStringLiteral("time"))) {
+        check(w.rg_TimeModifiedOption);
+        w.rg_StartTimeCombo.rg_SetText(first);
+        w.rg_EndTimeCombo.rg_SetText(second);
+        if (panel == QStringLiteral("time-nocompare"))
+            w.rg_TimeCompareCombo.rg_SetCurrentIndex(-1);
+    } else if (panel == QStringLiteral("regex")) {
+        check(w.rg_TextNameOption);
+        w.rg_MatchModeCombo.rg_SetCurrentIndex(6);
+        w.rg_KeywordCombo.rg_SetText(first);
+    } else {
+        check(w.rg_DupNameOption);
+        w.rg_SimilarityCombo.rg_SetCurrentIndex(-1);
+        w.rg_SimilarityCombo.rg_SetText(QStringLiteral("无"));
+    }
+    testsupport::ScriptedMessageBoxes boxes;
+    press();
+    QCOMPARE(boxes.asked().size(), 1);
+    QVERIFY2(boxes.asked()[0].text.startsWith(message), qPrintable(boxes.asked()[0].text));
+    if (panel == QStringLiteral("regex"))
+        QVERIFY(boxes.asked()[0].text.size() > message.size());  // the engine's error text follows
+    QCOMPARE(boxes.asked()[0].caption, QStringLiteral("信息:"));
+    QCOMPARE(boxes.asked()[0].flags, plat::MbOk | plat::MbIconInformation);
+    QVERIFY(!boxes.asked()[0].owner);
+    QCOMPARE(rowNames(w.rg_ResultList), QStringList{QStringLiteral("kept")});
+    QCOMPARE(w.rg_StartButton.tagText(), QStringLiteral("/before"));
+    if (panel.startsWith(QStringLiteral("time")))
+        QCOMPARE(w.rg_ResultList.rg_GetColumnTitle(2), QStringLiteral("修改时间"));
+}
+
+void tst_filter_run::extraColumnAcrossRuns()
+{
+    write(QStringLiteral("a.txt"), "x");
+    startWindow();
+    rg_ZhuChuangKouLei& w = *m_window;
+    check(w.rg_DupDigestOption);
+    press();
+    press();
+    QCOMPARE(w.rg_ResultList.columnCount(), 6);
+    QCOMPARE(w.rg_ResultList.rg_GetColumnTitle(3), QStringLiteral("MD5"));
+    QCOMPARE(w.rg_ResultList.rg_GetColumnTitle(4), QStringLiteral("字数"));
+    check(w.rg_DupOffOption);
+    press();
+    QCOMPARE(w.rg_ResultList.columnCount(), 5);
+    QCOMPARE(w.rg_ResultList.rg_GetColumnTitle(3), QStringLiteral("字数"));
+    QCOMPARE(rowNames(w.rg_ResultList), QStringList{QStringLiteral("a.txt")});
+    QCOMPARE(w.rg_ResultList.rg_GetCellText(0, 4), m_root);
+}
+
+// Files dropped on the start button are tested first, as one list; the folders are walked; the
+// remembered folder is emptied; no folder question is asked.
+void tst_filter_run::droppedOnStartButton()
+{
+    write(QStringLiteral("loose/z.txt"), "z");
+    write(QStringLiteral("walked/sub/a.txt"), "a");
+    write(QStringLiteral("walked/b.txt"), "b");
+    startWindow();
+    rg_ZhuChuangKouLei& w = *m_window;
+    w.rg_StartButton.setTagText(m_root);
+    FolderAnswer answer(m_root);
+    w.rg_StartFilter({m_root + QStringLiteral("/walked"), m_root + QStringLiteral("/loose/z.txt")});
+    QCOMPARE(answer.asked, 0);
+    QCOMPARE(rowNames(w.rg_ResultList),
+             QStringList({QStringLiteral("z.txt"), QStringLiteral("b.txt"), QStringLiteral("a.txt")}));
+    QCOMPARE(w.rg_StartButton.tagText(), QString());
+    QCOMPARE(w.rg_StartButton.rg_GetCaption(), QStringLiteral("开始筛选"));
+}
+
+void tst_filter_run::droppedOnList()
+{
+    write(QStringLiteral("d/f.txt"), "12345");
+    write(QStringLiteral("x.txt"), "ab");
+    startWindow();
+    rg_ZhuChuangKouLei& w = *m_window;
+    rg_VelmoraChaoLieKuang1& list = w.rg_ResultList;
+    list.rg_AddRow(u"old", 0, 1);
+    const QString folder = m_root + QStringLiteral("/d");
+    w.rg_AddDroppedFilesToList({folder, m_root + QStringLiteral("/x.txt")});
+    QCOMPARE(rowNames(list), QStringList({QStringLiteral("d"), QStringLiteral("x.txt")}));
+    QCOMPARE(list.rg_GetRowIcon(0), 1);
+    QCOMPARE(list.rowAt(0).userValue(), qint64(-1));
+    QCOMPARE(list.rg_GetCellText(0, 1), QString());
+    QCOMPARE(list.rg_GetCellText(0, 4), m_root);
+    QCOMPARE(list.rg_GetRowIcon(1), 0);
+    QCOMPARE(list.rowAt(1).userValue(), qint64(2));
+    QCOMPARE(list.rg_GetCellText(1, 1), QStringLiteral("2 B"));
+    QCOMPARE(list.rg_GetCellText(1, 3), QString());
+    QCOMPARE(list.rg_GetColumnTitle(0), QStringLiteral("文件名 (2)"));
+
+    // With the digest column of an earlier run the folder still stands in the folder column.
+    check(w.rg_DupDigestOption);
+    press();
+    QCOMPARE(list.columnCount(), 6);
+    plat::ui::setKeyHeldForTesting(plat::ui::VkControl, true);
+    w.rg_AddDroppedFilesToList({folder + QStringLiteral("/f.txt")});
+    w.rg_AddDroppedFilesToList({m_root + QStringLiteral("/missing")});
+    QCOMPARE(list.rowCount(), 2);
+    QCOMPARE(list.rg_GetCellText(0, 3), QString());
+    QCOMPARE(list.rg_GetCellText(0, 5), folder);
+    QCOMPARE(list.rg_GetColumnTitle(0), QStringLiteral("文件名 (2)"));
+    // A path that is gone counts as a folder and shows the current time.
+    QCOMPARE(list.rg_GetRowIcon(1), 1);
+    const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd"));
+    QVERIFY(list.rg_GetCellText(1, 2).startsWith(now));
+}
+
+void tst_filter_run::stopPressDuringWalk()
+{
+    for (int i = 0; i < 5; ++i)
+        write(QStringLiteral("f%1.txt").arg(i), "x");
+    startWindow();
+    rg_ZhuChuangKouLei& w = *m_window;
+    QString captionAfterPress;
+    g_pumpAction = [&] {
+        // A second press while the run walks.
+        w.rg_StartButton.rg_Clicked.fire(&w.rg_StartButton, 0);
+        captionAfterPress = w.rg_StartButton.rg_GetCaption();
+    };
+    g_pumpWindow = &w;
+    plat::setTickSourceForTesting(&advancingTicks);
+    plat::setPumpForTesting(&pumpWithAction);
+    press();
+    QCOMPARE(captionAfterPress, QStringLiteral("停止中"));
+    // The file in progress is finished, then the walk ends.
+    QCOMPARE(w.rg_ResultList.rowCount(), 1);
+}
+
+void tst_filter_run::closeDuringWalk()
+{
+    for (int i = 0; i < 5; ++i)
+        write(QStringLiteral("f%1.txt").arg(i), "x");
+    const QString ini = m_home->programFolder() + QStringLiteral("/软件配置.ini");
+    rg_startup_class program;
+    QCOMPARE(program.rg_RunStart(), 1);
+    rg_ZhuChuangKouLei& w = program.rg_MainWindow;
+    bool visibleAfterClose = false;
+    g_pumpAction = [&] {
+        w.close();
+        visibleAfterClose = w.isVisible();
+    };
+    g_pumpWindow = &w;
+    plat::setTickSourceForTesting(&advancingTicks);
+    plat::setPumpForTesting(&pumpWithAction);
+    {
+        FolderAnswer answer(m_root);
+        w.rg_StartButton.rg_Clicked.fire(&w.rg_StartButton, 0);
+    }
+    QVERIFY(visibleAfterClose);
+    QVERIFY(!QFileInfo::exists(ini));
+    // The file in progress is finished, then the walk ends.
+    QCOMPARE(w.rg_ResultList.rowCount(), 1);
+    // The window goes once the run has returned, with its settings saved.
+    QTRY_VERIFY(!w.isVisible());
+    QVERIFY(QFileInfo::exists(ini));
+    QVERIFY(!ActiveRuns::anyActive());
+}
+
+void tst_filter_run::cancelledFolderQuestion()
+{
+    write(QStringLiteral("a.txt"), "a");
+    startWindow();
+    rg_ZhuChuangKouLei& w = *m_window;
+    w.rg_ResultList.rg_AddRow(u"kept", 0, 1);
+    w.rg_StartButton.setTagText(QStringLiteral("/before"));
+    FolderAnswer answer{QString()};
+    w.rg_StartButton.rg_Clicked.fire(&w.rg_StartButton, 0);
+    QCOMPARE(answer.asked, 1);
+    QCOMPARE(rowNames(w.rg_ResultList), QStringList{QStringLiteral("kept")});
+    QCOMPARE(w.rg_StartButton.tagText(), QStringLiteral("/before"));
+    QCOMPARE(w.rg_StartButton.rg_GetCaption(), QStringLiteral("开始筛选"));
+}
+
+void tst_filter_run::moveToParent_data()
+{
+    QTest::addColumn<bool>("copy");
+    QTest::newRow("move") << false;
+    QTest::newRow("copy") << true;
+}
+
+// Same names from two sub-folders: nothing is overwritten, the later one gets a free name.
+void tst_filter_run::moveToParent()
+{
+    QFETCH(bool, copy);
+    write(QStringLiteral("a/x.txt"), "from a");
+    write(QStringLiteral("b/x.txt"), "from b");
+    write(QStringLiteral("b/deep/y"), "y");
+    if (copy)
+        write(QStringLiteral("x.txt"), "was there");
+    startWindow();
+    rg_ZhuChuangKouLei& w = *m_window;
+    w.rg_MoveToParentState = 1;
+    w.rg_MoveToParentCount = 0;
+    w.rg_MoveToParentCopyMode = copy ? 1 : 0;
+    w.rg_MoveToParentFolder = m_root + QLatin1Char('/');
+    rg_Velmora_MingLingJi::rg_WenJianLuJingShuZuLei loose;
+    rg_Velmora_MingLingJi::rg_WenJianLuJingShuZuLei folders;
+    folders.rg_AddPath(m_root + QStringLiteral("/a"));
+    folders.rg_AddPath(m_root + QStringLiteral("/b"));
+    w.rg_MoveToParentWalk.rg_WalkFolders(loose, folders, QStringLiteral("*.*"), 0, QString());
+    auto at = [this](const QString& name) { return testsupport::readRaw(plat::joinPath(m_root, name)); };
+    if (copy) {
+        QCOMPARE(at(QStringLiteral("x.txt")), QByteArray("was there"));
+        QCOMPARE(at(QStringLiteral("x (1).txt")), QByteArray("from a"));
+        QCOMPARE(at(QStringLiteral("x (2).txt")), QByteArray("from b"));
+        QCOMPARE(at(QStringLiteral("a/x.txt")), QByteArray("from a"));
+    } else {
+        QCOMPARE(at(QStringLiteral("x.txt")), QByteArray("from a"));
+        QCOMPARE(at(QStringLiteral("x (1).txt")), QByteArray("from b"));
+        QVERIFY(!plat::pathExists(m_root + QStringLiteral("/a/x.txt")));
+        QVERIFY(!plat::pathExists(m_root + QStringLiteral("/b/x.txt")));
+    }
+    QCOMPARE(at(QStringLiteral("y")), QByteArray("y"));
+    QCOMPARE(w.rg_MoveToParentCount, 3);
+    QVERIFY(w.windowTitle().endsWith(QStringLiteral(") 已") +
+                                     (copy ? QStringLiteral("复制 ") : QStringLiteral("移动 ")) +
+                                     QStringLiteral("3 个文件..y")));
+
+    // A file that cannot be moved stays and is not counted; a stop ends the folder.
+    write(QStringLiteral("c/z.txt"), "z");
+    plat::failForTesting(plat::FsOp::Rename, m_root + QStringLiteral("/c"));
+    plat::failForTesting(plat::FsOp::Copy, m_root + QStringLiteral("/c"));
+    plat::failForTesting(plat::FsOp::Read, m_root + QStringLiteral("/c"));
+    folders.rg_Clear();
+    folders.rg_AddPath(m_root + QStringLiteral("/c"));
+    w.rg_MoveToParentWalk.rg_WalkFolders(loose, folders, QStringLiteral("*.*"), 0, QString());
+    plat::clearFailuresForTesting();
+    QCOMPARE(w.rg_MoveToParentCount, 3);
+    QCOMPARE(at(QStringLiteral("c/z.txt")), QByteArray("z"));
+    QVERIFY(!plat::pathExists(m_root + QStringLiteral("/z.txt")));
+}
+
+QTEST_MAIN(tst_filter_run)
+#include "tst_filter_run.moc"
