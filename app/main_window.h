@@ -15,6 +15,7 @@
 #include "platform/regex_object.h"
 #include "platform/ui/control.h"
 #include "platform/ui/static_label.h"
+#include "tools/classify_window.h"
 #include "tools/stats_window.h"
 #include "util/date_time.h"
 #include "web/brand_banner.h"
@@ -160,6 +161,7 @@ public:
     QHash<qint64, QString> rg_DupPathsByIndex;
     QList<qint64> rg_DupIndexList;
     QStringList rg_SimilarQueue;
+    rg_WenJianGuiLeiChuangKouLei rg_ClassifyWindow;    // the embedded file classify window
     rg_WenJianTongJiChuangKouLei rg_StatisticsWindow;  // the embedded file statistics window
     qint32 rg_MoveToParentCopyMode = 0;
     rg_Velmora_MingLingJi::rg_VelmoraBianLiZiMuLuLei rg_MoveToParentWalk;
