@@ -14,6 +14,7 @@
 #include "tree/dir_tree_folders.h"
 #include "tree/folder_browse.h"
 #include "util/date_time.h"
+#include "util/number_format.h"
 #include "util/path_commands.h"
 #include "util/ui/title_hint.h"
 
@@ -179,25 +180,35 @@ void tst_filter_run::press()
 
 void tst_filter_run::digestDuplicates_data()
 {
+    QTest::addColumn<bool>("large");  // larger than one block: first blocks are compared first
     QTest::addColumn<int>("listMode");
     QTest::addColumn<QStringList>("rows");
-    QTest::newRow("only one") << 0 << QStringList{QStringLiteral("b.txt")};
-    QTest::newRow("all") << 1 << QStringList{QStringLiteral("b.txt"), QStringLiteral("a.txt"), QStringLiteral("c.txt")};
-    QTest::newRow("keep one") << 2 << QStringList{QStringLiteral("b.txt"), QStringLiteral("c.txt")};
+    const QStringList all{QStringLiteral("b.txt"), QStringLiteral("a.txt"), QStringLiteral("c.txt")};
+    for (bool large : {false, true}) {
+        const char* size = large ? "large, " : "small, ";
+        QTest::addRow("%sonly one", size) << large << 0 << QStringList{QStringLiteral("b.txt")};
+        QTest::addRow("%sall", size) << large << 1 << all;
+        QTest::addRow("%skeep one", size)
+            << large << 2 << QStringList{QStringLiteral("b.txt"), QStringLiteral("c.txt")};
+    }
 }
 
 // Identical a, b, c; a hard link to a; empty files; a file of their size with other bytes; a
 // file of a size of its own.
 void tst_filter_run::digestDuplicates()
 {
+    QFETCH(bool, large);
     QFETCH(int, listMode);
     QFETCH(QStringList, rows);
-    const QByteArray same("same content");
+    const QByteArray head = large ? QByteArray(9000, 'h') : QByteArray();
+    const QByteArray same = head + "same content";
     for (const char* name : {"a.txt", "b.txt", "c.txt"})
         write(QString::fromLatin1(name), same);
     write(QStringLiteral("e1.txt"), QByteArray());
     write(QStringLiteral("e2.txt"), QByteArray());
-    write(QStringLiteral("f.txt"), QByteArray("SAME CONTENT"));
+    // Of their size: the same first block and another end; another first block.
+    write(QStringLiteral("f.txt"), head + "SAME CONTENT");
+    write(QStringLiteral("f2.txt"), "H" + same.mid(1));
     write(QStringLiteral("g.txt"), QByteArray("other size"));
     QCOMPARE(::link(plat::pathToBytes(m_root + QStringLiteral("/a.txt")).constData(),
                     plat::pathToBytes(m_root + QStringLiteral("/d-link.txt")).constData()),
@@ -215,7 +226,7 @@ void tst_filter_run::digestDuplicates()
         QCOMPARE(w.rg_ResultList.rg_GetCellText(r, 3), md5);
         QCOMPARE(w.rg_ResultList.rg_GetCellText(r, 5), m_root);
         QCOMPARE(w.rg_ResultList.rowAt(r).userValue(), qint64(same.size()));
-        QCOMPARE(w.rg_ResultList.rg_GetCellText(r, 1), QStringLiteral("12 B"));
+        QCOMPARE(w.rg_ResultList.rg_GetCellText(r, 1), rg_Velmora_MingLingJi::rg_FormatByteSize(same.size()));
     }
     QCOMPARE(w.rg_ResultList.rg_GetColumnTitle(0), QStringLiteral("文件名 (%1)").arg(rows.size()));
     QVERIFY(w.windowTitle().contains(QStringLiteral("筛选结束。耗时 ")));
