@@ -103,6 +103,8 @@ private Q_SLOTS:
     void lengthBounds_data();
     void lengthBounds();
     void timeTest();
+    void depthAndWildcards_data();
+    void depthAndWildcards();
     void validationMessages_data();
     void validationMessages();
     void extraColumnAcrossRuns();
@@ -479,6 +481,40 @@ void tst_filter_run::timeTest()
     press();
     QCOMPARE(w.rg_ResultList.rg_GetColumnTitle(2), QStringLiteral("文件时间"));
     QCOMPARE(w.rg_ResultList.rowCount(), 2);
+}
+
+void tst_filter_run::depthAndWildcards_data()
+{
+    QTest::addColumn<int>("depth");  // item index of "读取"
+    QTest::addColumn<QString>("wildcards");
+    QTest::addColumn<QStringList>("rows");
+    QTest::newRow("only the folder") << 0 << QStringLiteral("*.*") << QStringList{QStringLiteral("f0.txt")};
+    QTest::newRow("all levels") << 1 << QStringLiteral("*.*")
+                                << QStringList{QStringLiteral("f0.txt"), QStringLiteral("f1.txt"),
+                                               QStringLiteral("f2.htm"), QStringLiteral("f3.txt")};
+    QTest::newRow("two levels") << 3 << QStringLiteral("*.*")
+                                << QStringList{QStringLiteral("f0.txt"), QStringLiteral("f1.txt"),
+                                               QStringLiteral("f2.htm")};
+    QTest::newRow("wildcards") << 1 << QStringLiteral("*.htm|*3.txt")
+                               << QStringList{QStringLiteral("f2.htm"), QStringLiteral("f3.txt")};
+}
+
+void tst_filter_run::depthAndWildcards()
+{
+    QFETCH(int, depth);
+    QFETCH(QString, wildcards);
+    QFETCH(QStringList, rows);
+    write(QStringLiteral("f0.txt"), "0");
+    write(QStringLiteral("a/f1.txt"), "1");
+    write(QStringLiteral("a/b/f2.htm"), "2");
+    write(QStringLiteral("a/b/c/f3.txt"), "3");
+    startWindow();
+    rg_ZhuChuangKouLei& w = *m_window;
+    w.rg_DepthCombo.rg_SetCurrentIndex(depth);
+    w.rg_FilterCombo.rg_SetText(wildcards);
+    press();
+    QCOMPARE(rowNames(w.rg_ResultList), rows);
+    QCOMPARE(w.rg_StartButton.tagText(), m_root);
 }
 
 void tst_filter_run::validationMessages_data()
