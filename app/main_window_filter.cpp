@@ -169,6 +169,10 @@ struct rg_ZhuChuangKouLei::FilterRun {
     // Files larger than one block, per size and digest of their first block: the file whose whole
     // digest waits until a second file with that first block comes (empty once taken).
     QHash<qint64, QHash<QString, QString>> firstOfBlock;
+    // Rows added since the list was last redrawn, and when that was (tick count).
+    bool redrawDue = false;
+    bool redrawn = false;
+    quint32 lastRedraw = 0;
 
     bool patternMode() const { return matchMode >= 3 && matchMode <= 6; }
     int regexFlags() const { return DeelxFlagMultiLine | (ignoreCase ? DeelxFlagIgnoreCase : 0); }
@@ -234,6 +238,8 @@ void rg_ZhuChuangKouLei::rg_StartFilter(const QStringList& paths)
                 rg_FilterWalk.rg_WalkDroppedPaths(paths, wildcards, recurse, QString());
             else
                 rg_FilterWalk.rg_Walk(folder, wildcards, recurse, QString(), 0, 0);
+            if (run->redrawDue)
+                redrawFilterRows(*run);
             if ((run->dupIndex == 3 || run->dupIndex == 4) && !rg_SimilarQueue.isEmpty() && !closing) {
                 // A stop during the walk ended the listing; what was listed is still compared.
                 rg_FilterWalk.m_stopFlag = 0;
@@ -627,12 +633,25 @@ qint32 rg_ZhuChuangKouLei::filterFolder(rg_VelmoraBianLiZiMuLuLei& walk, rg_WenJ
     if (similarity) {
         rg_StartButton.rg_SetCaption(QStringLiteral("文件列举中 (") + QString::number(rg_SimilarQueue.size()) +
                                      QLatin1Char(')'));
-    } else if (rg_ResultList.rowCount() != rowsBefore) {
-        rg_ResultList.rg_LayoutAndRedraw(0, 1);
-        rg_ResultList.rg_SetColumnTitle(0, QStringLiteral("文件名 (") + QString::number(rg_ResultList.rowCount()) +
-                                               QLatin1Char(')'));
+    } else {
+        if (rg_ResultList.rowCount() != rowsBefore)
+            run.redrawDue = true;
+        // A tree of many small folders would spend its time redrawing the whole list after every
+        // folder: the list follows at most every 200 ms, and once more when the walk has ended.
+        if (run.redrawDue && (!run.redrawn || quint32(plat::tickCount() - run.lastRedraw) >= 200))
+            redrawFilterRows(run);
     }
     return 0;
+}
+
+void rg_ZhuChuangKouLei::redrawFilterRows(FilterRun& run)
+{
+    rg_ResultList.rg_LayoutAndRedraw(0, 1);
+    rg_ResultList.rg_SetColumnTitle(0, QStringLiteral("文件名 (") + QString::number(rg_ResultList.rowCount()) +
+                                           QLatin1Char(')'));
+    run.redrawDue = false;
+    run.redrawn = true;
+    run.lastRedraw = plat::tickCount();
 }
 
 namespace {

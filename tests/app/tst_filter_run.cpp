@@ -514,6 +514,8 @@ void tst_filter_run::depthAndWildcards()
     w.rg_FilterCombo.rg_SetText(wildcards);
     press();
     QCOMPARE(rowNames(w.rg_ResultList), rows);
+    // Rows of later folders are counted too, however soon after the first they came.
+    QCOMPARE(w.rg_ResultList.rg_GetColumnTitle(0), QStringLiteral("文件名 (%1)").arg(rows.size()));
     QCOMPARE(w.rg_StartButton.tagText(), m_root);
 }
 
