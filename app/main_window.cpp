@@ -2,6 +2,7 @@
 
 #include "app/active_runs.h"
 #include "config/control_state_store.h"
+#include "editor/text_editor_window.h"
 #include "platform/ui/qt_clipboard.h"
 #include "platform/ui/scale.h"
 #include "util/shell_commands.h"
@@ -153,7 +154,10 @@ void rg_ZhuChuangKouLei::rg_InitMembers()
 {
     rg_ListIconIds = {512, 513, 514, 515, 516, 517, 508, 516};
     rg_ClashAnswer = -1;
-    rg_ClashDontAsk = rg_ClashAbort = rg_DeleteStop = rg_OperationStop = 0;
+    rg_ClashDontAsk = rg_ClashAbort = 0;
+    rg_DeleteStop = 0;
+    for (auto& stop : rg_OperationStops)
+        stop = 0;
     rg_EditorWindow = nullptr;
     rg_MatchAllKeywords = rg_MatchNoKeyword = 0;
     rg_LengthMin = rg_LengthMax = 0;
@@ -185,6 +189,7 @@ void rg_ZhuChuangKouLei::rg_Destroy()
     m_destroyed = true;
     // Firings already on their way find no target from here on.
     rg_EventReceiver.detachEvents();
+    delete std::exchange(rg_EditorWindow, nullptr);
     ActiveRuns::setAllEndedCallback({});
 }
 
@@ -705,24 +710,6 @@ void rg_ZhuChuangKouLei::rg_OnHeaderClicked(qint32 column)
     rg_ResultList.rg_Sort(kind, column);
 }
 
-void rg_ZhuChuangKouLei::rg_RunResultOperation(QObject* control, qint32 mode)
-{
-    Q_UNUSED(mode)
-    if (control == &rg_StartButton) {
-        rg_StartFilter({});
-    } else if (control == &rg_PasteButton) {
-        rg_KeywordCombo.rg_SetText(plat::clipboardText());
-    } else if (control == &rg_SelectAllButton) {
-        QList<qint32> rows;
-        const qint32 n = rg_ResultList.rowCount();
-        rows.reserve(n);
-        for (qint32 r = 0; r < n; ++r)
-            rows.append(r);
-        rg_ResultList.setSelectedRows(rows);
-        rg_ResultList.rg_LayoutAndRedraw(0, 0);
-    }
-}
-
 void rg_ZhuChuangKouLei::rg_HandleToolButton(qint32 slot) { Q_UNUSED(slot) }
 
 qint32 rg_ZhuChuangKouLei::rg_OnWalkFiles(rg_Velmora_MingLingJi::rg_VelmoraBianLiZiMuLuLei& walk,
@@ -752,29 +739,6 @@ void rg_ZhuChuangKouLei::rg_OnLabelClicked(rg_VelmoraBiaoQian2* label)
     // The name-clash panel's two paths are shown to be checked: a press shows the file itself.
     if (label == &rg_NameClashSourceLabel || label == &rg_NameClashTargetLabel)
         rg_Velmora_MingLingJi::rg_LocateInExplorer(label->tagText());
-}
-
-void rg_ZhuChuangKouLei::rg_OpenRowFile(rg_VelmoraChaoLieKuang1* list, qint32 row)
-{
-    Q_UNUSED(list)
-    Q_UNUSED(row)
-}
-
-void rg_ZhuChuangKouLei::rg_LocateRowFile(rg_VelmoraChaoLieKuang1* list, qint32 row)
-{
-    Q_UNUSED(list)
-    Q_UNUSED(row)
-}
-
-qint32 rg_ZhuChuangKouLei::rg_RenameRowFile(rg_VelmoraChaoLieKuang1* list, qint32 row, qint32 column,
-                                            const QString& oldText, const QString& newText)
-{
-    Q_UNUSED(list)
-    Q_UNUSED(row)
-    Q_UNUSED(column)
-    Q_UNUSED(oldText)
-    Q_UNUSED(newText)
-    return 0;
 }
 
 }  // namespace rg_Quorin_app

@@ -15,6 +15,7 @@
 #include "platform/regex_object.h"
 #include "platform/ui/control.h"
 #include "platform/ui/static_label.h"
+#include "tools/stats_window.h"
 #include "util/date_time.h"
 #include "web/brand_banner.h"
 
@@ -27,6 +28,11 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <vector>
+
+namespace rg_Velmora_GongNengChuangKou {
+class rg_DuoBiaoQianJiShiBenZhuChuangKouLei;
+}
 
 namespace rg_Quorin_app {
 
@@ -117,9 +123,12 @@ public:
     qint32 rg_ClashAnswer = -1;
     qint32 rg_ClashDontAsk = 0;
     qint32 rg_ClashAbort = 0;
-    qint32 rg_DeleteStop = 0;
-    qint32 rg_OperationStop = 0;
-    QWidget* rg_EditorWindow = nullptr;  // the text editor window, created on first use
+    // Stop requests: one per operation of the result rows (open, locate, copy names, copy paths,
+    // export, view), so a nested operation neither clears nor answers the outer one's.
+    std::array<std::atomic<qint32>, 6> rg_OperationStops{};
+    std::atomic<qint32> rg_DeleteStop{0};
+    // The text editor window, created on first use.
+    rg_Velmora_GongNengChuangKou::rg_DuoBiaoQianJiShiBenZhuChuangKouLei* rg_EditorWindow = nullptr;
     // Run state of a filter run.
     rg_Velmora_MingLingJi::rg_VelmoraBianLiZiMuLuLei rg_FilterWalk;
     QStringList rg_Keywords;
@@ -151,6 +160,7 @@ public:
     QHash<qint64, QString> rg_DupPathsByIndex;
     QList<qint64> rg_DupIndexList;
     QStringList rg_SimilarQueue;
+    rg_WenJianTongJiChuangKouLei rg_StatisticsWindow;  // the embedded file statistics window
     qint32 rg_MoveToParentCopyMode = 0;
     rg_Velmora_MingLingJi::rg_VelmoraBianLiZiMuLuLei rg_MoveToParentWalk;
     QString rg_MoveToParentFolder;
@@ -193,15 +203,44 @@ public:
 
     // Clicks on the name-clash panel's labels.
     void rg_OnLabelClicked(rg_VelmoraBiaoQian2* label);
-    // The result rows' handlers; what they do lands with the row operations.
+    // The result rows' handlers: open a row's file, show it in the file manager, rename it.
     virtual void rg_OpenRowFile(rg_VelmoraChaoLieKuang1* list, qint32 row);
     virtual void rg_LocateRowFile(rg_VelmoraChaoLieKuang1* list, qint32 row);
-    // 1 keeps the old cell text.
+    // 0 when the file took the new name; 1 keeps the old cell text.
     virtual qint32 rg_RenameRowFile(rg_VelmoraChaoLieKuang1* list, qint32 row, qint32 column, const QString& oldText,
                                     const QString& newText);
 
-    // Work behind the buttons; operations that later land here do nothing yet.
+    // The column that holds the rows' folders: 4 when the list has five columns, else 5.
+    qint32 rg_FolderColumn() const;
+    // Refills the array with the path of every row, in row order (no prefix).
+    void rg_GetResultPaths(rg_Velmora_MingLingJi::rg_WenJianLuJingShuZuLei& paths);
+    // The path of a row (folder cell joined with the name cell); empty for a row that does not exist.
+    QString rg_GetRowPath(qint32 row) const;
+    // A selected row as an operation finds it when it starts: the operation works on these, not
+    // on row numbers read later, and finds the row again by its key.
+    struct SelectedRow {
+        QString path;
+        QString name;
+        quint64 key = 0;
+        qint32 row = -1;
+    };
+    // The selected rows in selection order.
+    std::vector<SelectedRow> takeSelectedRows() const;
+    // The editor window, created on first use as a window owned by this one and shown when hidden.
+    rg_Velmora_GongNengChuangKou::rg_DuoBiaoQianJiShiBenZhuChuangKouLei* rg_GetTextEditorWindow();
+
+    // Work behind the buttons and check boxes; mode 1 is a right click (the delete forwards it).
     void rg_RunResultOperation(QObject* control, qint32 mode);
+    // One of the six operations on the selected rows, by index (open, locate, copy names, copy
+    // paths, export, view).
+    void rg_RunRowOperation(qint32 index);
+    // To the trash, or permanently.
+    void rg_RunDelete(bool permanent);
+    // Move or copy the selected rows' files to a folder the user chooses.
+    void rg_RunMoveOrCopy(bool move);
+    // The name-clash panel's answers: 0 overwrite, 1 automatic rename, 2 skip; its close button.
+    void rg_AnswerNameClash(qint32 answer);
+    void rg_CloseNameClash();
     virtual void rg_StartFilter(const QStringList& paths);
     virtual void rg_AddDroppedFilesToList(const QStringList& paths);
     void rg_HandleToolButton(qint32 slot);

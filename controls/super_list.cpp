@@ -295,6 +295,7 @@ qint32 rg_VelmoraChaoLieKuang1::insertRowRecord(qint32 index, Row row)
     bool appended;
     {
         std::lock_guard lock(rg_ListLock);
+        row.setKey(++m_lastRowKey);
         const qint32 n = qint32(rg_Rows.size());
         appended = index < 0 || index >= n;
         if (appended) {
@@ -558,9 +559,14 @@ void rg_VelmoraChaoLieKuang1::setSelectedRows(const QList<qint32>& rows)
     {
         std::lock_guard lock(rg_ListLock);
         rg_SelectedRows.clear();
+        rg_SelectedRows.reserve(rows.size());
+        // Selecting all of a few hundred thousand rows stays linear.
+        std::vector<bool> taken(rg_Rows.size());
         for (qint32 r : rows)
-            if (r >= 0 && r < qint32(rg_Rows.size()) && !rg_SelectedRows.contains(r))
+            if (r >= 0 && r < qint32(rg_Rows.size()) && !taken[size_t(r)]) {
+                taken[size_t(r)] = true;
                 rg_SelectedRows.append(r);
+            }
     }
     queueDraw({.selectionOnly = true});
 }

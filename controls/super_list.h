@@ -23,11 +23,13 @@
 #include <QHash>
 #include <QImage>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <atomic>
 #include <climits>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -168,6 +170,22 @@ public:
     qint32 rg_SetRowCheckState(qint32 row, quint8 state, qint32 noRedraw = 0);
     // A copy of the first row; a null row when there are none.
     Row rg_GetFirstRowData() const;
+
+    // --- row keys: every inserted row gets a key of its own that sorting, inserting and
+    // deleting keep, so work that runs while the rows move can still find its rows ------------
+    // 0 when out of range.
+    quint64 rowKey(qint32 row) const;
+    // The row that holds the key, -1 when it is gone; hint is where it is looked for first.
+    qint32 rowOfKey(quint64 key, qint32 hint = -1) const;
+    // Sets a cell of the row that holds the key; 0 when the row is gone.
+    qint32 setCellTextOfKey(quint64 key, qint32 column, const QString& text, qint32 hint = -1);
+    // Removes every row whose key is in the set, in one pass; the selection and the current row
+    // follow the rows that stay. Returns the number of rows removed.
+    qint32 removeRowsOfKeys(const QSet<quint64>& keys);
+    // Calls visit(row index, row) for every row in order, or for the selected rows in their
+    // selection order, all under one hold of the model lock: the visitor must not call the list.
+    void visitRows(const std::function<void(qint32, const Row&)>& visit) const;
+    void visitSelectedRows(const std::function<void(qint32, const Row&)>& visit) const;
 
     // --- cells --------------------------------------------------------------------------------
     // Empty when out of range. With raw given, the text's UTF-16LE bytes go there instead and the
@@ -353,6 +371,7 @@ private:
     // way (-1 once the row is gone).
     qint32 rg_ClickedRow = 0, rg_ClickedColumn = 0;
     qint32 m_appendedFrom = INT_MAX;
+    quint64 m_lastRowKey = 0;
     std::atomic<bool> m_appendRequestPending{false};
     std::atomic<qint32> rg_Shown{0};
 

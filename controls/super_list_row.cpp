@@ -17,6 +17,7 @@ struct SuperListRow::Head {
     quint16 cells;
     quint8 emphasis;
     quint8 check;
+    quint64 key;
 };
 
 struct SuperListRow::Cell {
@@ -29,12 +30,12 @@ struct SuperListRow::Cell {
 namespace {
 constexpr qint32 MaxCells = 0xFFFF;
 
-size_t recordBytes(qint32 cells, quint32 units) { return 24 + size_t(cells) * 16 + size_t(units) * 2; }
+size_t recordBytes(qint32 cells, quint32 units) { return 32 + size_t(cells) * 16 + size_t(units) * 2; }
 }  // namespace
 
 SuperListRow::Head* SuperListRow::allocate(qint32 cells, quint32 units)
 {
-    static_assert(sizeof(Head) == 24 && sizeof(Cell) == 16, "the record layout has no padding");
+    static_assert(sizeof(Head) == 32 && sizeof(Cell) == 16, "the record layout has no padding");
     void* p = std::malloc(recordBytes(cells, units));
     if (!p)
         throw std::bad_alloc();
@@ -46,6 +47,7 @@ SuperListRow::Head* SuperListRow::allocate(qint32 cells, quint32 units)
     h->cells = quint16(cells);
     h->emphasis = 0;
     h->check = 0;
+    h->key = 0;
     return h;
 }
 
@@ -121,6 +123,7 @@ qint32 SuperListRow::selectedIcon() const { return m_d ? m_d->selectedIcon : -1;
 qint64 SuperListRow::userValue() const { return m_d ? m_d->userValue : 0; }
 quint8 SuperListRow::emphasis() const { return m_d ? m_d->emphasis : 0; }
 quint8 SuperListRow::checkState() const { return m_d ? m_d->check : 0; }
+quint64 SuperListRow::key() const { return m_d ? m_d->key : 0; }
 
 void SuperListRow::setIcon(qint32 icon)
 {
@@ -151,6 +154,12 @@ void SuperListRow::setCheckState(quint8 state)
     if (!m_d)
         m_d = allocate(0, 0);
     m_d->check = state;
+}
+void SuperListRow::setKey(quint64 key)
+{
+    if (!m_d)
+        m_d = allocate(0, 0);
+    m_d->key = key;
 }
 
 qint32 SuperListRow::cellCount() const { return m_d ? m_d->cells : 0; }
@@ -192,6 +201,7 @@ bool SuperListRow::setCellText(qint32 cell, QStringView value)
     next->selectedIcon = m_d->selectedIcon;
     next->emphasis = m_d->emphasis;
     next->check = m_d->check;
+    next->key = m_d->key;
     Cell* to = reinterpret_cast<Cell*>(reinterpret_cast<char*>(next) + sizeof(Head));
     char16_t* toText = reinterpret_cast<char16_t*>(to + newCells);
     quint32 at = 0;
@@ -223,8 +233,15 @@ bool SuperListRow::operator==(const SuperListRow& other) const
 {
     if (!m_d || !other.m_d)
         return m_d == other.m_d;
-    const size_t bytes = recordBytes(m_d->cells, m_d->units);
-    return m_d->cells == other.m_d->cells && m_d->units == other.m_d->units && std::memcmp(m_d, other.m_d, bytes) == 0;
+    if (m_d->cells != other.m_d->cells || m_d->units != other.m_d->units)
+        return false;
+    const Head& a = *m_d;
+    const Head& b = *other.m_d;
+    if (a.userValue != b.userValue || a.icon != b.icon || a.selectedIcon != b.selectedIcon ||
+        a.emphasis != b.emphasis || a.check != b.check)
+        return false;
+    const size_t bytes = recordBytes(m_d->cells, m_d->units) - sizeof(Head);
+    return std::memcmp(cells(), other.cells(), bytes) == 0;
 }
 
 }  // namespace rg_VelmoraMingLingJi_ChuangKouZuJian

@@ -5,7 +5,7 @@
 // (its two colours and where its text lies), then the cells' UTF-16 text. Cell texts are stored
 // as they are, so a file name may hold any character, control characters included. A result
 // list holds hundreds of thousands of rows: one allocation per row and a pointer in the list's
-// array keep the cost at about 30 bytes plus 16 per cell beyond the text.
+// array keep the cost at about 40 bytes plus 16 per cell beyond the text.
 #include <QString>
 #include <QStringView>
 
@@ -35,12 +35,16 @@ public:
     // 1: the first cell's text is drawn bold.
     quint8 emphasis() const;
     quint8 checkState() const;
+    // The key the list gave the row when it was inserted: sorting, inserting and deleting rows
+    // keep it, and no two rows of one list share it. 0 for a row that was never in a list.
+    quint64 key() const;
 
     void setIcon(qint32 icon);
     void setSelectedIcon(qint32 icon);
     void setUserValue(qint64 value);
     void setEmphasis(quint8 emphasis);
     void setCheckState(quint8 state);
+    void setKey(quint64 key);
 
     qint32 cellCount() const;
     // Empty text and colours -1 for a cell the row does not have.
@@ -57,6 +61,7 @@ public:
     // Heap bytes of the record (for the benchmark's accounting).
     qsizetype allocatedBytes() const;
 
+    // Equal content; the keys are not compared.
     bool operator==(const SuperListRow& other) const;
 
 private:

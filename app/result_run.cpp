@@ -1,0 +1,50 @@
+#include "app/result_run.h"
+
+#include "platform/clock.h"
+#include "platform/message_box.h"
+#include "util/number_format.h"
+#include "util/ui/title_hint.h"
+
+#include <QApplication>
+#include <QWidget>
+
+namespace rg_Quorin_app {
+
+bool PumpPoints::due()
+{
+    const quint32 now = plat::tickCount();
+    if (m_started && quint32(now - m_last) < 10)
+        return false;
+    m_started = true;
+    m_last = now;
+    return true;
+}
+
+int resultBox(QWidget* owner, const QString& text, int buttons)
+{
+    return plat::messageBox(owner, text, QStringLiteral("信息:"), buttons);
+}
+
+void showButtonProgress(rg_VelmoraMingLingJi_ChuangKouZuJian::rg_VelmoraAnNiu1& button, qint32 percent)
+{
+    button.rg_ProgressPercent = percent;
+    button.rg_SetCaption(QString::number(percent) + QLatin1Char('%'));
+}
+
+QString resultSummary(qint64 count, const QString& verb, qint64 successes, quint32 startTick)
+{
+    return QStringLiteral("共 ") + QString::number(count) + QStringLiteral(" 个文件，") + verb +
+           QStringLiteral("成功了 ") + QString::number(successes) + QStringLiteral(" 个。用时 ") +
+           rg_Velmora_MingLingJi::rg_FormatDuration(qint64(quint32(plat::tickCount() - startTick)));
+}
+
+void endResultRun(rg_VelmoraMingLingJi_ChuangKouZuJian::rg_VelmoraAnNiu1& button, const QString& caption,
+                  const QString& summary)
+{
+    rg_Velmora_MingLingJi::rg_SetTitleHint(summary);
+    QApplication::beep();
+    button.rg_ProgressPercent = 0;
+    button.rg_SetCaption(caption);
+}
+
+}  // namespace rg_Quorin_app
