@@ -265,6 +265,8 @@ private:
     qint32 filterFolder(rg_Velmora_MingLingJi::rg_VelmoraBianLiZiMuLuLei& walk,
                         rg_Velmora_MingLingJi::rg_WenJianLuJingShuZuLei& files, const QString& folder);
     qint32 moveFilesToParent(rg_Velmora_MingLingJi::rg_WenJianLuJingShuZuLei& files);
+    // Redraws the result list and its row count after rows were added.
+    void redrawFilterRows(FilterRun& run);
     // The text of file `index` of the folder's list (at `path`); false when it cannot be read.
     bool fileTextFor(const rg_Velmora_MingLingJi::rg_WenJianLuJingShuZuLei& files, qint32 index, const QString& path,
                      QString& text);

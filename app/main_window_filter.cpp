@@ -85,6 +85,22 @@ private:
     bool m_statted = false;
 };
 
+// Files up to this size are digested whole at once; larger ones first by their first block.
+constexpr qint64 kFirstBlockBytes = 4096;
+
+// The MD5 text of the file's first block.
+plat::ReadStatus firstBlockDigest(const QString& path, QString& hex)
+{
+    QByteArray block;
+    const plat::ReadStatus status = plat::readFileInChunks(path, kFirstBlockBytes, [&block](QByteArrayView chunk) {
+        block = chunk.toByteArray();
+        return false;
+    });
+    if (status == plat::ReadStatus::Ok)
+        hex = rg_GetMd5Hex(block);
+    return status;
+}
+
 // Seconds of the day of a value; unset fields count as -1.
 qint32 secondsOfDay(const rg_VelmoraRiJiShiJianLei& t) { return t.hour() * 3600 + t.minute() * 60 + t.second(); }
 
@@ -150,6 +166,13 @@ struct rg_ZhuChuangKouLei::FilterRun {
     // its first file, whose digest waits until a second file of that size comes (empty once taken).
     QSet<FileId> identities;
     QHash<qint64, QString> firstOfSize;
+    // Files larger than one block, per size and digest of their first block: the file whose whole
+    // digest waits until a second file with that first block comes (empty once taken).
+    QHash<qint64, QHash<QString, QString>> firstOfBlock;
+    // Rows added since the list was last redrawn, and when that was (tick count).
+    bool redrawDue = false;
+    bool redrawn = false;
+    quint32 lastRedraw = 0;
 
     bool patternMode() const { return matchMode >= 3 && matchMode <= 6; }
     int regexFlags() const { return DeelxFlagMultiLine | (ignoreCase ? DeelxFlagIgnoreCase : 0); }
@@ -215,6 +238,8 @@ void rg_ZhuChuangKouLei::rg_StartFilter(const QStringList& paths)
                 rg_FilterWalk.rg_WalkDroppedPaths(paths, wildcards, recurse, QString());
             else
                 rg_FilterWalk.rg_Walk(folder, wildcards, recurse, QString(), 0, 0);
+            if (run->redrawDue)
+                redrawFilterRows(*run);
             if ((run->dupIndex == 3 || run->dupIndex == 4) && !rg_SimilarQueue.isEmpty() && !closing) {
                 // A stop during the walk ended the listing; what was listed is still compared.
                 rg_FilterWalk.m_stopFlag = 0;
@@ -532,29 +557,51 @@ qint32 rg_ZhuChuangKouLei::filterFolder(rg_VelmoraBianLiZiMuLuLei& walk, rg_WenJ
                 return;  // another path of a file already counted
             run.identities.insert(id);
             if (run.dupIndex == 1) {
-                // A file of a size not seen before cannot have a digest seen before: it is digested
-                // only when a second file of its size comes.
+                // Whole digests are taken only where they can meet: a file whose size, or whose
+                // first block among the files of its size, is new cannot have a digest seen
+                // before. Its digest waits until a second file of its kind comes; the rows and their
+                // order stay those of digesting every file.
+                auto countWhole = [&](const QString& path, QString& hex, QString& firstToo) {
+                    if (md5HexOfFile(path, hex) != plat::ReadStatus::Ok) {
+                        ++run.unreadable;
+                        return false;
+                    }
+                    return countDuplicate(rg_DigestCounts, rg_DigestFirstPaths, hex, path, run.listMode, firstToo);
+                };
                 auto first = run.firstOfSize.find(size);
                 if (first == run.firstOfSize.end()) {
                     run.firstOfSize.insert(size, file.path());
                     return;
                 }
-                if (!first.value().isEmpty()) {
-                    const QString firstPath = std::exchange(first.value(), QString());
-                    QString firstDigest;
-                    if (md5HexOfFile(firstPath, firstDigest) == plat::ReadStatus::Ok) {
-                        QString unused;
-                        countDuplicate(rg_DigestCounts, rg_DigestFirstPaths, firstDigest, firstPath, run.listMode,
-                                       unused);
-                    } else {
-                        ++run.unreadable;
+                const QString waiting = std::exchange(first.value(), QString());
+                if (size > kFirstBlockBytes) {
+                    QHash<QString, QString>& blocks = run.firstOfBlock[size];
+                    QString key;
+                    if (!waiting.isEmpty()) {
+                        if (firstBlockDigest(waiting, key) == plat::ReadStatus::Ok)
+                            blocks.insert(key, waiting);
+                        else
+                            ++run.unreadable;
                     }
+                    if (firstBlockDigest(file.path(), key) != plat::ReadStatus::Ok) {
+                        ++run.unreadable;
+                        return;
+                    }
+                    auto sameBlock = blocks.find(key);
+                    if (sameBlock == blocks.end()) {
+                        blocks.insert(key, file.path());
+                        return;
+                    }
+                    const QString blockWaiting = std::exchange(sameBlock.value(), QString());
+                    if (!blockWaiting.isEmpty()) {
+                        QString hex, unused;
+                        countWhole(blockWaiting, hex, unused);
+                    }
+                } else if (!waiting.isEmpty()) {
+                    QString hex, unused;
+                    countWhole(waiting, hex, unused);
                 }
-                if (md5HexOfFile(file.path(), digest) != plat::ReadStatus::Ok) {
-                    ++run.unreadable;
-                    return;
-                }
-                if (!countDuplicate(rg_DigestCounts, rg_DigestFirstPaths, digest, file.path(), run.listMode, firstToo))
+                if (!countWhole(file.path(), digest, firstToo))
                     return;
             } else if (!countDuplicate(rg_SizeCounts, rg_SizeFirstPaths, size, file.path(), run.listMode, firstToo)) {
                 return;
@@ -586,12 +633,25 @@ qint32 rg_ZhuChuangKouLei::filterFolder(rg_VelmoraBianLiZiMuLuLei& walk, rg_WenJ
     if (similarity) {
         rg_StartButton.rg_SetCaption(QStringLiteral("文件列举中 (") + QString::number(rg_SimilarQueue.size()) +
                                      QLatin1Char(')'));
-    } else if (rg_ResultList.rowCount() != rowsBefore) {
-        rg_ResultList.rg_LayoutAndRedraw(0, 1);
-        rg_ResultList.rg_SetColumnTitle(0, QStringLiteral("文件名 (") + QString::number(rg_ResultList.rowCount()) +
-                                               QLatin1Char(')'));
+    } else {
+        if (rg_ResultList.rowCount() != rowsBefore)
+            run.redrawDue = true;
+        // A tree of many small folders would spend its time redrawing the whole list after every
+        // folder: the list follows at most every 200 ms, and once more when the walk has ended.
+        if (run.redrawDue && (!run.redrawn || quint32(plat::tickCount() - run.lastRedraw) >= 200))
+            redrawFilterRows(run);
     }
     return 0;
+}
+
+void rg_ZhuChuangKouLei::redrawFilterRows(FilterRun& run)
+{
+    rg_ResultList.rg_LayoutAndRedraw(0, 1);
+    rg_ResultList.rg_SetColumnTitle(0, QStringLiteral("文件名 (") + QString::number(rg_ResultList.rowCount()) +
+                                           QLatin1Char(')'));
+    run.redrawDue = false;
+    run.redrawn = true;
+    run.lastRedraw = plat::tickCount();
 }
 
 namespace {

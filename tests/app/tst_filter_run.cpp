@@ -14,6 +14,7 @@
 #include "tree/dir_tree_folders.h"
 #include "tree/folder_browse.h"
 #include "util/date_time.h"
+#include "util/number_format.h"
 #include "util/path_commands.h"
 #include "util/ui/title_hint.h"
 
@@ -102,6 +103,8 @@ private Q_SLOTS:
     void lengthBounds_data();
     void lengthBounds();
     void timeTest();
+    void depthAndWildcards_data();
+    void depthAndWildcards();
     void validationMessages_data();
     void validationMessages();
     void extraColumnAcrossRuns();
@@ -179,25 +182,35 @@ void tst_filter_run::press()
 
 void tst_filter_run::digestDuplicates_data()
 {
+    QTest::addColumn<bool>("large");  // larger than one block: first blocks are compared first
     QTest::addColumn<int>("listMode");
     QTest::addColumn<QStringList>("rows");
-    QTest::newRow("only one") << 0 << QStringList{QStringLiteral("b.txt")};
-    QTest::newRow("all") << 1 << QStringList{QStringLiteral("b.txt"), QStringLiteral("a.txt"), QStringLiteral("c.txt")};
-    QTest::newRow("keep one") << 2 << QStringList{QStringLiteral("b.txt"), QStringLiteral("c.txt")};
+    const QStringList all{QStringLiteral("b.txt"), QStringLiteral("a.txt"), QStringLiteral("c.txt")};
+    for (bool large : {false, true}) {
+        const char* size = large ? "large, " : "small, ";
+        QTest::addRow("%sonly one", size) << large << 0 << QStringList{QStringLiteral("b.txt")};
+        QTest::addRow("%sall", size) << large << 1 << all;
+        QTest::addRow("%skeep one", size)
+            << large << 2 << QStringList{QStringLiteral("b.txt"), QStringLiteral("c.txt")};
+    }
 }
 
 // Identical a, b, c; a hard link to a; empty files; a file of their size with other bytes; a
 // file of a size of its own.
 void tst_filter_run::digestDuplicates()
 {
+    QFETCH(bool, large);
     QFETCH(int, listMode);
     QFETCH(QStringList, rows);
-    const QByteArray same("same content");
+    const QByteArray head = large ? QByteArray(9000, 'h') : QByteArray();
+    const QByteArray same = head + "same content";
     for (const char* name : {"a.txt", "b.txt", "c.txt"})
         write(QString::fromLatin1(name), same);
     write(QStringLiteral("e1.txt"), QByteArray());
     write(QStringLiteral("e2.txt"), QByteArray());
-    write(QStringLiteral("f.txt"), QByteArray("SAME CONTENT"));
+    // Of their size: the same first block and another end; another first block.
+    write(QStringLiteral("f.txt"), head + "SAME CONTENT");
+    write(QStringLiteral("f2.txt"), "H" + same.mid(1));
     write(QStringLiteral("g.txt"), QByteArray("other size"));
     QCOMPARE(::link(plat::pathToBytes(m_root + QStringLiteral("/a.txt")).constData(),
                     plat::pathToBytes(m_root + QStringLiteral("/d-link.txt")).constData()),
@@ -215,7 +228,7 @@ void tst_filter_run::digestDuplicates()
         QCOMPARE(w.rg_ResultList.rg_GetCellText(r, 3), md5);
         QCOMPARE(w.rg_ResultList.rg_GetCellText(r, 5), m_root);
         QCOMPARE(w.rg_ResultList.rowAt(r).userValue(), qint64(same.size()));
-        QCOMPARE(w.rg_ResultList.rg_GetCellText(r, 1), QStringLiteral("12 B"));
+        QCOMPARE(w.rg_ResultList.rg_GetCellText(r, 1), rg_Velmora_MingLingJi::rg_FormatByteSize(same.size()));
     }
     QCOMPARE(w.rg_ResultList.rg_GetColumnTitle(0), QStringLiteral("文件名 (%1)").arg(rows.size()));
     QVERIFY(w.windowTitle().contains(QStringLiteral("筛选结束。耗时 ")));
@@ -468,6 +481,42 @@ void tst_filter_run::timeTest()
     press();
     QCOMPARE(w.rg_ResultList.rg_GetColumnTitle(2), QStringLiteral("文件时间"));
     QCOMPARE(w.rg_ResultList.rowCount(), 2);
+}
+
+void tst_filter_run::depthAndWildcards_data()
+{
+    QTest::addColumn<int>("depth");  // item index of "读取"
+    QTest::addColumn<QString>("wildcards");
+    QTest::addColumn<QStringList>("rows");
+    QTest::newRow("only the folder") << 0 << QStringLiteral("*.*") << QStringList{QStringLiteral("f0.txt")};
+    QTest::newRow("all levels") << 1 << QStringLiteral("*.*")
+                                << QStringList{QStringLiteral("f0.txt"), QStringLiteral("f1.txt"),
+                                               QStringLiteral("f2.htm"), QStringLiteral("f3.txt")};
+    QTest::newRow("two levels") << 3 << QStringLiteral("*.*")
+                                << QStringList{QStringLiteral("f0.txt"), QStringLiteral("f1.txt"),
+                                               QStringLiteral("f2.htm")};
+    QTest::newRow("wildcards") << 1 << QStringLiteral("*.htm|*3.txt")
+                               << QStringList{QStringLiteral("f2.htm"), QStringLiteral("f3.txt")};
+}
+
+void tst_filter_run::depthAndWildcards()
+{
+    QFETCH(int, depth);
+    QFETCH(QString, wildcards);
+    QFETCH(QStringList, rows);
+    write(QStringLiteral("f0.txt"), "0");
+    write(QStringLiteral("a/f1.txt"), "1");
+    write(QStringLiteral("a/b/f2.htm"), "2");
+    write(QStringLiteral("a/b/c/f3.txt"), "3");
+    startWindow();
+    rg_ZhuChuangKouLei& w = *m_window;
+    w.rg_DepthCombo.rg_SetCurrentIndex(depth);
+    w.rg_FilterCombo.rg_SetText(wildcards);
+    press();
+    QCOMPARE(rowNames(w.rg_ResultList), rows);
+    // Rows of later folders are counted too, however soon after the first they came.
+    QCOMPARE(w.rg_ResultList.rg_GetColumnTitle(0), QStringLiteral("文件名 (%1)").arg(rows.size()));
+    QCOMPARE(w.rg_StartButton.tagText(), m_root);
 }
 
 void tst_filter_run::validationMessages_data()
