@@ -28,6 +28,8 @@
 
 namespace rg_Quorin_app {
 
+class rg_DuoBiaoQianJiShiBenZhuChuangKouLei;
+
 using namespace rg_VelmoraMingLingJi_ChuangKouZuJian;
 
 class rg_ZhuChuangKouLei : public plat::ui::Control {
@@ -117,7 +119,7 @@ public:
     qint32 rg_ClashAbort = 0;
     qint32 rg_DeleteStop = 0;
     qint32 rg_OperationStop = 0;
-    QWidget* rg_EditorWindow = nullptr;  // the text editor window, created on first use
+    rg_DuoBiaoQianJiShiBenZhuChuangKouLei* rg_EditorWindow = nullptr;  // the text editor, created on first use
     // Run state of a filter run.
     rg_Velmora_MingLingJi::rg_VelmoraBianLiZiMuLuLei rg_FilterWalk;
     QStringList rg_Keywords;
@@ -151,6 +153,9 @@ public:
     QString rg_MoveToParentFolder;
     qint32 rg_MoveToParentState = 0;
     qint32 rg_MoveToParentCount = 0;
+
+    // The one text editor: created on first use as a window owned by this one, shown when hidden.
+    rg_DuoBiaoQianJiShiBenZhuChuangKouLei* rg_GetTextEditorWindow();
 
     // Creates the top-level window at the design client size times the scale.
     bool rg_CreateMainWindow();
