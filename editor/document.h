@@ -65,8 +65,20 @@ public:
     void rg_EvaluateCurrentLine(qint32 character);
     void rg_EvaluateSelection();
 
+    // The last reading ended at a zero byte or held bytes that did not decode: saving over that
+    // file asks first.
+    bool m_readIncomplete = false;
+    QString m_readPath;
+
+    // "\r\n", "\n" or "\r" by the line-break type.
+    QString lineBreakText() const;
+    // "=" and the value at two decimals, with the full value in brackets when that rounded it.
+    static QString valueText(double value);
+
 private:
     void rg_CreateEditBox();
+    // The normalised expression of the piece and its value text; false for no expression.
+    bool evaluatePiece(const QString& piece, QString& out);
 
     rg_DuoBiaoQianJiShiBenZhuChuangKouLei* m_window;
     QPointer<Box> m_box;

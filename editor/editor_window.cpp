@@ -2,13 +2,17 @@
 
 #include "engine/encodings.h"
 #include "engine/ui/file_drop.h"
+#include "platform/clock.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
 #include "platform/message_box.h"
+#include "platform/paths.h"
 #include "platform/ui/font_service.h"
 #include "platform/ui/scale.h"
 #include "util/editor_handover.h"
+#include "util/number_format.h"
 #include "util/path_commands.h"
+#include "util/ui/save_file_dialog.h"
 #include "util/ui/title_hint.h"
 
 #include <QApplication>
@@ -509,47 +513,277 @@ void rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_UpdateAfterClose()
 
 // --- loading, saving, status bar ---------------------------------------------------------------------
 
+namespace {
+
+// Why a file could not be read, for the message.
+QString readFailureReason(const TextStatus& status, const QString& encoding)
+{
+    switch (status.read) {
+    case plat::ReadStatus::Missing:
+        return QStringLiteral("文件不存在");
+    case plat::ReadStatus::NotRegularFile:
+        return QStringLiteral("不是普通文件");
+    case plat::ReadStatus::TooLarge:
+        return QStringLiteral("文件大于 256 MB");
+    case plat::ReadStatus::Unreadable:
+        return QStringLiteral("无法读取：") + plat::lastErrorText();
+    case plat::ReadStatus::Ok:
+        break;
+    }
+    return QStringLiteral("没有能转换编码“") + encoding + QStringLiteral("”的转换器");
+}
+
+bool isUnicodeName(const QString& encoding)
+{
+    return encoding == QLatin1String("UTF-8") || encoding == QLatin1String("UTF-16") ||
+           encoding == QLatin1String("UTF-16LE") || encoding == QLatin1String("UTF-16BE");
+}
+
+// The box's whole text, read in place.
+QString boxText(rg_DuoBiaoQianJiShiBenZhuChuangKouLei::Box* box)
+{
+    using Box = rg_DuoBiaoQianJiShiBenZhuChuangKouLei::Box;
+    const long length = box->SendScintilla(Box::SCI_GETTEXTLENGTH);
+    const auto* bytes = reinterpret_cast<const char*>(box->SendScintilla(Box::SCI_GETCHARACTERPOINTER));
+    return bytes ? QString::fromUtf8(bytes, length) : QString();
+}
+
+}  // namespace
+
+void rg_DuoBiaoQianJiShiBenZhuChuangKouLei::updateEncodingMarks(const rg_JiShiBenWenDang* document)
+{
+    const QString& name = document->rg_EncodingName;
+    const bool bom = document->rg_Bom != 0;
+    const bool utf16le = name == QLatin1String("UTF-16LE") || name == QLatin1String("UTF-16");
+    rg_TabMenu.setItemChecked(20068, document->rg_LineBreakType == 0);
+    rg_TabMenu.setItemChecked(20069, document->rg_LineBreakType == 1);
+    rg_TabMenu.setItemChecked(20070, document->rg_LineBreakType == 2);
+    rg_TabMenu.setItemChecked(20001, !isUnicodeName(name));
+    rg_TabMenu.setItemChecked(20002, name == QLatin1String("UTF-8") && !bom);
+    rg_TabMenu.setItemChecked(20003, name == QLatin1String("UTF-8") && bom);
+    rg_TabMenu.setItemChecked(20026, utf16le && !bom);
+    rg_TabMenu.setItemChecked(20004, utf16le && bom);
+    rg_TabMenu.setItemChecked(20027, name == QLatin1String("UTF-16BE") && !bom);
+    rg_TabMenu.setItemChecked(20005, name == QLatin1String("UTF-16BE") && bom);
+}
+
 qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_LoadDocument(rg_JiShiBenWenDang* document, const QString& encoding,
                                                               qint32 forced, qint32 quiet)
 {
-    Q_UNUSED(encoding)
     Box* box = document ? document->rg_EditBox() : nullptr;
     if (!box)
         return 0;
-    if (!quiet)
+    if (!quiet) {
+        rg_TabMenu.setItemChecked(rg_YouJiBiaoQianCaiChanLei::WrapLines, box->SendScintilla(Box::SCI_GETWRAPMODE) == 2);
         box->setFocus();
+    }
     if (document->rg_LoadState != 0) {
         if (!forced)
-            return 1;
+            return finishLoad(document, quiet);
         if (!existingPath(document->rg_Path))
             return 0;
     }
     if (existingPath(document->rg_Path)) {
-        // A file's text is not read here: the box stays read-only, and saving writes nothing.
-        box->SendScintilla(Box::SCI_SETREADONLY, 1);
-        return 0;
+        const quint32 t0 = plat::tickCount();
+        QString name = encoding;
+        bool mark = false;
+        TextStatus status;
+        QByteArray block;
+        rg_DecodeTextBytes(block, document->rg_Path, name, mark, nullptr, QString(), &status);
+        if (!status.ok()) {
+            // Unreadable is not empty: the document keeps what it had, and a box that never held
+            // the file's text stays read-only, so no save can write it over the file.
+            block.clear();
+            if (document->rg_LoadState == 0)
+                box->SendScintilla(Box::SCI_SETREADONLY, 1);
+            if (!quiet)
+                rg_UpdateStatusBar(document, 0);
+            plat::messageBox(promptOwner(),
+                             QStringLiteral("读入失败：") + document->rg_Path + QStringLiteral("\r\n") +
+                                 readFailureReason(status, name),
+                             QStringLiteral("信息:"), plat::MbOk | plat::MbIconInformation);
+            return 0;
+        }
+        QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(block.constData()), block.size() / 2);
+        block = QByteArray();
+        document->rg_LoadState = 0;
+        document->rg_EncodingName = name;
+        document->rg_Bom = mark ? 1 : 0;
+        document->m_readIncomplete = status.cutAtZero || text.contains(QChar(QChar::ReplacementCharacter));
+        document->m_readPath = document->rg_Path;
+        if (text.contains(QLatin1String("\r\n")))
+            document->rg_LineBreakType = 0;
+        else if (text.contains(QLatin1Char('\n')))
+            document->rg_LineBreakType = 1;
+        else if (text.contains(QLatin1Char('\r')))
+            document->rg_LineBreakType = 2;
+        else
+            document->rg_LineBreakType = 0;
+        static constexpr long EolModes[] = {Box::SC_EOL_CRLF, Box::SC_EOL_LF, Box::SC_EOL_CR};
+        box->SendScintilla(Box::SCI_SETEOLMODE, EolModes[document->rg_LineBreakType]);
+        document->rg_ReadTime = qint64(plat::tickCount() - t0);
+        if (!quiet)
+            rg_UpdateStatusBar(document, 1);
+        const quint32 t1 = plat::tickCount();
+        if (box->SendScintilla(Box::SCI_GETWRAPMODE) == 2 && text.size() > 10485760) {
+            box->SendScintilla(Box::SCI_SETWRAPMODE, 0);
+            rg_TabMenu.setItemChecked(rg_YouJiBiaoQianCaiChanLei::WrapLines, false);
+        }
+        QByteArray utf8 = text.toUtf8();
+        text = QString();
+        box->SendScintilla(Box::SCI_SETREADONLY, 0UL);
+        box->SendScintilla(Box::SCI_SETUNDOCOLLECTION, 0UL);
+        box->SendScintilla(Box::SCI_SETTEXT, 0UL, utf8.constData());
+        box->SendScintilla(Box::SCI_SETUNDOCOLLECTION, 1);
+        utf8 = QByteArray();
+        document->rg_DisplayTime = qint64(plat::tickCount() - t1);
     }
     box->SendScintilla(Box::SCI_SETREADONLY, 0UL);
     document->rg_LoadState = 1;
     box->SendScintilla(Box::SCI_SETSAVEPOINT);
     box->SendScintilla(Box::SCI_EMPTYUNDOBUFFER);
+    if (forced)
+        rg_UpdateTabCaption(document->rg_Path, 1);
+    return finishLoad(document, quiet);
+}
+
+qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::finishLoad(rg_JiShiBenWenDang* document, qint32 quiet)
+{
+    if (quiet)
+        return 1;
+    rg_UpdateStatusBar(document, 0);
+    updateEncodingMarks(document);
     return 1;
 }
 
 qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_SaveDocument(rg_JiShiBenWenDang* document, qint32 saveAs,
                                                               qint32 deferLayout, const QString& targetFolder)
 {
-    Q_UNUSED(document)
-    Q_UNUSED(saveAs)
-    Q_UNUSED(deferLayout)
-    Q_UNUSED(targetFolder)
-    return 0;
+    m_lastSaveError.clear();
+    if (!document || !document->rg_EditBox())
+        return 0;
+    const QPointer<rg_JiShiBenWenDang> guard(document);
+    if (saveAs && document->rg_LoadState == 0)
+        rg_LoadDocument(document, QString(), 0, 1);
+    if (document->rg_LoadState == 0)
+        return 1;
+    if (!saveAs && document->rg_LoadState == 1 && existingPath(document->rg_Path))
+        return 1;
+    QString path = document->rg_Path;
+    if (saveAs || !existingPath(path)) {
+        if (saveAs && !targetFolder.isEmpty()) {
+            QString name = rg_GetFileName(path);
+            if (!name.contains(QLatin1Char('.')))
+                name += QStringLiteral(".txt");
+            path = plat::joinPath(targetFolder, name);
+        } else {
+            const qint32 index = indexOfDocument(document);
+            if (index != rg_TabStrip.rg_CurrentIndex)
+                rg_ActivateTab(index, 1);
+            if (!guard || document->isRetired())
+                return 0;
+            const QString title = (saveAs ? QStringLiteral("另存为") : QStringLiteral("保存")) +
+                                  QStringLiteral("文档：") + rg_GetFileName(document->rg_Path);
+            if (!rg_AskSaveFileName(this, path, QStringLiteral("txt文件|*.txt|html文件|*.html|全部文件|*.*"), title))
+                return 2;
+            if (!guard || document->isRetired())
+                return 0;
+        }
+    }
+    QString encoding = document->rg_EncodingName.isEmpty() ? QStringLiteral("ANSI") : document->rg_EncodingName;
+    const QString name = rg_GetFileName(path);
+    const auto confirm = [this](const QString& text) {
+        return plat::messageBox(promptOwner(), text, QStringLiteral("保存文档"),
+                                plat::MbYesNo | plat::MbIconQuestion) == plat::IdYes;
+    };
+    // Never over a file that was not read whole without asking first.
+    if (document->m_readIncomplete && path == document->m_readPath &&
+        !confirm(
+            QStringLiteral("文档【") + name +
+            QStringLiteral("】没有完整读入（有无法解码的字节或空字符），保存会改变或截去原文件的内容。仍然保存吗？")))
+        return 2;
+    Box* box = document->rg_EditBox();
+    const QString text = boxText(box);
+    QByteArray bytes;
+    bool encoded = false;
+    if (!isUnicodeName(encoding) && !text.contains(QChar(0))) {
+        // Encoded once: the characters the charset lacks are known before anything is written.
+        bytes = QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+        QString source = QStringLiteral("UTF-16LE");
+        QString target = encoding;
+        bool lossy = false;
+        if (!rg_ConvertEncoding(bytes, source, target, 0, QString(), &lossy)) {
+            m_lastSaveError = QStringLiteral("没有能转换编码“") + encoding + QStringLiteral("”的转换器");
+            return 0;
+        }
+        if (lossy &&
+            !confirm(QStringLiteral("文档【") + name + QStringLiteral("】中有 ") + encodingDisplayName(document) +
+                     QStringLiteral(" 无法表示的字符，保存后会变成“?”。仍然保存吗？")))
+            return 2;
+        if (!guard || document->isRetired())
+            return 0;
+        if (document->rg_Bom)
+            bytes.prepend(rg_GetEncodingBom(target, true));
+        encoded = true;
+    }
+    if (path != document->rg_Path) {
+        document->rg_Path = path;
+        rg_RecentFiles << path;
+    }
+    document->rg_EncodingName = encoding;
+    const QString folder = rg_GetParentPath(path);
+    bool written = false;
+    if (!folder.isEmpty() && !plat::statPath(folder).isDir() && !plat::makeFolderChain(folder))
+        written = false;
+    else if (encoded)
+        written = plat::writeDocument(path, bytes);
+    else
+        written = rg_WriteTextInEncoding(text, path, encoding, document->rg_Bom != 0);
+    if (!written) {
+        m_lastSaveError = plat::lastErrorText();
+        return 0;
+    }
+    document->m_readIncomplete = false;
+    if (!document->boxVisible())
+        document->rg_LoadState = 1;
+    const qint32 index = indexOfDocument(document);
+    rg_TabStrip.rg_SetTab(index, rg_GetFileName(path), deferLayout, rg_GetTabIcon(path), TabIconScale);
+    box->SendScintilla(Box::SCI_SETSAVEPOINT);
+    return 1;
+}
+
+QString rg_DuoBiaoQianJiShiBenZhuChuangKouLei::encodingDisplayName(const rg_JiShiBenWenDang* document) const
+{
+    if (document->rg_EncodingName.isEmpty())
+        return rg_GetCodePageName(plat::systemCodePage());
+    return document->rg_EncodingName + (document->rg_Bom ? QStringLiteral(" BOM") : QString());
 }
 
 void rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_UpdateStatusBar(rg_JiShiBenWenDang* document, qint32 timingsOnly)
 {
-    Q_UNUSED(document)
-    Q_UNUSED(timingsOnly)
+    if (!document || !rg_StatusBar)
+        return;
+    QString timing;
+    if (document->rg_ReadTime >= 0) {
+        timing = QStringLiteral("读入 ") + rg_FormatDuration(document->rg_ReadTime);
+        if (document->rg_DisplayTime >= 0)
+            timing += QStringLiteral(", 显示 ") + rg_FormatDuration(document->rg_DisplayTime);
+    }
+    if (!timing.isEmpty())
+        timing += QStringLiteral(", ");
+    m_statusParts[6]->setText(timing + document->rg_Path);
+    if (timingsOnly)
+        return;
+    m_statusParts[0]->setText(QStringLiteral("位置") + QString::number(document->rg_CaretPosition) +
+                              QStringLiteral(", 列位置") + QString::number(document->rg_CaretColumn));
+    static const QString States[] = {QStringLiteral("未加载"), QStringLiteral("未修改"), QStringLiteral("已修改")};
+    m_statusParts[1]->setText(States[std::clamp(document->rg_LoadState, 0, 2)]);
+    static const QString Breaks[] = {QStringLiteral("Win(\\r\\n)"), QStringLiteral("Unix(\\n)"),
+                                     QStringLiteral("Mac(\\r)")};
+    m_statusParts[2]->setText(Breaks[std::clamp(document->rg_LineBreakType, 0, 2)]);
+    m_statusParts[3]->setText(rg_FormatLargeCount(document->rg_ByteCount) + QStringLiteral("字节"));
+    m_statusParts[4]->setText(QStringLiteral("共") + QString::number(document->rg_LineCount) + QStringLiteral("行"));
+    m_statusParts[5]->setText(encodingDisplayName(document));
 }
 
 // --- first show and window messages ------------------------------------------------------------------

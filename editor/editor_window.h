@@ -7,6 +7,7 @@
 #include "controls/tab_strip.h"
 #include "editor/document.h"
 #include "editor/editor_menu.h"
+#include "editor/expression_evaluator.h"
 #include "platform/event.h"
 
 #include <QMap>
@@ -52,6 +53,7 @@ public:
     QMap<qint32, QString> rg_RecentMenuMap;
     rg_YouJiBiaoQianCaiChanLei rg_TabMenu;
     rg_JiShiBenWenDang* rg_RememberedDocument = nullptr;
+    rg_Velmora_MingLingJi::rg_VelmoraShuZhiBiaoDaShiYunSuanLei rg_Evaluator;
 
     // --- window ---------------------------------------------------------------------------------
     // Creates the window with the client size in pixels, owned by owner (nullptr: standalone),
@@ -93,6 +95,10 @@ public:
     qint32 rg_SaveDocument(rg_JiShiBenWenDang* document, qint32 saveAs, qint32 deferLayout,
                            const QString& targetFolder);
     void rg_UpdateStatusBar(rg_JiShiBenWenDang* document, qint32 timingsOnly);
+    // Why the last save of this window wrote nothing (the system's reason); empty after a success.
+    QString lastSaveError() const { return m_lastSaveError; }
+    // The encoding as the status bar names it.
+    QString encodingDisplayName(const rg_JiShiBenWenDang* document) const;
 
     // --- first show and window messages ---------------------------------------------------------
     qint32 rg_InitOnFirstShow();
@@ -118,12 +124,15 @@ private:
     // The owner of the prompts: the main window when there is one.
     QWidget* promptOwner();
     void removeDocumentAt(qint32 index, qint32 deferLayout);
+    qint32 finishLoad(rg_JiShiBenWenDang* document, qint32 quiet);
+    void updateEncodingMarks(const rg_JiShiBenWenDang* document);
     qint32 onTabDoubleClicked(qint32 index);
 
     std::array<QLabel*, StatusParts> m_statusParts{};
     std::unique_ptr<rg_Velmora_MingLingJi::rg_VelmoraWenJianTuoFangLei> m_drop;
     QStringList m_dropped;
     bool m_created = false;
+    QString m_lastSaveError;
 };
 
 }  // namespace rg_Quorin_app

@@ -135,6 +135,10 @@ void rg_HuoHuaBianJiKuangYouJianCaiChanLei::rg_ExecuteCommand(rg_VelmoraHuoHuaBi
 rg_VelmoraHuoHuaBianJiKuang1::rg_VelmoraHuoHuaBianJiKuang1(QWidget* parent) : QsciScintillaBase(parent)
 {
     setContextMenuPolicy(Qt::DefaultContextMenu);
+    // No lexer styles the text: a document without style bytes takes half the memory.
+    const long document = SendScintilla(SCI_CREATEDOCUMENT, 0UL, long(SC_DOCUMENTOPTION_STYLES_NONE));
+    SendScintilla(SCI_SETDOCPOINTER, 0UL, document);
+    SendScintilla(SCI_RELEASEDOCUMENT, 0UL, document);
     connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int updated) { rg_UpdateLineNumberMargin(updated); });
     connect(this, &QsciScintillaBase::SCN_SAVEPOINTREACHED, this, [this] { rg_SavePointReached.fire(this); });
     connect(this, &QsciScintillaBase::SCN_SAVEPOINTLEFT, this, [this] { rg_SavePointLeft.fire(this); });

@@ -132,7 +132,12 @@ void tst_editor_window::accessorCreatesOnceAndShowsAgain()
     QCOMPARE(editor->rg_TabMenu.itemCaption(20007), QStringLiteral("重新读入按 ANSI (GBK)"));
     QCOMPARE(editorsOf(main), 1);
     // The status bar's seven parts with their widths (unscaled) and creation texts.
-    QCOMPARE(editor->statusPart(0)->text(), QStringLiteral("位置"));
+    // A new page: no timings, so field 6 holds only its name.
+    const QStringList fields{QStringLiteral("位置0, 列位置0"), QStringLiteral("未修改"), QStringLiteral("Win(\\r\\n)"),
+                             QStringLiteral("0字节"),          QStringLiteral("共1行"),  QStringLiteral("UTF-8"),
+                             QStringLiteral("新页1")};
+    for (int i = 0; i < 7; ++i)
+        QCOMPARE(editor->statusPart(i)->text(), fields[i]);
     QCOMPARE(editor->statusPart(0)->width(), 230);
     QCOMPARE(editor->statusPart(5)->width(), 180);
     QVERIFY(editor->rg_StatusBar->isSizeGripEnabled());
@@ -535,7 +540,7 @@ void tst_editor_window::queuedCloseDuringActivation()
 void tst_editor_window::reopeningAModifiedFileKeepsItsText()
 {
     const QString a = m_home->file(QStringLiteral("a.txt"));
-    QVERIFY(testsupport::writeRaw(a, ""));
+    QVERIFY(testsupport::writeRaw(a, "old"));
     Standalone s;
     auto& editor = s.editor;
     QString page;
@@ -543,18 +548,31 @@ void tst_editor_window::reopeningAModifiedFileKeepsItsText()
     editor.rg_OpenFiles({a});
     const qint32 index = editor.rg_CurrentIndex;
     rg_JiShiBenWenDang* doc = editor.rg_Documents[size_t(index)];
-    // What the document holds, modified, as typing into a loaded file leaves it.
-    doc->rg_LoadState = 2;
-    doc->rg_EditBox()->SendScintilla(Box::SCI_SETREADONLY, 0UL);
-    doc->rg_EditBox()->setText(QStringLiteral("typed"));
+    Box* box = doc->rg_EditBox();
+    box->SendScintilla(Box::SCI_DOCUMENTEND);
+    typeInto(editor, QStringLiteral("+typed"));
+    QCOMPARE(doc->rg_LoadState, 2);
     editor.rg_ActivateTab(0, 1);
-    for (bool saveFirst : {false, true}) {
-        editor.rg_TabMenu.setItemChecked(20033, saveFirst);
-        editor.rg_OpenFiles({a});
-        QCOMPARE(editor.rg_CurrentIndex, index);
-        QCOMPARE(doc->rg_LoadState, 2);
-        QCOMPARE(doc->rg_EditBox()->text(), QStringLiteral("typed"));
-    }
+
+    editor.rg_TabMenu.setItemChecked(20033, false);
+    editor.rg_OpenFiles({a});
+    QCOMPARE(editor.rg_CurrentIndex, index);
+    QCOMPARE(doc->rg_LoadState, 2);
+    QCOMPARE(box->text(), QStringLiteral("old+typed"));
+    QCOMPARE(tabCaption(editor, index), QStringLiteral("*a.txt"));
+
+    // Saved first: a failed save keeps it modified, a good one writes the typed text.
+    editor.rg_TabMenu.setItemChecked(20033, true);
+    plat::failForTesting(plat::FsOp::Write, a);
+    editor.rg_OpenFiles({a});
+    QCOMPARE(doc->rg_LoadState, 2);
+    QCOMPARE(testsupport::readRaw(a), QByteArray("old"));
+    plat::clearFailuresForTesting();
+    editor.rg_OpenFiles({a});
+    QCOMPARE(doc->rg_LoadState, 1);
+    QCOMPARE(box->text(), QStringLiteral("old+typed"));
+    QCOMPARE(testsupport::readRaw(a), QByteArray("old+typed"));
+    QCOMPARE(tabCaption(editor, index), QStringLiteral("a.txt"));
 }
 
 void tst_editor_window::mainWindowCloseAsksAboutTheEditor()

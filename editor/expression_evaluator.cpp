@@ -1,0 +1,335 @@
+#include "editor/expression_evaluator.h"
+
+#include <charconv>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace rg_Velmora_MingLingJi {
+
+namespace {
+
+// One piece of the text: a run of digits and dots, or one other character.
+struct Token {
+    char op = 0;  // 0 for a run
+    std::string run;
+    bool isRun() const { return op == 0; }
+};
+using Tokens = std::vector<Token>;
+
+bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool isRunChar(char16_t c) { return isDigit(c) || c == u'.'; }
+bool isOperator(char16_t c)
+{
+    return c == u'+' || c == u'-' || c == u'*' || c == u'/' || c == u'%' || c == u'\\' || c == u'^' || c == u'&';
+}
+
+// The number a run of digits and dots begins with: digits, at most one dot, digits.
+double runValue(const char* begin, const char* end)
+{
+    const char* p = begin;
+    bool digits = false;
+    bool wholeNonZero = false;
+    while (p != end && *p >= '0' && *p <= '9') {
+        wholeNonZero = wholeNonZero || *p != '0';
+        digits = true;
+        ++p;
+    }
+    if (p != end && *p == '.') {
+        ++p;
+        while (p != end && *p >= '0' && *p <= '9') {
+            digits = true;
+            ++p;
+        }
+    }
+    if (!digits)
+        return 0.0;
+    double value = 0.0;
+    const auto [stop, ec] = std::from_chars(begin, p, value, std::chars_format::fixed);
+    Q_UNUSED(stop)
+    if (ec == std::errc::result_out_of_range)
+        return wholeNonZero ? HUGE_VAL : 0.0;
+    return value;
+}
+double runValue(const std::string& run) { return runValue(run.data(), run.data() + run.size()); }
+
+// Plain decimal text of a value: fixed with 15 decimals, trailing zeros and dot removed, "-0" as "0".
+std::string plainText(double value)
+{
+    char buf[400];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 15);
+    if (ec != std::errc())
+        return std::string();
+    std::string text(buf, end);
+    if (text.find('.') != std::string::npos) {
+        while (!text.empty() && text.back() == '0')
+            text.pop_back();
+        if (!text.empty() && text.back() == '.')
+            text.pop_back();
+    }
+    if (text == "-0")
+        text = "0";
+    return text;
+}
+
+// Appends, joining a run to a run before it (texts put side by side read as one number).
+void push(Tokens& out, Token&& token)
+{
+    if (token.isRun() && !out.empty() && out.back().isRun())
+        out.back().run += token.run;
+    else
+        out.push_back(std::move(token));
+}
+
+// One operator's value; false for a value that is not finite, a zero divisor or a remainder
+// by less than one.
+bool apply(char op, double u, double w, double& result)
+{
+    if (!std::isfinite(u) || !std::isfinite(w))
+        return false;
+    if (op == '*' && (u == 0 || w == 0)) {
+        result = 0;
+        return true;
+    }
+    if (w == 0 && (op == '/' || op == '\\' || op == '%'))
+        return false;
+    switch (op) {
+    case '^':
+        result = std::pow(u, w);
+        break;
+    case '&':
+        result = std::sqrt(u);
+        break;
+    case '%': {
+        const double divisor = std::trunc(w);
+        if (divisor == 0)
+            return false;
+        result = std::fmod(std::trunc(u), divisor);
+        break;
+    }
+    case '\\':
+        result = (w < -0.000001 || w > 0.000001) ? std::trunc(u / w) : 0.0;
+        break;
+    case '*':
+        result = u * w;
+        break;
+    case '/':
+        result = u / w;
+        break;
+    case '+':
+        result = u + w;
+        break;
+    default:
+        result = u - w;
+        break;
+    }
+    return std::isfinite(result);
+}
+
+bool inClass(char op, int cls)
+{
+    switch (cls) {
+    case 1:
+        return op == '^' || op == '&';
+    case 2:
+        return op == '%' || op == '\\';
+    case 3:
+        return op == '*' || op == '/';
+    default:
+        return op == '+' || op == '-';
+    }
+}
+
+// A "-" at index i is a sign when nothing or no digit comes before it.
+bool signAt(const Tokens& t, size_t i)
+{
+    if (t[i].op != '-')
+        return false;
+    if (i == 0)
+        return true;
+    const Token& before = t[i - 1];
+    return !(before.isRun() && !before.run.empty() && before.run.back() >= '0' && before.run.back() <= '9');
+}
+
+// Replaces every group of one operator class, leftmost first. False when a value is not finite.
+bool applyClass(Tokens& tokens, int cls)
+{
+    Tokens out;
+    out.reserve(tokens.size());
+    for (Token& token : tokens) {
+        push(out, std::move(token));
+        // A group is complete when its right operand is the last token: the leftmost one, since
+        // an earlier start would have ended earlier.
+        while (out.size() >= 3 && out.back().isRun()) {
+            const size_t n = out.size();
+            size_t left;
+            bool negativeRight = false;
+            if (!out[n - 2].isRun() && inClass(out[n - 2].op, cls) && out[n - 3].isRun()) {
+                left = n - 3;
+            } else if (n >= 4 && out[n - 2].op == '-' && !out[n - 3].isRun() && inClass(out[n - 3].op, cls) &&
+                       out[n - 4].isRun()) {
+                left = n - 4;
+                negativeRight = true;
+            } else {
+                break;
+            }
+            const char op = out[left + 1].op;
+            size_t start = left;
+            double u = runValue(out[left].run);
+            if (left >= 1 && signAt(out, left - 1)) {
+                start = left - 1;
+                u = -u;
+            }
+            double w = runValue(out[n - 1].run);
+            if (negativeRight)
+                w = -w;
+            double value = 0;
+            if (!apply(op, u, w, value))
+                return false;
+            const std::string text = plainText(value);
+            out.resize(start);
+            if (!text.empty() && text[0] == '-') {
+                out.push_back(Token{'-', {}});
+                out.push_back(Token{0, text.substr(1)});
+            } else {
+                push(out, Token{0, text});
+            }
+        }
+    }
+    tokens = std::move(out);
+    return true;
+}
+
+bool reduceWithoutBrackets(Tokens& tokens)
+{
+    for (int cls = 1; cls <= 4; ++cls) {
+        if (!applyClass(tokens, cls))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void rg_VelmoraShuZhiBiaoDaShiYunSuanLei::normalise(QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar qc : std::as_const(text)) {
+        char16_t c = qc.unicode();
+        if (c == 0x3000)
+            c = u' ';
+        else if (c == 0x3002)
+            c = u'.';
+        else if (c >= 0xFF01 && c <= 0xFF5E)
+            c = char16_t(c - 0xFEE0);
+        if (c <= 32 || c == 0x00A0 || c == 0x3000)
+            continue;
+        if (c == 0x00D7 || c == u'x')
+            c = u'*';
+        else if (c == 0x00F7)
+            c = u'/';
+        out.append(QChar(c));
+    }
+    text = out;
+}
+
+double rg_VelmoraShuZhiBiaoDaShiYunSuanLei::roundTo(double value, int decimals)
+{
+    const double magnitude = std::fabs(value);
+    if (!(magnitude > 0.000001))
+        return value;
+    const double scale = std::pow(10.0, decimals);
+    const double scaled = magnitude * scale + 0.000001;
+    // Beyond 2^52 a double has no fraction left to round.
+    if (!(scaled < 4503599627370496.0))
+        return value;
+    double whole = 0;
+    const double fraction = std::modf(scaled, &whole);
+    const double rounded = (fraction >= 0.5 ? whole + 1 : whole) / scale;
+    return value < 0 ? -rounded : rounded;
+}
+
+double rg_VelmoraShuZhiBiaoDaShiYunSuanLei::leadingNumber(QStringView text)
+{
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) {
+        negative = text[i] == u'-';
+        ++i;
+    }
+    std::string run;
+    while (i < text.size() && isRunChar(text[i].unicode()))
+        run += char(text[i++].unicode());
+    const double value = runValue(run);
+    return negative ? -value : value;
+}
+
+double rg_VelmoraShuZhiBiaoDaShiYunSuanLei::rg_Evaluate(QString& expression)
+{
+    normalise(expression);
+    bool digit = false;
+    bool op = false;
+    for (QChar qc : std::as_const(expression)) {
+        const char16_t c = qc.unicode();
+        if (isDigit(c))
+            digit = true;
+        else if (isOperator(c))
+            op = true;
+        else if (c != u'.' && c != u'(' && c != u')' && c != u'=')
+            return ErrorValue;
+    }
+    if (!digit || !op)
+        return ErrorValue;
+    expression.remove(QLatin1Char('='));
+
+    // Brackets: each ")" closes the last "(" still open before it; the text between is reduced
+    // and takes the pair's place, side by side with what surrounds it.
+    Tokens out;
+    out.reserve(size_t(expression.size()));
+    std::vector<size_t> open;
+    for (QChar qc : std::as_const(expression)) {
+        const char16_t c = qc.unicode();
+        if (isRunChar(c)) {
+            if (!out.empty() && out.back().isRun())
+                out.back().run += char(c);
+            else
+                out.push_back(Token{0, std::string(1, char(c))});
+        } else if (c == u'(') {
+            open.push_back(out.size());
+            out.push_back(Token{'(', {}});
+        } else if (c == u')') {
+            if (open.empty())
+                return ErrorValue;  // a ")" that no "(" opens
+            const size_t at = open.back();
+            open.pop_back();
+            Tokens inner(std::make_move_iterator(out.begin() + qsizetype(at) + 1), std::make_move_iterator(out.end()));
+            out.resize(at);
+            if (!reduceWithoutBrackets(inner))
+                return ErrorValue;
+            for (Token& token : inner)
+                push(out, std::move(token));
+        } else {
+            out.push_back(Token{char(c), {}});
+        }
+    }
+    if (!reduceWithoutBrackets(out))
+        return ErrorValue;
+
+    double value = 0;
+    size_t first = 0;
+    bool negative = false;
+    if (!out.empty() && (out[0].op == '-' || out[0].op == '+')) {
+        negative = out[0].op == '-';
+        first = 1;
+    }
+    if (first < out.size() && out[first].isRun())
+        value = runValue(out[first].run);
+    if (negative)
+        value = -value;
+    if (!std::isfinite(value))
+        return ErrorValue;
+    return roundTo(value, 10);
+}
+
+}  // namespace rg_Velmora_MingLingJi
