@@ -303,6 +303,18 @@ void tst_editor_io::incompleteReadAsksBeforeSaving()
     QCOMPARE(boxes.asked()[0].caption, QStringLiteral("保存文档"));
     QCOMPARE(testsupport::readRaw(path), bytes);
     QCOMPARE(doc->rg_LoadState, 2);
+
+    // A byte that does not decode in a UTF-8 file.
+    const QString broken = m_home->file(QStringLiteral("broken.txt"));
+    const QByteArray brokenBytes("\xE4\xBD\xA0\xE5\xA5\xBD\xFF!");
+    QVERIFY(testsupport::writeRaw(broken, brokenBytes));
+    doc = s.open(broken);
+    QCOMPARE(doc->rg_EncodingName, QStringLiteral("UTF-8"));
+    QCOMPARE(s.box()->text(), QStringLiteral("你好\uFFFD!"));
+    typeInto(s.box(), QStringLiteral("x"));
+    QCOMPARE(s.editor.rg_SaveDocument(doc, 0, 0, QString()), 2);
+    QCOMPARE(boxes.asked().size(), 2);
+    QCOMPARE(testsupport::readRaw(broken), brokenBytes);
 }
 
 void tst_editor_io::lossySaveAsks()
