@@ -23,6 +23,9 @@
 #include <QStatusBar>
 
 #include <cstring>
+#include <functional>
+#include <thread>
+#include <vector>
 
 namespace rg_Quorin_app {
 
@@ -598,6 +601,50 @@ bool cleanUtf8(QByteArrayView bytes, qsizetype& units)
     return true;
 }
 
+// Texts at least this large in the system code page are converted in pieces on several threads.
+constexpr qsizetype ParallelBytes = qsizetype(4) * 1024 * 1024;
+
+// The block cut into about `count` pieces, each ending just after a line feed (the last at the
+// block's end): no character of a legacy charset or of UTF-8 spans two pieces.
+std::vector<QByteArrayView> piecesAtLineFeeds(QByteArrayView bytes, int count)
+{
+    std::vector<QByteArrayView> pieces;
+    qsizetype begin = 0;
+    const qsizetype step = std::max<qsizetype>(1, bytes.size() / std::max(1, count));
+    while (begin < bytes.size()) {
+        qsizetype end = std::min(bytes.size(), begin + step);
+        if (end < bytes.size()) {
+            const void* lf = std::memchr(bytes.data() + end, '\n', size_t(bytes.size() - end));
+            end = lf ? static_cast<const char*>(lf) - bytes.data() + 1 : bytes.size();
+        }
+        pieces.push_back(bytes.sliced(begin, end - begin));
+        begin = end;
+    }
+    return pieces;
+}
+
+// Runs work(i) for every piece index, on up to eight threads.
+void forEachPiece(size_t count, const std::function<void(size_t)>& work)
+{
+    std::vector<std::thread> threads;
+    threads.reserve(count);
+    for (size_t i = 1; i < count; ++i)
+        threads.emplace_back(work, i);
+    if (count > 0)
+        work(0);
+    for (std::thread& t : threads)
+        t.join();
+}
+
+int pieceCount() { return int(std::clamp(std::thread::hardware_concurrency(), 1U, 8U)); }
+
+// True when the name is the system code page's ("ANSI" or its table name).
+bool isSystemCharsetName(const QString& name)
+{
+    return name.compare(QLatin1String("ANSI"), Qt::CaseInsensitive) == 0 ||
+           name.compare(rg_GetCodePageName(plat::systemCodePage()), Qt::CaseInsensitive) == 0;
+}
+
 // The box's whole text, read in place.
 QString boxText(rg_DuoBiaoQianJiShiBenZhuChuangKouLei::Box* box)
 {
@@ -654,6 +701,7 @@ qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_LoadDocument(rg_JiShiBenWenDang
         qsizetype rawBegin = 0;
         qsizetype units = 0;
         bool direct = false;
+        bool undecodable = false;
         status.read = plat::readWholeFile(document->rg_Path, raw, kMaxTextFileBytes);
         if (status.read == plat::ReadStatus::Ok) {
             qint32 markLength = 0;
@@ -669,6 +717,35 @@ qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_LoadDocument(rg_JiShiBenWenDang
                 name = QStringLiteral("UTF-8");
                 mark = markLength != 0;
                 rawBegin = markLength;
+            } else if (raw.size() >= ParallelBytes && markLength == 0 && isSystemCharsetName(detected) &&
+                       !std::memchr(raw.constData(), 0, size_t(raw.size()))) {
+                // A large legacy text: decoded in pieces on several threads, straight into UTF-8.
+                const std::vector<QByteArrayView> pieces = piecesAtLineFeeds(raw, pieceCount());
+                std::vector<QByteArray> utf8Pieces(pieces.size());
+                std::vector<qsizetype> pieceUnits(pieces.size(), 0);
+                std::vector<char> replaced(pieces.size(), 0);
+                forEachPiece(pieces.size(), [&](size_t i) {
+                    const QString piece = plat::fromSystemBytes(pieces[i]);
+                    pieceUnits[i] = piece.size();
+                    replaced[i] = piece.contains(QChar(QChar::ReplacementCharacter)) ? 1 : 0;
+                    utf8Pieces[i] = piece.toUtf8();
+                });
+                qsizetype total = 0;
+                for (size_t i = 0; i < pieces.size(); ++i) {
+                    total += utf8Pieces[i].size();
+                    units += pieceUnits[i];
+                    undecodable = undecodable || replaced[i];
+                }
+                raw = QByteArray();
+                raw.reserve(total);
+                for (QByteArray& piece : utf8Pieces) {
+                    raw.append(piece);
+                    piece = QByteArray();
+                }
+                direct = true;
+                name = rg_GetCodePageName(plat::systemCodePage());
+                mark = false;
+                rawBegin = 0;
             } else {
                 rg_DecodeTextBytes(raw, QString(), name, mark, nullptr, QString(), &status);
                 block = std::move(raw);
@@ -804,6 +881,36 @@ qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_SaveDocument(rg_JiShiBenWenDang
         const auto* data = reinterpret_cast<const char*>(box->SendScintilla(Box::SCI_GETCHARACTERPOINTER));
         bytes = rg_GetEncodingBom(encoding, document->rg_Bom != 0);
         bytes.append(data, length);
+        encoded = true;
+    } else if (isSystemCharsetName(encoding) && box->SendScintilla(Box::SCI_GETTEXTLENGTH) >= ParallelBytes) {
+        // A large legacy text: encoded in pieces on several threads, read in place.
+        const long length = box->SendScintilla(Box::SCI_GETTEXTLENGTH);
+        const auto* data = reinterpret_cast<const char*>(box->SendScintilla(Box::SCI_GETCHARACTERPOINTER));
+        const std::vector<QByteArrayView> pieces = piecesAtLineFeeds(QByteArrayView(data, length), pieceCount());
+        std::vector<QByteArray> encodedPieces(pieces.size());
+        std::vector<char> lossyPieces(pieces.size(), 0);
+        forEachPiece(pieces.size(), [&](size_t i) {
+            bool lossy = false;
+            encodedPieces[i] = plat::toSystemBytes(QString::fromUtf8(pieces[i]), &lossy);
+            lossyPieces[i] = lossy ? 1 : 0;
+        });
+        qsizetype total = 0;
+        bool lossy = false;
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            total += encodedPieces[i].size();
+            lossy = lossy || lossyPieces[i];
+        }
+        bytes.reserve(total);
+        for (QByteArray& piece : encodedPieces) {
+            bytes.append(piece);
+            piece = QByteArray();
+        }
+        if (lossy &&
+            !confirm(QStringLiteral("文档【") + name + QStringLiteral("】中有 ") + encodingDisplayName(document) +
+                     QStringLiteral(" 无法表示的字符，保存后会变成“?”。仍然保存吗？")))
+            return 2;
+        if (!guard || document->isRetired())
+            return 0;
         encoded = true;
     } else {
         text = boxText(box);

@@ -78,6 +78,7 @@ private Q_SLOTS:
     void savingANewPage();
     void saveAsIntoATargetFolder();
     void largeTextLoadsWithoutWrap();
+    void largeLegacyTextInPieces();
     void unreadableIsNotEmpty();
     void failedWriteKeepsTheDocument();
     void incompleteReadAsksBeforeSaving();
@@ -235,6 +236,32 @@ void tst_editor_io::largeTextLoadsWithoutWrap()
     s.open(path);
     QCOMPARE(s.box()->SendScintilla(Box::SCI_GETWRAPMODE), 0L);
     QVERIFY(!s.editor.rg_TabMenu.isItemChecked(20028));
+}
+
+void tst_editor_io::largeLegacyTextInPieces()
+{
+    // Large enough to be converted on several threads, both ways.
+    const QString line = QStringLiteral("你好，世界 abc €\n");
+    const QString text = line.repeated(5 * 1024 * 1024 / 16);
+    bool ok = false;
+    const QByteArray bytes = plat::encodeCharset(text, "GBK", &ok);
+    QVERIFY(ok);
+    const QString path = m_home->file(QStringLiteral("large-gbk.txt"));
+    QVERIFY(testsupport::writeRaw(path, bytes));
+    Standalone s;
+    rg_JiShiBenWenDang* doc = s.open(path);
+    QCOMPARE(s.box()->text(), text);
+    QCOMPARE(doc->rg_EncodingName, QStringLiteral("GBK"));
+    QCOMPARE(s.field(2), QStringLiteral("Unix(\\n)"));
+    s.box()->SendScintilla(Box::SCI_DOCUMENTEND);
+    s.box()->rg_InsertText(QStringLiteral("x"));
+    QCOMPARE(s.editor.rg_SaveDocument(doc, 0, 0, QString()), 1);
+    QCOMPARE(testsupport::readRaw(path), bytes + "x");
+    s.box()->rg_InsertText(QStringLiteral("😀"));
+    testsupport::ScriptedMessageBoxes boxes({plat::IdNo});
+    QCOMPARE(s.editor.rg_SaveDocument(doc, 0, 0, QString()), 2);
+    QCOMPARE(boxes.asked().size(), 1);
+    QCOMPARE(testsupport::readRaw(path), bytes + "x");
 }
 
 void tst_editor_io::unreadableIsNotEmpty()
