@@ -1,5 +1,6 @@
 #include "editor/expression_evaluator.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -209,7 +210,11 @@ bool applyClass(Tokens& tokens, int cls)
 bool reduceWithoutBrackets(Tokens& tokens)
 {
     for (int cls = 1; cls <= 4; ++cls) {
-        if (!applyClass(tokens, cls))
+        // A class whose operators do not occur has nothing to reduce.
+        const bool present = std::any_of(tokens.begin(), tokens.end(), [cls](const Token& token) {
+            return !token.isRun() && inClass(token.op, cls);
+        });
+        if (present && !applyClass(tokens, cls))
             return false;
     }
     return true;
