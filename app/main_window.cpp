@@ -1,8 +1,9 @@
 #include "app/main_window.h"
 
+#include "editor/editor_window.h"
+
 #include "app/active_runs.h"
 #include "config/control_state_store.h"
-#include "editor/text_editor_window.h"
 #include "platform/ui/qt_clipboard.h"
 #include "platform/ui/scale.h"
 #include "util/shell_commands.h"
@@ -680,10 +681,43 @@ bool rg_ZhuChuangKouLei::rg_OnClosing()
         return true;
     }
     ActiveRuns::setAllEndedCallback({});
+    if (rg_EditorWindow && rg_EditorWindow->hasWindow()) {
+        rg_EditorWindow->rg_LoadOrSaveSettings(1);
+        // Cancel at a save prompt keeps the program running; nothing else of the close happens.
+        const QPointer<rg_DuoBiaoQianJiShiBenZhuChuangKouLei> editor(rg_EditorWindow);
+        if (rg_EditorWindow->rg_CloseAllDocuments(1) == 1)
+            return true;
+        if (editor)
+            editor->rg_DestroyWindow();
+    }
+    if (rg_EditorWindow) {
+        // Released once no operation of it is running any more.
+        rg_EditorWindow->deleteLater();
+        rg_EditorWindow = nullptr;
+    }
     m_closed = true;
     rg_LoadOrSaveSettings(1);
     rg_Velmora_MingLingJi::rg_SaveIconCacheAndCloseInputBox();
     return false;
+}
+
+rg_DuoBiaoQianJiShiBenZhuChuangKouLei* rg_ZhuChuangKouLei::rg_GetTextEditorWindow()
+{
+    if (!rg_EditorWindow) {
+        rg_EditorWindow = new rg_DuoBiaoQianJiShiBenZhuChuangKouLei();
+        rg_EditorWindow->rg_Embedded = 1;
+    }
+    rg_DuoBiaoQianJiShiBenZhuChuangKouLei* editor = rg_EditorWindow;
+    if (editor->hasWindow()) {
+        if (editor->isHidden())
+            editor->show();
+        return editor;
+    }
+    const double s = std::max(1.0, plat::ui::scaleFactor());
+    editor->rg_CreateWindow(this, int(1100 * s), int(650 * s));
+    editor->show();
+    QCoreApplication::processEvents();
+    return editor;
 }
 
 void rg_ZhuChuangKouLei::closeEvent(QCloseEvent* event)

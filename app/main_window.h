@@ -31,11 +31,9 @@
 #include <mutex>
 #include <vector>
 
-namespace rg_Velmora_GongNengChuangKou {
-class rg_DuoBiaoQianJiShiBenZhuChuangKouLei;
-}
-
 namespace rg_Quorin_app {
+
+class rg_DuoBiaoQianJiShiBenZhuChuangKouLei;
 
 using namespace rg_VelmoraMingLingJi_ChuangKouZuJian;
 
@@ -128,8 +126,7 @@ public:
     // export, view), so a nested operation neither clears nor answers the outer one's.
     std::array<std::atomic<qint32>, 6> rg_OperationStops{};
     std::atomic<qint32> rg_DeleteStop{0};
-    // The text editor window, created on first use.
-    rg_Velmora_GongNengChuangKou::rg_DuoBiaoQianJiShiBenZhuChuangKouLei* rg_EditorWindow = nullptr;
+    rg_DuoBiaoQianJiShiBenZhuChuangKouLei* rg_EditorWindow = nullptr;  // the text editor, created on first use
     // Run state of a filter run.
     rg_Velmora_MingLingJi::rg_VelmoraBianLiZiMuLuLei rg_FilterWalk;
     QStringList rg_Keywords;
@@ -168,6 +165,9 @@ public:
     QString rg_MoveToParentFolder;
     qint32 rg_MoveToParentState = 0;
     qint32 rg_MoveToParentCount = 0;
+
+    // The one text editor: created on first use as a window owned by this one, shown when hidden.
+    rg_DuoBiaoQianJiShiBenZhuChuangKouLei* rg_GetTextEditorWindow();
 
     // Creates the top-level window at the design client size times the scale.
     bool rg_CreateMainWindow();
@@ -228,8 +228,6 @@ public:
     };
     // The selected rows in selection order.
     std::vector<SelectedRow> takeSelectedRows() const;
-    // The editor window, created on first use as a window owned by this one and shown when hidden.
-    rg_Velmora_GongNengChuangKou::rg_DuoBiaoQianJiShiBenZhuChuangKouLei* rg_GetTextEditorWindow();
 
     // Work behind the buttons and check boxes; mode 1 is a right click (the delete forwards it).
     void rg_RunResultOperation(QObject* control, qint32 mode);

@@ -4,7 +4,7 @@
 
 #include "app/active_runs.h"
 #include "app/result_run.h"
-#include "editor/text_editor_window.h"
+#include "editor/editor_window.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -25,8 +25,6 @@
 #include <algorithm>
 
 namespace rg_Quorin_app {
-
-using rg_Velmora_GongNengChuangKou::rg_DuoBiaoQianJiShiBenZhuChuangKouLei;
 
 // --- rows and paths ---------------------------------------------------------------------------
 
@@ -88,25 +86,6 @@ qint32 rg_ZhuChuangKouLei::rg_RenameRowFile(rg_VelmoraChaoLieKuang1* list, qint3
     const QString folder = rg_ResultList.rg_GetCellText(row, rg_FolderColumn());
     // Never replaces what already has the new name, a folder included.
     return plat::renameNoReplace(plat::joinPath(folder, oldText), plat::joinPath(folder, newText)) ? 0 : 1;
-}
-
-// --- the editor window --------------------------------------------------------------------------
-
-rg_DuoBiaoQianJiShiBenZhuChuangKouLei* rg_ZhuChuangKouLei::rg_GetTextEditorWindow()
-{
-    if (!rg_EditorWindow) {
-        rg_EditorWindow = new rg_DuoBiaoQianJiShiBenZhuChuangKouLei;
-        rg_EditorWindow->rg_Embedded = 1;
-    }
-    if (rg_EditorWindow->hasWindow()) {
-        if (rg_EditorWindow->isHidden())
-            rg_EditorWindow->show();
-        return rg_EditorWindow;
-    }
-    const double s = std::max(1.0, plat::ui::scaleFactor());
-    rg_EditorWindow->rg_CreateWindow(this, int(1100 * s), int(650 * s));
-    plat::processPendingEvents();
-    return rg_EditorWindow;
 }
 
 // --- dispatch -----------------------------------------------------------------------------------

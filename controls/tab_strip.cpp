@@ -272,6 +272,20 @@ void rg_VelmoraXuanZeGa6::rg_SetTab(qint32 index, const QString& caption, qint32
         layOut();
 }
 
+void rg_VelmoraXuanZeGa6::rg_RemoveTab(qint32 index, qint32 noLayout)
+{
+    if (index < 0 || index >= m_tabs.size())
+        return;
+    if (rg_VelmoraAnNiu1* tab = m_tabs[index].data()) {
+        tab->rg_Destroy();
+        tab->deleteLater();
+    }
+    m_tabs.removeAt(index);
+    m_tabNumbers.removeAt(index);
+    if (!noLayout)
+        layOut();
+}
+
 void rg_VelmoraXuanZeGa6::applyPreset(rg_VelmoraAnNiu1* tab, qint32 preset)
 {
     if (preset < 0 || preset >= qint32(Presets.size()))

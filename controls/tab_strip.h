@@ -119,6 +119,9 @@ public:
     void rg_RebuildTabs(const QString& text, qint32 noLayout);
     void rg_AddTab(const QString& caption, qint32 noLayout, qint32 icon, double iconFactor);
     void rg_SetTab(qint32 index, const QString& caption, qint32 noLayout, qint32 icon, double iconFactor);
+    // Removes one tab: its button's window goes (the button itself once its own events are over)
+    // and the tabs after it move down. The current index is left as it is.
+    void rg_RemoveTab(qint32 index, qint32 noLayout);
     void rg_SetTabHeight(qint32 height);
     void rg_EnablePageArea();
     void rg_ShowPageBorder();

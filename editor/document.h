@@ -1,0 +1,88 @@
+#pragma once
+// One tab of the editor: the file it shows, the edit box that holds its text, how the file was
+// decoded, whether it is loaded and modified, and the figures of the status bar. The document
+// follows its box's notifications: the save point gives the modified state, the updates give the
+// caret and size figures, control characters are kept out of the text, and "=" or Enter starts the
+// line evaluation. GUI thread only.
+#include "editor/scintilla_box.h"
+#include "platform/event.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+namespace rg_Quorin_app {
+
+class rg_DuoBiaoQianJiShiBenZhuChuangKouLei;
+
+class rg_JiShiBenWenDang : public QObject, public plat::EventReceiver {
+public:
+    using Box = rg_VelmoraMingLingJi_ChangYongJiChengLei::rg_VelmoraHuoHuaBianJiKuang1;
+
+    // Creates the edit box as a child of the window, below its tab row, hidden.
+    explicit rg_JiShiBenWenDang(rg_DuoBiaoQianJiShiBenZhuChuangKouLei* window);
+    ~rg_JiShiBenWenDang() override;
+
+    QString rg_Path;
+    qint32 rg_LoadState = 0;  // 0 not loaded, 1 unmodified, 2 modified
+    QString rg_EncodingName = QStringLiteral("UTF-8");
+    qint32 rg_Bom = 0;
+    qint64 rg_ReadTime = -1;
+    qint64 rg_DisplayTime = -1;
+    qint64 rg_SaveTime = -1;
+    qint32 rg_CaretPosition = 0;
+    qint32 rg_CaretColumn = 0;
+    qint32 rg_ByteCount = 0;
+    qint32 rg_LineCount = 0;
+    qint32 rg_LineBreakType = 0;  // 0 "\r\n", 1 "\n", 2 "\r"
+    qint32 rg_CleanAtKeyDown = 0;
+    qint32 rg_ControlCharFlag = 0;
+    qint32 rg_EnterAtLineStart = 0;
+
+    // The edit box; nullptr once it is gone.
+    Box* rg_EditBox() const { return m_box.data(); }
+    // The box counts as visible by its own flag.
+    bool boxVisible() const { return m_box && !m_box->isHidden(); }
+    rg_DuoBiaoQianJiShiBenZhuChuangKouLei* window() const { return m_window; }
+
+    // Cuts every event link and hides the box; the document is deleted later, never under an
+    // operation that is running.
+    void retire();
+    bool isRetired() const { return m_retired; }
+
+    // Handlers of the box's events.
+    void rg_OnSavePointReached(Box* source);
+    void rg_OnSavePointLeft(Box* source);
+    qint32 rg_OnInsertCheck(Box* source, long position, long length, const QString& text);
+    qint32 rg_ReplaceControlCharInsert(long position, long length, const QString& text);
+    void rg_OnCharAdded(Box* source, qint32 character);
+    qint32 rg_OnKeyDown(Box* source, qint32 key);
+    qint32 rg_OnKeyUp(Box* source, qint32 key, qint32 modifiers);
+    void rg_OnContentUpdated(Box* source);
+    void rg_OnCaretUpdated(Box* source);
+
+    // The line evaluation for an added character; its last step keeps typed control characters out.
+    void rg_EvaluateCurrentLine(qint32 character);
+    void rg_EvaluateSelection();
+
+    // The last reading ended at a zero byte or held bytes that did not decode: saving over that
+    // file asks first.
+    bool m_readIncomplete = false;
+    QString m_readPath;
+
+    // "\r\n", "\n" or "\r" by the line-break type.
+    QString lineBreakText() const;
+    // "=" and the value at two decimals, with the full value in brackets when that rounded it.
+    static QString valueText(double value);
+
+private:
+    void rg_CreateEditBox();
+    // The normalised expression of the piece and its value text; false for no expression.
+    bool evaluatePiece(const QString& piece, QString& out);
+
+    rg_DuoBiaoQianJiShiBenZhuChuangKouLei* m_window;
+    QPointer<Box> m_box;
+    bool m_retired = false;
+};
+
+}  // namespace rg_Quorin_app

@@ -1,0 +1,1077 @@
+#include "editor/editor_window.h"
+
+#include "engine/encodings.h"
+#include "engine/ui/file_drop.h"
+#include "platform/clock.h"
+#include "platform/codepage.h"
+#include "platform/files.h"
+#include "platform/message_box.h"
+#include "platform/paths.h"
+#include "platform/ui/font_service.h"
+#include "platform/ui/scale.h"
+#include "util/editor_handover.h"
+#include "util/number_format.h"
+#include "util/path_commands.h"
+#include "util/ui/save_file_dialog.h"
+#include "util/ui/title_hint.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QStatusBar>
+
+#include <cstring>
+#include <functional>
+#include <thread>
+#include <vector>
+
+namespace rg_Quorin_app {
+
+using namespace rg_Velmora_MingLingJi;
+
+namespace {
+
+const QString EditorFont = QStringLiteral("微软雅黑, 11, 0, 0, 0, 0, 0");
+const QString NewPageName = QStringLiteral("新页");
+constexpr double TabIconScale = 0.9;
+
+struct StatusPart {
+    int width;  // pixels, not scaled; 0 takes the rest
+    const char16_t* text;
+};
+constexpr StatusPart StatusPartsAtCreation[] = {
+    {230, u"位置"}, {100, u"状态"}, {150, u"换行类型"}, {160, u"字数"}, {160, u"行数"}, {180, u"编码"}, {0, u"其它"},
+};
+
+// A path the file system reports attributes for; an empty path never exists.
+bool existingPath(const QString& path) { return !path.isEmpty() && plat::statPath(path).exists(); }
+
+void raiseWindowByHandle(qint64 handle)
+{
+    if (QWidget* window = QWidget::find(WId(handle))) {
+        window->showNormal();
+        window->raise();
+        window->activateWindow();
+    }
+}
+
+}  // namespace
+
+rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_DuoBiaoQianJiShiBenZhuChuangKouLei()
+{
+    setHandOverWindowRaiser(&raiseWindowByHandle);
+    resize(plat::ui::designToPixels(DesignWidth), plat::ui::designToPixels(DesignHeight));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                   Qt::WindowCloseButtonHint);
+    setWindowTitle(QStringLiteral("Velmora·多标签记事本 v[版本名称]"));
+    rg_UpdateMenuCaptions();
+}
+
+rg_DuoBiaoQianJiShiBenZhuChuangKouLei::~rg_DuoBiaoQianJiShiBenZhuChuangKouLei()
+{
+    // Nothing reaches the window from here on.
+    detachEvents();
+    if (m_created)
+        rg_RecordActiveWindowHandle(0);
+    m_drop.reset();
+    for (rg_JiShiBenWenDang* document : rg_Documents) {
+        document->retire();
+        delete document;
+    }
+    rg_Documents.clear();
+}
+
+// --- window ----------------------------------------------------------------------------------------
+
+bool rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_CreateWindow(QWidget* owner, int clientWidth, int clientHeight)
+{
+    if (m_created)
+        return false;
+    if (owner)
+        setParent(owner, windowFlags() | Qt::Window);
+    resize(clientWidth, clientHeight);
+    m_created = true;
+    rg_CreateChildren();
+    rg_InitOnFirstShow();
+    return true;
+}
+
+void rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_DestroyWindow()
+{
+    if (!m_created)
+        return;
+    m_created = false;
+    hide();
+    rg_RecordActiveWindowHandle(0);
+}
+
+void rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_CreateChildren()
+{
+    m_drop = std::make_unique<rg_VelmoraWenJianTuoFangLei>();
+    rg_BindEvents();
+    m_drop->rg_RegisterWindow(this);
+
+    rg_TabStrip.rg_SetTabHeight(26);
+    rg_TabStrip.setTabLeftPadding(5);
+    rg_TabStrip.setTabHoverBrightening(0);
+    rg_TabStrip.setTabImageTransparentColor(0);
+    rg_TabStrip.setFontText(EditorFont);
+    rg_TabStrip.setColorPreset(2);
+    rg_TabStrip.setWrapRows(1);
+    rg_TabStrip.createWindow(this, 0, 0, 1062, 32, 102);
+    rg_TabStrip.setExactTextWidths(1);
+    rg_TabStrip.setTabsKeepOwnIcons(1);
+
+    rg_StatusBar = new QStatusBar(this);
+    rg_StatusBar->setObjectName(QStringLiteral("103"));
+    rg_StatusBar->setSizeGripEnabled(true);
+    rg_StatusBar->setFont(plat::ui::fontFromDescription(EditorFont));
+    for (int i = 0; i < StatusParts; ++i) {
+        const StatusPart& part = StatusPartsAtCreation[i];
+        auto* label = new QLabel(QString::fromUtf16(part.text), rg_StatusBar);
+        if (part.width > 0)
+            label->setFixedWidth(part.width);
+        rg_StatusBar->addWidget(label, part.width > 0 ? 0 : 1);
+        m_statusParts[size_t(i)] = label;
+    }
+    rg_StatusBar->setGeometry(plat::ui::designToPixels(0), plat::ui::designToPixels(691),
+                              plat::ui::designToPixels(1197), plat::ui::designToPixels(24));
+    rg_StatusBar->show();
+}
+
+void rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_BindEvents()
+{
+    // One event per dropped path: they are gathered and opened once the drop's last one came.
+    m_drop->rg_FilesDropped.bind(this, [this](rg_VelmoraWenJianTuoFangLei*, qint64, qint32 count, qint32 index,
+                                              const QString& path, const QString&) {
+        if (index == 0)
+            m_dropped.clear();
+        m_dropped << path;
+        if (index + 1 < count)
+            return;
+        rg_OpenFiles(std::exchange(m_dropped, QStringList()));
+    });
+    rg_TabStrip.rg_TabClicked.bind(this, [this](TabStrip* strip, qint64, qint32 index) -> qint32 {
+        if (strip == &rg_TabStrip)
+            rg_ActivateTab(index, 0);
+        return 0;
+    });
+    rg_TabStrip.rg_TabRightClicked.bind(this, [this](TabStrip* strip, qint64, qint32 index) -> qint32 {
+        return strip == &rg_TabStrip ? rg_ShowPopupMenu(strip, index) : 0;
+    });
+    rg_TabStrip.rg_TabDoubleClicked.bind(this, [this](TabStrip* strip, qint64, qint32 index) -> qint32 {
+        return strip == &rg_TabStrip ? onTabDoubleClicked(index) : 0;
+    });
+    rg_TabStrip.rg_TabAreaHeightChanged.bind(this, [this](TabStrip* strip, qint64) -> qint32 {
+        if (strip == &rg_TabStrip && rg_TabStrip.tabAreaBottom() != 0) {
+            if (Box* box = rg_GetCurrentEditBox())
+                rg_FitEditBox(box);
+        }
+        return 0;
+    });
+}
+
+qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::onTabDoubleClicked(qint32 index)
+{
+    if (index == -1) {
+        QString path;
+        const qint32 added = rg_AddDocument(path, 0, 0);
+        rg_ActivateTab(added, 1);
+    } else {
+        rg_CloseDocument(-1, 0, 0, 0, 0);
+    }
+    return 0;
+}
+
+qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_ArrangeLayout()
+{
+    const int w = width();
+    const int h = height();
+    if (w == 0 || h == 0 || !rg_TabStrip.rg_LayoutEnabled || !m_created)
+        return 0;
+    rg_TabStrip.setRect(0, 0, w, plat::ui::Control::KeepSize);
+    if (Box* box = rg_GetCurrentEditBox())
+        rg_FitEditBox(box);
+    // The find panel is placed here once it exists; until then it counts as hidden.
+    if (rg_StatusBar)
+        rg_StatusBar->setGeometry(0, h - rg_StatusBar->height(), w, rg_StatusBar->height());
+    return 0;
+}
+
+void rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_FitEditBox(Box* box)
+{
+    if (!box)
+        return;
+    const int panel = 0;
+    const int top = rg_TabStrip.tabAreaBottom();
+    const int status = rg_StatusBar ? rg_StatusBar->height() : 0;
+    box->setGeometry(0, top, width(), std::max(0, height() - status - top - panel));
+    box->show();
+}
+
+qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_OnCloseQuery()
+{
+    rg_LoadOrSaveSettings(1);
+    if (!rg_Embedded)
+        return rg_CloseAllDocuments(1);
+    const QPointer<rg_DuoBiaoQianJiShiBenZhuChuangKouLei> self(this);
+    rg_CloseAllDocuments(0);
+    if (self)
+        hide();
+    return 1;
+}
+
+void rg_DuoBiaoQianJiShiBenZhuChuangKouLei::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    rg_ArrangeLayout();
+}
+
+void rg_DuoBiaoQianJiShiBenZhuChuangKouLei::closeEvent(QCloseEvent* event)
+{
+    if (rg_OnCloseQuery() != 0)
+        event->ignore();
+    else
+        event->accept();
+}
+
+QWidget* rg_DuoBiaoQianJiShiBenZhuChuangKouLei::promptOwner()
+{
+    if (QWidget* owner = parentWidget())
+        return owner;
+    return this;
+}
+
+// --- tabs and documents ------------------------------------------------------------------------------
+
+qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::indexOfDocument(const rg_JiShiBenWenDang* document) const
+{
+    for (size_t i = 0; i < rg_Documents.size(); ++i) {
+        if (rg_Documents[i] == document)
+            return qint32(i);
+    }
+    return -1;
+}
+
+rg_JiShiBenWenDang* rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_GetCurrentDocument() const
+{
+    if (rg_CurrentIndex < 0 || rg_CurrentIndex >= qint32(rg_Documents.size()))
+        return nullptr;
+    return rg_Documents[size_t(rg_CurrentIndex)];
+}
+
+rg_DuoBiaoQianJiShiBenZhuChuangKouLei::Box* rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_GetCurrentEditBox() const
+{
+    rg_JiShiBenWenDang* document = rg_GetCurrentDocument();
+    return document ? document->rg_EditBox() : nullptr;
+}
+
+qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_GetTabIcon(const QString& path) const
+{
+    const QString extension = rg_GetExtension(path).toLower();
+    if (extension == QLatin1String("html") || extension == QLatin1String("htm"))
+        return rg_TabIconIds[0];
+    if (extension == QLatin1String("txt"))
+        return rg_TabIconIds[1];
+    if (extension == QLatin1String("ini"))
+        return rg_TabIconIds[2];
+    return rg_TabIconIds[3];
+}
+
+qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_AddDocument(QString& path, qint32 deferLayout, qint32 mayReuse)
+{
+    if (!existingPath(path)) {
+        auto* document = new rg_JiShiBenWenDang(this);
+        rg_Documents.push_back(document);
+        if (path.isEmpty())
+            path = NewPageName + QString::number(rg_Documents.size());
+        document->rg_Path = path;
+        rg_TabStrip.rg_AddTab(path, deferLayout, rg_TabIconIds[1], TabIconScale);
+        return qint32(rg_Documents.size()) - 1;
+    }
+    rg_RecentFiles << path;
+    for (size_t e = 0; e < rg_Documents.size(); ++e) {
+        rg_JiShiBenWenDang* document = rg_Documents[e];
+        if (document->rg_Path != path)
+            continue;
+        if (document->rg_LoadState == 2) {
+            // Reopening never drops what was typed: it is saved first when asked, else kept.
+            if (rg_TabMenu.isItemChecked(rg_YouJiBiaoQianCaiChanLei::SaveOnReopen)) {
+                const QPointer<rg_JiShiBenWenDang> guard(document);
+                const qint32 saved = rg_SaveDocument(document, 0, deferLayout, QString());
+                if (guard && saved == 1 && !document->isRetired()) {
+                    document->rg_LoadState = 1;
+                    const qint32 at = indexOfDocument(document);
+                    rg_TabStrip.rg_SetTab(at, rg_GetFileName(path), deferLayout, 0, TabIconScale);
+                }
+            }
+        } else {
+            document->rg_LoadState = 0;
+        }
+        const qint32 at = indexOfDocument(document);
+        if (at >= 0)
+            return at;
+        break;  // the save closed it meanwhile: the path gets a new tab
+    }
+    rg_JiShiBenWenDang* current = rg_GetCurrentDocument();
+    // An untouched new page is given to the file; a page whose file went away is never reused.
+    if (mayReuse && current && current->rg_LoadState == 1 && !existingPath(current->rg_Path) &&
+        !current->rg_Path.startsWith(QLatin1Char('/'))) {
+        current->rg_LoadState = 0;
+        current->rg_Path = path;
+        rg_TabStrip.rg_SetTab(rg_CurrentIndex, rg_GetFileName(path), deferLayout, rg_GetTabIcon(path), TabIconScale);
+        return rg_CurrentIndex;
+    }
+    auto* document = new rg_JiShiBenWenDang(this);
+    rg_Documents.push_back(document);
+    document->rg_Path = path;
+    rg_TabStrip.rg_AddTab(rg_GetFileName(path), deferLayout, rg_GetTabIcon(path), TabIconScale);
+    return qint32(rg_Documents.size()) - 1;
+}
+
+void rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_ActivateTab(qint32 index, qint32 updateStrip)
+{
+    // The document the index names now; waiting events may close or move it during the pump.
+    const qint32 asked = index == -1 ? rg_CurrentIndex : index;
+    const bool valid = asked >= 0 && asked < qint32(rg_Documents.size());
+    const QPointer<rg_JiShiBenWenDang> target(valid ? rg_Documents[size_t(asked)] : nullptr);
+    const QPointer<rg_DuoBiaoQianJiShiBenZhuChuangKouLei> self(this);
+    QCoreApplication::processEvents();
+    if (!self)
+        return;
+    if (!valid) {
+        plat::messageBox(nullptr, QStringLiteral("异常！文档组索引超出范围！索引：") + QString::number(asked),
+                         QStringLiteral("信息:"), plat::MbOk | plat::MbIconInformation);
+        return;
+    }
+    if (!target || target->isRetired())
+        return;
+    const qint32 at = indexOfDocument(target);
+    if (at < 0)
+        return;
+    rg_CurrentIndex = at;
+    rg_FitEditBox(target->rg_EditBox());
+    for (rg_JiShiBenWenDang* other : rg_Documents) {
+        if (other != target && other->rg_EditBox())
+            other->rg_EditBox()->hide();
+    }
+    if (updateStrip) {
+        rg_TabStrip.rg_CurrentIndex = at;
+        rg_TabStrip.rg_LayoutTabs(nullptr, 0);
+        if (!self || !target)
+            return;
+    }
+    rg_LoadDocument(target, QString(), 0, 0);
+}
+
+void rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_UpdateTabCaption(const QString& path, qint32 loadState)
+{
+    const qint32 tab = rg_TabStrip.rg_CurrentIndex;
+    if (tab < 0 || tab >= rg_TabStrip.tabCount())
+        return;
+    const QString caption = (loadState == 2 ? QStringLiteral("*") : QString()) + rg_GetFileName(path);
+    rg_TabStrip.rg_SetTab(tab, caption, 0, 0, TabIconScale);
+}
+
+void rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_OpenFiles(const QStringList& paths)
+{
+    const QPointer<rg_DuoBiaoQianJiShiBenZhuChuangKouLei> self(this);
+    qint32 first = -1;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const plat::FileInfo info = plat::statPath(paths[i]);
+        if (paths[i].isEmpty() || !info.exists() || info.type == plat::FileType::Directory)
+            continue;
+        QString path = paths[i];
+        const qint32 index = rg_AddDocument(path, 1, i == 0 ? 1 : 0);
+        if (!self)
+            return;
+        if (i == 0)
+            first = index;
+    }
+    if (first >= 0)
+        rg_ActivateTab(first, 1);
+    else
+        rg_TabStrip.rg_LayoutTabs(nullptr, 0);
+    if (self)
+        rg_LoadOrSaveSettings(1);
+}
+
+void rg_DuoBiaoQianJiShiBenZhuChuangKouLei::removeDocumentAt(qint32 index, qint32 deferLayout)
+{
+    rg_JiShiBenWenDang* document = rg_Documents[size_t(index)];
+    rg_Documents.erase(rg_Documents.begin() + index);
+    if (index < rg_CurrentIndex)
+        --rg_CurrentIndex;
+    else if (index == rg_CurrentIndex)
+        rg_CurrentIndex = -1;
+    if (rg_RememberedDocument == document)
+        rg_RememberedDocument = nullptr;
+    // Its box may be the one whose event is being answered: both go once that is over.
+    document->retire();
+    document->deleteLater();
+    rg_TabStrip.rg_RemoveTab(index, deferLayout);
+}
+
+qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_CloseDocument(qint32 index, qint32 keepCurrent, qint32 deferLayout,
+                                                               qint32 withCancel, qint32 layoutBeforePrompt)
+{
+    if (index == -1)
+        index = rg_CurrentIndex;
+    if (index < 0 || index >= qint32(rg_Documents.size()))
+        return 1;
+    const QPointer<rg_DuoBiaoQianJiShiBenZhuChuangKouLei> self(this);
+    const QPointer<rg_JiShiBenWenDang> document(rg_Documents[size_t(index)]);
+    qint32 result = 1;
+    if (rg_TabMenu.isItemChecked(rg_YouJiBiaoQianCaiChanLei::AskOnClose) && document->rg_LoadState == 2) {
+        if (index != rg_CurrentIndex)
+            rg_ActivateTab(index, 1);
+        else if (layoutBeforePrompt)
+            rg_TabStrip.rg_LayoutTabs(nullptr, 0);
+        // Events that ran meanwhile may have closed it already.
+        if (!self || !document || document->isRetired())
+            return 1;
+        QString text = QStringLiteral("即将关闭的文档【") + rg_GetFileName(document->rg_Path) +
+                       QStringLiteral("】已修改，是否保存？");
+        if (withCancel)
+            text += QStringLiteral("\r\n\r\n单击 [取消] 按钮的话关闭动作全部取消");
+        const int answer = plat::messageBox(promptOwner(), text, QStringLiteral("关闭文档"),
+                                            (withCancel ? plat::MbYesNoCancel : plat::MbYesNo) | plat::MbIconQuestion);
+        if (!self || !document || document->isRetired())
+            return 1;
+        if (answer == plat::IdCancel)
+            return -1;
+        if (answer == plat::IdYes) {
+            // What could not be saved stays open, as for Cancel.
+            const qint32 saved = rg_SaveDocument(document, 0, deferLayout, QString());
+            if (!self)
+                return -1;
+            if (!document || document->isRetired())
+                return 1;
+            if (saved != 1)
+                return -1;
+        } else {
+            result = 0;
+        }
+    }
+    index = indexOfDocument(document);
+    if (index < 0)
+        return result;
+    removeDocumentAt(index, deferLayout);
+    if (!keepCurrent) {
+        const qint32 count = qint32(rg_Documents.size());
+        if (index < count) {
+            rg_ActivateTab(index, 1);
+        } else if (index - 1 < 0 || index - 1 >= count) {
+            QString path;
+            const qint32 added = rg_AddDocument(path, 0, 0);
+            rg_ActivateTab(added, 1);
+        } else {
+            rg_ActivateTab(index - 1, 1);
+        }
+    }
+    return result;
+}
+
+qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_CloseAllDocuments(qint32 abortOnCancel)
+{
+    const QPointer<rg_DuoBiaoQianJiShiBenZhuChuangKouLei> self(this);
+    rg_RememberedDocument = rg_GetCurrentDocument();
+    for (qint32 i = qint32(rg_Documents.size()) - 1; i >= 0; --i) {
+        if (i >= qint32(rg_Documents.size()))
+            continue;  // closed meanwhile
+        const qint32 closed = rg_CloseDocument(i, 1, 1, 1, 1);
+        if (!self)
+            return 1;
+        if (closed == -1) {
+            if (abortOnCancel)
+                return 1;
+            break;
+        }
+    }
+    if (!rg_Documents.empty()) {
+        rg_UpdateAfterClose();
+    } else {
+        QString path;
+        const qint32 added = rg_AddDocument(path, 0, 0);
+        rg_ActivateTab(added, 1);
+    }
+    return 0;
+}
+
+void rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_RememberCurrentDocument()
+{
+    rg_RememberedDocument = rg_GetCurrentDocument();
+}
+
+void rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_UpdateAfterClose()
+{
+    const qint32 at = indexOfDocument(rg_RememberedDocument);
+    if (at >= 0)
+        rg_ActivateTab(at, 1);
+    else if (!rg_GetCurrentDocument() && !rg_Documents.empty())
+        rg_ActivateTab(qint32(rg_Documents.size()) - 1, 1);  // some document is always current
+    else
+        rg_TabStrip.rg_LayoutTabs(nullptr, 0);
+}
+
+// --- loading, saving, status bar ---------------------------------------------------------------------
+
+namespace {
+
+// Why a file could not be read, for the message.
+QString readFailureReason(const TextStatus& status, const QString& encoding)
+{
+    switch (status.read) {
+    case plat::ReadStatus::Missing:
+        return QStringLiteral("文件不存在");
+    case plat::ReadStatus::NotRegularFile:
+        return QStringLiteral("不是普通文件");
+    case plat::ReadStatus::TooLarge:
+        return QStringLiteral("文件大于 256 MB");
+    case plat::ReadStatus::Unreadable:
+        return QStringLiteral("无法读取：") + plat::lastErrorText();
+    case plat::ReadStatus::Ok:
+        break;
+    }
+    return QStringLiteral("没有能转换编码“") + encoding + QStringLiteral("”的转换器");
+}
+
+bool isUnicodeName(const QString& encoding)
+{
+    return encoding == QLatin1String("UTF-8") || encoding == QLatin1String("UTF-16") ||
+           encoding == QLatin1String("UTF-16LE") || encoding == QLatin1String("UTF-16BE");
+}
+
+// Whether the bytes are well-formed UTF-8 without a zero byte; units receives their length in
+// UTF-16 code units.
+bool cleanUtf8(QByteArrayView bytes, qsizetype& units)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* end = p + bytes.size();
+    units = 0;
+    while (p < end) {
+        // Plain ASCII eight bytes at a time.
+        if (end - p >= 8) {
+            quint64 word;
+            std::memcpy(&word, p, 8);
+            if ((word & 0x8080808080808080ULL) == 0 &&
+                ((word - 0x0101010101010101ULL) & ~word & 0x8080808080808080ULL) == 0) {
+                p += 8;
+                units += 8;
+                continue;
+            }
+        }
+        const unsigned c = *p;
+        if (c == 0)
+            return false;
+        if (c < 0x80) {
+            ++p;
+            ++units;
+            continue;
+        }
+        int length;
+        unsigned cp;
+        if (c >= 0xC2 && c <= 0xDF) {
+            length = 2;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            length = 3;
+            cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            length = 4;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (end - p < length)
+            return false;
+        for (int k = 1; k < length; ++k) {
+            if ((p[k] & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (p[k] & 0x3F);
+        }
+        if ((length == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+            (length == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
+            return false;
+        units += length == 4 ? 2 : 1;
+        p += length;
+    }
+    return true;
+}
+
+// Texts at least this large in the system code page are converted in pieces on several threads.
+constexpr qsizetype ParallelBytes = qsizetype(4) * 1024 * 1024;
+
+// The block cut into about `count` pieces, each ending just after a line feed (the last at the
+// block's end): no character of a legacy charset or of UTF-8 spans two pieces.
+std::vector<QByteArrayView> piecesAtLineFeeds(QByteArrayView bytes, int count)
+{
+    std::vector<QByteArrayView> pieces;
+    qsizetype begin = 0;
+    const qsizetype step = std::max<qsizetype>(1, bytes.size() / std::max(1, count));
+    while (begin < bytes.size()) {
+        qsizetype end = std::min(bytes.size(), begin + step);
+        if (end < bytes.size()) {
+            const void* lf = std::memchr(bytes.data() + end, '\n', size_t(bytes.size() - end));
+            end = lf ? static_cast<const char*>(lf) - bytes.data() + 1 : bytes.size();
+        }
+        pieces.push_back(bytes.sliced(begin, end - begin));
+        begin = end;
+    }
+    return pieces;
+}
+
+// Runs work(i) for every piece index, on up to eight threads.
+void forEachPiece(size_t count, const std::function<void(size_t)>& work)
+{
+    std::vector<std::thread> threads;
+    threads.reserve(count);
+    for (size_t i = 1; i < count; ++i)
+        threads.emplace_back(work, i);
+    if (count > 0)
+        work(0);
+    for (std::thread& t : threads)
+        t.join();
+}
+
+int pieceCount() { return int(std::clamp(std::thread::hardware_concurrency(), 1U, 8U)); }
+
+// True when the name is the system code page's ("ANSI" or its table name).
+bool isSystemCharsetName(const QString& name)
+{
+    return name.compare(QLatin1String("ANSI"), Qt::CaseInsensitive) == 0 ||
+           name.compare(rg_GetCodePageName(plat::systemCodePage()), Qt::CaseInsensitive) == 0;
+}
+
+// The box's whole text, read in place.
+QString boxText(rg_DuoBiaoQianJiShiBenZhuChuangKouLei::Box* box)
+{
+    using Box = rg_DuoBiaoQianJiShiBenZhuChuangKouLei::Box;
+    const long length = box->SendScintilla(Box::SCI_GETTEXTLENGTH);
+    const auto* bytes = reinterpret_cast<const char*>(box->SendScintilla(Box::SCI_GETCHARACTERPOINTER));
+    return bytes ? QString::fromUtf8(bytes, length) : QString();
+}
+
+}  // namespace
+
+void rg_DuoBiaoQianJiShiBenZhuChuangKouLei::updateEncodingMarks(const rg_JiShiBenWenDang* document)
+{
+    const QString& name = document->rg_EncodingName;
+    const bool bom = document->rg_Bom != 0;
+    const bool utf16le = name == QLatin1String("UTF-16LE") || name == QLatin1String("UTF-16");
+    rg_TabMenu.setItemChecked(20068, document->rg_LineBreakType == 0);
+    rg_TabMenu.setItemChecked(20069, document->rg_LineBreakType == 1);
+    rg_TabMenu.setItemChecked(20070, document->rg_LineBreakType == 2);
+    rg_TabMenu.setItemChecked(20001, !isUnicodeName(name));
+    rg_TabMenu.setItemChecked(20002, name == QLatin1String("UTF-8") && !bom);
+    rg_TabMenu.setItemChecked(20003, name == QLatin1String("UTF-8") && bom);
+    rg_TabMenu.setItemChecked(20026, utf16le && !bom);
+    rg_TabMenu.setItemChecked(20004, utf16le && bom);
+    rg_TabMenu.setItemChecked(20027, name == QLatin1String("UTF-16BE") && !bom);
+    rg_TabMenu.setItemChecked(20005, name == QLatin1String("UTF-16BE") && bom);
+}
+
+qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_LoadDocument(rg_JiShiBenWenDang* document, const QString& encoding,
+                                                              qint32 forced, qint32 quiet)
+{
+    Box* box = document ? document->rg_EditBox() : nullptr;
+    if (!box)
+        return 0;
+    if (!quiet) {
+        rg_TabMenu.setItemChecked(rg_YouJiBiaoQianCaiChanLei::WrapLines, box->SendScintilla(Box::SCI_GETWRAPMODE) == 2);
+        box->setFocus();
+    }
+    if (document->rg_LoadState != 0) {
+        if (!forced)
+            return finishLoad(document, quiet);
+        if (!existingPath(document->rg_Path))
+            return 0;
+    }
+    if (existingPath(document->rg_Path)) {
+        const quint32 t0 = plat::tickCount();
+        QString name = encoding;
+        bool mark = false;
+        TextStatus status;
+        QByteArray block;
+        QString text;
+        // Clean UTF-8 goes to the box as it is, without passing through UTF-16.
+        QByteArray raw;
+        qsizetype rawBegin = 0;
+        qsizetype units = 0;
+        bool direct = false;
+        bool undecodable = false;
+        status.read = plat::readWholeFile(document->rg_Path, raw, kMaxTextFileBytes);
+        if (status.read == plat::ReadStatus::Ok) {
+            qint32 markLength = 0;
+            QString detected = name;
+            if (detected.isEmpty())
+                detected = rg_DetectEncoding(raw, false, markLength);
+            else if (detected.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0 &&
+                     raw.startsWith("\xEF\xBB\xBF"))
+                markLength = 3;
+            if (detected.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0 &&
+                cleanUtf8(QByteArrayView(raw).sliced(markLength), units)) {
+                direct = true;
+                name = QStringLiteral("UTF-8");
+                mark = markLength != 0;
+                rawBegin = markLength;
+            } else if (raw.size() >= ParallelBytes && markLength == 0 && isSystemCharsetName(detected) &&
+                       !std::memchr(raw.constData(), 0, size_t(raw.size()))) {
+                // A large legacy text: decoded in pieces on several threads, straight into UTF-8.
+                const std::vector<QByteArrayView> pieces = piecesAtLineFeeds(raw, pieceCount());
+                std::vector<QByteArray> utf8Pieces(pieces.size());
+                std::vector<qsizetype> pieceUnits(pieces.size(), 0);
+                std::vector<char> replaced(pieces.size(), 0);
+                forEachPiece(pieces.size(), [&](size_t i) {
+                    const QString piece = plat::fromSystemBytes(pieces[i]);
+                    pieceUnits[i] = piece.size();
+                    replaced[i] = piece.contains(QChar(QChar::ReplacementCharacter)) ? 1 : 0;
+                    utf8Pieces[i] = piece.toUtf8();
+                });
+                qsizetype total = 0;
+                for (size_t i = 0; i < pieces.size(); ++i) {
+                    total += utf8Pieces[i].size();
+                    units += pieceUnits[i];
+                    undecodable = undecodable || replaced[i];
+                }
+                raw = QByteArray();
+                raw.reserve(total);
+                for (QByteArray& piece : utf8Pieces) {
+                    raw.append(piece);
+                    piece = QByteArray();
+                }
+                direct = true;
+                name = rg_GetCodePageName(plat::systemCodePage());
+                mark = false;
+                rawBegin = 0;
+            } else {
+                rg_DecodeTextBytes(raw, QString(), name, mark, nullptr, QString(), &status);
+                block = std::move(raw);
+                raw = QByteArray();
+            }
+        }
+        if (!status.ok()) {
+            // Unreadable is not empty: the document keeps what it had, and a box that never held
+            // the file's text stays read-only, so no save can write it over the file.
+            block.clear();
+            raw.clear();
+            if (document->rg_LoadState == 0)
+                box->SendScintilla(Box::SCI_SETREADONLY, 1);
+            if (!quiet)
+                rg_UpdateStatusBar(document, 0);
+            plat::messageBox(promptOwner(),
+                             QStringLiteral("读入失败：") + document->rg_Path + QStringLiteral("\r\n") +
+                                 readFailureReason(status, name),
+                             QStringLiteral("信息:"), plat::MbOk | plat::MbIconInformation);
+            return 0;
+        }
+        QByteArrayView lines;
+        if (direct) {
+            lines = QByteArrayView(raw).sliced(rawBegin);
+        } else {
+            text = QString::fromUtf16(reinterpret_cast<const char16_t*>(block.constData()), block.size() / 2);
+            block = QByteArray();
+            units = text.size();
+        }
+        document->rg_LoadState = 0;
+        document->rg_EncodingName = name;
+        document->rg_Bom = mark ? 1 : 0;
+        document->m_readIncomplete = !direct && (status.cutAtZero || text.contains(QChar(QChar::ReplacementCharacter)));
+        document->m_readPath = document->rg_Path;
+        const bool crlf = direct ? lines.contains("\r\n") : text.contains(QLatin1String("\r\n"));
+        const bool lf = direct ? lines.contains('\n') : text.contains(QLatin1Char('\n'));
+        const bool cr = direct ? lines.contains('\r') : text.contains(QLatin1Char('\r'));
+        document->rg_LineBreakType = crlf ? 0 : lf ? 1 : cr ? 2 : 0;
+        static constexpr long EolModes[] = {Box::SC_EOL_CRLF, Box::SC_EOL_LF, Box::SC_EOL_CR};
+        box->SendScintilla(Box::SCI_SETEOLMODE, EolModes[document->rg_LineBreakType]);
+        document->rg_ReadTime = qint64(plat::tickCount() - t0);
+        if (!quiet)
+            rg_UpdateStatusBar(document, 1);
+        const quint32 t1 = plat::tickCount();
+        if (box->SendScintilla(Box::SCI_GETWRAPMODE) == 2 && units > 10485760) {
+            box->SendScintilla(Box::SCI_SETWRAPMODE, 0);
+            rg_TabMenu.setItemChecked(rg_YouJiBiaoQianCaiChanLei::WrapLines, false);
+        }
+        QByteArray utf8;
+        if (!direct) {
+            utf8 = text.toUtf8();
+            text = QString();
+        }
+        box->SendScintilla(Box::SCI_SETREADONLY, 0UL);
+        box->SendScintilla(Box::SCI_SETUNDOCOLLECTION, 0UL);
+        box->SendScintilla(Box::SCI_SETTEXT, 0UL, direct ? raw.constData() + rawBegin : utf8.constData());
+        box->SendScintilla(Box::SCI_SETUNDOCOLLECTION, 1);
+        utf8 = QByteArray();
+        raw = QByteArray();
+        document->rg_DisplayTime = qint64(plat::tickCount() - t1);
+    }
+    box->SendScintilla(Box::SCI_SETREADONLY, 0UL);
+    document->rg_LoadState = 1;
+    box->SendScintilla(Box::SCI_SETSAVEPOINT);
+    box->SendScintilla(Box::SCI_EMPTYUNDOBUFFER);
+    if (forced)
+        rg_UpdateTabCaption(document->rg_Path, 1);
+    return finishLoad(document, quiet);
+}
+
+qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::finishLoad(rg_JiShiBenWenDang* document, qint32 quiet)
+{
+    if (quiet)
+        return 1;
+    rg_UpdateStatusBar(document, 0);
+    updateEncodingMarks(document);
+    return 1;
+}
+
+qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_SaveDocument(rg_JiShiBenWenDang* document, qint32 saveAs,
+                                                              qint32 deferLayout, const QString& targetFolder)
+{
+    m_lastSaveError.clear();
+    if (!document || !document->rg_EditBox())
+        return 0;
+    const QPointer<rg_JiShiBenWenDang> guard(document);
+    if (saveAs && document->rg_LoadState == 0)
+        rg_LoadDocument(document, QString(), 0, 1);
+    if (document->rg_LoadState == 0)
+        return 1;
+    if (!saveAs && document->rg_LoadState == 1 && existingPath(document->rg_Path))
+        return 1;
+    QString path = document->rg_Path;
+    if (saveAs || !existingPath(path)) {
+        if (saveAs && !targetFolder.isEmpty()) {
+            QString name = rg_GetFileName(path);
+            if (!name.contains(QLatin1Char('.')))
+                name += QStringLiteral(".txt");
+            path = plat::joinPath(targetFolder, name);
+        } else {
+            const qint32 index = indexOfDocument(document);
+            if (index != rg_TabStrip.rg_CurrentIndex)
+                rg_ActivateTab(index, 1);
+            if (!guard || document->isRetired())
+                return 0;
+            const QString title = (saveAs ? QStringLiteral("另存为") : QStringLiteral("保存")) +
+                                  QStringLiteral("文档：") + rg_GetFileName(document->rg_Path);
+            if (!rg_AskSaveFileName(this, path, QStringLiteral("txt文件|*.txt|html文件|*.html|全部文件|*.*"), title))
+                return 2;
+            if (!guard || document->isRetired())
+                return 0;
+        }
+    }
+    QString encoding = document->rg_EncodingName.isEmpty() ? QStringLiteral("ANSI") : document->rg_EncodingName;
+    const QString name = rg_GetFileName(path);
+    const auto confirm = [this](const QString& text) {
+        return plat::messageBox(promptOwner(), text, QStringLiteral("保存文档"),
+                                plat::MbYesNo | plat::MbIconQuestion) == plat::IdYes;
+    };
+    // Never over a file that was not read whole without asking first.
+    if (document->m_readIncomplete && path == document->m_readPath &&
+        !confirm(
+            QStringLiteral("文档【") + name +
+            QStringLiteral("】没有完整读入（有无法解码的字节或空字符），保存会改变或截去原文件的内容。仍然保存吗？")))
+        return 2;
+    Box* box = document->rg_EditBox();
+    QByteArray bytes;
+    bool encoded = false;
+    QString text;
+    if (encoding == QLatin1String("UTF-8")) {
+        // The box holds UTF-8 already: its bytes are written as they are.
+        const long length = box->SendScintilla(Box::SCI_GETTEXTLENGTH);
+        const auto* data = reinterpret_cast<const char*>(box->SendScintilla(Box::SCI_GETCHARACTERPOINTER));
+        bytes = rg_GetEncodingBom(encoding, document->rg_Bom != 0);
+        bytes.append(data, length);
+        encoded = true;
+    } else if (isSystemCharsetName(encoding) && box->SendScintilla(Box::SCI_GETTEXTLENGTH) >= ParallelBytes) {
+        // A large legacy text: encoded in pieces on several threads, read in place.
+        const long length = box->SendScintilla(Box::SCI_GETTEXTLENGTH);
+        const auto* data = reinterpret_cast<const char*>(box->SendScintilla(Box::SCI_GETCHARACTERPOINTER));
+        const std::vector<QByteArrayView> pieces = piecesAtLineFeeds(QByteArrayView(data, length), pieceCount());
+        std::vector<QByteArray> encodedPieces(pieces.size());
+        std::vector<char> lossyPieces(pieces.size(), 0);
+        forEachPiece(pieces.size(), [&](size_t i) {
+            bool lossy = false;
+            encodedPieces[i] = plat::toSystemBytes(QString::fromUtf8(pieces[i]), &lossy);
+            lossyPieces[i] = lossy ? 1 : 0;
+        });
+        qsizetype total = 0;
+        bool lossy = false;
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            total += encodedPieces[i].size();
+            lossy = lossy || lossyPieces[i];
+        }
+        bytes.reserve(total);
+        for (QByteArray& piece : encodedPieces) {
+            bytes.append(piece);
+            piece = QByteArray();
+        }
+        if (lossy &&
+            !confirm(QStringLiteral("文档【") + name + QStringLiteral("】中有 ") + encodingDisplayName(document) +
+                     QStringLiteral(" 无法表示的字符，保存后会变成“?”。仍然保存吗？")))
+            return 2;
+        if (!guard || document->isRetired())
+            return 0;
+        encoded = true;
+    } else {
+        text = boxText(box);
+    }
+    if (!encoded && !isUnicodeName(encoding) && !text.contains(QChar(0))) {
+        // Encoded once: the characters the charset lacks are known before anything is written.
+        bytes = QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+        QString source = QStringLiteral("UTF-16LE");
+        QString target = encoding;
+        bool lossy = false;
+        if (!rg_ConvertEncoding(bytes, source, target, 0, QString(), &lossy)) {
+            m_lastSaveError = QStringLiteral("没有能转换编码“") + encoding + QStringLiteral("”的转换器");
+            return 0;
+        }
+        if (lossy &&
+            !confirm(QStringLiteral("文档【") + name + QStringLiteral("】中有 ") + encodingDisplayName(document) +
+                     QStringLiteral(" 无法表示的字符，保存后会变成“?”。仍然保存吗？")))
+            return 2;
+        if (!guard || document->isRetired())
+            return 0;
+        if (document->rg_Bom)
+            bytes.prepend(rg_GetEncodingBom(target, true));
+        encoded = true;
+    }
+    if (path != document->rg_Path) {
+        document->rg_Path = path;
+        rg_RecentFiles << path;
+    }
+    document->rg_EncodingName = encoding;
+    const QString folder = rg_GetParentPath(path);
+    bool written = false;
+    if (!folder.isEmpty() && !plat::statPath(folder).isDir() && !plat::makeFolderChain(folder))
+        written = false;
+    else if (encoded)
+        written = plat::writeDocument(path, bytes);
+    else
+        written = rg_WriteTextInEncoding(text, path, encoding, document->rg_Bom != 0);
+    if (!written) {
+        m_lastSaveError = plat::lastErrorText();
+        return 0;
+    }
+    document->m_readIncomplete = false;
+    if (!document->boxVisible())
+        document->rg_LoadState = 1;
+    const qint32 index = indexOfDocument(document);
+    rg_TabStrip.rg_SetTab(index, rg_GetFileName(path), deferLayout, rg_GetTabIcon(path), TabIconScale);
+    box->SendScintilla(Box::SCI_SETSAVEPOINT);
+    return 1;
+}
+
+QString rg_DuoBiaoQianJiShiBenZhuChuangKouLei::encodingDisplayName(const rg_JiShiBenWenDang* document) const
+{
+    if (document->rg_EncodingName.isEmpty())
+        return rg_GetCodePageName(plat::systemCodePage());
+    return document->rg_EncodingName + (document->rg_Bom ? QStringLiteral(" BOM") : QString());
+}
+
+void rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_UpdateStatusBar(rg_JiShiBenWenDang* document, qint32 timingsOnly)
+{
+    if (!document || !rg_StatusBar)
+        return;
+    QString timing;
+    if (document->rg_ReadTime >= 0) {
+        timing = QStringLiteral("读入 ") + rg_FormatDuration(document->rg_ReadTime);
+        if (document->rg_DisplayTime >= 0)
+            timing += QStringLiteral(", 显示 ") + rg_FormatDuration(document->rg_DisplayTime);
+    }
+    if (!timing.isEmpty())
+        timing += QStringLiteral(", ");
+    m_statusParts[6]->setText(timing + document->rg_Path);
+    if (timingsOnly)
+        return;
+    m_statusParts[0]->setText(QStringLiteral("位置") + QString::number(document->rg_CaretPosition) +
+                              QStringLiteral(", 列位置") + QString::number(document->rg_CaretColumn));
+    static const QString States[] = {QStringLiteral("未加载"), QStringLiteral("未修改"), QStringLiteral("已修改")};
+    m_statusParts[1]->setText(States[std::clamp(document->rg_LoadState, 0, 2)]);
+    static const QString Breaks[] = {QStringLiteral("Win(\\r\\n)"), QStringLiteral("Unix(\\n)"),
+                                     QStringLiteral("Mac(\\r)")};
+    m_statusParts[2]->setText(Breaks[std::clamp(document->rg_LineBreakType, 0, 2)]);
+    m_statusParts[3]->setText(rg_FormatLargeCount(document->rg_ByteCount) + QStringLiteral("字节"));
+    m_statusParts[4]->setText(QStringLiteral("共") + QString::number(document->rg_LineCount) + QStringLiteral("行"));
+    m_statusParts[5]->setText(encodingDisplayName(document));
+}
+
+// --- first show and window messages ------------------------------------------------------------------
+
+qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_InitOnFirstShow()
+{
+    if (rg_Embedded) {
+        setWindowTitle(windowTitle().remove(QStringLiteral(" v[版本名称]")));
+    } else {
+        rg_RecordActiveWindowHandle(qint64(winId()));
+        rg_FillCaptionVersion(this);
+    }
+    rg_LoadOrSaveSettings(0);
+    if (!rg_StartupPaths.isEmpty()) {
+        rg_TabStrip.rg_LayoutEnabled = 1;
+        rg_OpenFiles(rg_StartupPaths);
+    } else {
+        QString path;
+        rg_AddDocument(path, 0, 0);
+        rg_TabStrip.rg_LayoutEnabled = 1;
+        rg_ActivateTab(0, 0);
+    }
+    if (rg_Embedded)
+        rg_TabMenu.setItemDisabled(rg_YouJiBiaoQianCaiChanLei::FileAssociation, true);
+    rg_ArrangeLayout();
+    return 0;
+}
+
+qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_HandleWindowMessage(qint32 message, qint64 wParam, qint64 lParam)
+{
+    if (message != 1991)
+        return 0;
+    QString text;
+    rg_TakePassedText(qint32(wParam), lParam, text);
+    if (text.isEmpty())
+        return 0;
+    QStringList paths;
+    static const QRegularExpression lineEnds(QStringLiteral("[\r\n]"));
+    for (const QString& piece : text.split(lineEnds)) {
+        const QString trimmed = piece.trimmed();
+        if (!trimmed.isEmpty())
+            paths << trimmed;
+    }
+    rg_OpenFiles(paths);
+    return 0;
+}
+
+// --- menus, commands, keys, settings -----------------------------------------------------------------
+
+qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_ExecuteMenuCommand(QObject* source, qint32 unused, qint32 id)
+{
+    Q_UNUSED(source)
+    Q_UNUSED(unused)
+    Q_UNUSED(id)
+    return 0;
+}
+
+void rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_UpdateMenuCaptions()
+{
+    rg_TabStrip.rg_LayoutEnabled = 0;
+    const QString name = QStringLiteral("ANSI (") + rg_GetCodePageName(plat::systemCodePage()) + QStringLiteral(")");
+    rg_TabMenu.setItemCaption(rg_YouJiBiaoQianCaiChanLei::AnsiEncoding, name);
+    rg_TabMenu.setItemCaption(rg_YouJiBiaoQianCaiChanLei::ReloadAsAnsi, QStringLiteral("重新读入按 ") + name);
+}
+
+qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_HandleHotkey(qint32 key, qint32 modifiers)
+{
+    Q_UNUSED(key)
+    Q_UNUSED(modifiers)
+    return 0;
+}
+
+void rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_LoadOrSaveSettings(qint32 mode) { Q_UNUSED(mode) }
+
+qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_ShowPopupMenu(QObject* source, qint32 index)
+{
+    Q_UNUSED(source)
+    Q_UNUSED(index)
+    return 0;
+}
+
+}  // namespace rg_Quorin_app

@@ -1,0 +1,138 @@
+#pragma once
+// The multi-tab text editor's window: a tab strip along the top with one tab per document, the
+// current document's edit box below it and a seven-part status bar at the bottom. The window owns
+// the documents and the tab menu and receives every event of its children that the editor
+// reacts to. One instance per process, created by the main window on first use; closing the
+// embedded editor only hides it. GUI thread only.
+#include "controls/tab_strip.h"
+#include "editor/document.h"
+#include "editor/editor_menu.h"
+#include "editor/expression_evaluator.h"
+#include "platform/event.h"
+
+#include <QMap>
+#include <QStringList>
+#include <QWidget>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+class QLabel;
+class QStatusBar;
+
+namespace rg_Velmora_MingLingJi {
+class rg_VelmoraWenJianTuoFangLei;
+}
+
+namespace rg_Quorin_app {
+
+class rg_DuoBiaoQianJiShiBenZhuChuangKouLei : public QWidget, public plat::EventReceiver {
+public:
+    using Box = rg_VelmoraMingLingJi_ChangYongJiChengLei::rg_VelmoraHuoHuaBianJiKuang1;
+    using TabStrip = rg_VelmoraMingLingJi_ChuangKouZuJian::rg_VelmoraXuanZeGa6;
+
+    static constexpr int DesignWidth = 1200;
+    static constexpr int DesignHeight = 720;
+    static constexpr int StatusParts = 7;
+
+    rg_DuoBiaoQianJiShiBenZhuChuangKouLei();
+    ~rg_DuoBiaoQianJiShiBenZhuChuangKouLei() override;
+    rg_DuoBiaoQianJiShiBenZhuChuangKouLei(const rg_DuoBiaoQianJiShiBenZhuChuangKouLei&) = delete;
+    rg_DuoBiaoQianJiShiBenZhuChuangKouLei& operator=(const rg_DuoBiaoQianJiShiBenZhuChuangKouLei&) = delete;
+
+    // --- members ------------------------------------------------------------------------------
+    TabStrip rg_TabStrip;
+    QStatusBar* rg_StatusBar = nullptr;  // child of the window, made with the children
+    qint32 rg_CurrentIndex = -1;
+    std::vector<rg_JiShiBenWenDang*> rg_Documents;  // owned, one per tab, in tab order
+    QStringList rg_StartupPaths;
+    std::array<qint32, 4> rg_TabIconIds{505, 506, 507, 508};
+    qint32 rg_Embedded = 0;
+    QStringList rg_RecentFiles;
+    QMap<qint32, QString> rg_RecentMenuMap;
+    rg_YouJiBiaoQianCaiChanLei rg_TabMenu;
+    rg_JiShiBenWenDang* rg_RememberedDocument = nullptr;
+    rg_Velmora_MingLingJi::rg_VelmoraShuZhiBiaoDaShiYunSuanLei rg_Evaluator;
+
+    // --- window ---------------------------------------------------------------------------------
+    // Creates the window with the client size in pixels, owned by owner (nullptr: standalone),
+    // then its children, then runs the first show. False when the window exists already.
+    bool rg_CreateWindow(QWidget* owner, int clientWidth, int clientHeight);
+    bool hasWindow() const { return m_created; }
+    // The end of the window: "0" goes into the hand-over file and the window hides.
+    void rg_DestroyWindow();
+    void rg_CreateChildren();
+    void rg_BindEvents();
+    qint32 rg_ArrangeLayout();
+    void rg_FitEditBox(Box* box);
+    // Non-zero refuses the close.
+    qint32 rg_OnCloseQuery();
+    QLabel* statusPart(int index) const { return m_statusParts[size_t(index)]; }
+
+    // --- tabs and documents ---------------------------------------------------------------------
+    qint32 rg_AddDocument(QString& path, qint32 deferLayout, qint32 mayReuse);
+    qint32 rg_GetTabIcon(const QString& path) const;
+    void rg_ActivateTab(qint32 index, qint32 updateStrip);
+    void rg_UpdateTabCaption(const QString& path, qint32 loadState);
+    void rg_OpenFiles(const QStringList& paths);
+    // 1 closed, 0 closed after No, -1 Cancel (or a save that did not succeed): nothing closed.
+    qint32 rg_CloseDocument(qint32 index, qint32 keepCurrent, qint32 deferLayout, qint32 withCancel,
+                            qint32 layoutBeforePrompt);
+    // 1 when a Cancel aborted (only with abortOnCancel).
+    qint32 rg_CloseAllDocuments(qint32 abortOnCancel);
+    void rg_RememberCurrentDocument();
+    void rg_UpdateAfterClose();
+    // nullptr while no document is current.
+    rg_JiShiBenWenDang* rg_GetCurrentDocument() const;
+    Box* rg_GetCurrentEditBox() const;
+    qint32 indexOfDocument(const rg_JiShiBenWenDang* document) const;
+
+    // --- loading, saving, status bar -------------------------------------------------------------
+    // 1 done, 0 failed.
+    qint32 rg_LoadDocument(rg_JiShiBenWenDang* document, const QString& encoding, qint32 forced, qint32 quiet);
+    // 1 saved or nothing to save, 0 not written, 2 the user cancelled.
+    qint32 rg_SaveDocument(rg_JiShiBenWenDang* document, qint32 saveAs, qint32 deferLayout,
+                           const QString& targetFolder);
+    void rg_UpdateStatusBar(rg_JiShiBenWenDang* document, qint32 timingsOnly);
+    // Why the last save of this window wrote nothing (the system's reason); empty after a success.
+    QString lastSaveError() const { return m_lastSaveError; }
+    // The encoding as the status bar names it.
+    QString encodingDisplayName(const rg_JiShiBenWenDang* document) const;
+
+    // --- first show and window messages ---------------------------------------------------------
+    qint32 rg_InitOnFirstShow();
+    // Message 1991 (code 35 or 1): the hand-over of files by another process.
+    qint32 rg_HandleWindowMessage(qint32 message, qint64 wParam, qint64 lParam);
+
+    // --- menus, commands, keys, settings ---------------------------------------------------------
+    // Every command of the two menus and the shortcuts arrives here by id.
+    qint32 rg_ExecuteMenuCommand(QObject* source, qint32 unused, qint32 id);
+    void rg_UpdateMenuCaptions();
+    // A key that went up in an edit box (code, modifier word); non-zero = handled.
+    qint32 rg_HandleHotkey(qint32 key, qint32 modifiers);
+    // 0 loads, 1 saves.
+    void rg_LoadOrSaveSettings(qint32 mode);
+    // Right click on a tab (index) or the empty strip (-1).
+    qint32 rg_ShowPopupMenu(QObject* source, qint32 index);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // The owner of the prompts: the main window when there is one.
+    QWidget* promptOwner();
+    void removeDocumentAt(qint32 index, qint32 deferLayout);
+    qint32 finishLoad(rg_JiShiBenWenDang* document, qint32 quiet);
+    void updateEncodingMarks(const rg_JiShiBenWenDang* document);
+    qint32 onTabDoubleClicked(qint32 index);
+
+    std::array<QLabel*, StatusParts> m_statusParts{};
+    std::unique_ptr<rg_Velmora_MingLingJi::rg_VelmoraWenJianTuoFangLei> m_drop;
+    QStringList m_dropped;
+    bool m_created = false;
+    QString m_lastSaveError;
+};
+
+}  // namespace rg_Quorin_app

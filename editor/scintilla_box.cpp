@@ -1,0 +1,356 @@
+#include "editor/scintilla_box.h"
+
+#include "platform/clipboard.h"
+#include "platform/ui/input_state.h"
+#include "platform/ui/qt_clipboard.h"
+#include "platform/ui/scale.h"
+#include "util/line_breaks.h"
+
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include <cmath>
+
+namespace rg_VelmoraMingLingJi_ChangYongJiChengLei {
+
+namespace {
+
+using SB = QsciScintillaBase;
+
+struct MenuRow {
+    int level;
+    const char16_t* caption;  // empty for a separator
+    const char16_t* name;
+    int id;
+};
+
+constexpr MenuRow Rows[] = {
+    {0, u"顶级菜单", u"顶级菜单", 8000},
+    {1, u"复制(&O)", u"复制", 8003},
+    {1, u"粘贴(&P)", u"粘贴", 8004},
+    {1, u"", u"", 0},
+    {1, u"剪切(&C)", u"剪切", 8002},
+    {1, u"删除(&D)", u"删除", 8005},
+    {1, u"撤销(&U)", u"撤销", 8001},
+    {1, u"全选(&A)", u"全选", 8006},
+    {1, u"", u"", 0},
+    {1, u"复制全部", u"复制全部", 8007},
+    {1, u"粘贴全部", u"粘贴全部", 8008},
+};
+
+// Scintilla key definitions: key code plus the modifiers shifted left by 16 (Ctrl 2, Shift 1).
+constexpr int ClearedKeys[] = {0x20053, 0x30053, 0x2004E, 0x3004E, 0x20046, 0x20048, 0x20047};
+
+bool isReplacedControlChar(const QString& text)
+{
+    if (text.size() != 1)
+        return false;
+    const char16_t c = text.at(0).unicode();
+    return c < 32 && c != 13 && c != 10;
+}
+
+}  // namespace
+
+// --- menu ----------------------------------------------------------------------------------------
+
+QString rg_HuoHuaBianJiKuangYouJianCaiChanLei::rg_GetMenuText()
+{
+    static const QString text = [] {
+        QStringList lines{QStringLiteral("2")};
+        for (const MenuRow& row : Rows) {
+            const QString caption = QString::fromUtf16(row.caption);
+            const bool separator = caption.isEmpty();
+            lines << QString::number(row.level) << caption << QString::fromUtf16(row.name) << QString::number(row.id)
+                  << QString() << QString() << QStringLiteral("0") << QStringLiteral("0")
+                  << QString::number(separator ? 1 : 0) << QStringLiteral("0") << QStringLiteral("0")
+                  << QStringLiteral("-1");
+        }
+        return lines.join(QLatin1Char('\n'));
+    }();
+    return text;
+}
+
+void rg_HuoHuaBianJiKuangYouJianCaiChanLei::rg_UpdateItemStates(rg_VelmoraHuoHuaBianJiKuang1& box)
+{
+    const bool empty = box.SendScintilla(SB::SCI_GETSELECTIONEMPTY) != 0;
+    const bool readOnly = box.SendScintilla(SB::SCI_GETREADONLY) != 0;
+    setItemDisabled(Undo, false);
+    setItemDisabled(Cut, empty || readOnly);
+    setItemDisabled(Delete, empty || readOnly);
+    setItemDisabled(Copy, empty);
+    setItemDisabled(Paste, plat::clipboardText().isEmpty());
+    setItemDisabled(SelectAll, false);
+}
+
+void rg_HuoHuaBianJiKuangYouJianCaiChanLei::rg_ExecuteCommand(rg_VelmoraHuoHuaBianJiKuang1& box, int id)
+{
+    switch (id) {
+    case Undo:
+        box.SendScintilla(SB::SCI_UNDO);
+        break;
+    case Cut:
+        box.SendScintilla(SB::SCI_CUT);
+        break;
+    case Copy:
+        box.SendScintilla(SB::SCI_COPY);
+        break;
+    case Paste:
+        box.SendScintilla(SB::SCI_PASTE);
+        break;
+    case Delete:
+        box.SendScintilla(SB::SCI_CLEAR);
+        break;
+    case SelectAll:
+        box.SendScintilla(SB::SCI_SELECTALL);
+        break;
+    case CopyAll:
+        plat::setClipboardText(box.text());
+        break;
+    case PasteAll: {
+        QString text = plat::clipboardText();
+        switch (box.SendScintilla(SB::SCI_GETEOLMODE)) {
+        case SB::SC_EOL_CRLF:
+            rg_Velmora_MingLingJi::rg_NormalizeLineBreaks(text, QStringLiteral("\r\n"));
+            break;
+        case SB::SC_EOL_CR:
+            rg_Velmora_MingLingJi::rg_NormalizeLineBreaks(text, QStringLiteral("\r"));
+            break;
+        case SB::SC_EOL_LF:
+            rg_Velmora_MingLingJi::rg_NormalizeLineBreaks(text, QStringLiteral("\n"));
+            break;
+        default:
+            break;
+        }
+        box.setText(text);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// --- the box -------------------------------------------------------------------------------------
+
+rg_VelmoraHuoHuaBianJiKuang1::rg_VelmoraHuoHuaBianJiKuang1(QWidget* parent) : QsciScintillaBase(parent)
+{
+    setContextMenuPolicy(Qt::DefaultContextMenu);
+    // No lexer styles the text: a document without style bytes takes half the memory.
+    const long document = SendScintilla(SCI_CREATEDOCUMENT, 0UL, long(SC_DOCUMENTOPTION_STYLES_NONE));
+    SendScintilla(SCI_SETDOCPOINTER, 0UL, document);
+    SendScintilla(SCI_RELEASEDOCUMENT, 0UL, document);
+    connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int updated) { rg_UpdateLineNumberMargin(updated); });
+    connect(this, &QsciScintillaBase::SCN_SAVEPOINTREACHED, this, [this] { rg_SavePointReached.fire(this); });
+    connect(this, &QsciScintillaBase::SCN_SAVEPOINTLEFT, this, [this] { rg_SavePointLeft.fire(this); });
+    connect(this, &QsciScintillaBase::SCN_CHARADDED, this, [this](int c) { rg_CharAdded.fire(this, c); });
+    connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int position, int type, const char*, int length, int, int, int, int, int, int) {
+                onModified(position, type, length);
+            });
+    rg_SetupEditor();
+}
+
+rg_VelmoraHuoHuaBianJiKuang1::~rg_VelmoraHuoHuaBianJiKuang1()
+{
+    detachEvents();
+    disconnect(this, nullptr, this, nullptr);
+}
+
+void rg_VelmoraHuoHuaBianJiKuang1::rg_SetupEditor()
+{
+    const QByteArray face = QStringLiteral("微软雅黑").toUtf8();
+    SendScintilla(SCI_SETMARGINTYPEN, 1, long(SC_MARGIN_NUMBER));
+    SendScintilla(SCI_SETMARGINBACKN, 1, long(0x808080));
+    SendScintilla(SCI_SETMARGINMASKN, 1, long(1));
+    SendScintilla(SCI_STYLESETBACK, STYLE_LINENUMBER, long(0x808080));
+    SendScintilla(SCI_STYLESETFORE, STYLE_LINENUMBER, long(0x00FFFF));
+    SendScintilla(SCI_STYLESETFONT, STYLE_LINENUMBER, face.constData());
+    SendScintilla(SCI_STYLESETSIZE, STYLE_LINENUMBER, long(11));
+    SendScintilla(SCI_STYLESETFONT, STYLE_DEFAULT, face.constData());
+    SendScintilla(SCI_STYLESETSIZE, STYLE_DEFAULT, long(11));
+    SendScintilla(SCI_SETCARETLINEVISIBLE, 1);
+    SendScintilla(SCI_SETCARETLINEBACK, 0xECECEC);
+    SendScintilla(SCI_SETCARETLINEVISIBLEALWAYS, 1);
+    SendScintilla(SCI_SETSELFORE, 1, long(0xECECEC));
+    SendScintilla(SCI_SETSELBACK, 1, long(0xC06000));
+    SendScintilla(SCI_SETSCROLLWIDTHTRACKING, 1);
+    for (int key : ClearedKeys)
+        SendScintilla(SCI_CLEARCMDKEY, key);
+    // The box's own menu answers the right button, never Scintilla's.
+    SendScintilla(SCI_USEPOPUP, 0);
+}
+
+int rg_VelmoraHuoHuaBianJiKuang1::marginWidthFor(long lineCount)
+{
+    const double s = std::max(1.0, plat::ui::scaleFactor());
+    const int digits = int(QString::number(lineCount).size());
+    return digits * int(std::trunc(9 * s)) + int(std::trunc(5 * s));
+}
+
+void rg_VelmoraHuoHuaBianJiKuang1::rg_UpdateLineNumberMargin(int updated)
+{
+    if (updated == SC_UPDATE_V_SCROLL || updated == SC_UPDATE_H_SCROLL)
+        return;
+    if (updated != SC_UPDATE_SELECTION) {
+        SendScintilla(SCI_SETMARGINWIDTHN, 1, long(marginWidthFor(SendScintilla(SCI_GETLINECOUNT))));
+        rg_ContentUpdated.fire(this);
+    }
+    rg_CaretUpdated.fire(this);
+}
+
+void rg_VelmoraHuoHuaBianJiKuang1::onModified(int position, int modificationType, int length)
+{
+    if (!(modificationType & SC_MOD_INSERTCHECK))
+        return;
+    // Scintilla hands the check no text here; the Tab key's insertion is the one typed control
+    // character it inserts itself.
+    if (m_pendingKey != plat::ui::VkTab || length != 1)
+        return;
+    m_inInsertCheck = true;
+    m_insertCheckLength = length;
+    rg_InsertCheck.fire(this, position, length, QStringLiteral("\t"));
+    m_inInsertCheck = false;
+}
+
+void rg_VelmoraHuoHuaBianJiKuang1::rg_ChangeInsertion(const QString& text)
+{
+    if (m_inInsertCheck) {
+        const QByteArray bytes = text.toUtf8();
+        SendScintilla(SCI_CHANGEINSERTION, bytes.size(), bytes.constData());
+        return;
+    }
+    m_replacement = text;
+    m_replaced = true;
+}
+
+QString rg_VelmoraHuoHuaBianJiKuang1::checkedInsertion(long position, const QString& text)
+{
+    m_replaced = false;
+    const qint32 answer = rg_InsertCheck.fireOr(0, this, position, long(text.toUtf8().size()), text);
+    if (answer != 0 && m_replaced) {
+        m_replaced = false;
+        return std::exchange(m_replacement, QString());
+    }
+    m_replaced = false;
+    return text;
+}
+
+QByteArray rg_VelmoraHuoHuaBianJiKuang1::fromMimeData(const QMimeData* source, bool& rectangular) const
+{
+    QByteArray bytes = QsciScintillaBase::fromMimeData(source, rectangular);
+    const QString text = QString::fromUtf8(bytes);
+    if (!isReplacedControlChar(text))
+        return bytes;
+    auto* self = const_cast<rg_VelmoraHuoHuaBianJiKuang1*>(this);
+    return self->checkedInsertion(SendScintilla(SCI_GETCURRENTPOS), text).toUtf8();
+}
+
+bool rg_VelmoraHuoHuaBianJiKuang1::rg_HasSelection() const
+{
+    return SendScintilla(SCI_GETSELECTIONSTART) < SendScintilla(SCI_GETSELECTIONEND);
+}
+
+void rg_VelmoraHuoHuaBianJiKuang1::rg_InsertText(const QString& text)
+{
+    const bool selection = rg_HasSelection();
+    const long at = SendScintilla(selection ? SCI_GETSELECTIONSTART : SCI_GETCURRENTPOS);
+    const QByteArray bytes = checkedInsertion(at, text).toUtf8();
+    if (selection)
+        SendScintilla(SCI_REPLACESEL, 0UL, bytes.constData());
+    else
+        SendScintilla(SCI_INSERTTEXT, at, bytes.constData());
+}
+
+QString rg_VelmoraHuoHuaBianJiKuang1::rg_GetSelectedText() const
+{
+    if (!rg_HasSelection())
+        return QString();
+    return textRange(SendScintilla(SCI_GETSELECTIONSTART), SendScintilla(SCI_GETSELECTIONEND));
+}
+
+void rg_VelmoraHuoHuaBianJiKuang1::rg_SetSelection(int start, int end)
+{
+    const bool toEnd = end == 0;
+    if (toEnd)
+        end = int(SendScintilla(SCI_GETTEXTLENGTH));
+    SendScintilla(SCI_SETSELECTIONSTART, start);
+    SendScintilla(SCI_SETSELECTIONEND, end);
+    if (!toEnd)
+        SendScintilla(SCI_SCROLLRANGE, start, long(end));
+}
+
+int rg_VelmoraHuoHuaBianJiKuang1::rg_GetCurrentLine() const
+{
+    return int(SendScintilla(SCI_LINEFROMPOSITION, SendScintilla(SCI_GETCURRENTPOS)));
+}
+
+QString rg_VelmoraHuoHuaBianJiKuang1::textRange(long start, long end) const
+{
+    if (end <= start)
+        return QString();
+    QByteArray bytes(end - start + 1, '\0');
+    SendScintilla(SCI_GETTEXTRANGE, start, end, bytes.data());
+    bytes.chop(1);
+    return QString::fromUtf8(bytes);
+}
+
+QString rg_VelmoraHuoHuaBianJiKuang1::text() const { return textRange(0, SendScintilla(SCI_GETTEXTLENGTH)); }
+
+QString rg_VelmoraHuoHuaBianJiKuang1::lineText(long line) const
+{
+    return textRange(SendScintilla(SCI_POSITIONFROMLINE, line),
+                     SendScintilla(SCI_POSITIONFROMLINE, line) + SendScintilla(SCI_LINELENGTH, line));
+}
+
+void rg_VelmoraHuoHuaBianJiKuang1::setText(const QString& text)
+{
+    const QByteArray bytes = checkedInsertion(0, text).toUtf8();
+    SendScintilla(SCI_SETTEXT, 0UL, bytes.constData());
+}
+
+int rg_VelmoraHuoHuaBianJiKuang1::rg_ShowMenu()
+{
+    m_menu.rg_UpdateItemStates(*this);
+    setFocus(Qt::PopupFocusReason);
+    const int chosen = m_menu.popup(0, this);
+    if (chosen != 0)
+        m_menu.rg_ExecuteCommand(*this, chosen);
+    return chosen;
+}
+
+void rg_VelmoraHuoHuaBianJiKuang1::keyPressEvent(QKeyEvent* event)
+{
+    const int key = plat::ui::virtualKeyOf(event);
+    const int modifiers = plat::ui::modifierWord(event->modifiers());
+    const QPointer<rg_VelmoraHuoHuaBianJiKuang1> self(this);
+    rg_KeyDown.fire(this, key, modifiers);
+    if (!self)
+        return;
+    const int previous = std::exchange(m_pendingKey, key);
+    QsciScintillaBase::keyPressEvent(event);
+    if (self)
+        m_pendingKey = previous;
+}
+
+void rg_VelmoraHuoHuaBianJiKuang1::keyReleaseEvent(QKeyEvent* event)
+{
+    const QPointer<rg_VelmoraHuoHuaBianJiKuang1> self(this);
+    QsciScintillaBase::keyReleaseEvent(event);
+    if (!self || event->isAutoRepeat())
+        return;
+    rg_KeyUp.fire(this, plat::ui::virtualKeyOf(event), plat::ui::modifierWord(event->modifiers()));
+}
+
+void rg_VelmoraHuoHuaBianJiKuang1::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::RightButton) {
+        event->accept();
+        rg_ShowMenu();
+        return;
+    }
+    QsciScintillaBase::mousePressEvent(event);
+}
+
+void rg_VelmoraHuoHuaBianJiKuang1::contextMenuEvent(QContextMenuEvent* event) { event->accept(); }
+
+}  // namespace rg_VelmoraMingLingJi_ChangYongJiChengLei

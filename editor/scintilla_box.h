@@ -1,0 +1,112 @@
+#pragma once
+// The edit box of every editor document: Scintilla (QScintilla's base widget, driven only by
+// SendScintilla) with a fixed look, a line-number margin that follows the line count, a
+// right-click menu of eight commands built from its definition text, small selection helpers and
+// the notifications the document listens to, each as an event. GUI thread only.
+#include "platform/event.h"
+#include "platform/ui/text_menu.h"
+
+// QScintilla's header uses Qt's keyword macros, which this project switches off.
+#define signals Q_SIGNALS
+#define slots Q_SLOTS
+#include <Qsci/qsciscintillabase.h>
+#undef signals
+#undef slots
+
+#include <QByteArray>
+#include <QString>
+
+namespace rg_VelmoraMingLingJi_ChangYongJiChengLei {
+
+class rg_VelmoraHuoHuaBianJiKuang1;
+
+class rg_HuoHuaBianJiKuangYouJianCaiChanLei : public plat::ui::TextMenu {
+public:
+    enum : int {
+        TopMenu = 8000,
+        Undo = 8001,
+        Cut = 8002,
+        Copy = 8003,
+        Paste = 8004,
+        Delete = 8005,
+        SelectAll = 8006,
+        CopyAll = 8007,
+        PasteAll = 8008,
+    };
+
+    static QString rg_GetMenuText();
+    QString menuDefinition() const override { return rg_GetMenuText(); }
+
+    void rg_UpdateItemStates(rg_VelmoraHuoHuaBianJiKuang1& box);
+    // Other ids do nothing.
+    void rg_ExecuteCommand(rg_VelmoraHuoHuaBianJiKuang1& box, int id);
+};
+
+class rg_VelmoraHuoHuaBianJiKuang1 : public QsciScintillaBase, public plat::EventReceiver {
+public:
+    explicit rg_VelmoraHuoHuaBianJiKuang1(QWidget* parent = nullptr);
+    ~rg_VelmoraHuoHuaBianJiKuang1() override;
+
+    bool rg_HasSelection() const;
+    // Replaces the selection, or inserts at the caret.
+    void rg_InsertText(const QString& text);
+    QString rg_GetSelectedText() const;
+    // end 0: to the end of the text, without scrolling.
+    void rg_SetSelection(int start, int end);
+    int rg_GetCurrentLine() const;
+
+    // The whole text / replaced whole (through the insert check, as every insertion of the program).
+    QString text() const;
+    void setText(const QString& text);
+    // Byte offsets of the UTF-8 text.
+    QString textRange(long start, long end) const;
+    QString lineText(long line) const;
+
+    // Inside an insert-check handler: the insertion becomes this text.
+    void rg_ChangeInsertion(const QString& text);
+
+    rg_HuoHuaBianJiKuangYouJianCaiChanLei& menu() { return m_menu; }
+    // Item states, the focus, the pop-up at the cursor and the chosen command; the chosen id.
+    int rg_ShowMenu();
+    // The margin width a line count gives at the program's scale.
+    static int marginWidthFor(long lineCount);
+
+    using BoxEvent = plat::Event<void(rg_VelmoraHuoHuaBianJiKuang1*)>;
+    using KeyEvent = plat::Event<qint32(rg_VelmoraHuoHuaBianJiKuang1*, qint32 key, qint32 modifiers)>;
+    // The display changed for more than a pure selection change or scroll.
+    BoxEvent rg_ContentUpdated;
+    // The display changed for more than a pure scroll.
+    BoxEvent rg_CaretUpdated;
+    BoxEvent rg_SavePointReached;
+    BoxEvent rg_SavePointLeft;
+    // A text is about to be inserted: (position, length in bytes, the text). Handlers may call
+    // rg_ChangeInsertion; a non-zero answer means they did.
+    plat::Event<qint32(rg_VelmoraHuoHuaBianJiKuang1*, long position, long length, const QString& text)> rg_InsertCheck;
+    plat::Event<void(rg_VelmoraHuoHuaBianJiKuang1*, qint32 character)> rg_CharAdded;
+    // Key down fires before Scintilla sees the key, key up after.
+    KeyEvent rg_KeyDown;
+    KeyEvent rg_KeyUp;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    QByteArray fromMimeData(const QMimeData* source, bool& rectangular) const override;
+
+private:
+    void rg_SetupEditor();
+    void rg_UpdateLineNumberMargin(int updated);
+    void onModified(int position, int modificationType, int length);
+    // The text after the insert check for an insertion the program knows the text of.
+    QString checkedInsertion(long position, const QString& text);
+
+    rg_HuoHuaBianJiKuangYouJianCaiChanLei m_menu;
+    int m_pendingKey = 0;  // the key being handled by Scintilla, for its insert check
+    bool m_inInsertCheck = false;
+    long m_insertCheckLength = 0;
+    QString m_replacement;  // set by rg_ChangeInsertion outside Scintilla's own check
+    bool m_replaced = false;
+};
+
+}  // namespace rg_VelmoraMingLingJi_ChangYongJiChengLei

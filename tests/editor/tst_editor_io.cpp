@@ -1,0 +1,477 @@
+// The editor's loading and saving in the file's encoding, its status bar, and the evaluation of
+// lines and selections as the user types.
+#include "config/control_state_store.h"
+#include "editor/editor_window.h"
+#include "platform/codepage.h"
+#include "platform/modal.h"
+#include "platform/ui/input_state.h"
+#include "platform/ui/qt_clipboard.h"
+#include "support/test_support.h"
+
+#include <QFileDialog>
+#include <QLabel>
+#include <QtTest>
+
+using namespace rg_Quorin_app;
+using Box = rg_DuoBiaoQianJiShiBenZhuChuangKouLei::Box;
+
+namespace {
+
+struct Standalone {
+    rg_DuoBiaoQianJiShiBenZhuChuangKouLei editor;
+    Standalone()
+    {
+        editor.rg_CreateWindow(nullptr, 800, 500);
+        editor.show();
+        QCoreApplication::processEvents();
+    }
+    rg_JiShiBenWenDang* open(const QString& path)
+    {
+        editor.rg_OpenFiles({path});
+        return editor.rg_GetCurrentDocument();
+    }
+    QString field(int i) const { return editor.statusPart(i)->text(); }
+    Box* box() const { return editor.rg_GetCurrentEditBox(); }
+    QString caption() const { return editor.rg_TabStrip.tabButton(editor.rg_CurrentIndex)->rg_GetCaption(); }
+};
+
+// Answers the save dialog: records its title and proposed name, then saves under the name the
+// test gives (an empty name cancels).
+class SaveDialog {
+public:
+    explicit SaveDialog(QString answer) : m_answer(std::move(answer))
+    {
+        plat::setModalHandler([this](const plat::ModalRequest& request) {
+            auto* dialog = qobject_cast<QFileDialog*>(request.subject);
+            if (!dialog)
+                return 0;
+            title = dialog->windowTitle();
+            proposed = dialog->selectedFiles().value(0);
+            if (m_answer.isEmpty())
+                return int(QDialog::Rejected);
+            dialog->selectFile(m_answer);
+            static_cast<QDialog*>(dialog)->accept();
+            return int(QDialog::Accepted);
+        });
+    }
+    ~SaveDialog() { plat::setModalHandler({}); }
+    QString title;
+    QString proposed;
+
+private:
+    QString m_answer;
+};
+
+void typeInto(Box* box, const QString& text) { QTest::keyClicks(box, text); }
+
+}  // namespace
+
+class tst_editor_io : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void lineBreaksAndEncodings_data();
+    void lineBreaksAndEncodings();
+    void big5UnderItsCodePage();
+    void savingANewPage();
+    void saveAsIntoATargetFolder();
+    void largeTextLoadsWithoutWrap();
+    void largeLegacyTextInPieces();
+    void unreadableIsNotEmpty();
+    void failedWriteKeepsTheDocument();
+    void incompleteReadAsksBeforeSaving();
+    void lossySaveAsks();
+    void forcedReloadOfADeletedFile();
+    void encodingNameInTheStatusBar();
+    void evaluationWhileTyping();
+    void evaluatingSelections();
+
+private:
+    std::unique_ptr<testsupport::TempHome> m_home;
+};
+
+void tst_editor_io::init()
+{
+    m_home = std::make_unique<testsupport::TempHome>();
+    rg_Velmora_MingLingJi::rg_SharedControlStateStore.rg_Clear();
+    plat::installQtClipboard();
+    plat::setSystemCodePageForTesting(936);
+}
+
+void tst_editor_io::cleanup()
+{
+    plat::setMessageBoxHandler({});
+    plat::setModalHandler({});
+    plat::setSystemCodePageForTesting(0);
+    plat::ui::setKeyHeldForTesting(plat::ui::VkControl, false);
+    plat::clearFailuresForTesting();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_home.reset();
+}
+
+void tst_editor_io::lineBreaksAndEncodings_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("breakField");
+    QTest::addColumn<int>("checkedItem");
+    QTest::addColumn<QString>("encodingField");
+    QTest::newRow("unix") << QByteArray("a\nb") << QStringLiteral("a\nb") << QStringLiteral("Unix(\\n)") << 20069
+                          << QStringLiteral("GBK");
+    QTest::newRow("mixed is win") << QByteArray("a\r\nb\nc") << QStringLiteral("a\r\nb\nc")
+                                  << QStringLiteral("Win(\\r\\n)") << 20068 << QStringLiteral("GBK");
+    QTest::newRow("none is win") << QByteArray("abc") << QStringLiteral("abc") << QStringLiteral("Win(\\r\\n)") << 20068
+                                 << QStringLiteral("GBK");
+    QTest::newRow("mac") << QByteArray("a\rb") << QStringLiteral("a\rb") << QStringLiteral("Mac(\\r)") << 20070
+                         << QStringLiteral("GBK");
+    QTest::newRow("utf-16 bom") << QByteArray("\xFF\xFE\x60\x4F", 4) << QStringLiteral("你")
+                                << QStringLiteral("Win(\\r\\n)") << 20004 << QStringLiteral("UTF-16 BOM");
+    QTest::newRow("utf-8 bom") << QByteArray("\xEF\xBB\xBF\xE4\xBD\xA0") << QStringLiteral("你")
+                               << QStringLiteral("Win(\\r\\n)") << 20003 << QStringLiteral("UTF-8 BOM");
+    QTest::newRow("gbk") << QByteArray("\xC4\xE3\xBA\xC3") << QStringLiteral("你好") << QStringLiteral("Win(\\r\\n)")
+                         << 20001 << QStringLiteral("GBK");
+}
+
+void tst_editor_io::lineBreaksAndEncodings()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QFETCH(QString, breakField);
+    QFETCH(int, checkedItem);
+    QFETCH(QString, encodingField);
+    const QString path = m_home->file(QStringLiteral("f.txt"));
+    QVERIFY(testsupport::writeRaw(path, bytes));
+    Standalone s;
+    rg_JiShiBenWenDang* doc = s.open(path);
+    QCOMPARE(doc->rg_LoadState, 1);
+    QCOMPARE(s.box()->text(), text);
+    QCOMPARE(s.field(1), QStringLiteral("未修改"));
+    QCOMPARE(s.field(2), breakField);
+    QCOMPARE(s.field(5), encodingField);
+    QVERIFY(s.field(6).startsWith(QStringLiteral("读入 ")));
+    QVERIFY(s.field(6).endsWith(QStringLiteral(", ") + path));
+    QVERIFY(s.editor.rg_TabMenu.isItemChecked(checkedItem));
+    QVERIFY(s.editor.rg_TabMenu.isItemChecked(20028));
+    int checkedEncodings = 0;
+    for (int id : {20001, 20002, 20003, 20026, 20004, 20027, 20005})
+        checkedEncodings += s.editor.rg_TabMenu.isItemChecked(id) ? 1 : 0;
+    QCOMPARE(checkedEncodings, 1);
+    // An edit and a save give back the same kind of file.
+    s.box()->SendScintilla(Box::SCI_DOCUMENTEND);
+    typeInto(s.box(), QStringLiteral("z"));
+    QCOMPARE(s.caption(), QStringLiteral("*f.txt"));
+    QCOMPARE(s.editor.rg_SaveDocument(doc, 0, 0, QString()), 1);
+    QCOMPARE(s.caption(), QStringLiteral("f.txt"));
+    QCOMPARE(doc->rg_LoadState, 1);
+    QByteArray expected = bytes;
+    if (encodingField.startsWith(QLatin1String("UTF-16")))
+        expected += QByteArray("z\0", 2);
+    else
+        expected += 'z';
+    QCOMPARE(testsupport::readRaw(path), expected);
+}
+
+void tst_editor_io::big5UnderItsCodePage()
+{
+    plat::setSystemCodePageForTesting(950);
+    const QString path = m_home->file(QStringLiteral("big5.txt"));
+    QVERIFY(testsupport::writeRaw(path, QByteArray("\xA7\x41\xA6\x6E")));
+    Standalone s;
+    rg_JiShiBenWenDang* doc = s.open(path);
+    QCOMPARE(s.box()->text(), QStringLiteral("你好"));
+    QCOMPARE(s.editor.rg_TabMenu.itemCaption(20001), QStringLiteral("ANSI (BIG5)"));
+    QVERIFY(s.editor.rg_TabMenu.isItemChecked(20001));
+    const QString copy = m_home->file(QStringLiteral("copy.txt"));
+    SaveDialog dialog(copy);
+    QCOMPARE(s.editor.rg_SaveDocument(doc, 1, 0, QString()), 1);
+    QCOMPARE(testsupport::readRaw(copy), QByteArray("\xA7\x41\xA6\x6E"));
+    QCOMPARE(doc->rg_Path, copy);
+}
+
+void tst_editor_io::savingANewPage()
+{
+    Standalone s;
+    rg_JiShiBenWenDang* doc = s.editor.rg_GetCurrentDocument();
+    typeInto(s.box(), QStringLiteral("note"));
+    {
+        SaveDialog cancel{QString()};
+        QCOMPARE(s.editor.rg_SaveDocument(doc, 0, 0, QString()), 2);
+        QCOMPARE(cancel.title, QStringLiteral("保存文档：新页1"));
+        QVERIFY2(cancel.proposed.contains(QStringLiteral("新页1")), qPrintable(cancel.proposed));
+        QCOMPARE(doc->rg_LoadState, 2);
+        QCOMPARE(doc->rg_Path, QStringLiteral("新页1"));
+    }
+    SaveDialog save(m_home->file(QStringLiteral("notes")));
+    QCOMPARE(s.editor.rg_SaveDocument(doc, 0, 0, QString()), 1);
+    const QString written = m_home->file(QStringLiteral("notes.txt"));
+    QCOMPARE(doc->rg_Path, written);
+    QCOMPARE(testsupport::readRaw(written), QByteArray("note"));
+    QCOMPARE(s.caption(), QStringLiteral("notes.txt"));
+    QVERIFY(s.editor.rg_RecentFiles.contains(written));
+    // Saving an unmodified document over its existing file writes nothing.
+    QVERIFY(testsupport::writeRaw(written, "changed outside"));
+    QCOMPARE(s.editor.rg_SaveDocument(doc, 0, 0, QString()), 1);
+    QCOMPARE(testsupport::readRaw(written), QByteArray("changed outside"));
+}
+
+void tst_editor_io::saveAsIntoATargetFolder()
+{
+    Standalone s;
+    rg_JiShiBenWenDang* doc = s.editor.rg_GetCurrentDocument();
+    typeInto(s.box(), QStringLiteral("x"));
+    doc->rg_Path = QStringLiteral("notes");
+    const QString folder = m_home->file(QStringLiteral("out"));
+    QCOMPARE(s.editor.rg_SaveDocument(doc, 1, 0, folder), 1);
+    QCOMPARE(testsupport::readRaw(folder + QStringLiteral("/notes.txt")), QByteArray("x"));
+    QCOMPARE(doc->rg_Path, folder + QStringLiteral("/notes.txt"));
+}
+
+void tst_editor_io::largeTextLoadsWithoutWrap()
+{
+    const QString path = m_home->file(QStringLiteral("large.txt"));
+    QVERIFY(testsupport::writeRaw(path, QByteArray(10485761, 'a')));
+    Standalone s;
+    s.open(path);
+    QCOMPARE(s.box()->SendScintilla(Box::SCI_GETWRAPMODE), 0L);
+    QVERIFY(!s.editor.rg_TabMenu.isItemChecked(20028));
+}
+
+void tst_editor_io::largeLegacyTextInPieces()
+{
+    // Large enough to be converted on several threads, both ways.
+    const QString line = QStringLiteral("你好，世界 abc €\n");
+    const QString text = line.repeated(5 * 1024 * 1024 / 16);
+    bool ok = false;
+    const QByteArray bytes = plat::encodeCharset(text, "GBK", &ok);
+    QVERIFY(ok);
+    const QString path = m_home->file(QStringLiteral("large-gbk.txt"));
+    QVERIFY(testsupport::writeRaw(path, bytes));
+    Standalone s;
+    rg_JiShiBenWenDang* doc = s.open(path);
+    QCOMPARE(s.box()->text(), text);
+    QCOMPARE(doc->rg_EncodingName, QStringLiteral("GBK"));
+    QCOMPARE(s.field(2), QStringLiteral("Unix(\\n)"));
+    s.box()->SendScintilla(Box::SCI_DOCUMENTEND);
+    s.box()->rg_InsertText(QStringLiteral("x"));
+    QCOMPARE(s.editor.rg_SaveDocument(doc, 0, 0, QString()), 1);
+    QCOMPARE(testsupport::readRaw(path), bytes + "x");
+    s.box()->rg_InsertText(QStringLiteral("😀"));
+    testsupport::ScriptedMessageBoxes boxes({plat::IdNo});
+    QCOMPARE(s.editor.rg_SaveDocument(doc, 0, 0, QString()), 2);
+    QCOMPARE(boxes.asked().size(), 1);
+    QCOMPARE(testsupport::readRaw(path), bytes + "x");
+}
+
+void tst_editor_io::unreadableIsNotEmpty()
+{
+    const QString path = m_home->file(QStringLiteral("a.txt"));
+    QVERIFY(testsupport::writeRaw(path, "content"));
+    testsupport::ScriptedMessageBoxes boxes;
+    Standalone s;
+    plat::failForTesting(plat::FsOp::Read, path);
+    rg_JiShiBenWenDang* doc = s.open(path);
+    QCOMPARE(boxes.asked().size(), 1);
+    QVERIFY(boxes.asked()[0].text.startsWith(QStringLiteral("读入失败：") + path + QStringLiteral("\r\n")));
+    QCOMPARE(boxes.asked()[0].caption, QStringLiteral("信息:"));
+    QCOMPARE(doc->rg_LoadState, 0);
+    QCOMPARE(s.field(1), QStringLiteral("未加载"));
+    QCOMPARE(s.box()->text(), QString());
+    QVERIFY(s.box()->SendScintilla(Box::SCI_GETREADONLY) != 0);
+    typeInto(s.box(), QStringLiteral("x"));
+    QCOMPARE(s.box()->text(), QString());
+    // Saving, also as, writes nothing over the file.
+    SaveDialog dialog(path);
+    QCOMPARE(s.editor.rg_SaveDocument(doc, 0, 0, QString()), 1);
+    QCOMPARE(s.editor.rg_SaveDocument(doc, 1, 0, QString()), 1);
+    plat::clearFailuresForTesting();
+    QCOMPARE(testsupport::readRaw(path), QByteArray("content"));
+    // Nor is a FIFO.
+    const QString fifo = m_home->file(QStringLiteral("fifo"));
+    QVERIFY(::mkfifo(plat::pathToBytes(fifo).constData(), 0600) == 0);
+    s.open(fifo);
+    QVERIFY(boxes.asked().size() >= 2);
+    QVERIFY(boxes.asked().last().text.startsWith(QStringLiteral("读入失败：") + fifo));
+}
+
+void tst_editor_io::failedWriteKeepsTheDocument()
+{
+    const QString path = m_home->file(QStringLiteral("a.txt"));
+    QVERIFY(testsupport::writeRaw(path, "old"));
+    Standalone s;
+    rg_JiShiBenWenDang* doc = s.open(path);
+    typeInto(s.box(), QStringLiteral("new "));
+    plat::failForTesting(plat::FsOp::Write, path);
+    QCOMPARE(s.editor.rg_SaveDocument(doc, 0, 0, QString()), 0);
+    QVERIFY(!s.editor.lastSaveError().isEmpty());
+    QCOMPARE(doc->rg_LoadState, 2);
+    QCOMPARE(s.caption(), QStringLiteral("*a.txt"));
+    QCOMPARE(testsupport::readRaw(path), QByteArray("old"));
+}
+
+void tst_editor_io::incompleteReadAsksBeforeSaving()
+{
+    const QString path = m_home->file(QStringLiteral("zero.txt"));
+    const QByteArray bytes("ab\0cd", 5);
+    QVERIFY(testsupport::writeRaw(path, bytes));
+    Standalone s;
+    rg_JiShiBenWenDang* doc = s.open(path);
+    QCOMPARE(s.box()->text(), QStringLiteral("ab"));
+    s.box()->SendScintilla(Box::SCI_DOCUMENTEND);
+    typeInto(s.box(), QStringLiteral("x"));
+    testsupport::ScriptedMessageBoxes boxes({plat::IdNo});
+    QCOMPARE(s.editor.rg_SaveDocument(doc, 0, 0, QString()), 2);
+    QCOMPARE(boxes.asked().size(), 1);
+    QCOMPARE(
+        boxes.asked()[0].text,
+        QStringLiteral(
+            "文档【zero.txt】没有完整读入（有无法解码的字节或空字符），保存会改变或截去原文件的内容。仍然保存吗？"));
+    QCOMPARE(boxes.asked()[0].caption, QStringLiteral("保存文档"));
+    QCOMPARE(testsupport::readRaw(path), bytes);
+    QCOMPARE(doc->rg_LoadState, 2);
+
+    // A byte that does not decode in a UTF-8 file.
+    const QString broken = m_home->file(QStringLiteral("broken.txt"));
+    const QByteArray brokenBytes("\xE4\xBD\xA0\xE5\xA5\xBD\xFF!");
+    QVERIFY(testsupport::writeRaw(broken, brokenBytes));
+    doc = s.open(broken);
+    QCOMPARE(doc->rg_EncodingName, QStringLiteral("UTF-8"));
+    QCOMPARE(s.box()->text(), QStringLiteral("你好\uFFFD!"));
+    typeInto(s.box(), QStringLiteral("x"));
+    QCOMPARE(s.editor.rg_SaveDocument(doc, 0, 0, QString()), 2);
+    QCOMPARE(boxes.asked().size(), 2);
+    QCOMPARE(testsupport::readRaw(broken), brokenBytes);
+}
+
+void tst_editor_io::lossySaveAsks()
+{
+    const QString path = m_home->file(QStringLiteral("gbk.txt"));
+    const QByteArray bytes("\xC4\xE3\xBA\xC3");
+    QVERIFY(testsupport::writeRaw(path, bytes));
+    Standalone s;
+    rg_JiShiBenWenDang* doc = s.open(path);
+    s.box()->rg_InsertText(QStringLiteral("😀"));
+    QCOMPARE(doc->rg_LoadState, 2);
+    testsupport::ScriptedMessageBoxes boxes({plat::IdNo, plat::IdYes});
+    QCOMPARE(s.editor.rg_SaveDocument(doc, 0, 0, QString()), 2);
+    QCOMPARE(boxes.asked()[0].text,
+             QStringLiteral("文档【gbk.txt】中有 GBK 无法表示的字符，保存后会变成“?”。仍然保存吗？"));
+    QCOMPARE(testsupport::readRaw(path), bytes);
+    QCOMPARE(s.editor.rg_SaveDocument(doc, 0, 0, QString()), 1);
+    QCOMPARE(testsupport::readRaw(path), QByteArray("?\xC4\xE3\xBA\xC3"));
+}
+
+void tst_editor_io::forcedReloadOfADeletedFile()
+{
+    const QString path = m_home->file(QStringLiteral("a.txt"));
+    QVERIFY(testsupport::writeRaw(path, "abc"));
+    Standalone s;
+    rg_JiShiBenWenDang* doc = s.open(path);
+    typeInto(s.box(), QStringLiteral("x"));
+    QVERIFY(plat::removeFile(path));
+    QCOMPARE(s.editor.rg_LoadDocument(doc, QString(), 1, 0), 0);
+    QCOMPARE(s.box()->text(), QStringLiteral("xabc"));
+    QCOMPARE(doc->rg_LoadState, 2);
+    // A forced reload of a file that is there reads it again and marks the document unmodified.
+    QVERIFY(testsupport::writeRaw(path, "again"));
+    QCOMPARE(s.editor.rg_LoadDocument(doc, QString(), 1, 0), 1);
+    QCOMPARE(s.box()->text(), QStringLiteral("again"));
+    QCOMPARE(s.caption(), QStringLiteral("a.txt"));
+    // Reading failing on a forced reload keeps the text too.
+    typeInto(s.box(), QStringLiteral("y"));
+    testsupport::ScriptedMessageBoxes boxes;
+    plat::failForTesting(plat::FsOp::Read, path);
+    QCOMPARE(s.editor.rg_LoadDocument(doc, QString(), 1, 0), 0);
+    QCOMPARE(s.box()->text(), QStringLiteral("yagain"));
+    QCOMPARE(doc->rg_LoadState, 2);
+}
+
+void tst_editor_io::encodingNameInTheStatusBar()
+{
+    Standalone s;
+    rg_JiShiBenWenDang* doc = s.editor.rg_GetCurrentDocument();
+    doc->rg_EncodingName.clear();
+    typeInto(s.box(), QStringLiteral("x"));
+    QCOMPARE(s.field(5), QStringLiteral("GBK"));
+    SaveDialog save(m_home->file(QStringLiteral("e.txt")));
+    QCOMPARE(s.editor.rg_SaveDocument(doc, 0, 0, QString()), 1);
+    QCOMPARE(doc->rg_EncodingName, QStringLiteral("ANSI"));
+    QCOMPARE(s.field(5), QStringLiteral("ANSI"));
+}
+
+void tst_editor_io::evaluationWhileTyping()
+{
+    Standalone s;
+    Box* box = s.box();
+    struct Case {
+        const char* name;
+        QString typed;
+        int enterAt;  // -1: at the end; else a position in the typed text
+        bool noNewLine;
+        bool ctrl;
+        QString expected;
+    };
+    const QString big = QStringLiteral("1+").repeated(4999) + QStringLiteral("1");
+    for (const Case& c : {
+             Case{"equals", QStringLiteral("1+2="), -2, false, false, QStringLiteral("1+2=3")},
+             Case{"equals again", QStringLiteral("1+2=3="), -2, false, false, QStringLiteral("1+2=3")},
+             Case{"rounded", QStringLiteral("10/3="), -2, false, false, QStringLiteral("10/3=3.33(3.3333333333)")},
+             Case{"no expression", QStringLiteral("total=1+2="), -2, false, false, QStringLiteral("total=1+2=")},
+             Case{"enter at end", QStringLiteral("1+2"), -1, false, false, QStringLiteral("1+2=3\r\n")},
+             Case{"enter no new line", QStringLiteral("1+2"), -1, true, false, QStringLiteral("1+2=3")},
+             Case{"enter inside", QStringLiteral("1+2"), 2, false, false, QStringLiteral("1+2=3")},
+             Case{"enter at line start", QStringLiteral("1+2"), 0, false, false, QStringLiteral("\r\n1+2")},
+             Case{"ctrl enter", QStringLiteral("1+2"), -1, false, true, QStringLiteral("1+2\r\n")},
+         }) {
+        box->setText(QString());
+        s.editor.rg_TabMenu.setItemChecked(20059, c.noNewLine);
+        plat::ui::setKeyHeldForTesting(plat::ui::VkControl, c.ctrl);
+        typeInto(box, c.typed);
+        if (c.enterAt != -2) {
+            if (c.enterAt >= 0)
+                box->SendScintilla(Box::SCI_GOTOPOS, c.enterAt);
+            QTest::keyClick(box, Qt::Key_Return);
+        }
+        plat::ui::setKeyHeldForTesting(plat::ui::VkControl, false);
+        QVERIFY2(box->text() == c.expected,
+                 qPrintable(QString::fromLatin1(c.name) + QStringLiteral(": ") + box->text()));
+        if (QByteArray(c.name) == "enter at end")
+            QCOMPARE(box->SendScintilla(Box::SCI_GETCURRENTPOS), long(box->text().size()));
+    }
+    s.editor.rg_TabMenu.setItemChecked(20059, false);
+
+    // A line of 10 000 units is not evaluated by "="; the selection evaluation has no limit.
+    box->setText(big);
+    box->SendScintilla(Box::SCI_DOCUMENTEND);
+    typeInto(box, QStringLiteral("="));
+    QCOMPARE(box->text(), big + QStringLiteral("="));
+    s.editor.rg_GetCurrentDocument()->rg_EvaluateSelection();
+    QCOMPARE(box->text(), big + QStringLiteral("=5000"));
+}
+
+void tst_editor_io::evaluatingSelections()
+{
+    Standalone s;
+    Box* box = s.box();
+    rg_JiShiBenWenDang* doc = s.editor.rg_GetCurrentDocument();
+    box->setText(QStringLiteral("1+1\r\nabc\r\n2*3\r\nrest"));
+    box->rg_SetSelection(0, 15);  // up to and with the line break after 2*3
+    doc->rg_EvaluateSelection();
+    QCOMPARE(box->text(), QStringLiteral("1+1=2\r\nabc\r\n2*3=6\r\nrest"));
+    QCOMPARE(box->rg_GetSelectedText(), QStringLiteral("1+1=2\r\nabc\r\n2*3=6\r\n"));
+
+    box->setText(QStringLiteral("  1+1  \r\n  abc\r\n"));
+    box->SendScintilla(Box::SCI_GOTOPOS, 3);
+    doc->rg_EvaluateSelection();
+    QCOMPARE(box->text(), QStringLiteral("1+1=2\r\n  abc\r\n"));
+    box->SendScintilla(Box::SCI_GOTOLINE, 1);
+    doc->rg_EvaluateSelection();
+    QCOMPARE(box->text(), QStringLiteral("1+1=2\r\nabc\r\n"));
+    box->SendScintilla(Box::SCI_GOTOLINE, 2);
+    doc->rg_EvaluateSelection();
+    QCOMPARE(box->text(), QStringLiteral("1+1=2\r\nabc\r\n"));
+}
+
+QTEST_MAIN(tst_editor_io)
+#include "tst_editor_io.moc"
