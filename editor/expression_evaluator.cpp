@@ -1,5 +1,6 @@
 #include "editor/expression_evaluator.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -152,58 +153,68 @@ bool signAt(const Tokens& t, size_t i)
 }
 
 // Replaces every group of one operator class, leftmost first. False when a value is not finite.
+// Works in place: the reduced text never runs ahead of the tokens still to be read.
 bool applyClass(Tokens& tokens, int cls)
 {
-    Tokens out;
-    out.reserve(tokens.size());
-    for (Token& token : tokens) {
-        push(out, std::move(token));
+    size_t w = 0;  // tokens[0, w) are the reduced text so far
+    const auto put = [&tokens, &w](Token&& token) {
+        if (token.isRun() && w > 0 && tokens[w - 1].isRun())
+            tokens[w - 1].run += token.run;
+        else
+            tokens[w++] = std::move(token);
+    };
+    for (size_t r = 0; r < tokens.size(); ++r) {
+        put(Token(std::move(tokens[r])));
         // A group is complete when its right operand is the last token: the leftmost one, since
         // an earlier start would have ended earlier.
-        while (out.size() >= 3 && out.back().isRun()) {
-            const size_t n = out.size();
+        while (w >= 3 && tokens[w - 1].isRun()) {
             size_t left;
             bool negativeRight = false;
-            if (!out[n - 2].isRun() && inClass(out[n - 2].op, cls) && out[n - 3].isRun()) {
-                left = n - 3;
-            } else if (n >= 4 && out[n - 2].op == '-' && !out[n - 3].isRun() && inClass(out[n - 3].op, cls) &&
-                       out[n - 4].isRun()) {
-                left = n - 4;
+            if (!tokens[w - 2].isRun() && inClass(tokens[w - 2].op, cls) && tokens[w - 3].isRun()) {
+                left = w - 3;
+            } else if (w >= 4 && tokens[w - 2].op == '-' && !tokens[w - 3].isRun() && inClass(tokens[w - 3].op, cls) &&
+                       tokens[w - 4].isRun()) {
+                left = w - 4;
                 negativeRight = true;
             } else {
                 break;
             }
-            const char op = out[left + 1].op;
+            const char op = tokens[left + 1].op;
             size_t start = left;
-            double u = runValue(out[left].run);
-            if (left >= 1 && signAt(out, left - 1)) {
+            double u = runValue(tokens[left].run);
+            if (left >= 1 && signAt(tokens, left - 1)) {
                 start = left - 1;
                 u = -u;
             }
-            double w = runValue(out[n - 1].run);
+            double v = runValue(tokens[w - 1].run);
             if (negativeRight)
-                w = -w;
+                v = -v;
             double value = 0;
-            if (!apply(op, u, w, value))
+            if (!apply(op, u, v, value))
                 return false;
-            const std::string text = plainText(value);
-            out.resize(start);
+            std::string text = plainText(value);
+            w = start;
             if (!text.empty() && text[0] == '-') {
-                out.push_back(Token{'-', {}});
-                out.push_back(Token{0, text.substr(1)});
+                tokens[w++] = Token{'-', {}};
+                text.erase(0, 1);
+                tokens[w++] = Token{0, std::move(text)};
             } else {
-                push(out, Token{0, text});
+                put(Token{0, std::move(text)});
             }
         }
     }
-    tokens = std::move(out);
+    tokens.resize(w);
     return true;
 }
 
 bool reduceWithoutBrackets(Tokens& tokens)
 {
     for (int cls = 1; cls <= 4; ++cls) {
-        if (!applyClass(tokens, cls))
+        // A class whose operators do not occur has nothing to reduce.
+        const bool present = std::any_of(tokens.begin(), tokens.end(), [cls](const Token& token) {
+            return !token.isRun() && inClass(token.op, cls);
+        });
+        if (present && !applyClass(tokens, cls))
             return false;
     }
     return true;

@@ -78,6 +78,7 @@ private Q_SLOTS:
     void savingANewPage();
     void saveAsIntoATargetFolder();
     void largeTextLoadsWithoutWrap();
+    void largeLegacyTextInPieces();
     void unreadableIsNotEmpty();
     void failedWriteKeepsTheDocument();
     void incompleteReadAsksBeforeSaving();
@@ -237,6 +238,32 @@ void tst_editor_io::largeTextLoadsWithoutWrap()
     QVERIFY(!s.editor.rg_TabMenu.isItemChecked(20028));
 }
 
+void tst_editor_io::largeLegacyTextInPieces()
+{
+    // Large enough to be converted on several threads, both ways.
+    const QString line = QStringLiteral("你好，世界 abc €\n");
+    const QString text = line.repeated(5 * 1024 * 1024 / 16);
+    bool ok = false;
+    const QByteArray bytes = plat::encodeCharset(text, "GBK", &ok);
+    QVERIFY(ok);
+    const QString path = m_home->file(QStringLiteral("large-gbk.txt"));
+    QVERIFY(testsupport::writeRaw(path, bytes));
+    Standalone s;
+    rg_JiShiBenWenDang* doc = s.open(path);
+    QCOMPARE(s.box()->text(), text);
+    QCOMPARE(doc->rg_EncodingName, QStringLiteral("GBK"));
+    QCOMPARE(s.field(2), QStringLiteral("Unix(\\n)"));
+    s.box()->SendScintilla(Box::SCI_DOCUMENTEND);
+    s.box()->rg_InsertText(QStringLiteral("x"));
+    QCOMPARE(s.editor.rg_SaveDocument(doc, 0, 0, QString()), 1);
+    QCOMPARE(testsupport::readRaw(path), bytes + "x");
+    s.box()->rg_InsertText(QStringLiteral("😀"));
+    testsupport::ScriptedMessageBoxes boxes({plat::IdNo});
+    QCOMPARE(s.editor.rg_SaveDocument(doc, 0, 0, QString()), 2);
+    QCOMPARE(boxes.asked().size(), 1);
+    QCOMPARE(testsupport::readRaw(path), bytes + "x");
+}
+
 void tst_editor_io::unreadableIsNotEmpty()
 {
     const QString path = m_home->file(QStringLiteral("a.txt"));
@@ -303,6 +330,18 @@ void tst_editor_io::incompleteReadAsksBeforeSaving()
     QCOMPARE(boxes.asked()[0].caption, QStringLiteral("保存文档"));
     QCOMPARE(testsupport::readRaw(path), bytes);
     QCOMPARE(doc->rg_LoadState, 2);
+
+    // A byte that does not decode in a UTF-8 file.
+    const QString broken = m_home->file(QStringLiteral("broken.txt"));
+    const QByteArray brokenBytes("\xE4\xBD\xA0\xE5\xA5\xBD\xFF!");
+    QVERIFY(testsupport::writeRaw(broken, brokenBytes));
+    doc = s.open(broken);
+    QCOMPARE(doc->rg_EncodingName, QStringLiteral("UTF-8"));
+    QCOMPARE(s.box()->text(), QStringLiteral("你好\uFFFD!"));
+    typeInto(s.box(), QStringLiteral("x"));
+    QCOMPARE(s.editor.rg_SaveDocument(doc, 0, 0, QString()), 2);
+    QCOMPARE(boxes.asked().size(), 2);
+    QCOMPARE(testsupport::readRaw(broken), brokenBytes);
 }
 
 void tst_editor_io::lossySaveAsks()
