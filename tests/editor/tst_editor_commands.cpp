@@ -16,6 +16,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QTimer>
 #include <QtTest>
 
@@ -92,6 +94,7 @@ private Q_SLOTS:
     void documentTools();
     void homePageAndExplanations();
     void openDialogOpensEveryChosenFile();
+    void printing();
     void settingsRoundTrip();
     void recentFilesAreTrimmedWhenSaved();
     void popupMenus();
@@ -442,6 +445,30 @@ void tst_editor_commands::openDialogOpensEveryChosenFile()
     QCOMPARE(e.editor.rg_Documents[0]->rg_Path, a);
     QCOMPARE(e.editor.rg_Documents[1]->rg_Path, b);
     QCOMPARE(e.current()->rg_Path, a);
+}
+
+void tst_editor_commands::printing()
+{
+    Editor e;
+    QTest::keyClicks(e.box(), QStringLiteral("print me"));
+    const QString pdf = m_home->file(QStringLiteral("out.pdf"));
+    int answer = QDialog::Rejected;
+    QPrinter* asked = nullptr;
+    plat::setModalHandler([&](const plat::ModalRequest& request) {
+        auto* dialog = qobject_cast<QPrintDialog*>(request.subject);
+        if (!dialog)
+            return 0;
+        asked = dialog->printer();
+        asked->setOutputFileName(pdf);
+        return answer;
+    });
+    e.run(20047);  // cancelled: nothing printed
+    QVERIFY(asked);
+    QCOMPARE(asked, e.editor.rg_Printer.get());
+    QVERIFY(!plat::pathExists(pdf));
+    answer = QDialog::Accepted;
+    e.run(20047);
+    QVERIFY(testsupport::readRaw(pdf).startsWith("%PDF"));
 }
 
 void tst_editor_commands::settingsRoundTrip()
