@@ -19,6 +19,7 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QPointer>
+#include <QPrinter>
 #include <QRegularExpression>
 #include <QStatusBar>
 
@@ -66,7 +67,10 @@ rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_DuoBiaoQianJiShiBenZhuChuangKouLei()
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                    Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("Velmora·多标签记事本 v[版本名称]"));
+    rg_Hotkeys.rg_HotkeyPressed.bind(this, [](rg_VelmoraReJianLei*, qint32) -> qint32 { return 0; });
     rg_UpdateMenuCaptions();
+    // File associations live in a registry Linux does not have.
+    rg_TabMenu.setItemDisabled(rg_YouJiBiaoQianCaiChanLei::FileAssociation, true);
 }
 
 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::~rg_DuoBiaoQianJiShiBenZhuChuangKouLei()
@@ -844,7 +848,7 @@ qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_SaveDocument(rg_JiShiBenWenDang
             QString name = rg_GetFileName(path);
             if (!name.contains(QLatin1Char('.')))
                 name += QStringLiteral(".txt");
-            path = plat::joinPath(targetFolder, name);
+            path = freeTargetPath(targetFolder, name);
         } else {
             const qint32 index = indexOfDocument(document);
             if (index != rg_TabStrip.rg_CurrentIndex)
@@ -1042,36 +1046,12 @@ qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_HandleWindowMessage(qint32 mess
 
 // --- menus, commands, keys, settings -----------------------------------------------------------------
 
-qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_ExecuteMenuCommand(QObject* source, qint32 unused, qint32 id)
-{
-    Q_UNUSED(source)
-    Q_UNUSED(unused)
-    Q_UNUSED(id)
-    return 0;
-}
-
 void rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_UpdateMenuCaptions()
 {
     rg_TabStrip.rg_LayoutEnabled = 0;
     const QString name = QStringLiteral("ANSI (") + rg_GetCodePageName(plat::systemCodePage()) + QStringLiteral(")");
     rg_TabMenu.setItemCaption(rg_YouJiBiaoQianCaiChanLei::AnsiEncoding, name);
     rg_TabMenu.setItemCaption(rg_YouJiBiaoQianCaiChanLei::ReloadAsAnsi, QStringLiteral("重新读入按 ") + name);
-}
-
-qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_HandleHotkey(qint32 key, qint32 modifiers)
-{
-    Q_UNUSED(key)
-    Q_UNUSED(modifiers)
-    return 0;
-}
-
-void rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_LoadOrSaveSettings(qint32 mode) { Q_UNUSED(mode) }
-
-qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_ShowPopupMenu(QObject* source, qint32 index)
-{
-    Q_UNUSED(source)
-    Q_UNUSED(index)
-    return 0;
 }
 
 }  // namespace rg_Quorin_app

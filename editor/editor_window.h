@@ -8,6 +8,7 @@
 #include "editor/document.h"
 #include "editor/editor_menu.h"
 #include "editor/expression_evaluator.h"
+#include "editor/hotkey.h"
 #include "platform/event.h"
 
 #include <QMap>
@@ -15,10 +16,12 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
 class QLabel;
+class QPrinter;
 class QStatusBar;
 
 namespace rg_Velmora_MingLingJi {
@@ -54,6 +57,9 @@ public:
     rg_YouJiBiaoQianCaiChanLei rg_TabMenu;
     rg_JiShiBenWenDang* rg_RememberedDocument = nullptr;
     rg_Velmora_MingLingJi::rg_VelmoraShuZhiBiaoDaShiYunSuanLei rg_Evaluator;
+    rg_Velmora_MingLingJi::rg_VelmoraReJianLei rg_Hotkeys;
+    // Made on the first print.
+    std::unique_ptr<QPrinter> rg_Printer;
 
     // --- window ---------------------------------------------------------------------------------
     // Creates the window with the client size in pixels, owned by owner (nullptr: standalone),
@@ -115,6 +121,20 @@ public:
     void rg_LoadOrSaveSettings(qint32 mode);
     // Right click on a tab (index) or the empty strip (-1).
     qint32 rg_ShowPopupMenu(QObject* source, qint32 index);
+    // Sees every command id before it runs; true keeps the command from running (tests).
+    std::function<bool(qint32 id)> commandFilterForTesting;
+    // The name in the folder, or the first "name (n).ext" there, that neither an entry of the folder
+    // nor an open document has.
+    QString freeTargetPath(const QString& folder, const QString& name) const;
+    // The find and replace panel's commands (find, replace, panel, next, previous).
+    void runFindCommand(qint32 id);
+    bool findPanelVisible() const;
+    // The editor's home page ("记事本主页地址" of the banner's settings); empty when none is set.
+    static QString homePageAddress();
+    // Keeps the window above others or not; a shown window is shown again with the new flag.
+    void applyTopmost(bool on);
+    // The recent files as the saved value holds them: the 30 newest distinct existing ones.
+    QStringList recentFilesToKeep() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

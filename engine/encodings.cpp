@@ -757,7 +757,7 @@ QString rg_ReadText(const QString& path, QString& encoding, bool& hasMark, const
 }
 
 bool rg_WriteTextInEncoding(const QString& text, const QString& path, QString& encoding, bool writeMark,
-                            const QString& defaultCharset, bool* lossy)
+                            const QString& defaultCharset, bool* lossy, bool programFile)
 {
     if (lossy)
         *lossy = false;
@@ -772,7 +772,7 @@ bool rg_WriteTextInEncoding(const QString& text, const QString& path, QString& e
     const QString folder = rg_GetParentPath(path);
     if (!folder.isEmpty() && !plat::statPath(folder).isDir() && !plat::makeFolderChain(folder))
         return false;
-    return plat::writeDocument(path, bytes);
+    return programFile ? plat::writeFileSafely(path, bytes) : plat::writeDocument(path, bytes);
 }
 
 }  // namespace rg_Velmora_MingLingJi

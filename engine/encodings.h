@@ -86,9 +86,10 @@ QString rg_ReadText(const QString& path, QString& encoding, bool& hasMark, const
 // order mark in front when writeMark is set and the encoding has one, and writes the file as a
 // document (platform/files.h writeDocument); missing parent folders are created. Returns false
 // and leaves an existing file untouched when the encoding is unknown or the write fails.
-// lossy: characters the charset lacks were written as "?".
+// lossy: characters the charset lacks were written as "?". programFile: the file is one of the
+// program's own, written to a temporary file and renamed over the target (writeFileSafely).
 bool rg_WriteTextInEncoding(const QString& text, const QString& path, QString& encoding, bool writeMark,
-                            const QString& defaultCharset = {}, bool* lossy = nullptr);
+                            const QString& defaultCharset = {}, bool* lossy = nullptr, bool programFile = false);
 
 namespace detail {
 // rg_IsPlausibleUtf8 with the bytes fed in pieces, as large files are read (for tests).

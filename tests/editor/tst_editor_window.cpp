@@ -270,8 +270,12 @@ void tst_editor_window::typingAndControlCharacters()
     QCOMPARE(doc->rg_LoadState, 1);
     QCOMPARE(tabCaption(editor, 0), QStringLiteral("新页1"));
 
-    // Ctrl+S does nothing inside the box: a clean document stays clean.
+    // Ctrl+S inserts nothing into the box; it reaches the save command, whose dialog is cancelled.
+    int dialogs = 0;
+    plat::setModalHandler([&](const plat::ModalRequest&) { return ++dialogs, 0; });
     QTest::keyClick(box, Qt::Key_S, Qt::ControlModifier);
+    plat::setModalHandler({});
+    QCOMPARE(dialogs, 1);
     QCOMPARE(box->text(), QString());
     QCOMPARE(doc->rg_LoadState, 1);
 
@@ -587,7 +591,12 @@ void tst_editor_window::mainWindowCloseAsksAboutTheEditor()
     QVERIFY(!main.close());
     QVERIFY(main.isVisible());
     QCOMPARE(boxes.asked().size(), 1);
-    QVERIFY(!plat::pathExists(ini));
+    // The editor's settings were written before its prompt; the main window's were not.
+    rg_Velmora_MingLingJi::rg_VelmoraNeiCunPeiZhiJiLei written;
+    written.rg_LoadFromFile(ini, 1);
+    const QString text = written.rg_ToText();
+    QVERIFY(text.contains(QStringLiteral("[主界面_多标签记事本]")));
+    QVERIFY(!text.contains(QStringLiteral("[主界面]")));
     QCOMPARE(main.rg_EditorWindow, editor);
     QCOMPARE(editor->rg_GetCurrentEditBox()->text(), QStringLiteral("work"));
 

@@ -35,9 +35,10 @@ QString defaultSuffix(const QString& filterList)
     return suffix.isEmpty() || suffix == QLatin1String("*") ? QStringLiteral("txt") : suffix;
 }
 
-// "txt文件|*.txt|全部文件|*.*" as Qt's "txt文件 (*.txt)" and "全部文件 (*)": patterns joined by
-// blanks, "*.*" as "*" (Qt's "*.*" would leave out names without a dot).
-QStringList nameFilters(const QString& filterList)
+}  // namespace
+
+// Patterns joined by blanks, "*.*" as "*" (Qt's "*.*" would leave out names without a dot).
+QStringList qtNameFilters(const QString& filterList)
 {
     const QStringList parts = pieces(filterList, u'|');
     QStringList filters;
@@ -52,8 +53,6 @@ QStringList nameFilters(const QString& filterList)
     return filters;
 }
 
-}  // namespace
-
 bool rg_AskSaveFileName(QWidget* owner, QString& filePath, const QString& filterList, const QString& title)
 {
     QFileDialog dialog(owner);
@@ -63,7 +62,7 @@ bool rg_AskSaveFileName(QWidget* owner, QString& filePath, const QString& filter
     dialog.setFileMode(QFileDialog::AnyFile);
     if (!title.isEmpty())
         dialog.setWindowTitle(title);
-    const QStringList filters = nameFilters(filterList);
+    const QStringList filters = qtNameFilters(filterList);
     if (!filters.isEmpty())
         dialog.setNameFilters(filters);
     dialog.setDefaultSuffix(defaultSuffix(filterList));

@@ -2,6 +2,7 @@
 // Asking for the name of a file to save, in Qt's own file dialog run through the replaceable
 // modal function (tests answer it). GUI thread only.
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -12,6 +13,9 @@ namespace rg_Velmora_MingLingJi {
 // default suffix ("txt" when it has none or it is "*"). A non-empty filePath is the proposed name,
 // an empty title keeps the dialog's own. Choosing an existing file asks before replacing it. True
 // with the chosen path in filePath; false, filePath unchanged, on cancel.
+// "txt文件|*.txt|全部文件|*.*" as Qt's name filters "txt文件 (*.txt)" and "全部文件 (*)".
+QStringList qtNameFilters(const QString& filterList);
+
 bool rg_AskSaveFileName(QWidget* owner, QString& filePath, const QString& filterList, const QString& title);
 
 }  // namespace rg_Velmora_MingLingJi
