@@ -110,11 +110,32 @@ void rg_ZhuChuangKouLei::rg_RunMoveOrCopy(bool move)
     const quint32 startTick = plat::tickCount();
     qint64 successes = 0;
     const qint32 folderColumn = rg_FolderColumn();
+    // Rows of moved files change at the pump points, drawn once per batch.
+    struct MovedRow {
+        const SelectedRow* row;
+        QString newName;  // empty: the name stays
+    };
+    std::vector<MovedRow> moved;
+    auto updateMovedRows = [&] {
+        if (moved.empty())
+            return;
+        const qint32 autoRedraw = rg_ResultList.rg_AutoRedraw.exchange(0);
+        for (const MovedRow& m : moved) {
+            rg_ResultList.setCellTextOfKey(m.row->key, folderColumn, folder, m.row->row);
+            if (!m.newName.isEmpty())
+                rg_ResultList.setCellTextOfKey(m.row->key, 0, m.newName, m.row->row);
+        }
+        moved.clear();
+        rg_ResultList.rg_AutoRedraw = autoRedraw;
+        if (autoRedraw)
+            rg_ResultList.rg_DrawRows(-1, -1, 0, 0, 0, 0);
+    };
     PumpPoints pump;
     qint32 percent = -1;
     for (qint64 j = 0; j < n; ++j) {
         const SelectedRow& row = rows[size_t(j)];
         if (pump.due()) {
+            updateMovedRows();
             rg_Velmora_MingLingJi::rg_SetTitleHint(verb + QStringLiteral("文件 (") + QString::number(n) + u':' +
                                                    QString::number(n - j) + QStringLiteral(") ") +
                                                    plat::displayPath(row.name));
@@ -162,6 +183,7 @@ void rg_ZhuChuangKouLei::rg_RunMoveOrCopy(bool move)
         if (rg_ClashAbort)
             break;
     }
+    updateMovedRows();
     endResultRun(button, caption, resultSummary(n, verb, successes, startTick));
 }
 
