@@ -16,6 +16,8 @@
 #include <QEventLoop>
 #include <QScopeGuard>
 
+#include <cerrno>
+
 namespace rg_Quorin_app {
 
 namespace {
@@ -147,7 +149,17 @@ void rg_ZhuChuangKouLei::rg_RunMoveOrCopy(bool move)
         const QString direct = plat::joinPath(folder, name);
         QString target = direct;
         bool replace = false;
-        if (occupied(direct)) {
+        bool done = false;
+        bool clash;
+        if (move) {
+            // Within one file system a move to a free name is one rename that never replaces: it
+            // answers the existence test as well.
+            done = plat::renameNoReplace(row.path, direct);
+            clash = !done && (plat::lastError() == EEXIST || occupied(direct));
+        } else {
+            clash = occupied(direct);
+        }
+        if (clash) {
             if (rg_ClashDontAsk == 0 || rg_ClashAnswer == -1) {
                 promptNameClash(row.path, direct, name);
                 if (rg_ClashAbort)
@@ -171,13 +183,13 @@ void rg_ZhuChuangKouLei::rg_RunMoveOrCopy(bool move)
             }
         }
         // Without the answer to replace, a target that appeared meanwhile makes the transfer fail.
-        if (rg_Velmora_MingLingJi::rg_CopyOrMovePath(row.path, target, move, replace) == 1) {
+        if (!done)
+            done = rg_Velmora_MingLingJi::rg_CopyOrMovePath(row.path, target, move, replace) == 1;
+        if (done) {
             ++successes;
-            if (move) {
-                rg_ResultList.setCellTextOfKey(row.key, folderColumn, folder, row.row);
-                if (target != direct)  // the row names the file it moved, under its new name
-                    rg_ResultList.setCellTextOfKey(row.key, 0, rg_Velmora_MingLingJi::rg_GetFileName(target), row.row);
-            }
+            // The row names the file it moved, under its new name after an automatic rename.
+            if (move)
+                moved.push_back({&row, target != direct ? rg_Velmora_MingLingJi::rg_GetFileName(target) : QString()});
         }
         percent = qint32((j + 1) * 100 / n);
         if (rg_ClashAbort)
