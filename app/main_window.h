@@ -31,6 +31,8 @@
 #include <mutex>
 #include <vector>
 
+class QEventLoop;
+
 namespace rg_Quorin_app {
 
 class rg_DuoBiaoQianJiShiBenZhuChuangKouLei;
@@ -274,6 +276,13 @@ private:
     QStringList m_startDropped;
     QStringList m_listDropped;
     std::atomic<qint32> m_compareStop{0};
+    // The button of the move or copy under way (one at a time), and the wait of its name-clash
+    // prompt while the panel shows.
+    rg_VelmoraAnNiu1* m_moveRunButton = nullptr;
+    QEventLoop* m_clashLoop = nullptr;
+    // Asks the panel; the answer is in rg_ClashAnswer, or rg_ClashAbort is set.
+    void promptNameClash(const QString& source, const QString& target, const QString& name);
+    void requestClashAbort();
     bool m_destroyed = false;
     bool m_closed = false;  // settings saved and the cache written: a second close does it no more
 };

@@ -1,20 +1,202 @@
 // Moving and copying the selected rows' files to a folder, with the name-clash prompt.
 #include "app/main_window.h"
 
+#include "app/active_runs.h"
+#include "app/result_run.h"
+#include "engine/dir_listing.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/message_box.h"
+#include "platform/modal.h"
+#include "platform/paths.h"
+#include "tree/folder_browse.h"
+#include "util/path_commands.h"
+#include "util/ui/title_hint.h"
+
+#include <QEventLoop>
+#include <QScopeGuard>
+
+#include <cerrno>
+
 namespace rg_Quorin_app {
 
-void rg_ZhuChuangKouLei::rg_RunMoveOrCopy(bool move) { Q_UNUSED(move) }
+namespace {
+
+// Something is at the path, a dangling link included; what cannot be examined counts too.
+bool occupied(const QString& path) { return plat::statPath(path, false).exists(); }
+
+}  // namespace
+
+void rg_ZhuChuangKouLei::requestClashAbort()
+{
+    rg_ClashAbort = 1;
+    if (m_clashLoop)
+        m_clashLoop->quit();
+}
 
 void rg_ZhuChuangKouLei::rg_AnswerNameClash(qint32 answer)
 {
+    // Only a question that was asked takes an answer.
+    if (!m_clashLoop)
+        return;
     rg_ClashDontAsk = rg_NameClashDontAskCheck.rg_Checked;
     rg_ClashAnswer = answer;
+    m_clashLoop->quit();
 }
 
 void rg_ZhuChuangKouLei::rg_CloseNameClash()
 {
+    if (!m_clashLoop)
+        return;
     rg_ClashDontAsk = rg_NameClashDontAskCheck.rg_Checked;
-    rg_ClashAbort = 1;
+    requestClashAbort();
+}
+
+void rg_ZhuChuangKouLei::promptNameClash(const QString& source, const QString& target, const QString& name)
+{
+    rg_ClashAnswer = -1;
+    if (rg_NameClashDontAskCheck.rg_Checked) {
+        rg_NameClashDontAskCheck.rg_Checked = 0;
+        rg_NameClashDontAskCheck.rg_Redraw();
+    }
+    rg_NameClashTargetLabel.rg_SetCaption(QStringLiteral("【目的文件名】") + plat::displayPath(name));
+    rg_NameClashTargetLabel.setTagText(target);
+    rg_NameClashSourceLabel.rg_SetCaption(QStringLiteral("【来源文件夹】") +
+                                          plat::displayPath(rg_Velmora_MingLingJi::rg_GetParentPath(source)));
+    rg_NameClashSourceLabel.setTagText(source);
+    rg_NameClashPanel.show();
+    rg_NameClashPanel.raise();
+    if (!rg_ClashAbort) {
+        QEventLoop loop;
+        m_clashLoop = &loop;
+        plat::execUntilQuit(loop);
+        m_clashLoop = nullptr;
+    }
+    // The program is ending: nothing was answered.
+    if (rg_ClashAnswer == -1)
+        rg_ClashAbort = 1;
+    rg_NameClashPanel.hide();
+}
+
+void rg_ZhuChuangKouLei::rg_RunMoveOrCopy(bool move)
+{
+    rg_VelmoraAnNiu1& button = move ? rg_MoveToButton : rg_CopyToButton;
+    const QString caption = move ? QStringLiteral("移动到") : QStringLiteral("复制到");
+    const QString verb = move ? QStringLiteral("移动") : QStringLiteral("复制");
+    if (m_moveRunButton) {
+        // One move or copy at a time: its own button ends it, the other one is not heard.
+        if (m_moveRunButton == &button)
+            requestClashAbort();
+        return;
+    }
+    const std::vector<SelectedRow> rows = takeSelectedRows();
+    const qint64 n = qint64(rows.size());
+    if (n == 0) {
+        resultBox(this, QStringLiteral("请选择要") + verb + QStringLiteral("的文件列表"), plat::MbOk);
+        return;
+    }
+    m_moveRunButton = &button;
+    const auto idle = qScopeGuard([this] { m_moveRunButton = nullptr; });
+    const QString answer = rg_VelmoraMingLingJi_ChuangKouZuJian_MuLuShu::rg_BrowseForFolder(
+        verb + u' ' + QString::number(n) + QStringLiteral(" 个文件到选择的文件夹："), button.tagText(), 0);
+    if (answer.isEmpty())
+        return;
+    const QString folder = rg_Velmora_MingLingJi::rg_RemoveTrailingBackslash(answer);
+    button.setTagText(folder);
+
+    rg_ClashDontAsk = 0;
+    rg_ClashAbort = 0;
+    rg_ClashAnswer = -1;
+    button.rg_SetCaption(QStringLiteral("停止"));
+    ActiveRuns::Guard run([this] { requestClashAbort(); });
+    const quint32 startTick = plat::tickCount();
+    qint64 successes = 0;
+    const qint32 folderColumn = rg_FolderColumn();
+    // Rows of moved files change at the pump points, drawn once per batch.
+    struct MovedRow {
+        const SelectedRow* row;
+        QString newName;  // empty: the name stays
+    };
+    std::vector<MovedRow> moved;
+    auto updateMovedRows = [&] {
+        if (moved.empty())
+            return;
+        const qint32 autoRedraw = rg_ResultList.rg_AutoRedraw.exchange(0);
+        for (const MovedRow& m : moved) {
+            rg_ResultList.setCellTextOfKey(m.row->key, folderColumn, folder, m.row->row);
+            if (!m.newName.isEmpty())
+                rg_ResultList.setCellTextOfKey(m.row->key, 0, m.newName, m.row->row);
+        }
+        moved.clear();
+        rg_ResultList.rg_AutoRedraw = autoRedraw;
+        if (autoRedraw)
+            rg_ResultList.rg_DrawRows(-1, -1, 0, 0, 0, 0);
+    };
+    PumpPoints pump;
+    qint32 percent = -1;
+    for (qint64 j = 0; j < n; ++j) {
+        const SelectedRow& row = rows[size_t(j)];
+        if (pump.due()) {
+            updateMovedRows();
+            rg_Velmora_MingLingJi::rg_SetTitleHint(verb + QStringLiteral("文件 (") + QString::number(n) + u':' +
+                                                   QString::number(n - j) + QStringLiteral(") ") +
+                                                   plat::displayPath(row.name));
+            if (percent >= 0)
+                showButtonProgress(button, percent);
+            plat::processPendingEvents();
+        }
+        const QString name = rg_Velmora_MingLingJi::rg_GetFileName(row.path);
+        const QString direct = plat::joinPath(folder, name);
+        QString target = direct;
+        bool replace = false;
+        bool done = false;
+        bool clash;
+        if (move) {
+            // Within one file system a move to a free name is one rename that never replaces: it
+            // answers the existence test as well.
+            done = plat::renameNoReplace(row.path, direct);
+            clash = !done && (plat::lastError() == EEXIST || occupied(direct));
+        } else {
+            clash = occupied(direct);
+        }
+        if (clash) {
+            if (rg_ClashDontAsk == 0 || rg_ClashAnswer == -1) {
+                promptNameClash(row.path, direct, name);
+                if (rg_ClashAbort)
+                    break;
+            }
+            if (rg_ClashAnswer == 2)
+                continue;  // skipped: neither counted nor progress
+            if (rg_ClashAnswer == 0) {
+                replace = true;
+            } else {
+                const QString base = rg_Velmora_MingLingJi::rg_GetNameWithoutExtension(row.path);
+                const QString extension = rg_Velmora_MingLingJi::rg_GetExtension(row.path);
+                for (qint64 k = 1;; ++k) {
+                    target = plat::joinPath(folder, base + QStringLiteral(" (") + QString::number(k) + u')' +
+                                                        (extension.isEmpty() ? QString() : u'.' + extension));
+                    if (!occupied(target))
+                        break;
+                    if (pump.due())
+                        plat::processPendingEvents();
+                }
+            }
+        }
+        // Without the answer to replace, a target that appeared meanwhile makes the transfer fail.
+        if (!done)
+            done = rg_Velmora_MingLingJi::rg_CopyOrMovePath(row.path, target, move, replace) == 1;
+        if (done) {
+            ++successes;
+            // The row names the file it moved, under its new name after an automatic rename.
+            if (move)
+                moved.push_back({&row, target != direct ? rg_Velmora_MingLingJi::rg_GetFileName(target) : QString()});
+        }
+        percent = qint32((j + 1) * 100 / n);
+        if (rg_ClashAbort)
+            break;
+    }
+    updateMovedRows();
+    endResultRun(button, caption, resultSummary(n, verb, successes, startTick));
 }
 
 }  // namespace rg_Quorin_app

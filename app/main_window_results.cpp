@@ -20,8 +20,6 @@
 #include "util/shell_commands.h"
 #include "util/ui/title_hint.h"
 
-#include <QSet>
-
 #include <algorithm>
 
 namespace rg_Quorin_app {
@@ -291,7 +289,7 @@ void rg_ZhuChuangKouLei::rg_RunDelete(bool permanent)
                      [](const SelectedRow& a, const SelectedRow& b) { return a.row > b.row; });
 
     // Rows of deleted files go by their keys at the pump points: the rows may have moved meanwhile.
-    QSet<quint64> gone;
+    std::vector<rg_VelmoraChaoLieKuang1::KeyedRow> gone;
     auto removeGoneRows = [&] {
         rg_ResultList.removeRowsOfKeys(gone);
         gone.clear();
@@ -320,7 +318,7 @@ void rg_ZhuChuangKouLei::rg_RunDelete(bool permanent)
                 notTrashed.append(row.path);
         }
         if (ok) {
-            gone.insert(row.key);
+            gone.push_back({row.key, row.row});
             ++deleted;
         }
         percent = qint32(k * 100 / n);

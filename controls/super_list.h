@@ -23,7 +23,6 @@
 #include <QHash>
 #include <QImage>
 #include <QList>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -179,9 +178,14 @@ public:
     qint32 rowOfKey(quint64 key, qint32 hint = -1) const;
     // Sets a cell of the row that holds the key; 0 when the row is gone.
     qint32 setCellTextOfKey(quint64 key, qint32 column, const QString& text, qint32 hint = -1);
-    // Removes every row whose key is in the set, in one pass; the selection and the current row
-    // follow the rows that stay. Returns the number of rows removed.
-    qint32 removeRowsOfKeys(const QSet<quint64>& keys);
+    // A row's key and where it was last seen.
+    struct KeyedRow {
+        quint64 key = 0;
+        qint32 hint = -1;
+    };
+    // Removes every row whose key is given, in one pass; a row found at its hint costs no search.
+    // The selection and the current row follow the rows that stay. Returns the number removed.
+    qint32 removeRowsOfKeys(const std::vector<KeyedRow>& rows);
     // Calls visit(row index, row) for every row in order, or for the selected rows in their
     // selection order, all under one hold of the model lock: the visitor must not call the list.
     void visitRows(const std::function<void(qint32, const Row&)>& visit) const;

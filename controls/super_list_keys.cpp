@@ -2,6 +2,8 @@
 // they were inserted, whatever sorting, inserting and deleting did to their numbers since.
 #include "controls/super_list.h"
 
+#include <QSet>
+
 namespace rg_VelmoraMingLingJi_ChuangKouZuJian {
 
 quint64 rg_VelmoraChaoLieKuang1::rowKey(qint32 row) const
@@ -47,19 +49,35 @@ qint32 rg_VelmoraChaoLieKuang1::setCellTextOfKey(quint64 key, qint32 column, con
     return 1;
 }
 
-qint32 rg_VelmoraChaoLieKuang1::removeRowsOfKeys(const QSet<quint64>& keys)
+qint32 rg_VelmoraChaoLieKuang1::removeRowsOfKeys(const std::vector<KeyedRow>& rows)
 {
-    if (keys.isEmpty())
+    if (rows.empty())
         return 0;
     std::vector<Row> removed;  // freed after the lock is released
     {
         std::lock_guard lock(rg_ListLock);
         const size_t n = rg_Rows.size();
+        // Rows found at their hints are marked without reading any other row; the others are
+        // looked for in one pass.
+        std::vector<char> drop(n, 0);
+        QSet<quint64> moved;
+        for (const KeyedRow& r : rows) {
+            if (r.key == 0)
+                continue;
+            if (r.hint >= 0 && size_t(r.hint) < n && rg_Rows[size_t(r.hint)].key() == r.key)
+                drop[size_t(r.hint)] = 1;
+            else
+                moved.insert(r.key);
+        }
+        if (!moved.isEmpty())
+            for (size_t i = 0; i < n; ++i)
+                if (!drop[i] && moved.contains(rg_Rows[i].key()))
+                    drop[i] = 1;
         // New number of every old row, -1 for a removed one.
         std::vector<qint32> renumber(n, -1);
         size_t kept = 0;
         for (size_t i = 0; i < n; ++i) {
-            if (keys.contains(rg_Rows[i].key())) {
+            if (drop[i]) {
                 removed.push_back(std::move(rg_Rows[i]));
                 continue;
             }

@@ -1,11 +1,21 @@
 // The result rows' operations through the real main window: paths, open, locate, rename, the six
 // operations, delete, and the editor window on demand.
+#include "app/active_runs.h"
 #include "app/main_window.h"
+#include "editor/document.h"
+#include "editor/editor_window.h"
+#include "platform/clipboard.h"
+#include "platform/clock.h"
 #include "platform/paths.h"
+#include "platform/shell_open.h"
+#include "platform/wall_clock.h"
 #include "support/test_support.h"
 #include "util/ui/title_hint.h"
 
 #include <QtTest>
+
+#include <functional>
+#include <glib.h>
 
 using namespace rg_Quorin_app;
 
@@ -13,13 +23,37 @@ class tst_result_operations : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
     void resultPaths_data();
     void resultPaths();
+    void exportFile_data();
+    void exportFile();
+    void exportFailureWritesNothing();
+    void copyNamesAndPaths();
+    void confirmationAboveHundredRows_data();
+    void confirmationAboveHundredRows();
+    void nestedOperationKeepsOuterStop();
+    void deletePermanentlyTheSelectedRows();
+    void deleteToTrash();
+    void deleteActsOnConfirmedFilesAfterSort();
+    void deleteStopsAfterCurrentFile();
+    void closeStopsRunningOperation();
+    void rowHandlers();
+    void renameRefusals_data();
+    void renameRefusals();
+    void viewHandsPathsToEditor();
 
 private:
     std::unique_ptr<testsupport::TempHome> m_home;
+    QString m_dir;  // this test's folder
+    int m_count = 0;
+    plat::UriLauncher m_launcher;
+    plat::FileManagerShower m_shower;
+    QList<QByteArray> m_launched;
+    QList<QByteArray> m_shown;
 };
 
 namespace {
@@ -34,15 +68,93 @@ void addFileRow(rg_VelmoraChaoLieKuang1& list, const QString& folder, const QStr
     list.rg_InsertRow(-1, name, 0, size, cells, 1);
 }
 
+// Files f0.txt .. f<n-1>.txt in the folder, each a row, with the size as its content length.
+// The paths of the editor's open documents, in tab order.
+QStringList openPaths(const rg_DuoBiaoQianJiShiBenZhuChuangKouLei& editor)
+{
+    QStringList paths;
+    for (const auto* document : editor.rg_Documents)
+        paths.append(document->rg_Path);
+    return paths;
+}
+
+QStringList addFiles(rg_VelmoraChaoLieKuang1& list, const QString& folder, int n)
+{
+    QStringList paths;
+    plat::makeFolderChain(folder);
+    for (int i = 0; i < n; ++i) {
+        const QString name = QStringLiteral("f%1.txt").arg(i);
+        const QString path = plat::joinPath(folder, name);
+        testsupport::writeRaw(path, QByteArray(i + 1, 'x'));
+        addFileRow(list, folder, name, i + 1);
+        paths.append(path);
+    }
+    return paths;
+}
+
+QStringList rowNames(const rg_VelmoraChaoLieKuang1& list)
+{
+    QStringList names;
+    for (qint32 r = 0; r < list.rowCount(); ++r)
+        names.append(list.rg_GetCellText(r, 0));
+    return names;
+}
+
+// The pump of the loops, replaced: each pump moves the manual clock on, so every row is a pump
+// point, and runs the test's action.
+std::function<void()> g_onPump;
+testsupport::ManualClock* g_clock = nullptr;
+void testPump()
+{
+    if (g_clock)
+        g_clock->advance(10);
+    if (g_onPump)
+        g_onPump();
+}
+
+void press(rg_VelmoraAnNiu1& button) { button.rg_Clicked.fire(&button, 0); }
+
+QString titleHint(const QWidget& w)
+{
+    const QString title = w.windowTitle();
+    const qsizetype at = title.indexOf(QStringLiteral(" - "));
+    return at < 0 ? QString() : title.mid(at + 3);
+}
+
 }  // namespace
 
-void tst_result_operations::init() { m_home = std::make_unique<testsupport::TempHome>(); }
+void tst_result_operations::initTestCase() { m_home = std::make_unique<testsupport::TempHome>(); }
+
+void tst_result_operations::cleanupTestCase() { m_home.reset(); }
+
+void tst_result_operations::init()
+{
+    m_dir = m_home->file(QStringLiteral("t%1").arg(++m_count));
+    QVERIFY(plat::makeFolderChain(m_dir));
+    m_launched.clear();
+    m_shown.clear();
+    m_launcher = plat::setUriLauncherForTesting([this](const QByteArray& uri, QString*) {
+        m_launched.append(uri);
+        return true;
+    });
+    m_shower = plat::setFileManagerForTesting([this](const QList<QByteArray>& uris) {
+        m_shown += uris;
+        return true;
+    });
+    plat::clearRecordedClipboardText();
+}
 
 void tst_result_operations::cleanup()
 {
+    g_onPump = nullptr;
+    g_clock = nullptr;
+    plat::setPumpForTesting(nullptr);
+    plat::setUriLauncherForTesting(m_launcher);
+    plat::setFileManagerForTesting(m_shower);
+    plat::setUnixSecondsForTesting({});
     plat::setMessageBoxHandler({});
+    plat::clearFailuresForTesting();
     rg_Velmora_MingLingJi::resetTitleHintForTesting();
-    m_home.reset();
 }
 
 void tst_result_operations::resultPaths_data()
@@ -76,6 +188,387 @@ void tst_result_operations::resultPaths()
     QCOMPARE(paths.rg_GetPath(0), QStringLiteral("/data/a/x.txt"));
     QCOMPARE(paths.rg_GetPath(1), QStringLiteral("/root.txt"));
     QCOMPARE(paths.rg_GetPath(2), QStringLiteral("/data/b/y z.txt"));
+}
+
+void tst_result_operations::exportFile_data()
+{
+    QTest::addColumn<QList<QByteArray>>("names");
+    QTest::addColumn<QList<qint32>>("selection");
+    QTest::newRow("r3 then r1") << QList<QByteArray>{"r0", "r1", "r2", "r3"} << QList<qint32>{3, 1};
+    QTest::newRow("one row") << QList<QByteArray>{"only.txt"} << QList<qint32>{0};
+    QTest::newRow("name bytes not UTF-8") << QList<QByteArray>{QByteArray::fromHex("c4e3bac3")} << QList<qint32>{0};
+}
+
+void tst_result_operations::exportFile()
+{
+    QFETCH(QList<QByteArray>, names);
+    QFETCH(QList<qint32>, selection);
+    const qint64 when = QDateTime(QDate(2025, 1, 13), QTime(9, 30, 5)).toSecsSinceEpoch();
+    plat::setUnixSecondsForTesting([when] { return when; });
+    rg_ZhuChuangKouLei w;
+    QVERIFY(w.rg_CreateMainWindow());
+    QList<QByteArray> rowBytes;
+    for (const QByteArray& name : names) {
+        addFileRow(w.rg_ResultList, m_dir, plat::pathFromBytes(name));
+        rowBytes.append(plat::pathToBytes(m_dir) + '/' + name);
+    }
+    w.rg_ResultList.setSelectedRows(selection);
+    testsupport::ScriptedMessageBoxes boxes;
+    press(w.rg_ExportButton);
+
+    const QString file = m_home->programFolder() + QStringLiteral("/导出/20250113_093005.txt");
+    QByteArray expected("\xEF\xBB\xBF");
+    for (qsizetype i = 0; i < selection.size(); ++i)
+        expected += (i ? "\r\n" : "") + rowBytes[selection[i]];
+    QCOMPARE(testsupport::readRaw(file), expected);
+    QVERIFY(titleHint(w).startsWith(QStringLiteral("共 %1 个文件，导出成功了 %1 个。用时 ").arg(selection.size())));
+    QCOMPARE(m_shown, QList<QByteArray>({plat::fileUriFromPath(file)}));
+    QVERIFY(boxes.asked().isEmpty());
+    QCOMPARE(w.rg_ExportButton.rg_GetCaption(), QStringLiteral("导出"));
+}
+
+void tst_result_operations::exportFailureWritesNothing()
+{
+    rg_ZhuChuangKouLei w;
+    QVERIFY(w.rg_CreateMainWindow());
+    addFiles(w.rg_ResultList, m_dir, 2);
+    w.rg_ResultList.setSelectedRows({0, 1});
+    const QString folder = m_home->programFolder() + QStringLiteral("/导出");
+    QVERIFY(plat::makeFolderChain(folder));
+    const qsizetype before = QDir(folder).entryList(QDir::Files | QDir::Hidden).size();
+    plat::failForTesting(plat::FsOp::Write, folder);
+    testsupport::ScriptedMessageBoxes boxes;
+    press(w.rg_ExportButton);
+    QCOMPARE(boxes.asked().size(), 1);
+    QVERIFY(boxes.asked()[0].text.startsWith(QStringLiteral("导出失败：") + folder + u'/'));
+    QCOMPARE(boxes.asked()[0].caption, QStringLiteral("信息:"));
+    QVERIFY(titleHint(w).startsWith(QStringLiteral("共 2 个文件，导出成功了 0 个。")));
+    QVERIFY(m_shown.isEmpty());
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), before);
+}
+
+void tst_result_operations::copyNamesAndPaths()
+{
+    rg_ZhuChuangKouLei w;
+    QVERIFY(w.rg_CreateMainWindow());
+    rg_VelmoraChaoLieKuang1& list = w.rg_ResultList;
+    addFileRow(list, m_dir, QStringLiteral("report.final.txt"));
+    addFileRow(list, m_dir, QStringLiteral("README"));
+    addFileRow(list, m_dir, plat::pathFromBytes(QByteArray::fromHex("c4e3") + ".txt"));
+    list.setSelectedRows({1, 0, 2});
+    press(w.rg_CopyNamesButton);
+    QCOMPARE(plat::recordedClipboardText(), QStringLiteral("README\r\nreport.final\r\n\uFFFD\uFFFD"));
+    QVERIFY(titleHint(w).startsWith(QStringLiteral("共 3 个文件，复制名称成功了 3 个。")));
+    list.setSelectedRows({0});
+    press(w.rg_CopyPathsButton);
+    QCOMPARE(plat::recordedClipboardText(), m_dir + QStringLiteral("/report.final.txt"));
+    // Nothing selected: the box, and nothing else.
+    list.setSelectedRows({});
+    testsupport::ScriptedMessageBoxes boxes;
+    press(w.rg_CopyPathsButton);
+    QCOMPARE(boxes.asked().size(), 1);
+    QCOMPARE(boxes.asked()[0].text, QStringLiteral("请选择要复制路径的文件列表"));
+    QCOMPARE(boxes.asked()[0].flags, plat::MbOk);
+}
+
+void tst_result_operations::confirmationAboveHundredRows_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("asks");
+    QTest::newRow("100 open") << 100 << QStringLiteral("154") << false;
+    QTest::newRow("101 open") << 101 << QStringLiteral("154") << true;
+    QTest::newRow("101 locate") << 101 << QStringLiteral("153") << true;
+    QTest::newRow("101 view") << 101 << QStringLiteral("152") << true;
+    QTest::newRow("101 copy paths") << 101 << QStringLiteral("151") << false;
+}
+
+void tst_result_operations::confirmationAboveHundredRows()
+{
+    QFETCH(int, rows);
+    QFETCH(QString, button);
+    QFETCH(bool, asks);
+    rg_ZhuChuangKouLei w;
+    QVERIFY(w.rg_CreateMainWindow());
+    auto* b = w.findChild<rg_VelmoraAnNiu1*>(button);
+    QVERIFY(b);
+    const QString op = b->rg_GetCaption();
+    testsupport::writeRaw(plat::joinPath(m_dir, QStringLiteral("a.txt")), "a");
+    for (int i = 0; i < rows; ++i)
+        addFileRow(w.rg_ResultList, m_dir, QStringLiteral("a.txt"));
+    press(w.rg_SelectAllButton);
+    testsupport::ScriptedMessageBoxes boxes({plat::IdCancel});
+    press(*b);
+    if (asks) {
+        QCOMPARE(boxes.asked().size(), 1);
+        QCOMPARE(boxes.asked()[0].text,
+                 QStringLiteral("即将要%1 %2 个文件，大量的%1操作很可能会引起系统崩溃。确认继续这样做吗？")
+                     .arg(op)
+                     .arg(rows));
+        QCOMPARE(boxes.asked()[0].flags, plat::MbOkCancel);
+        QCOMPARE(boxes.asked()[0].caption, QStringLiteral("信息:"));
+        QVERIFY(m_launched.isEmpty() && m_shown.isEmpty());
+        QVERIFY(!w.rg_EditorWindow);
+        QCOMPARE(b->rg_GetCaption(), op);
+    } else {
+        QVERIFY(boxes.asked().isEmpty());
+        QVERIFY(titleHint(w).startsWith(QStringLiteral("共 %1 个文件，%2成功了 %1 个。").arg(rows).arg(op)));
+        if (op == QStringLiteral("打开"))
+            QCOMPARE(m_launched.size(), rows);
+    }
+}
+
+// A stop pressed for the running open is not cleared by a copy started inside it.
+void tst_result_operations::nestedOperationKeepsOuterStop()
+{
+    testsupport::ManualClock clock;
+    g_clock = &clock;
+    plat::setPumpForTesting(testPump);
+    rg_ZhuChuangKouLei w;
+    QVERIFY(w.rg_CreateMainWindow());
+    addFiles(w.rg_ResultList, m_dir, 3);
+    w.rg_ResultList.setSelectedRows({0, 1, 2});
+    int pumps = 0;
+    g_onPump = [&] {
+        if (++pumps == 2) {  // the open has opened its first file
+            press(w.rg_OpenButton);
+            press(w.rg_CopyPathsButton);
+        }
+    };
+    press(w.rg_OpenButton);
+    QCOMPARE(m_launched.size(), 2);
+    QVERIFY(titleHint(w).startsWith(QStringLiteral("共 3 个文件，打开成功了 2 个。")));
+    QCOMPARE(plat::recordedClipboardText().split(QStringLiteral("\r\n")).size(), 3);
+    QCOMPARE(w.rg_OpenButton.rg_GetCaption(), QStringLiteral("打开"));
+    QCOMPARE(w.rg_OpenButton.rg_ProgressPercent, 0);
+}
+
+void tst_result_operations::deletePermanentlyTheSelectedRows()
+{
+    rg_ZhuChuangKouLei w;
+    QVERIFY(w.rg_CreateMainWindow());
+    const QStringList files = addFiles(w.rg_ResultList, m_dir, 8);
+    // Row 5 holds a folder with a link inside: the link goes, its target stays.
+    const QString target = m_home->file(QStringLiteral("outside.txt"));
+    QVERIFY(testsupport::writeRaw(target, "keep"));
+    QVERIFY(plat::removeFile(files[5]));
+    QVERIFY(plat::makeFolderChain(files[5] + QStringLiteral("/sub")));
+    QCOMPARE(::symlink(plat::pathToBytes(target).constData(),
+                       plat::pathToBytes(files[5] + QStringLiteral("/sub/link")).constData()),
+             0);
+    w.rg_ResultList.setSelectedRows({5, 2});
+    testsupport::ScriptedMessageBoxes boxes;
+    w.rg_DeleteButton.rg_RightClicked.fire(&w.rg_DeleteButton, 0);
+    QCOMPARE(boxes.asked().size(), 1);
+    QCOMPARE(boxes.asked()[0].text, QStringLiteral("你确定要直接删除选择的 2 个文件吗？(删除后无法恢复)"));
+    QCOMPARE(boxes.asked()[0].flags, plat::MbOkCancel);
+    for (int i = 0; i < 8; ++i)
+        QCOMPARE(plat::pathExists(files[i]), i != 5 && i != 2);
+    QCOMPARE(testsupport::readRaw(target), QByteArray("keep"));
+    QCOMPARE(rowNames(w.rg_ResultList), QStringList({"f0.txt", "f1.txt", "f3.txt", "f4.txt", "f6.txt", "f7.txt"}));
+    QCOMPARE(w.rg_ResultList.rg_GetColumnTitle(0), QStringLiteral("文件名 (6)"));
+    QVERIFY(titleHint(w).startsWith(QStringLiteral("共 2 个文件，删除成功了 2 个。用时 ")));
+    QCOMPARE(w.rg_DeleteButton.rg_GetCaption(), QStringLiteral("删除"));
+
+    // Cancel deletes nothing; a right click on another button does nothing.
+    w.rg_ResultList.setSelectedRows({0});
+    testsupport::ScriptedMessageBoxes cancel({plat::IdCancel});
+    w.rg_DeleteButton.rg_RightClicked.fire(&w.rg_DeleteButton, 0);
+    w.rg_CopyPathsButton.rg_RightClicked.fire(&w.rg_CopyPathsButton, 0);
+    QVERIFY(plat::pathExists(files[0]));
+    QCOMPARE(cancel.asked().size(), 1);
+    QVERIFY(plat::recordedClipboardText().isEmpty());
+}
+
+void tst_result_operations::deleteToTrash()
+{
+    const QString trash = QString::fromLocal8Bit(g_get_user_data_dir()) + QStringLiteral("/Trash");
+    QVERIFY(plat::makeFolderChain(trash));
+    rg_ZhuChuangKouLei w;
+    QVERIFY(w.rg_CreateMainWindow());
+    const QStringList files = addFiles(w.rg_ResultList, m_dir, 3);
+    w.rg_ResultList.setSelectedRows({0, 1, 2});
+    plat::failForTesting(plat::FsOp::Remove, files[1]);
+    testsupport::ScriptedMessageBoxes boxes;
+    press(w.rg_DeleteButton);
+    QCOMPARE(boxes.asked().size(), 2);
+    QCOMPARE(boxes.asked()[0].text, QStringLiteral("你确定要删除选择的 3 个文件到回收站吗？"));
+    QCOMPARE(boxes.asked()[1].text, QStringLiteral("删除到回收站失败：\r\n") + files[1]);
+    QCOMPARE(boxes.asked()[1].caption, QStringLiteral("信息:"));
+    QVERIFY(plat::pathExists(files[1]));
+    QCOMPARE(rowNames(w.rg_ResultList), QStringList({"f1.txt"}));
+    QVERIFY(titleHint(w).startsWith(QStringLiteral("共 3 个文件，删除成功了 2 个。")));
+    for (const int i : {0, 2}) {
+        QVERIFY(!plat::pathExists(files[i]));
+        const QString name = QStringLiteral("f%1.txt").arg(i);
+        QCOMPARE(testsupport::readRaw(trash + QStringLiteral("/files/") + name), QByteArray(i + 1, 'x'));
+        QVERIFY(plat::pathExists(trash + QStringLiteral("/info/") + name + QStringLiteral(".trashinfo")));
+    }
+}
+
+// The rows are sorted in the first pump of the delete: the confirmed files go, and their rows.
+void tst_result_operations::deleteActsOnConfirmedFilesAfterSort()
+{
+    rg_ZhuChuangKouLei w;
+    QVERIFY(w.rg_CreateMainWindow());
+    // Sizes 3 1 4 5 2: sorted by size the rows read f1 f4 f0 f2 f3.
+    const QList<int> sizes{3, 1, 4, 5, 2};
+    QStringList files;
+    for (int i = 0; i < 5; ++i) {
+        const QString name = QStringLiteral("f%1.txt").arg(i);
+        files.append(plat::joinPath(m_dir, name));
+        QVERIFY(testsupport::writeRaw(files.last(), QByteArray(sizes[i], 'x')));
+        addFileRow(w.rg_ResultList, m_dir, name, sizes[i]);
+    }
+    w.rg_ResultList.setSelectedRows({1, 3});
+    int pumps = 0;
+    plat::setPumpForTesting(testPump);
+    g_onPump = [&] {
+        if (++pumps == 1)
+            w.rg_ResultList.rg_HeaderClicked.fire(&w.rg_ResultList, 0, 1);  // by size
+    };
+    testsupport::ScriptedMessageBoxes boxes;
+    w.rg_DeleteButton.rg_RightClicked.fire(&w.rg_DeleteButton, 0);
+    QVERIFY(pumps >= 1);
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(plat::pathExists(files[i]), i != 1 && i != 3);
+    QCOMPARE(rowNames(w.rg_ResultList), QStringList({"f4.txt", "f0.txt", "f2.txt"}));
+}
+
+void tst_result_operations::deleteStopsAfterCurrentFile()
+{
+    testsupport::ManualClock clock;
+    g_clock = &clock;
+    plat::setPumpForTesting(testPump);
+    rg_ZhuChuangKouLei w;
+    QVERIFY(w.rg_CreateMainWindow());
+    const QStringList files = addFiles(w.rg_ResultList, m_dir, 4);
+    w.rg_ResultList.setSelectedRows({0, 1, 2, 3});
+    QString captionSeen;
+    QString captionAfterStop;
+    g_onPump = [&] {
+        if (w.rg_DeleteButton.rg_GetCaption().endsWith(u'%') && captionSeen.isEmpty()) {
+            captionSeen = w.rg_DeleteButton.rg_GetCaption();
+            press(w.rg_DeleteButton);
+            captionAfterStop = w.rg_DeleteButton.rg_GetCaption();
+        }
+    };
+    testsupport::ScriptedMessageBoxes boxes;
+    w.rg_DeleteButton.rg_RightClicked.fire(&w.rg_DeleteButton, 0);
+    QCOMPARE(captionSeen, QStringLiteral("25%"));
+    QCOMPARE(captionAfterStop, QStringLiteral("停止中"));
+    // The highest row went first, then the one under way when the stop came.
+    QCOMPARE(rowNames(w.rg_ResultList), QStringList({"f0.txt", "f1.txt"}));
+    QVERIFY(plat::pathExists(files[1]) && !plat::pathExists(files[2]));
+    QVERIFY(titleHint(w).startsWith(QStringLiteral("共 4 个文件，删除成功了 2 个。")));
+    QCOMPARE(w.rg_DeleteButton.rg_GetCaption(), QStringLiteral("删除"));
+}
+
+void tst_result_operations::closeStopsRunningOperation()
+{
+    testsupport::ManualClock clock;
+    g_clock = &clock;
+    plat::setPumpForTesting(testPump);
+    rg_ZhuChuangKouLei w;
+    QVERIFY(w.rg_CreateMainWindow());
+    addFiles(w.rg_ResultList, m_dir, 3);
+    w.rg_ResultList.setSelectedRows({0, 1, 2});
+    bool visibleAfterRequest = false;
+    g_onPump = [&] {
+        if (m_launched.size() == 1 && !visibleAfterRequest) {
+            w.close();
+            visibleAfterRequest = w.isVisible();
+        }
+    };
+    press(w.rg_OpenButton);
+    QVERIFY(visibleAfterRequest);
+    QCOMPARE(m_launched.size(), 2);
+    g_onPump = nullptr;
+    plat::setPumpForTesting(nullptr);
+    QTRY_VERIFY(!w.isVisible());
+    QVERIFY(!ActiveRuns::anyActive());
+}
+
+void tst_result_operations::rowHandlers()
+{
+    rg_ZhuChuangKouLei w;
+    QVERIFY(w.rg_CreateMainWindow());
+    rg_VelmoraChaoLieKuang1& list = w.rg_ResultList;
+    const QStringList files = addFiles(list, m_dir, 2);
+    list.rg_RowDoubleClicked.fire(&list, 0, 1, 0);
+    QCOMPARE(m_launched, QList<QByteArray>({plat::fileUriFromPath(files[1])}));
+    QCOMPARE(list.rg_RowRightButtonDown.fireOr(-1, &list, 0, 0, 2), 0);
+    QCOMPARE(m_shown, QList<QByteArray>({plat::fileUriFromPath(files[0])}));
+    // Rows that do not exist open and show nothing.
+    list.rg_RowDoubleClicked.fire(&list, 0, 7, 0);
+    list.rg_RowRightButtonDown.fireOr(-1, &list, 0, -1, 0);
+    QCOMPARE(m_launched.size(), 1);
+    QCOMPARE(m_shown.size(), 1);
+    // A rename moves the file and the list keeps the new text.
+    QCOMPARE(list.rg_CellEditCommitted.fireOr(-1, &list, 0, 0, 0, QStringLiteral("f0.txt"), QStringLiteral("新.txt")),
+             0);
+    QVERIFY(!plat::pathExists(files[0]));
+    QCOMPARE(testsupport::readRaw(plat::joinPath(m_dir, QStringLiteral("新.txt"))), QByteArray("x"));
+}
+
+void tst_result_operations::renameRefusals_data()
+{
+    QTest::addColumn<QString>("newName");
+    QTest::newRow("dot") << QStringLiteral(".");
+    QTest::newRow("dot dot") << QStringLiteral("..");
+    QTest::newRow("separator") << QStringLiteral("sub/x.txt");
+    QTest::newRow("nul") << QStringLiteral("a") + QChar(0) + QStringLiteral("b");
+    QTest::newRow("existing file") << QStringLiteral("f1.txt");
+    QTest::newRow("existing folder") << QStringLiteral("sub");
+}
+
+void tst_result_operations::renameRefusals()
+{
+    QFETCH(QString, newName);
+    rg_ZhuChuangKouLei w;
+    QVERIFY(w.rg_CreateMainWindow());
+    rg_VelmoraChaoLieKuang1& list = w.rg_ResultList;
+    const QStringList files = addFiles(list, m_dir, 2);
+    QVERIFY(plat::makeFolderChain(plat::joinPath(m_dir, QStringLiteral("sub"))));
+    addFileRow(list, m_dir, QStringLiteral("sub2"));
+    QVERIFY(plat::makeFolderChain(plat::joinPath(m_dir, QStringLiteral("sub2"))));
+    QCOMPARE(list.rg_CellEditCommitted.fireOr(-1, &list, 0, 0, 0, QStringLiteral("f0.txt"), newName), 1);
+    QCOMPARE(testsupport::readRaw(files[0]), QByteArray("x"));
+    QCOMPARE(testsupport::readRaw(files[1]), QByteArray("xx"));
+    // A folder is not moved onto an existing one either.
+    QCOMPARE(list.rg_CellEditCommitted.fireOr(-1, &list, 0, 2, 0, QStringLiteral("sub2"), QStringLiteral("sub")), 1);
+    QVERIFY(plat::statPath(plat::joinPath(m_dir, QStringLiteral("sub2"))).isDir());
+}
+
+void tst_result_operations::viewHandsPathsToEditor()
+{
+    rg_ZhuChuangKouLei w;
+    QVERIFY(w.rg_CreateMainWindow());
+    const QStringList files = addFiles(w.rg_ResultList, m_dir, 4);
+    w.rg_ResultList.setSelectedRows({3, 1});
+    press(w.rg_ViewButton);
+    auto* editor = w.rg_EditorWindow;
+    QVERIFY(editor);
+    QCOMPARE(editor->rg_Embedded, 1);
+    QVERIFY(editor->isWindow());
+    QCOMPARE(editor->parentWidget(), &w);
+    QCOMPARE(editor->size(), QSize(1100, 650));
+    QVERIFY(editor->isVisible());
+    QCOMPARE(openPaths(*editor), (QStringList{files[3], files[1]}));
+    QVERIFY(titleHint(w).startsWith(QStringLiteral("共 2 个文件，查看成功了 2 个。")));
+
+    editor->showMinimized();
+    QVERIFY(editor->isMinimized());
+    w.rg_ResultList.setSelectedRows({0});
+    press(w.rg_ViewButton);
+    QCOMPARE(w.rg_EditorWindow, editor);
+    QVERIFY(!editor->isMinimized());
+    QCOMPARE(openPaths(*editor), (QStringList{files[3], files[1], files[0]}));
+    // Closing the embedded editor hides it; the next request shows the same window.
+    editor->close();
+    QVERIFY(editor->isHidden());
+    QCOMPARE(w.rg_GetTextEditorWindow(), editor);
+    QVERIFY(editor->isVisible());
 }
 
 QTEST_MAIN(tst_result_operations)

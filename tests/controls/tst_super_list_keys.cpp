@@ -70,8 +70,8 @@ void tst_super_list_keys::removeByKeys()
     }
     list.setSelectedRows({5, 1, 3, 4});
     list.setCurrentRow(5);
-    // Keys of rows that are gone already count for nothing.
-    QCOMPARE(list.removeRowsOfKeys({keys[1], keys[4], 999999}), 2);
+    // Keys of rows that are gone already count for nothing; a stale hint still finds its row.
+    QCOMPARE(list.removeRowsOfKeys({{keys[1], 1}, {keys[4], 0}, {999999, 2}}), 2);
     QCOMPARE(names(list), QStringList({"r0", "r2", "r3", "r5"}));
     QCOMPARE(list.selectedRows(), QList<qint32>({3, 2}));
     QCOMPARE(list.rg_GetCurrentRow(), 3);
@@ -80,7 +80,7 @@ void tst_super_list_keys::removeByKeys()
         visited.append(QStringLiteral("%1:%2").arg(r).arg(row.cellText(0)));
     });
     QCOMPARE(visited, QStringList({"3:r5", "2:r3"}));
-    QCOMPARE(list.removeRowsOfKeys({keys[1]}), 0);
+    QCOMPARE(list.removeRowsOfKeys({{keys[1], 1}}), 0);
     QCOMPARE(list.rowOfKey(keys[5]), 3);
 }
 
@@ -103,9 +103,9 @@ void tst_super_list_keys::selectingManyRowsIsLinear()
     QCOMPARE(selected.first(), n - 1);
     QCOMPARE(selected.last(), 0);
     // Removing half of them by key is one pass, not one per row.
-    QSet<quint64> half;
+    std::vector<rg_VelmoraChaoLieKuang1::KeyedRow> half;
     for (qint32 i = 0; i < n; i += 2)
-        half.insert(list.rowKey(i));
+        half.push_back({list.rowKey(i), i});
     QCOMPARE(list.removeRowsOfKeys(half), n / 2);
     QCOMPARE(list.rowCount(), n / 2);
     QCOMPARE(list.selectedRows().size(), n / 2);

@@ -1,0 +1,239 @@
+// Times "复制到" and "移动到" of the real main window (offscreen) from the press to the summary, with
+// the folder answered through the modal seam, beside the system's tools on the same files: copy
+// against `cp --preserve=mode,timestamps`, move against `mv` (followed by `sync -f` on the target
+// when it is another file system, since the program syncs a cross-device move before it deletes
+// its sources). Data: 10 000 small files (0.1 to 8 KB in 10 folders) and one 2 GiB file, made once
+// in the temporary folder. Each case: warm, median of the runs; into a folder of the same file
+// system and into one of another (--other DIR, default /dev/shm; skipped when it is the same).
+//
+//   move_bench [--runs K] [--other DIR] [--small-only | --big-only]
+#include "app/main_window.h"
+#include "bench_support.h"
+#include "platform/files.h"
+#include "platform/message_box.h"
+#include "platform/modal.h"
+#include "platform/paths.h"
+#include "tree/folder_browse.h"
+#include "util/ui/title_hint.h"
+
+#include <QApplication>
+#include <QDir>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <random>
+#include <string>
+#include <sys/stat.h>
+
+using namespace rg_Quorin_app;
+using benchsupport::Clock;
+
+namespace {
+
+constexpr int kSmallFiles = 10000;
+constexpr int kFolders = 10;
+constexpr qint64 kBigSize = qint64(2) << 30;
+
+bool writeBytes(const QString& path, const char* data, size_t size)
+{
+    const int fd = ::open(plat::pathToBytes(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const bool ok = plat::writeAllToDescriptor(fd, data, qsizetype(size));
+    return ::close(fd) == 0 && ok;
+}
+
+bool makeData(const QString& small, const QString& big)
+{
+    std::mt19937 random(7);
+    std::vector<char> block(size_t(1) << 20);
+    for (char& c : block)
+        c = char(random());
+    for (int i = 0; i < kSmallFiles; ++i) {
+        const QString folder = small + QStringLiteral("/d%1").arg(i % kFolders);
+        if (i < kFolders && !plat::makeFolderChain(folder))
+            return false;
+        const size_t size = 100 + random() % 8092;
+        if (!writeBytes(folder + QStringLiteral("/file_%1.bin").arg(i, 5, 10, QLatin1Char('0')), block.data() + i,
+                        size))
+            return false;
+    }
+    if (!plat::makeFolderChain(big))
+        return false;
+    const int fd = ::open(plat::pathToBytes(big + QStringLiteral("/big.bin")).constData(),
+                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    bool ok = true;
+    for (qint64 written = 0; written < kBigSize && ok; written += qint64(block.size())) {
+        block[0] = char(written >> 20);  // no two blocks alike
+        ok = plat::writeAllToDescriptor(fd, block.data(), qsizetype(block.size()));
+    }
+    return ::close(fd) == 0 && ok;
+}
+
+// The regular files below the folder, one level of sub-folders deep or directly in it.
+QStringList filesBelow(const QString& folder)
+{
+    QStringList out;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files, QDir::Name))
+        out.append(folder + u'/' + name);
+    for (const QString& sub : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
+        for (const QString& name : QDir(folder + u'/' + sub).entryList(QDir::Files, QDir::Name))
+            out.append(folder + u'/' + sub + u'/' + name);
+    return out;
+}
+
+void fillRows(rg_ZhuChuangKouLei& w, const QStringList& files)
+{
+    rg_VelmoraChaoLieKuang1& list = w.rg_ResultList;
+    list.rg_ClearRows();
+    for (const QString& path : files) {
+        const qsizetype slash = path.lastIndexOf(u'/');
+        list.rg_AddRow(QStringView(path).mid(slash + 1), 0, 0, u"0 B", u"2025-01-13 09:30:05", u"0",
+                       QStringView(path).left(slash));
+    }
+    w.rg_SelectAllButton.rg_Clicked.fire(&w.rg_SelectAllButton, 0);
+}
+
+void run(const char* script, const QString& root)
+{
+    long ignored = 0;
+    benchsupport::timeCountingCommand(script, plat::pathToBytes(root).toStdString(), ignored);
+}
+
+double timeTool(const char* script, const QString& root)
+{
+    long ignored = 0;
+    return benchsupport::timeCountingCommand(script, plat::pathToBytes(root).toStdString(), ignored);
+}
+
+QString titleHint(const QWidget& w)
+{
+    const QString title = w.windowTitle();
+    const qsizetype at = title.indexOf(QStringLiteral(" - "));
+    return at < 0 ? QString() : title.mid(at + 3);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    int runs = 3;
+    QString other = QStringLiteral("/dev/shm");
+    bool small = true, big = true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--runs" && i + 1 < argc)
+            runs = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--other" && i + 1 < argc)
+            other = QString::fromLocal8Bit(argv[++i]);
+        else if (a == "--small-only")
+            big = false;
+        else if (a == "--big-only")
+            small = false;
+    }
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    const QString base = QDir::tempPath() + QStringLiteral("/pellidor_move_bench");
+    plat::makeFolderChain(base + QStringLiteral("/home"));
+    ::setenv("PELLIDOR_HOME", plat::pathToBytes(base + QStringLiteral("/home")).constData(), 1);
+    QApplication app(argc, argv);
+
+    const QString data = base + QStringLiteral("/data");
+    if (!plat::pathExists(data + QStringLiteral("/.complete"))) {
+        std::printf("making the data in %s ...\n", qPrintable(data));
+        run("rm -rf -- \"$1\"; echo 0", data);
+        if (!makeData(data + QStringLiteral("/small"), data + QStringLiteral("/big")) ||
+            !plat::writeFileSafely(data + QStringLiteral("/.complete"), "1")) {
+            std::fprintf(stderr, "cannot make the data\n");
+            return 1;
+        }
+    }
+    struct stat a, b;
+    const bool otherFs = ::stat(plat::pathToBytes(other).constData(), &b) == 0 &&
+                         ::stat(plat::pathToBytes(base).constData(), &a) == 0 && a.st_dev != b.st_dev;
+    if (!otherFs)
+        std::printf("%s is not another file system: those cases are skipped\n", qPrintable(other));
+
+    plat::setMessageBoxHandler([](const plat::MessageBoxRequest&) { return plat::IdOk; });
+    QString answer;
+    plat::setModalHandler([&answer](const plat::ModalRequest& r) {
+        if (auto* browse =
+                dynamic_cast<rg_VelmoraMingLingJi_ChuangKouZuJian_MuLuShu::rg_VelmoraLiuLanWenJianGaLei*>(r.subject))
+            browse->rg_Result = answer;
+        return 0;
+    });
+    rg_ZhuChuangKouLei w;
+    if (!w.rg_CreateMainWindow())
+        return 1;
+
+    // Each case works on base/src (a copy of the data set made before timing) into a target.
+    struct Case {
+        const char* what;
+        QString set;
+        bool move;
+        bool otherFs;
+    };
+    std::vector<Case> cases;
+    for (const QString& set : {QStringLiteral("small"), QStringLiteral("big")}) {
+        if ((set == u"small" && !small) || (set == u"big" && !big))
+            continue;
+        for (const bool move : {false, true})
+            for (const bool far : {false, true})
+                if (!far || otherFs)
+                    cases.push_back({move ? "move" : "copy", set, move, far});
+    }
+    const QString work = base + QStringLiteral("/work");
+    const QString farWork = other + QStringLiteral("/pellidor_move_bench_work");
+    std::printf("%-6s %-5s %-5s %12s %12s %7s\n", "set", "op", "fs", "program ms", "tool ms", "ratio");
+    for (const Case& c : cases) {
+        const QString root = c.otherFs ? farWork : work;
+        std::vector<double> program, tool;
+        for (int r = 0; r < runs * 2; ++r) {
+            const bool ours = r % 2 == 0;
+            // Fresh sources (moved away by a move) and an empty target: not timed.
+            run("rm -rf -- \"$1\"/dst; echo 0", root);
+            run("rm -rf -- \"$1\"/src; echo 0", work);
+            plat::makeFolderChain(root + QStringLiteral("/dst"));
+            const QString from = data + u'/' + c.set;
+            run(qPrintable(QStringLiteral("cp -r --preserve=mode,timestamps -- '%1' \"$1\"/src; echo 0").arg(from)),
+                work);
+            run("sync; echo 0", work);
+            const QStringList files = filesBelow(work + QStringLiteral("/src"));
+            if (ours) {
+                fillRows(w, files);
+                answer = root + QStringLiteral("/dst");
+                rg_VelmoraAnNiu1& button = c.move ? w.rg_MoveToButton : w.rg_CopyToButton;
+                const auto start = Clock::now();
+                button.rg_Clicked.fire(&button, 0);
+                program.push_back(benchsupport::msSince(start));
+                const QString expected = QStringLiteral("成功了 %1 个").arg(files.size());
+                if (!titleHint(w).contains(expected))
+                    std::fprintf(stderr, "unexpected summary: %s\n", qPrintable(titleHint(w)));
+            } else {
+                // The tool gets both folders under one root: $1/src is always on the first file
+                // system, the target is under the case's root.
+                const QString glob = c.set == u"small" ? QStringLiteral("d*/*") : QStringLiteral("*");
+                const QString target = u'\'' + root + QStringLiteral("/dst'/");
+                QString script = (c.move ? QStringLiteral("mv -- \"$1\"/src/")
+                                         : QStringLiteral("cp --preserve=mode,timestamps -- \"$1\"/src/")) +
+                                 glob + u' ' + target;
+                if (c.move && c.otherFs)
+                    script += QStringLiteral(" && sync -f ") + target;
+                script += QStringLiteral("; echo 0");
+                tool.push_back(timeTool(qPrintable(script), work));
+            }
+        }
+        const double p = benchsupport::median(program), t = benchsupport::median(tool);
+        std::printf("%-6s %-5s %-5s %12.1f %12.1f %7.2f\n", qPrintable(c.set), c.what, c.otherFs ? "other" : "same", p,
+                    t, t > 0 ? p / t : 0.0);
+        std::fflush(stdout);
+    }
+    run("rm -rf -- \"$1\"; echo 0", work);
+    if (otherFs)
+        run("rm -rf -- \"$1\"; echo 0", farWork);
+    return 0;
+}

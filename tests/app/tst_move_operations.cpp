@@ -1,0 +1,489 @@
+// Moving and copying result rows to a folder through the real main window, every name clash
+// answered through the panel's buttons and the folder through the modal seam.
+#include "app/active_runs.h"
+#include "app/main_window.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/modal.h"
+#include "platform/paths.h"
+#include "support/test_support.h"
+#include "tree/folder_browse.h"
+#include "util/ui/title_hint.h"
+
+#include <QLabel>
+#include <QtTest>
+
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace rg_Quorin_app;
+using rg_VelmoraMingLingJi_ChuangKouZuJian_MuLuShu::rg_VelmoraLiuLanWenJianGaLei;
+
+class tst_move_operations : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void autoRenameCopy();
+    void autoRenameNames_data();
+    void autoRenameNames();
+    void overwrite_data();
+    void overwrite();
+    void keptAnswer_data();
+    void keptAnswer();
+    void overwriteOntoItselfIsRefused_data();
+    void overwriteOntoItselfIsRefused();
+    void closeButtonEndsRun();
+    void oneRunAtATime();
+    void crossDeviceFailureKeepsSource();
+    void chooserAndSelection();
+    void closeRequestWhilePanelWaits();
+    void folderRowsMoveWhole();
+
+private:
+    // The folder chooser answers with this path ("" cancels) and records its prompt.
+    void answerFolder(const QString& path);
+    // Presses the panel's buttons in turn, one list per question; records what the panel showed.
+    void answerClashes(rg_ZhuChuangKouLei& w, QList<QList<rg_VelmoraAnNiu1*>> presses);
+
+    std::unique_ptr<testsupport::TempHome> m_home;
+    QString m_dir;
+    int m_count = 0;
+    QStringList m_prompts;
+    QStringList m_panelTexts;  // target tag, source tag, target caption, source caption
+    int m_questions = 0;
+    QTimer* m_answerer = nullptr;
+};
+
+namespace {
+
+void addFileRow(rg_VelmoraChaoLieKuang1& list, const QString& folder, const QString& name, qint64 size = 1)
+{
+    list.rg_InsertRow(-1, name, 0, size,
+                      {QString::number(size), QStringLiteral("2025-01-13 09:30:05"), QStringLiteral("0"), folder}, 1);
+}
+
+// A file with the content, and its row.
+QString addFile(rg_VelmoraChaoLieKuang1& list, const QString& folder, const QString& name, const QByteArray& data)
+{
+    plat::makeFolderChain(folder);
+    const QString path = plat::joinPath(folder, name);
+    testsupport::writeRaw(path, data);
+    addFileRow(list, folder, name, data.size());
+    return path;
+}
+
+void press(rg_VelmoraAnNiu1& button) { button.rg_Clicked.fire(&button, 0); }
+
+QString titleHint(const QWidget& w)
+{
+    const QString title = w.windowTitle();
+    const qsizetype at = title.indexOf(QStringLiteral(" - "));
+    return at < 0 ? QString() : title.mid(at + 3);
+}
+
+std::function<void()> g_onPump;
+testsupport::ManualClock* g_clock = nullptr;
+void testPump()
+{
+    if (g_clock)
+        g_clock->advance(10);
+    if (g_onPump)
+        g_onPump();
+}
+
+}  // namespace
+
+void tst_move_operations::initTestCase() { m_home = std::make_unique<testsupport::TempHome>(); }
+
+void tst_move_operations::cleanupTestCase() { m_home.reset(); }
+
+void tst_move_operations::init()
+{
+    m_dir = m_home->file(QStringLiteral("t%1").arg(++m_count));
+    QVERIFY(plat::makeFolderChain(m_dir));
+    m_prompts.clear();
+    m_panelTexts.clear();
+    m_questions = 0;
+}
+
+void tst_move_operations::cleanup()
+{
+    delete m_answerer;
+    m_answerer = nullptr;
+    g_onPump = nullptr;
+    g_clock = nullptr;
+    plat::setPumpForTesting(nullptr);
+    plat::setModalHandler(nullptr);
+    plat::setMessageBoxHandler({});
+    plat::clearFailuresForTesting();
+    rg_Velmora_MingLingJi::resetTitleHintForTesting();
+}
+
+void tst_move_operations::answerFolder(const QString& path)
+{
+    plat::setModalHandler([this, path](const plat::ModalRequest& r) {
+        auto* browse = dynamic_cast<rg_VelmoraLiuLanWenJianGaLei*>(r.subject);
+        if (r.kind != plat::ModalKind::Window || !browse)
+            return 0;
+        QStringList texts;
+        for (QLabel* label : browse->findChildren<QLabel*>())
+            texts.append(label->text());
+        m_prompts.append(texts.join(u'|'));
+        browse->rg_Result = path;
+        return 0;
+    });
+}
+
+void tst_move_operations::answerClashes(rg_ZhuChuangKouLei& w, QList<QList<rg_VelmoraAnNiu1*>> presses)
+{
+    m_answerer = new QTimer;
+    m_answerer->setInterval(0);
+    connect(m_answerer, &QTimer::timeout, m_answerer, [this, &w, presses] {
+        if (w.rg_NameClashPanel.isHidden() || m_questions >= presses.size())
+            return;
+        m_panelTexts = {w.rg_NameClashTargetLabel.tagText(), w.rg_NameClashSourceLabel.tagText(),
+                        w.rg_NameClashTargetLabel.rg_Caption, w.rg_NameClashSourceLabel.rg_Caption};
+        const QList<rg_VelmoraAnNiu1*> buttons = presses[m_questions++];
+        for (rg_VelmoraAnNiu1* b : buttons) {
+            if (b == &w.rg_NameClashDontAskCheck)
+                w.rg_NameClashDontAskCheck.rg_Checked = 1;  // the check box's own click toggles it
+            press(*b);
+        }
+    });
+    m_answerer->start();
+}
+
+void tst_move_operations::autoRenameCopy()
+{
+    rg_ZhuChuangKouLei w;
+    QVERIFY(w.rg_CreateMainWindow());
+    const QString src = m_dir + QStringLiteral("/src");
+    const QString dst = m_dir + QStringLiteral("/dst");
+    const QString source = addFile(w.rg_ResultList, src, QStringLiteral("a.txt"), "source");
+    QVERIFY(plat::makeFolderChain(dst));
+    QVERIFY(testsupport::writeRaw(dst + QStringLiteral("/a.txt"), "old"));
+    QVERIFY(testsupport::writeRaw(dst + QStringLiteral("/a (1).txt"), "old1"));
+    w.rg_ResultList.setSelectedRows({0});
+    answerFolder(dst + u'/');
+    answerClashes(w, {{&w.rg_AutoRenameButton}});
+    press(w.rg_CopyToButton);
+
+    QCOMPARE(m_questions, 1);
+    QVERIFY(w.rg_NameClashPanel.isHidden());
+    QCOMPARE(m_panelTexts, QStringList({dst + QStringLiteral("/a.txt"), source, QStringLiteral("【目的文件名】a.txt"),
+                                        QStringLiteral("【来源文件夹】") + src}));
+    QVERIFY(m_prompts.value(0).contains(QStringLiteral("复制 1 个文件到选择的文件夹：")));
+    QCOMPARE(testsupport::readRaw(dst + QStringLiteral("/a (2).txt")), QByteArray("source"));
+    QCOMPARE(testsupport::readRaw(dst + QStringLiteral("/a.txt")), QByteArray("old"));
+    QCOMPARE(testsupport::readRaw(source), QByteArray("source"));
+    QCOMPARE(w.rg_ResultList.rg_GetCellText(0, 0), QStringLiteral("a.txt"));
+    QCOMPARE(w.rg_ResultList.rg_GetCellText(0, 4), src);
+    QVERIFY(titleHint(w).startsWith(QStringLiteral("共 1 个文件，复制成功了 1 个。用时 ")));
+    QCOMPARE(w.rg_CopyToButton.rg_GetCaption(), QStringLiteral("复制到"));
+    QCOMPARE(w.rg_CopyToButton.tagText(), dst);  // without the trailing separator
+}
+
+void tst_move_operations::autoRenameNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("renamed");
+    QTest::newRow("no extension") << QStringLiteral("README") << QStringLiteral("README (1)");
+    QTest::newRow("two dots") << QStringLiteral("archive.tar.gz") << QStringLiteral("archive.tar (1).gz");
+}
+
+// A move under the automatic rename: the row names the moved file by its new name.
+void tst_move_operations::autoRenameNames()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, renamed);
+    rg_ZhuChuangKouLei w;
+    QVERIFY(w.rg_CreateMainWindow());
+    const QString dst = m_dir + QStringLiteral("/dst");
+    const QString source = addFile(w.rg_ResultList, m_dir + QStringLiteral("/src"), name, "moved");
+    QVERIFY(plat::makeFolderChain(dst));
+    QVERIFY(testsupport::writeRaw(plat::joinPath(dst, name), "there"));
+    w.rg_ResultList.setSelectedRows({0});
+    answerFolder(dst);
+    answerClashes(w, {{&w.rg_AutoRenameButton}});
+    press(w.rg_MoveToButton);
+    QCOMPARE(testsupport::readRaw(plat::joinPath(dst, renamed)), QByteArray("moved"));
+    QCOMPARE(testsupport::readRaw(plat::joinPath(dst, name)), QByteArray("there"));
+    QVERIFY(!plat::pathExists(source));
+    QCOMPARE(w.rg_ResultList.rg_GetCellText(0, 0), renamed);
+    QCOMPARE(w.rg_ResultList.rg_GetCellText(0, 4), dst);
+    QVERIFY(titleHint(w).startsWith(QStringLiteral("共 1 个文件，移动成功了 1 个。")));
+}
+
+void tst_move_operations::overwrite_data()
+{
+    QTest::addColumn<bool>("move");
+    QTest::newRow("move") << true;
+    QTest::newRow("copy") << false;
+}
+
+void tst_move_operations::overwrite()
+{
+    QFETCH(bool, move);
+    rg_ZhuChuangKouLei w;
+    QVERIFY(w.rg_CreateMainWindow());
+    const QString src = m_dir + QStringLiteral("/src");
+    const QString dst = m_dir + QStringLiteral("/dst");
+    const QString source = addFile(w.rg_ResultList, src, QStringLiteral("a.txt"), "new content");
+    QVERIFY(plat::makeFolderChain(dst));
+    QVERIFY(testsupport::writeRaw(dst + QStringLiteral("/a.txt"), "old"));
+    w.rg_ResultList.setSelectedRows({0});
+    answerFolder(dst);
+    answerClashes(w, {{&w.rg_OverwriteButton}});
+    press(move ? w.rg_MoveToButton : w.rg_CopyToButton);
+    QCOMPARE(testsupport::readRaw(dst + QStringLiteral("/a.txt")), QByteArray("new content"));
+    QCOMPARE(plat::pathExists(source), !move);
+    QCOMPARE(w.rg_ResultList.rg_GetCellText(0, 4), move ? dst : src);
+    QCOMPARE(w.rg_ResultList.rg_GetCellText(0, 0), QStringLiteral("a.txt"));
+}
+
+void tst_move_operations::keptAnswer_data()
+{
+    QTest::addColumn<bool>("overwrite");
+    QTest::newRow("overwrite") << true;
+    QTest::newRow("skip") << false;
+}
+
+// "本次不再询问" at the first of three clashes: asked once, the answer serves all three; the next
+// run asks again.
+void tst_move_operations::keptAnswer()
+{
+    QFETCH(bool, overwrite);
+    rg_ZhuChuangKouLei w;
+    QVERIFY(w.rg_CreateMainWindow());
+    const QString dst = m_dir + QStringLiteral("/dst");
+    QVERIFY(plat::makeFolderChain(dst));
+    for (int i = 0; i < 3; ++i) {
+        const QString name = QStringLiteral("f%1.txt").arg(i);
+        addFile(w.rg_ResultList, m_dir + QStringLiteral("/src"), name, "src" + QByteArray::number(i));
+        QVERIFY(testsupport::writeRaw(plat::joinPath(dst, name), "old"));
+    }
+    w.rg_ResultList.setSelectedRows({0, 1, 2});
+    answerFolder(dst);
+    rg_VelmoraAnNiu1* answer = overwrite ? &w.rg_OverwriteButton : &w.rg_SkipButton;
+    answerClashes(w, {{&w.rg_NameClashDontAskCheck, answer}, {&w.rg_NameClashDontAskCheck, &w.rg_SkipButton}});
+    press(w.rg_CopyToButton);
+    QCOMPARE(m_questions, 1);
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(testsupport::readRaw(plat::joinPath(dst, QStringLiteral("f%1.txt").arg(i))),
+                 overwrite ? "src" + QByteArray::number(i) : QByteArray("old"));
+    QVERIFY(titleHint(w).startsWith(QStringLiteral("共 3 个文件，复制成功了 %1 个。").arg(overwrite ? 3 : 0)));
+    press(w.rg_CopyToButton);
+    QCOMPARE(m_questions, 2);
+}
+
+void tst_move_operations::overwriteOntoItselfIsRefused_data()
+{
+    QTest::addColumn<bool>("hardLink");
+    QTest::addColumn<bool>("move");
+    QTest::newRow("own folder, copy") << false << false;
+    QTest::newRow("own folder, move") << false << true;
+    QTest::newRow("hard link, copy") << true << false;
+    QTest::newRow("hard link, move") << true << true;
+}
+
+void tst_move_operations::overwriteOntoItselfIsRefused()
+{
+    QFETCH(bool, hardLink);
+    QFETCH(bool, move);
+    rg_ZhuChuangKouLei w;
+    QVERIFY(w.rg_CreateMainWindow());
+    const QString src = m_dir + QStringLiteral("/src");
+    const QString source = addFile(w.rg_ResultList, src, QStringLiteral("a.txt"), "only copy");
+    QString dst = src;
+    if (hardLink) {
+        dst = m_dir + QStringLiteral("/dst");
+        QVERIFY(plat::makeFolderChain(dst));
+        QCOMPARE(::link(plat::pathToBytes(source).constData(),
+                        plat::pathToBytes(dst + QStringLiteral("/a.txt")).constData()),
+                 0);
+    }
+    w.rg_ResultList.setSelectedRows({0});
+    answerFolder(dst);
+    answerClashes(w, {{&w.rg_OverwriteButton}});
+    press(move ? w.rg_MoveToButton : w.rg_CopyToButton);
+    QCOMPARE(m_questions, 1);
+    QCOMPARE(testsupport::readRaw(source), QByteArray("only copy"));
+    QCOMPARE(testsupport::readRaw(dst + QStringLiteral("/a.txt")), QByteArray("only copy"));
+    QCOMPARE(w.rg_ResultList.rg_GetCellText(0, 4), src);
+    QVERIFY(titleHint(w).contains(QStringLiteral("成功了 0 个。")));
+}
+
+void tst_move_operations::closeButtonEndsRun()
+{
+    rg_ZhuChuangKouLei w;
+    QVERIFY(w.rg_CreateMainWindow());
+    const QString dst = m_dir + QStringLiteral("/dst");
+    QVERIFY(plat::makeFolderChain(dst));
+    const QString src = m_dir + QStringLiteral("/src");
+    addFile(w.rg_ResultList, src, QStringLiteral("free.txt"), "1");
+    addFile(w.rg_ResultList, src, QStringLiteral("taken.txt"), "2");
+    addFile(w.rg_ResultList, src, QStringLiteral("later.txt"), "3");
+    QVERIFY(testsupport::writeRaw(dst + QStringLiteral("/taken.txt"), "old"));
+    w.rg_ResultList.setSelectedRows({0, 1, 2});
+    answerFolder(dst);
+    answerClashes(w, {{&w.rg_NameClashCloseButton}});
+    press(w.rg_MoveToButton);
+    QVERIFY(w.rg_NameClashPanel.isHidden());
+    QVERIFY(plat::pathExists(dst + QStringLiteral("/free.txt")));
+    QCOMPARE(testsupport::readRaw(dst + QStringLiteral("/taken.txt")), QByteArray("old"));
+    QVERIFY(!plat::pathExists(dst + QStringLiteral("/later.txt")));
+    QVERIFY(titleHint(w).startsWith(QStringLiteral("共 3 个文件，移动成功了 1 个。")));
+    QCOMPARE(w.rg_MoveToButton.rg_GetCaption(), QStringLiteral("移动到"));
+    // The panel's buttons answer nothing once no question is open.
+    w.rg_ClashAbort = 0;
+    press(w.rg_OverwriteButton);
+    press(w.rg_NameClashCloseButton);
+    QCOMPARE(w.rg_ClashAbort, 0);
+}
+
+// During a move (between rows, no panel) "复制到" starts nothing and "移动到" ends the run after
+// the current row.
+void tst_move_operations::oneRunAtATime()
+{
+    testsupport::ManualClock clock;
+    g_clock = &clock;
+    plat::setPumpForTesting(testPump);
+    rg_ZhuChuangKouLei w;
+    QVERIFY(w.rg_CreateMainWindow());
+    const QString dst = m_dir + QStringLiteral("/dst");
+    QVERIFY(plat::makeFolderChain(dst));
+    for (int i = 0; i < 4; ++i)
+        addFile(w.rg_ResultList, m_dir + QStringLiteral("/src"), QStringLiteral("f%1.txt").arg(i), "x");
+    w.rg_ResultList.setSelectedRows({0, 1, 2, 3});
+    answerFolder(dst);
+    bool pressed = false;
+    int choosersBefore = 0;
+    qsizetype movedAtPress = 0;
+    auto moved = [&] { return QDir(dst).entryList(QDir::Files).size(); };
+    g_onPump = [&] {
+        if (!pressed && moved() > 0) {
+            pressed = true;
+            movedAtPress = moved();
+            choosersBefore = m_prompts.size();
+            press(w.rg_CopyToButton);
+            press(w.rg_MoveToButton);
+        }
+    };
+    press(w.rg_MoveToButton);
+    QVERIFY(pressed);
+    QCOMPARE(m_prompts.size(), 1);
+    QCOMPARE(choosersBefore, 1);
+    // The row under way when the press came is finished, no further one.
+    QVERIFY(moved() == movedAtPress || moved() == movedAtPress + 1);
+    QVERIFY(moved() < 4);
+    QVERIFY(titleHint(w).startsWith(QStringLiteral("共 4 个文件，移动成功了 %1 个。").arg(moved())));
+    QCOMPARE(w.rg_CopyToButton.rg_GetCaption(), QStringLiteral("复制到"));
+    QCOMPARE(w.rg_MoveToButton.rg_GetCaption(), QStringLiteral("移动到"));
+}
+
+void tst_move_operations::crossDeviceFailureKeepsSource()
+{
+    struct stat a, b;
+    if (::stat("/dev/shm", &b) != 0 || ::stat(plat::pathToBytes(m_dir).constData(), &a) != 0 || a.st_dev == b.st_dev)
+        QSKIP("no second file system at /dev/shm");
+    QTemporaryDir other(QStringLiteral("/dev/shm/pellidor-move-XXXXXX"));
+    QVERIFY(other.isValid());
+    rg_ZhuChuangKouLei w;
+    QVERIFY(w.rg_CreateMainWindow());
+    const QString src = m_dir + QStringLiteral("/src");
+    const QString source = addFile(w.rg_ResultList, src, QStringLiteral("a.txt"), QByteArray(100000, 'a'));
+    const QString ok = addFile(w.rg_ResultList, src, QStringLiteral("b.txt"), "b");
+    w.rg_ResultList.setSelectedRows({0, 1});
+    plat::failForTesting(plat::FsOp::Copy, other.path() + QStringLiteral("/a.txt"));
+    answerFolder(other.path());
+    press(w.rg_MoveToButton);
+    QCOMPARE(testsupport::readRaw(source), QByteArray(100000, 'a'));
+    QCOMPARE(QDir(other.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList({"b.txt"}));
+    QVERIFY(!plat::pathExists(ok));
+    QCOMPARE(w.rg_ResultList.rg_GetCellText(0, 4), src);
+    QCOMPARE(w.rg_ResultList.rg_GetCellText(1, 4), other.path());
+    QVERIFY(titleHint(w).startsWith(QStringLiteral("共 2 个文件，移动成功了 1 个。")));
+}
+
+void tst_move_operations::chooserAndSelection()
+{
+    rg_ZhuChuangKouLei w;
+    QVERIFY(w.rg_CreateMainWindow());
+    testsupport::ScriptedMessageBoxes boxes;
+    answerFolder(m_dir);
+    press(w.rg_MoveToButton);
+    QCOMPARE(boxes.asked().size(), 1);
+    QCOMPARE(boxes.asked()[0].text, QStringLiteral("请选择要移动的文件列表"));
+    QVERIFY(m_prompts.isEmpty());
+
+    const QString source = addFile(w.rg_ResultList, m_dir + QStringLiteral("/src"), QStringLiteral("a.txt"), "a");
+    w.rg_ResultList.setSelectedRows({0});
+    w.rg_MoveToButton.setTagText(QStringLiteral("/remembered"));
+    answerFolder(QString());  // cancelled
+    press(w.rg_MoveToButton);
+    QCOMPARE(m_prompts.size(), 1);
+    QCOMPARE(w.rg_MoveToButton.tagText(), QStringLiteral("/remembered"));
+    QVERIFY(plat::pathExists(source));
+    QCOMPARE(boxes.asked().size(), 1);
+}
+
+void tst_move_operations::closeRequestWhilePanelWaits()
+{
+    rg_ZhuChuangKouLei w;
+    QVERIFY(w.rg_CreateMainWindow());
+    const QString dst = m_dir + QStringLiteral("/dst");
+    QVERIFY(plat::makeFolderChain(dst));
+    const QString source = addFile(w.rg_ResultList, m_dir + QStringLiteral("/src"), QStringLiteral("a.txt"), "new");
+    QVERIFY(testsupport::writeRaw(dst + QStringLiteral("/a.txt"), "old"));
+    w.rg_ResultList.setSelectedRows({0});
+    answerFolder(dst);
+    bool visibleAfterRequest = false;
+    bool requested = false;
+    QTimer closer;
+    closer.setInterval(0);
+    connect(&closer, &QTimer::timeout, &w, [&] {
+        if (requested || w.rg_NameClashPanel.isHidden())
+            return;
+        requested = true;
+        w.close();
+        visibleAfterRequest = w.isVisible();
+    });
+    closer.start();
+    press(w.rg_CopyToButton);
+    QVERIFY(requested);
+    QVERIFY(visibleAfterRequest);
+    QCOMPARE(testsupport::readRaw(dst + QStringLiteral("/a.txt")), QByteArray("old"));
+    QVERIFY(plat::pathExists(source));
+    QTRY_VERIFY(!w.isVisible());
+    QVERIFY(!ActiveRuns::anyActive());
+}
+
+void tst_move_operations::folderRowsMoveWhole()
+{
+    rg_ZhuChuangKouLei w;
+    QVERIFY(w.rg_CreateMainWindow());
+    const QString src = m_dir + QStringLiteral("/src");
+    QVERIFY(plat::makeFolderChain(src + QStringLiteral("/tree/sub")));
+    QVERIFY(testsupport::writeRaw(src + QStringLiteral("/tree/sub/x.txt"), "x"));
+    addFileRow(w.rg_ResultList, src, QStringLiteral("tree"));
+    const QString dst = m_dir + QStringLiteral("/dst");
+    QVERIFY(plat::makeFolderChain(dst));
+    w.rg_ResultList.setSelectedRows({0});
+    answerFolder(dst);
+    press(w.rg_CopyToButton);
+    QCOMPARE(testsupport::readRaw(dst + QStringLiteral("/tree/sub/x.txt")), QByteArray("x"));
+    // A folder is never moved into itself.
+    answerFolder(src + QStringLiteral("/tree/sub"));
+    press(w.rg_MoveToButton);
+    QVERIFY(plat::pathExists(src + QStringLiteral("/tree/sub/x.txt")));
+    QVERIFY(titleHint(w).startsWith(QStringLiteral("共 1 个文件，移动成功了 0 个。")));
+}
+
+QTEST_MAIN(tst_move_operations)
+#include "tst_move_operations.moc"
