@@ -100,7 +100,7 @@ void rg_ZhuChuangKouLei::rg_RunDuplicateCompare()
     // Sizes and names, once per run.
     record.paths = rg_SimilarQueue;
     record.sizes.resize(size_t(n));
-    record.grouped = std::make_unique<std::atomic<quint8>[]>(size_t(n));
+    record.groupedAt = std::make_unique<std::atomic<quint8>[]>(size_t(n));
     record.unreadable = std::make_unique<std::atomic<quint8>[]>(size_t(n));
     QStringList names;
     if (!content)
@@ -124,6 +124,7 @@ void rg_ZhuChuangKouLei::rg_RunDuplicateCompare()
     record.index.build(record.sizes);
     if (!content) {
         record.nameStarts.resize(size_t(n) + 1);
+        record.nameSignatures.resize(size_t(n));
         qint64 total = 0;
         for (const QString& name : std::as_const(names))
             total += name.size();
@@ -133,6 +134,7 @@ void rg_ZhuChuangKouLei::rg_RunDuplicateCompare()
             record.nameStarts[size_t(p)] = at;
             const QString& name = names.at(record.index.order()[p]);
             std::memcpy(record.nameUnits.data() + at, name.utf16(), size_t(name.size()) * 2);
+            record.nameSignatures[size_t(p)] = unitSignature(name);
             at += qint32(name.size());
         }
         record.nameStarts[size_t(n)] = at;
@@ -186,8 +188,10 @@ void rg_ZhuChuangKouLei::rg_RunDuplicateCompare()
                     rg_CompareQueuedFile(record, k);
             }
         } else {
+            record.pairsCompared.fetch_add(record.index.ungroupedIn(from, to) - 1, std::memory_order_relaxed);
             record.from = from;
             record.to = to;
+            record.anchorPosition = record.index.positionOf(i);
             record.batchSize = batchSizeFor(to - from, content);
             const qint32 batches = (to - from + record.batchSize - 1) / record.batchSize;
             std::vector<rg_Velmora_MingLingJi::rg_VelmoraXianChengChiLei::TaskRow> rows(static_cast<size_t>(batches));
@@ -271,30 +275,50 @@ void rg_ZhuChuangKouLei::runCompareBatch(rg_DuoXianChengBiJiaoCanShu& record, qi
     const qint32 from = qint32(std::min<qint64>(first, record.to));
     const qint32 to = qint32(std::min<qint64>(first + record.batchSize, record.to));
     const qint32* order = record.index.order();
-    const qint64* sizes = record.index.orderedSizes();
-    const qint32 anchor = record.rg_AnchorIndex;
-    qint64 pairs = 0;
-    // A name pair costs a few nanoseconds, so names look at the stop flags every 64 pairs.
-    const qint32 stopMask = record.rg_ContentMode ? 0 : 63;
-    for (qint32 p = from; p < to; ++p) {
-        // After a stop the rest of the batch is dropped: its sampling would not run, so nothing
-        // in it could match.
-        if ((p & stopMask) == 0 && compareStopped(record))
-            break;
-        const qint32 k = order[p];
-        if (k == anchor || record.grouped[size_t(k)].load(std::memory_order_relaxed))
-            continue;
-        ++pairs;
-        if (record.rg_ContentMode) {
-            rg_CompareQueuedFile(record, k);
-        } else {
-            const qint32 length = qint32(sizes[p]);
-            if (nameReaches(record.rg_AnchorCharacters, record.nameUnits.data() + record.nameStarts[size_t(p)], length,
-                            record.need(length)))
-                recordMatch(record, k);
+    const std::atomic<quint8>* grouped = record.groupedAt.get();
+    const qint32 anchor = record.anchorPosition;
+    if (record.rg_ContentMode) {
+        for (qint32 p = from; p < to; ++p) {
+            // After a stop the rest of the batch is dropped: its sampling would not run, so
+            // nothing in it could match.
+            if (compareStopped(record))
+                break;
+            if (p == anchor || grouped[p].load(std::memory_order_relaxed))
+                continue;
+            rg_CompareQueuedFile(record, order[p]);
         }
+        return;
     }
-    record.pairsCompared.fetch_add(pairs, std::memory_order_relaxed);
+    // A name pair costs a nanosecond or two. The index orders the names by length, so a batch
+    // goes through runs of one length, each with one number of misses allowed; most candidates
+    // are ruled out by their signature alone (the buckets the anchor lacks are misses for sure),
+    // and only the others are read unit by unit. The stop flags are looked at once per run of at
+    // most 4096 names.
+    const qint64* sizes = record.index.orderedSizes();
+    const char16_t* units = record.nameUnits.data();
+    const qint32* starts = record.nameStarts.data();
+    const quint64* signatures = record.nameSignatures.data();
+    const quint64 anchorSignature = record.rg_AnchorCharacters.signature();
+    for (qint32 p = from; p < to;) {
+        if (compareStopped(record))
+            break;
+        const qint64 length = sizes[p];
+        const qint32 end =
+            qint32(std::min<qint64>(std::upper_bound(sizes + p, sizes + to, length) - sizes, qint64(p) + 4096));
+        const qint32 need = record.need(qint32(length));
+        const qint32 allowed = qint32(length) - need;
+        if (length > 0 && allowed >= 0) {
+            for (qint32 q = p; q < end; ++q) {
+                if (certainMisses(signatures[q], anchorSignature) > allowed)
+                    continue;
+                if (q == anchor || grouped[q].load(std::memory_order_relaxed))
+                    continue;
+                if (nameReaches(record.rg_AnchorCharacters, units + starts[q], qint32(length), need))
+                    recordMatch(record, order[q]);
+            }
+        }
+        p = end;
+    }
 }
 
 void rg_ZhuChuangKouLei::rg_CompareQueuedFile(rg_DuoXianChengBiJiaoCanShu& record, qint32 candidate)
@@ -384,8 +408,8 @@ void rg_ZhuChuangKouLei::recordMatch(rg_DuoXianChengBiJiaoCanShu& record, qint32
         std::lock_guard group(rg_GroupMapLock);
         rg_GroupedFiles.insert(candidate);
         rg_GroupedFiles.insert(anchor);
-        record.grouped[size_t(candidate)].store(1, std::memory_order_relaxed);
-        record.grouped[size_t(anchor)].store(1, std::memory_order_relaxed);
+        record.groupedAt[size_t(record.index.positionOf(candidate))].store(1, std::memory_order_relaxed);
+        record.groupedAt[size_t(record.index.positionOf(anchor))].store(1, std::memory_order_relaxed);
         record.newlyGrouped.push_back(candidate);
         record.newlyGrouped.push_back(anchor);
         switch (record.listMode) {

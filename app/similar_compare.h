@@ -41,19 +41,21 @@ struct rg_DuoXianChengBiJiaoCanShu {
     rg_Velmora_MingLingJi::CandidateIndex index;
     std::vector<char16_t> nameUnits;                    // names without extension, in the index's order
     std::vector<qint32> nameStarts;                     // by index position, one more than the files
-    std::unique_ptr<std::atomic<quint8>[]> grouped;     // mirror of the grouped set for the tasks
+    std::vector<quint64> nameSignatures;                // by index position
+    std::unique_ptr<std::atomic<quint8>[]> groupedAt;   // the grouped set for the tasks, by index position
     std::unique_ptr<std::atomic<quint8>[]> unreadable;  // files the compare could not read
 
     // The current anchor's candidates: index positions [from, to) in batches of batchSize.
     qint32 from = 0;
     qint32 to = 0;
+    qint32 anchorPosition = -1;
     qint32 batchSize = 1;
     // Files grouped by the current anchor's tasks (under the group lock), for the index.
     std::vector<qint32> newlyGrouped;
 
     // Set on the GUI thread when the compare is to stop; tasks read it.
     std::atomic<qint32> stop{0};
-    std::atomic<qint64> pairsCompared{0};
+    std::atomic<qint64> pairsCompared{0};  // candidates handed to the pool, over all anchors
 };
 
 }  // namespace rg_Quorin_app

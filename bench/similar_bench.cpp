@@ -17,8 +17,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <random>
 #include <thread>
+#include <unistd.h>
 
 using namespace rg_Quorin_app;
 
@@ -76,8 +78,11 @@ bool makeFolder(const QString& folder, int n)
             name = makeName(random);
         }
         names.append(name);
-        if (!plat::writeFileSafely(plat::joinPath(folder, QStringLiteral("%1_%2.txt").arg(name).arg(i)), {}))
+        const QByteArray path = plat::pathToBytes(plat::joinPath(folder, QStringLiteral("%1_%2.txt").arg(name).arg(i)));
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0)
             return false;
+        ::close(fd);
     }
     return true;
 }
@@ -111,7 +116,7 @@ Result runOnce(const QString& folder, bool reference)
     for (qint32 row = 0; row < w.rg_ResultList.rowCount(); ++row) {
         const QString c = w.rg_ResultList.rg_GetCellText(row, 3);
         if (row == 0 || c != checksum)
-            r.groups.append({});
+            r.groups.append(QStringList());
         r.groups.last().append(w.rg_ResultList.rg_GetCellText(row, 0));
         checksum = c;
     }

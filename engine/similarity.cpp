@@ -51,11 +51,20 @@ qint32 HitsNeeded::compute(qint32 n) const
     return h;
 }
 
+quint64 unitSignature(QStringView text)
+{
+    quint64 signature = 0;
+    for (QChar c : text)
+        signature |= unitBucketBit(c.unicode());
+    return signature;
+}
+
 void UnitSet::assign(QStringView text)
 {
     for (char16_t u : m_set)
         m_bits[u >> 6] &= ~(quint64(1) << (u & 63));
     m_set.clear();
+    m_signature = unitSignature(text);
     for (QChar c : text) {
         const char16_t u = c.unicode();
         if (!contains(u)) {

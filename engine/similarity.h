@@ -54,36 +54,59 @@ private:
     std::vector<qint32> m_table;
 };
 
-// The anchor's distinct UTF-16 units as a bit set over all 65536 values. Rebuilding clears only
-// the bits the previous anchor set.
+// Each unit value falls in one of 64 buckets; a text's signature has the bits of its units'
+// buckets. A candidate unit whose bucket the anchor's signature lacks is surely not in the anchor,
+// so the buckets a candidate has and the anchor lacks are a lower bound of its misses.
+inline quint64 unitBucketBit(char16_t unit) { return quint64(1) << ((quint32(unit) * 2654435761u) >> 26); }
+quint64 unitSignature(QStringView text);
+
+// The number of set bits, without a library call: the build targets processors without a
+// population-count instruction, and this runs once per candidate pair.
+inline qint32 bitCount(quint64 x)
+{
+    x = x - ((x >> 1) & 0x5555555555555555ull);
+    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return qint32((x * 0x0101010101010101ull) >> 56);
+}
+
+// The least misses of a candidate with the given signature against an anchor's signature.
+inline qint32 certainMisses(quint64 candidate, quint64 anchor) { return bitCount(candidate & ~anchor); }
+
+// The anchor's distinct UTF-16 units as a bit set over all 65536 values, and their signature.
+// Rebuilding clears only the bits the previous anchor set.
 class UnitSet {
 public:
     UnitSet() : m_bits(65536 / 64, 0) {}
     void assign(QStringView text);
+    quint64 signature() const { return m_signature; }
     bool contains(char16_t unit) const { return (m_bits[unit >> 6] >> (unit & 63)) & 1; }
+    const quint64* words() const { return m_bits.data(); }
 
 private:
     std::vector<quint64> m_bits;
     std::vector<char16_t> m_set;
+    quint64 m_signature = 0;
 };
 
 // Name measure: true when at least `need` of the candidate's units are in the anchor's set,
 // stopping as soon as that is decided. A candidate without units never matches.
 inline bool nameReaches(const UnitSet& anchor, const char16_t* units, qint32 n, qint32 need)
 {
-    if (n <= 0 || need > n)
+    // Counting misses only: the candidate reaches the threshold exactly when its misses stay within
+    // n - need, and most candidates are decided by their first few misses.
+    const qint32 allowed = n - need;
+    if (n <= 0 || allowed < 0)
         return false;
-    qint32 hits = 0;
-    qint32 missesLeft = n - need;  // misses that can still be afforded
+    const quint64* bits = anchor.words();
+    qint32 misses = 0;
     for (qint32 j = 0; j < n; ++j) {
-        if (anchor.contains(units[j])) {
-            if (++hits >= need)
-                return true;
-        } else if (--missesLeft < 0) {
+        const char16_t u = units[j];
+        misses += qint32(~(bits[u >> 6] >> (u & 63)) & 1);
+        if (misses > allowed)
             return false;
-        }
     }
-    return false;
+    return true;
 }
 
 // Content measure: the sample list (samples joined by ",") has n samples; sample j is the text up

@@ -24,6 +24,7 @@ private Q_SLOTS:
     void hitsNeededFollowsTheDoubleShare();
     void nameMeasure_data();
     void nameMeasure();
+    void signatureNeverOverstatesMisses();
     void contentMeasure();
     void samples_data();
     void samples();
@@ -141,6 +142,31 @@ void tst_similarity::nameMeasure()
     QCOMPARE(nameReaches(set, reinterpret_cast<const char16_t*>(candidate.utf16()), qint32(candidate.size()),
                          need(qint32(candidate.size()))),
              match);
+}
+
+// The signature rules a candidate out only when it surely misses more units than allowed.
+void tst_similarity::signatureNeverOverstatesMisses()
+{
+    std::mt19937 random(5);
+    const QString alphabet = QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789报告文件数据合同照片会议记录项目计划");
+    auto randomText = [&](int length) {
+        QString text;
+        for (int i = 0; i < length; ++i)
+            text += alphabet[int(random() % alphabet.size())];
+        return text;
+    };
+    UnitSet anchor;
+    for (int round = 0; round < 2000; ++round) {
+        anchor.assign(randomText(1 + int(random() % 30)));
+        const QString candidate = randomText(int(random() % 31));
+        qint32 misses = 0;
+        for (QChar c : candidate)
+            misses += anchor.contains(c.unicode()) ? 0 : 1;
+        QVERIFY(certainMisses(unitSignature(candidate), anchor.signature()) <= misses);
+    }
+    QCOMPARE(bitCount(0), 0);
+    QCOMPARE(bitCount(~quint64(0)), 64);
+    QCOMPARE(bitCount(0x8000000000000101ull), 3);
 }
 
 void tst_similarity::contentMeasure()
