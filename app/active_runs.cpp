@@ -21,6 +21,9 @@ std::mutex g_mutex;
 std::vector<Run> g_runs;
 quint64 g_nextId = 1;
 std::function<void()> g_allEnded;
+// A stop of all runs is under way until the last of them has ended: a run that starts meanwhile
+// (a compare that a stopped walk hands on to) is stopped at once.
+bool g_stopping = false;
 
 void notifyAllEnded()
 {
@@ -50,6 +53,8 @@ ActiveRuns::Guard::Guard(std::atomic<qint32>* stopFlag) : m_stopFlag(stopFlag)
     std::lock_guard lock(g_mutex);
     m_id = g_nextId++;
     g_runs.push_back({m_id, stopFlag, {}});
+    if (g_stopping && stopFlag)
+        stopFlag->store(1);
 }
 
 ActiveRuns::Guard::Guard(std::function<void()> stopAction)
@@ -57,6 +62,8 @@ ActiveRuns::Guard::Guard(std::function<void()> stopAction)
     std::lock_guard lock(g_mutex);
     m_id = g_nextId++;
     g_runs.push_back({m_id, nullptr, std::move(stopAction)});
+    if (g_stopping && g_runs.back().stopAction)
+        g_runs.back().stopAction();
 }
 
 ActiveRuns::Guard::~Guard()
@@ -70,6 +77,8 @@ ActiveRuns::Guard::~Guard()
         if (it != g_runs.end())
             g_runs.erase(it);
         last = g_runs.empty();
+        if (last)
+            g_stopping = false;
     }
     if (last)
         notifyAllEnded();
@@ -84,6 +93,7 @@ bool ActiveRuns::anyActive()
 void ActiveRuns::stopAll()
 {
     std::lock_guard lock(g_mutex);
+    g_stopping = !g_runs.empty();
     for (const Run& run : g_runs) {
         if (run.stopFlag)
             run.stopFlag->store(1);

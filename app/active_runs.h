@@ -28,7 +28,8 @@ public:
     };
 
     static bool anyActive();
-    // Sets the stop flag of every run under way.
+    // Sets the stop flag of every run under way. Until the last of them has ended, a run that
+    // starts is stopped at once.
     static void stopAll();
     // Called on the GUI thread after the last run has ended (replaces the previous callback).
     static void setAllEndedCallback(std::function<void()> callback);

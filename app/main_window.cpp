@@ -759,13 +759,7 @@ void rg_ZhuChuangKouLei::rg_OnPoolTask(rg_Velmora_MingLingJi::rg_VelmoraXianChen
         return;
     // Registered for the task's length: a close asked meanwhile stops the compare and waits for it.
     ActiveRuns::Guard run(&m_compareStop);
-    rg_CompareQueuedFile(queuedIndex, otherIndex);
-}
-
-void rg_ZhuChuangKouLei::rg_CompareQueuedFile(qint64 queuedIndex, qint64 otherIndex)
-{
-    Q_UNUSED(queuedIndex)
-    Q_UNUSED(otherIndex)
+    runCompareTask(queuedIndex, otherIndex);
 }
 
 void rg_ZhuChuangKouLei::rg_OnLabelClicked(rg_VelmoraBiaoQian2* label)

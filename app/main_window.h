@@ -7,6 +7,7 @@
 #include "controls/radio_group.h"
 #include "controls/super_list.h"
 #include "controls/tab_strip.h"
+#include "engine/similarity.h"
 #include "engine/thread_pool.h"
 #include "engine/traversal.h"
 #include "engine/ui/file_drop.h"
@@ -36,6 +37,7 @@ class QEventLoop;
 namespace rg_Quorin_app {
 
 class rg_DuoBiaoQianJiShiBenZhuChuangKouLei;
+struct rg_DuoXianChengBiJiaoCanShu;
 
 using namespace rg_VelmoraMingLingJi_ChuangKouZuJian;
 
@@ -199,9 +201,21 @@ public:
     // Runs on the compare pool's threads and touches no widget. While it runs, the window's close
     // waits for it.
     void rg_OnPoolTask(rg_Velmora_MingLingJi::rg_VelmoraXianChengChiLei* pool, qint64 queuedIndex, qint64 otherIndex);
-    virtual void rg_CompareQueuedFile(qint64 queuedIndex, qint64 otherIndex);
-    // The similarity compare of the queued files, after the walk of duplicate modes 3 and 4.
-    virtual void rg_RunDuplicateCompare();
+    // One task of the pool: the compare record's address and a batch of the anchor's candidates.
+    virtual void runCompareTask(qint64 record, qint64 batch);
+
+    // The similarity compare of the queued files (main_window_similar.cpp).
+    void rg_RunDuplicateCompare();
+    void rg_CompareQueuedFile(rg_DuoXianChengBiJiaoCanShu& record, qint32 candidate);
+    qint64 rg_GetTextChecksum(const QString& text);
+    rg_Velmora_MingLingJi::HistoryCacheFile rg_HistoryCacheFile;
+    // Queued files the last compare could not read (for the final title).
+    qint32 compareUnreadableCount() const { return m_compareUnreadable; }
+    // Candidate pairs the last compare measured.
+    qint64 comparePairCount() const { return m_comparePairs; }
+    // On: every pair goes to rg_CompareQueuedFile on the calling thread, without the candidate
+    // index and the pool, as a reference for the groups.
+    void setReferenceCompareForTesting(bool on) { m_referenceCompare = on; }
     // Set when a close asked the pool's work to stop.
     bool compareStopRequested() const { return m_compareStop.load() != 0; }
 
@@ -283,6 +297,19 @@ private:
     // Asks the panel; the answer is in rg_ClashAnswer, or rg_ClashAbort is set.
     void promptNameClash(const QString& source, const QString& target, const QString& name);
     void requestClashAbort();
+    // The similarity compare's state besides its record (main_window_similar.cpp).
+    void runCompareBatch(rg_DuoXianChengBiJiaoCanShu& record, qint64 batch);
+    bool compareStopped(const rg_DuoXianChengBiJiaoCanShu& record) const;
+    void prepareAnchor(rg_DuoXianChengBiJiaoCanShu& record, qint32 anchor);
+    QStringView candidateSamples(rg_DuoXianChengBiJiaoCanShu& record, qint32 candidate, QString& built, qint32& count);
+    void recordMatch(rg_DuoXianChengBiJiaoCanShu& record, qint32 candidate);
+    qint64 ensureAnchorChecksum(rg_DuoXianChengBiJiaoCanShu& record);
+    void addCompareRow(const QString& path, qint64 checksum);
+    std::atomic<rg_DuoXianChengBiJiaoCanShu*> m_compareRecord{nullptr};
+    QSet<qint32> m_samplesInMemory;  // under the cache lock: lists the history cache file could not take
+    qint32 m_compareUnreadable = 0;
+    qint64 m_comparePairs = 0;
+    bool m_referenceCompare = false;
     bool m_destroyed = false;
     bool m_closed = false;  // settings saved and the cache written: a second close does it no more
 };

@@ -244,6 +244,8 @@ void rg_ZhuChuangKouLei::rg_StartFilter(const QStringList& paths)
                 // A stop during the walk ended the listing; what was listed is still compared.
                 rg_FilterWalk.m_stopFlag = 0;
                 rg_RunDuplicateCompare();
+                // Queued files are first read by the compare: those it could not read count too.
+                run->unreadable += compareUnreadableCount();
             }
             QString summary =
                 QStringLiteral("筛选结束。耗时 ") + rg_FormatDuration(qint64(quint32(plat::tickCount() - started)));
@@ -732,8 +734,5 @@ void rg_ZhuChuangKouLei::rg_AddDroppedFilesToList(const QStringList& paths)
     rg_ResultList.rg_SetColumnTitle(0, QStringLiteral("文件名 (") + QString::number(rg_ResultList.rowCount()) +
                                            QLatin1Char(')'));
 }
-
-// Hand-over point to the similarity compare: it lands with the compare itself.
-void rg_ZhuChuangKouLei::rg_RunDuplicateCompare() {}
 
 }  // namespace rg_Quorin_app

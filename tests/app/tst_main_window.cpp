@@ -388,7 +388,7 @@ public:
     QList<QThread*> threads;
     std::atomic<int> entered{0};
     std::atomic<bool> sawStop{false};
-    void rg_CompareQueuedFile(qint64 queuedIndex, qint64 otherIndex) override
+    void runCompareTask(qint64 queuedIndex, qint64 otherIndex) override
     {
         std::unique_lock lock(mutex);
         order.append(queuedIndex * 100 + otherIndex);
