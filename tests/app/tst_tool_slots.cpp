@@ -39,6 +39,15 @@ void pumpWithAction()
 quint32 g_ticks = 0;
 quint32 advancingTicks() { return g_ticks += 20; }
 
+// Writes a grab of the widget to the build folder's screenshots.
+void saveShot(QWidget& widget, const QString& name)
+{
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".png");
+    QVERIFY2(widget.grab().toImage().save(path), qPrintable(path));
+}
+
 // Counts the show events of a widget.
 class ShowCounter : public QObject {
 public:
@@ -173,8 +182,10 @@ void tst_tool_slots::moveOrCopy()
     testsupport::ScriptedMessageBoxes boxes;
     FolderAnswer answer(m_root);
     QString captionWhileAsked;
-    answer.action = [&] {
+    answer.action = [&](QWidget& browse) {
         captionWhileAsked = w.rg_Banner.rg_ToolSlotLinks[2].caption();
+        saveShot(browse, QStringLiteral("tool_slots_prompt_") +
+                             QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_'));
         // The mode was fixed at the click: letting go of Ctrl now changes nothing.
         plat::ui::setKeyHeldForTesting(plat::ui::VkControl, false);
     };
@@ -264,10 +275,7 @@ void tst_tool_slots::stopClickDuringRun()
     g_pumpAction = [&] {
         captionRunning = w.rg_Banner.rg_ToolSlotLinks[2].caption();
         titleRunning = w.windowTitle();
-        const QImage shot = w.rg_Banner.grab().toImage();
-        const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
-        QDir().mkpath(folder);
-        QVERIFY(shot.save(folder + QStringLiteral("/tool_slots_banner_running.png")));
+        saveShot(w.rg_Banner, QStringLiteral("tool_slots_banner_running"));
         clickSlot(w, 2);
         captionStopping = w.rg_Banner.rg_ToolSlotLinks[2].caption();
     };

@@ -25,7 +25,7 @@ public:
             prompt = browse->promptLabel()->text();
             promptFontSize = browse->rg_PromptFontSize;
             if (action)
-                action();
+                action(*browse);
             if (folder.isEmpty()) {
                 browse->rg_OnButtonClick(&browse->rg_CancelButton);
             } else {
@@ -43,7 +43,7 @@ public:
     QString prompt;
     int promptFontSize = 0;
     // Runs while the window waits, before the answer.
-    std::function<void()> action;
+    std::function<void(rg_VelmoraMingLingJi_ChuangKouZuJian_MuLuShu::rg_VelmoraLiuLanWenJianGaLei&)> action;
 
 private:
     plat::ModalHandler m_previous;
