@@ -177,13 +177,15 @@ void tst_tool_slots::moveOrCopy()
     startWindow();
     rg_ZhuChuangKouLei& w = *m_window;
     w.rg_FilterCombo.rg_SetText(filter);
-    w.rg_MoveToParentFolder = QStringLiteral("/");
+    w.rg_MoveToParentFolder = at(QStringLiteral("b/"));
     plat::ui::setKeyHeldForTesting(plat::ui::VkControl, ctrl);
     testsupport::ScriptedMessageBoxes boxes;
     FolderAnswer answer(m_root);
     QString captionWhileAsked;
-    answer.action = [&](QWidget& browse) {
+    QString pathOffered;
+    answer.action = [&](rg_VelmoraMingLingJi_ChuangKouZuJian_MuLuShu::rg_VelmoraLiuLanWenJianGaLei& browse) {
         captionWhileAsked = w.rg_Banner.rg_ToolSlotLinks[2].caption();
+        pathOffered = browse.pathEdit()->text();
         saveShot(browse, QStringLiteral("tool_slots_prompt_") +
                              QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_'));
         // The mode was fixed at the click: letting go of Ctrl now changes nothing.
@@ -195,6 +197,7 @@ void tst_tool_slots::moveOrCopy()
     QCOMPARE(answer.prompt, prompt);
     QCOMPARE(answer.promptFontSize, 11);
     QCOMPARE(captionWhileAsked, kIdle);
+    QCOMPARE(pathOffered, at(QStringLiteral("b/")));
     QCOMPARE(w.rg_MoveToParentCopyMode, ctrl ? 1 : 0);
     QCOMPARE(w.rg_MoveToParentFolder, m_root + QLatin1Char('/'));
     // The loose file keeps its content; the first x.txt takes the next free name, the second the one after.
