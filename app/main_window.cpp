@@ -289,8 +289,8 @@ void rg_ZhuChuangKouLei::rg_BindEvents()
         });
     rg_Banner.rg_ToolSlotClicked.bind(
         &rg_EventReceiver,
-        [this](rg_Velmora_GongNengChuangKou::rg_VelmoraPinPaiHengFuLei1*, qint64, qint32 slot) -> qint32 {
-            rg_HandleToolButton(slot);
+        [this](rg_Velmora_GongNengChuangKou::rg_VelmoraPinPaiHengFuLei1* banner, qint64, qint32 slot) -> qint32 {
+            rg_HandleToolButton(banner, slot);
             return 0;
         });
 }
@@ -743,8 +743,6 @@ void rg_ZhuChuangKouLei::rg_OnHeaderClicked(qint32 column)
     }
     rg_ResultList.rg_Sort(kind, column);
 }
-
-void rg_ZhuChuangKouLei::rg_HandleToolButton(qint32 slot) { Q_UNUSED(slot) }
 
 qint32 rg_ZhuChuangKouLei::rg_OnWalkFiles(rg_Velmora_MingLingJi::rg_VelmoraBianLiZiMuLuLei& walk,
                                           rg_Velmora_MingLingJi::rg_WenJianLuJingShuZuLei& files, const QString& folder)

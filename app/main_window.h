@@ -259,7 +259,9 @@ public:
     void rg_CloseNameClash();
     virtual void rg_StartFilter(const QStringList& paths);
     virtual void rg_AddDroppedFilesToList(const QStringList& paths);
-    void rg_HandleToolButton(qint32 slot);
+    // A click on one of the banner's tool slots (source: the control that raised it): 0 the
+    // statistics window, 1 the classify window, 2 starts or stops the move-to-parent tool.
+    void rg_HandleToolButton(const QObject* source, qint32 slot);
 
     // Every button and check box of the click bindings, in declaration order.
     QList<rg_VelmoraAnNiu1*> clickableControls();
@@ -281,6 +283,10 @@ private:
     qint32 moveFilesToParent(rg_Velmora_MingLingJi::rg_WenJianLuJingShuZuLei& files);
     // Redraws the result list and its row count after rows were added.
     void redrawFilterRows(FilterRun& run);
+    // The move-to-parent tool (main_window_slots.cpp): a run from the folder question to the
+    // summary, and the stop request of a second click or a close.
+    void runMoveToParent();
+    void requestMoveToParentStop();
     // The text of file `index` of the folder's list (at `path`); false when it cannot be read.
     bool fileTextFor(const rg_Velmora_MingLingJi::rg_WenJianLuJingShuZuLei& files, qint32 index, const QString& path,
                      QString& text);

@@ -10,6 +10,7 @@
 #include "platform/codepage.h"
 #include "platform/modal.h"
 #include "platform/ui/input_state.h"
+#include "support/folder_answer.h"
 #include "support/test_support.h"
 #include "tree/dir_tree_folders.h"
 #include "tree/folder_browse.h"
@@ -19,46 +20,16 @@
 #include "util/ui/title_hint.h"
 
 #include <QDateTime>
-#include <QLabel>
-#include <QLineEdit>
 #include <QtTest>
 
 #include <sys/stat.h>
 
 using namespace rg_Quorin_app;
-using rg_VelmoraMingLingJi_ChuangKouZuJian_MuLuShu::rg_VelmoraLiuLanWenJianGaLei;
+using testsupport::FolderAnswer;
 
 namespace {
 
 void check(rg_VelmoraXuanZhongKuang1& box) { box.rg_RadioGroup->rg_CheckMember(&box); }
-
-// Answers every folder question with the folder (empty: cancel).
-class FolderAnswer {
-public:
-    explicit FolderAnswer(const QString& folder)
-    {
-        m_previous = plat::setModalHandler([this, folder](const plat::ModalRequest& r) {
-            auto* browse = dynamic_cast<rg_VelmoraLiuLanWenJianGaLei*>(r.subject);
-            if (!browse)
-                return 0;
-            ++asked;
-            prompt = browse->promptLabel()->text();
-            if (folder.isEmpty()) {
-                browse->rg_OnButtonClick(&browse->rg_CancelButton);
-            } else {
-                browse->pathEdit()->setText(folder);
-                browse->rg_OnButtonClick(&browse->rg_OkButton);
-            }
-            return 0;
-        });
-    }
-    ~FolderAnswer() { plat::setModalHandler(std::move(m_previous)); }
-    int asked = 0;
-    QString prompt;
-
-private:
-    plat::ModalHandler m_previous;
-};
 
 // The file names of the rows, in row order.
 QStringList rowNames(const rg_VelmoraChaoLieKuang1& list)

@@ -1,0 +1,139 @@
+// The banner's tool slots: the statistics and classify windows, and the move-to-parent tool, which
+// moves (or with Ctrl held at the click copies) the matching files of every sub-folder of a chosen
+// folder, at any depth, into that folder. The per-folder step lives with the filter run.
+#include "app/active_runs.h"
+#include "app/main_window.h"
+#include "engine/dir_listing.h"
+#include "platform/message_box.h"
+#include "platform/ui/input_state.h"
+#include "tree/folder_browse.h"
+#include "util/elapsed_time.h"
+#include "util/ui/dpi_commands.h"
+#include "util/ui/title_hint.h"
+
+#include <QThread>
+
+#include <atomic>
+
+namespace rg_Quorin_app {
+
+using namespace rg_Velmora_MingLingJi;
+
+namespace {
+
+const QString kIdleCaption = QStringLiteral("移到父目录");
+
+// The captions of the tool's slot: its link shows the run state.
+void setSlotCaption(rg_Velmora_GongNengChuangKou::rg_VelmoraPinPaiHengFuLei1& banner, const QString& text)
+{
+    rg_Velmora_GongNengChuangKou::rg_SetToolSlotCaption(banner.rg_ToolSlotLinks[2], text);
+}
+
+// Opens a tool window the first time (a top-level window owned by the main window, shown at its
+// default place); afterwards brings the existing one to the front.
+template <typename Window> void openOrRaise(Window& window, QWidget* owner, bool (Window::*open)(QWidget*))
+{
+    if (!window.hasWindow())
+        (window.*open)(owner);
+    else
+        rg_BringWindowToFront(&window);
+}
+
+}  // namespace
+
+void rg_ZhuChuangKouLei::rg_HandleToolButton(const QObject* source, qint32 slot)
+{
+    if (source != &rg_Banner)
+        return;
+    switch (slot) {
+    case 0:
+        openOrRaise(rg_StatisticsWindow, this, &rg_WenJianTongJiChuangKouLei::openWindow);
+        break;
+    case 1:
+        openOrRaise(rg_ClassifyWindow, this, &rg_WenJianGuiLeiChuangKouLei::rg_CreateClassifyWindow);
+        break;
+    case 2:
+        if (rg_MoveToParentState == 0)
+            runMoveToParent();
+        else
+            requestMoveToParentStop();
+        break;
+    default:
+        break;
+    }
+}
+
+void rg_ZhuChuangKouLei::requestMoveToParentStop()
+{
+    rg_MoveToParentState = 2;
+    rg_MoveToParentWalk.m_stopFlag = 1;
+    // The close mechanism calls this on the GUI thread; a caption is only ever changed there.
+    if (QThread::currentThread() == thread())
+        setSlotCaption(rg_Banner, QStringLiteral("正在停止.."));
+}
+
+void rg_ZhuChuangKouLei::runMoveToParent()
+{
+    rg_MoveToParentState = 1;
+    rg_MoveToParentCount = 0;
+    rg_MoveToParentWalk.m_stopFlag = 0;
+    // Registered until the run has returned: a close request stops it like a second click, and
+    // the window goes once the walk has unwound.
+    std::atomic<bool> closing{false};
+    ActiveRuns::Guard guard([this, &closing] {
+        closing = true;
+        requestMoveToParentStop();
+    });
+
+    // The key state is read twice: the second reading tells whether Ctrl is held now.
+    plat::ui::asyncKeyState(plat::ui::VkControl);
+    rg_MoveToParentCopyMode = plat::ui::asyncKeyState(plat::ui::VkControl) != 0 ? 1 : 0;
+    const bool copy = rg_MoveToParentCopyMode != 0;
+    const QString mode = copy ? QStringLiteral("复制") : QStringLiteral("移动");
+    const QString other = copy ? QStringLiteral("移动") : QStringLiteral("复制");
+    const QString negation = copy ? QStringLiteral("不要") : QString();
+    const QString wildcards = rg_FilterCombo.rg_GetText();
+    // Nothing is overwritten: a taken name becomes the first free "name (n).ext".
+    const QString prompt = mode + QStringLiteral("所选文件夹下所有子目录中\"") + wildcards +
+                           QStringLiteral("\"文件到该文件夹下。\r\n当前是") + mode + QStringLiteral("，如需") + other +
+                           QStringLiteral("，请") + negation +
+                           QStringLiteral("按下Ctrl键再打开本对话框。同名文件会自动改名。");
+
+    QString answer;
+    {
+        rg_VelmoraMingLingJi_ChuangKouZuJian_MuLuShu::rg_VelmoraLiuLanWenJianGaLei browse;
+        answer = browse.rg_ShowAndGetPath(prompt, rg_MoveToParentFolder, 11);
+    }  // the window goes once its loop has returned
+    if (answer.isEmpty()) {
+        rg_SetTitleHint(QStringLiteral("没有选择文件夹"));
+        rg_MoveToParentState = 0;
+        setSlotCaption(rg_Banner, kIdleCaption);
+        return;
+    }
+    const QString folder = rg_AddTrailingBackslash(answer);
+    rg_MoveToParentFolder = folder;
+    if (rg_MoveToParentState == 1)
+        setSlotCaption(rg_Banner, QStringLiteral("点击停止"));
+    rg_SetTitleHint(QStringLiteral("开始") + mode + QStringLiteral(" >> ") + folder);
+    rg_VelmoraShiJianCeLiangLei timer;
+
+    // Visible sub-folders only; links to folders are not listed, so no file from outside the
+    // chosen tree is ever moved into it.
+    rg_WenJianLuJingShuZuLei subfolders;
+    rg_ListDirectory(folder, QStringLiteral("*.*"), subfolders, 1, 0);
+    rg_WenJianLuJingShuZuLei looseFiles;
+    rg_MoveToParentWalk.m_maxDepth = 0;
+    rg_MoveToParentWalk.rg_WalkFolders(looseFiles, subfolders, wildcards, 0, QString());
+
+    const QString summary = mode + QStringLiteral("了 ") + QString::number(rg_MoveToParentCount) +
+                            QStringLiteral(" 个文件！") + timer.rg_Lap(QString(), 1);
+    if (rg_MoveToParentCount == 0)
+        rg_SetTitleHint(summary);
+    // A close request ended the run: the window goes without a box waiting for an answer.
+    if (!closing)
+        plat::messageBox(nullptr, summary, QStringLiteral("信息:"), plat::MbOk | plat::MbIconInformation);
+    setSlotCaption(rg_Banner, kIdleCaption);
+    rg_MoveToParentState = 0;
+}
+
+}  // namespace rg_Quorin_app
