@@ -5,6 +5,8 @@
 #include "platform/codepage.h"
 #include "platform/files.h"
 
+#include <QStringDecoder>
+
 #include <algorithm>
 #include <map>
 #include <thread>
@@ -83,28 +85,67 @@ bool isShortRunCharset(const QByteArray& charset)
     return false;
 }
 
+// Runs of one and two bytes, without zero bytes (the text ends at the first) and without line
+// feeds (a run holding one never decodes to a single character other than the line feed itself).
+std::vector<QByteArray> candidateRuns()
+{
+    std::vector<QByteArray> runs;
+    for (int a = 1; a < 256; ++a) {
+        if (a == '\n')
+            continue;
+        runs.push_back(QByteArray(1, char(a)));
+        for (int b = 1; b < 256; ++b) {
+            if (b == '\n')
+                continue;
+            QByteArray pair(2, char(a));
+            pair[1] = char(b);
+            runs.push_back(pair);
+        }
+    }
+    return runs;
+}
+
+// The texts of each run decoded on its own, as plat::fromSystemBytes decodes it: a converter of the
+// system charset, the run, then a line feed that flushes a character in progress (its own text
+// taken off again). One converter serves every run, reset to its initial state before each: a
+// fresh converter per run costs a converter opening 65 000 times.
+QStringList decodeEachRun(const std::vector<QByteArray>& runs)
+{
+    const QByteArray charset = plat::systemCharset();
+    QStringList texts;
+    texts.reserve(qsizetype(runs.size()));
+    QStringDecoder decoder(charset.constData());
+    if (QStringConverter::encodingForName(charset.constData()) || !decoder.isValid()) {
+        for (const QByteArray& r : runs)
+            texts.append(plat::fromSystemBytes(r));
+        return texts;
+    }
+    const QString lineFeed = QStringDecoder(charset.constData()).decode(QByteArrayView("\n", 1));
+    for (const QByteArray& r : runs) {
+        decoder.resetState();
+        QString text = decoder.decode(r);
+        const QString tail = decoder.decode(QByteArrayView("\n", 1));
+        text.append(tail.endsWith(lineFeed) ? QStringView(tail).chopped(lineFeed.size()) : QStringView(tail));
+        texts.append(text);
+    }
+    return texts;
+}
+
 std::vector<std::pair<char32_t, QByteArray>> enumerateRuns()
 {
+    const std::vector<QByteArray> candidates = candidateRuns();
+    const QStringList texts = decodeEachRun(candidates);
     std::vector<std::pair<char32_t, QByteArray>> runs;
-    const auto tryRun = [&](QByteArrayView run) {
-        const QString text = plat::fromSystemBytes(run);
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        const QString& text = texts[qsizetype(i)];
         char32_t c;
         if (text.size() == 1 && !text[0].isSurrogate())
             c = text[0].unicode();
         else if (text.size() == 2 && text[0].isHighSurrogate() && text[1].isLowSurrogate())
             c = QChar::surrogateToUcs4(text[0], text[1]);
         else
-            return;
-        runs.emplace_back(c, run.toByteArray());
-    };
-    char run[2];
-    for (int a = 1; a < 256; ++a) {
-        run[0] = char(a);
-        tryRun(QByteArrayView(run, 1));
-        for (int b = 1; b < 256; ++b) {
-            run[1] = char(b);
-            tryRun(QByteArrayView(run, 2));
-        }
+            continue;
+        runs.emplace_back(c, candidates[i]);
     }
     std::stable_sort(runs.begin(), runs.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
     return runs;

@@ -6,6 +6,7 @@
 #include "support/test_support.h"
 
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -166,18 +167,24 @@ private Q_SLOTS:
     // stray and zero bytes: a file whose text holds a keyword is never skipped.
     void neverSkipsAKeyword_data()
     {
+        QTest::addColumn<int>("codePage");
         QTest::addColumn<QStringList>("keywords");
         QTest::addColumn<bool>("ignoreCase");
-        QTest::newRow("chinese") << QStringList{u"你好"_qs} << false;
-        QTest::newRow("mixed, case ignored") << QStringList{u"aB你"_qs, u"xYz"_qs} << true;
-        QTest::newRow("mixed, case counts") << QStringList{u"aB你"_qs} << false;
-        QTest::newRow("euro sign") << QStringList{u"€"_qs} << false;
-        QTest::newRow("latin letter") << QStringList{u"é"_qs} << true;
+        QTest::newRow("chinese") << 936 << QStringList{u"你好"_qs} << false;
+        QTest::newRow("mixed, case ignored") << 936 << QStringList{u"aB你"_qs, u"xYz"_qs} << true;
+        QTest::newRow("mixed, case counts") << 936 << QStringList{u"aB你"_qs} << false;
+        QTest::newRow("euro sign") << 936 << QStringList{u"€"_qs} << false;
+        QTest::newRow("latin letter") << 936 << QStringList{u"é"_qs} << true;
+        QTest::newRow("big5") << 950 << QStringList{u"你好"_qs, u"Ab"_qs} << true;
+        QTest::newRow("shift-jis") << 932 << QStringList{u"日本語"_qs, u"\\"_qs} << false;
     }
     void neverSkipsAKeyword()
     {
+        QFETCH(int, codePage);
         QFETCH(QStringList, keywords);
         QFETCH(bool, ignoreCase);
+        plat::setSystemCodePageForTesting(codePage);
+        const auto restore = qScopeGuard([] { plat::setSystemCodePageForTesting(936); });
         testsupport::TempHome home;
         const QString dir = home.file(u"r"_qs);
         QVERIFY(plat::makeFolderChain(dir));
@@ -255,6 +262,27 @@ private Q_SLOTS:
         QCOMPARE(runsOf(U'你'), QList<QByteArray>{hex("C4E3")});
         QVERIFY(runsOf(U'€').contains(hex("80")));
         QCOMPARE(runsOf(U'a'), QList<QByteArray>{QByteArray("a")});
+        // The same runs as decoding each run by itself, for a sample of lead bytes.
+        for (int lead : {0x41, 0x80, 0x81, 0xA1, 0xC4, 0xFE, 0xFF}) {
+            QList<QByteArray> single, listed;
+            for (int trail = -1; trail < 256; ++trail) {
+                if (trail == 0 || trail == '\n')
+                    continue;
+                QByteArray run(1, char(lead));
+                if (trail >= 0)
+                    run += char(trail);
+                const QString text = plat::fromSystemBytes(run);
+                if (text.size() == 1 || (text.size() == 2 && text[0].isHighSurrogate()))
+                    single.append(run);
+            }
+            for (const auto& [cp, run] : runs) {
+                if (uchar(run[0]) == lead)
+                    listed.append(run);
+            }
+            std::sort(single.begin(), single.end());
+            std::sort(listed.begin(), listed.end());
+            QCOMPARE(listed, single);
+        }
     }
 
     void keywordsTheBytesCannotShow()
