@@ -393,6 +393,7 @@ int runLayer(const QString& root, const QString& keyword, int workers, const QSt
     options.workers = workers;
     const auto start = benchsupport::Clock::now();
     TextReadAhead ahead(options);
+    const double setupMs = benchsupport::msSince(start);
     rg_VelmoraKuaiSuXinZhaoWenBenLei finder;
     QStringList found;
     qint64 unreadable = 0, skipped = 0;
@@ -424,8 +425,10 @@ int runLayer(const QString& root, const QString& keyword, int workers, const QSt
     const double ms = benchsupport::msSince(start);
     if (!listFile.isEmpty())
         writeLines(listFile, found);
-    std::printf("%.1f %lld %.1f %d\nworkers %d, not decoded %lld, unreadable %lld\n", ms, qlonglong(found.size()),
-                peakMb(), 1, ahead.workerCount(), qlonglong(skipped), qlonglong(unreadable));
+    std::printf("%.1f %lld %.1f %d\nworkers %d (started, keyword forms made in %.1f ms), not decoded %lld, "
+                "unreadable %lld\n",
+                ms, qlonglong(found.size()), peakMb(), 1, ahead.workerCount(), setupMs, qlonglong(skipped),
+                qlonglong(unreadable));
     std::fflush(stdout);
     return 0;
 }
@@ -579,9 +582,13 @@ int main(int argc, char** argv)
         if (mode == u"name")
             printLine("name filter", r, "find", medianPeer("find", "find \"$1\" -type f -name \"$2\" | wc -l", args),
                       -1);
-        else if (mode == u"content")
-            printLine("content keyword", r, "grep", medianPeer("grep", "grep -rlF -e \"$2\" \"$1\" | wc -l", args), -1);
-        else
+        else if (mode == u"content") {
+            const Peer grep = medianPeer("grep", "grep -rlF -e \"$2\" \"$1\" | wc -l", args);
+            printLine("content keyword", r, "grep", grep, -1);
+            printPeer("  rg -l", medianPeer("rg", "rg -l -F -e \"$2\" \"$1\" | wc -l", args));
+            printLine("read-ahead layer only", medianChild({QStringLiteral("layer"), root, arg, QString()}), "grep",
+                      grep, -1);
+        } else
             printLine("MD5 duplicates", r, "jdupes", medianPeer("jdupes", "jdupes -r -q \"$1\" | grep -c .", args), -1);
         return r.ms < 0 ? 1 : 0;
     }

@@ -308,12 +308,6 @@ QByteArray utf16Bytes(QStringView k, bool bigEndian)
     return out;
 }
 
-std::shared_ptr<const KeywordByteForms> makeForms(const TextReadAheadOptions& o);
-
-}  // namespace
-
-namespace {
-
 std::shared_ptr<const KeywordByteForms> makeForms(const TextReadAheadOptions& o)
 {
     if (!o.skipFilesWithoutKeywords || o.needFullText)
