@@ -125,6 +125,8 @@ private Q_SLOTS:
         const QString hello = u"前言你好abc，世界"_qs;
         f.add(dir, u"utf8.txt"_qs, hello.toUtf8());
         f.add(dir, u"utf8-bom.txt"_qs, hex("EFBBBF") + u"ABC 无关"_qs.toUtf8());
+        // An overlong form of "a" is no "a" to the UTF-8 decoder.
+        f.add(dir, u"utf8-overlong.txt"_qs, u"中文"_qs.toUtf8() + hex("C1A1") + "bc");
         f.add(dir, u"gbk.txt"_qs, hex("C4E3BAC3"));
         f.add(dir, u"gbk-other.txt"_qs, hex("CAC0BDE7") + "xyz");
         f.add(dir, u"gbk-cut.txt"_qs, hex("C4E3BA"));
