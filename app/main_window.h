@@ -267,9 +267,11 @@ private:
     qint32 moveFilesToParent(rg_Velmora_MingLingJi::rg_WenJianLuJingShuZuLei& files);
     // Redraws the result list and its row count after rows were added.
     void redrawFilterRows(FilterRun& run);
-    // The text of file `index` of the folder's list (at `path`); false when it cannot be read.
+    // The text of file `index` of the folder's list (at `path`, read ahead; index -1: read now);
+    // false when it cannot be read. With noKeyword given, a file read but left undecoded because
+    // none of the keywords is in its text comes back with no text and *noKeyword true.
     bool fileTextFor(const rg_Velmora_MingLingJi::rg_WenJianLuJingShuZuLei& files, qint32 index, const QString& path,
-                     QString& text);
+                     QString& text, bool* noKeyword = nullptr);
     // Dropped files for the start button and the result list, collected per drop.
     rg_Velmora_MingLingJi::rg_VelmoraWenJianTuoFangLei m_startDrop;
     rg_Velmora_MingLingJi::rg_VelmoraWenJianTuoFangLei m_listDrop;
