@@ -10,6 +10,7 @@
 #include "engine/encodings.h"
 #include "engine/fast_finder.h"
 #include "engine/html_strip.h"
+#include "engine/text_read_ahead.h"
 #include "platform/clock.h"
 #include "platform/deelx_tool.h"
 #include "platform/files.h"
@@ -29,6 +30,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <memory>
 #include <utility>
 
 namespace rg_Quorin_app {
@@ -173,6 +175,9 @@ struct rg_ZhuChuangKouLei::FilterRun {
     bool redrawDue = false;
     bool redrawn = false;
     quint32 lastRedraw = 0;
+    // Texts read, detected and decoded ahead on worker threads, one folder at a time; null when
+    // the run reads no texts for every file.
+    std::unique_ptr<TextReadAhead> ahead;
 
     bool patternMode() const { return matchMode >= 3 && matchMode <= 6; }
     int regexFlags() const { return DeelxFlagMultiLine | (ignoreCase ? DeelxFlagIgnoreCase : 0); }
@@ -214,6 +219,19 @@ void rg_ZhuChuangKouLei::rg_StartFilter(const QStringList& paths)
         if (!readFilterPanels(*run))
             rg_FilterWalk.m_stopFlag = 1;
         if (rg_FilterWalk.m_stopFlag == 0 && !closing) {
+            // Every file's text is read (a text test, or the text length without a name test
+            // before it): read ahead of the loop. Files without any keyword are left undecoded only
+            // where such a file fails the test whatever its text: the any and all finder modes
+            // (the negated one lists it with its text length).
+            const bool textTest = run->textIndex == 2 || run->textIndex == 3;
+            if (textTest || (run->lengthIndex == 2 && run->textIndex != 1)) {
+                TextReadAheadOptions options;
+                options.skipFilesWithoutKeywords = textTest && !run->patternMode() && run->matchMode != 2;
+                options.keywords = rg_Keywords;
+                options.ignoreCase = run->ignoreCase;
+                options.needFullText = run->lengthIndex == 2;
+                run->ahead = std::make_unique<TextReadAhead>(options);
+            }
             rg_StartButton.setTagText(paths.isEmpty() ? folder : QString());
             rg_StartButton.rg_SetCaption(QStringLiteral("正在筛选中.."));
             rg_FilterWalk.m_maxDepth = plat::parseInt32(rg_DepthCombo.rg_GetText());
@@ -253,6 +271,7 @@ void rg_ZhuChuangKouLei::rg_StartFilter(const QStringList& paths)
                 summary += QStringLiteral("，") + QString::number(run->unreadable) + QStringLiteral(" 个文件无法读取");
             rg_SetTitleHint(summary);
 
+            run->ahead.reset();  // joins its workers
             m_filterRun.reset();
             rg_DigestCounts.clear();
             rg_DigestFirstPaths.clear();
@@ -417,10 +436,23 @@ qint32 rg_ZhuChuangKouLei::rg_FilterFolderFiles(rg_VelmoraBianLiZiMuLuLei& walk,
 }
 
 bool rg_ZhuChuangKouLei::fileTextFor(const rg_WenJianLuJingShuZuLei& files, qint32 index, const QString& path,
-                                     QString& text)
+                                     QString& text, bool* noKeyword)
 {
     Q_UNUSED(files)
-    Q_UNUSED(index)
+    if (noKeyword)
+        *noKeyword = false;
+    if (m_filterRun && m_filterRun->ahead && index >= 0) {
+        ReadAheadText read = m_filterRun->ahead->take(index);
+        if (!read.readable())
+            return false;
+        if (!read.noKeyword || noKeyword) {
+            if (noKeyword)
+                *noKeyword = read.noKeyword;
+            text = std::move(read.text);
+            return true;
+        }
+        // Read but not decoded, and the caller needs the text: read it here.
+    }
     QString encoding;
     bool hasMark = false;
     TextStatus status;
@@ -462,13 +494,19 @@ qint32 rg_ZhuChuangKouLei::filterFolder(rg_VelmoraBianLiZiMuLuLei& walk, rg_WenJ
         double fileTime = -1;
         QString text;
         bool haveText = false;
-        auto readText = [&]() {
+        // keywordsOnly: the caller only asks whether the keywords occur; `withoutKeyword` then may
+        // come back true with no text (the file was read, none of the keywords is in its text).
+        bool withoutKeyword = false;
+        auto readText = [&](bool keywordsOnly) {
             if (!haveText) {
-                if (!fileTextFor(files, index, file.path(), text)) {
+                bool skipped = false;
+                if (!fileTextFor(files, keywordsOnly ? index : -1, file.path(), text,
+                                 keywordsOnly ? &skipped : nullptr)) {
                     ++run.unreadable;  // unreadable is not empty: it passes no content test
                     return false;
                 }
-                haveText = true;
+                withoutKeyword = skipped;
+                haveText = !skipped;
             }
             return true;
         };
@@ -478,8 +516,24 @@ qint32 rg_ZhuChuangKouLei::filterFolder(rg_VelmoraBianLiZiMuLuLei& walk, rg_WenJ
             if (run.textIndex == 1) {
                 searched = rg_GetFileName(file.path());
             } else {
-                if (!readText())
+                if (!readText(true))
                     return;
+                if (withoutKeyword) {
+                    // Only the any and all finder modes leave texts undecoded: with none of the
+                    // keywords in the text the file fails, unless the name holds them (no keyword
+                    // holds a line break, so none spans text and name).
+                    if (run.textIndex == 2)
+                        return;
+                    QString keyword;
+                    run.finder.rg_BuildIndex(QStringLiteral("\r\n") + rg_GetFileName(file.path()),
+                                             run.ignoreCase ? 1 : 0);
+                    if (rg_FindKeywordsInFinder(run.finder, rg_Keywords, rg_MatchAllKeywords, keyword) ==
+                        rg_MatchNoKeyword)
+                        return;
+                    // The name passes: the row shows the text's length, so the text is read now.
+                    if (!readText(false))
+                        return;
+                }
                 textLength = qint32(text.size());
                 searched = run.textIndex == 2 ? text : text + QStringLiteral("\r\n") + rg_GetFileName(file.path());
             }
@@ -507,7 +561,7 @@ qint32 rg_ZhuChuangKouLei::filterFolder(rg_VelmoraBianLiZiMuLuLei& walk, rg_WenJ
             if (run.lengthIndex == 1) {
                 value = double(file.size());
             } else if (run.lengthIndex == 2) {
-                if (!readText())
+                if (!readText(true))
                     return;
                 textLength = qint32(text.size());
                 if (run.excludeHtml || run.excludeBlanks) {
@@ -624,11 +678,21 @@ qint32 rg_ZhuChuangKouLei::filterFolder(rg_VelmoraBianLiZiMuLuLei& walk, rg_WenJ
             rg_ResultList.rg_SetColumnTitle(0, QStringLiteral("文件名 (") + QString::number(rows) + QLatin1Char(')'));
     };
 
+    if (run.ahead) {
+        QStringList paths;
+        paths.reserve(files.count());
+        for (qint32 i = 0; i < files.count(); ++i)
+            paths.append(files.rg_GetPath(i));
+        run.ahead->startFolder(paths);
+    }
     for (qint32 i = 0; i < files.count(); ++i) {
         plat::pumpIfDue();  // a stop press arrives here
         testFile(i);
-        if (walk.m_stopFlag)
+        if (walk.m_stopFlag) {
+            if (run.ahead)
+                run.ahead->stop();
             break;
+        }
     }
 
     rg_ResultList.rg_AutoRedraw = 1;

@@ -27,9 +27,10 @@ inline double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-// Runs `sh -c script sh root` with the folder as $1 (never spliced into the script), reads the
-// number it prints into counted and returns the wall time in ms; -1 when it cannot be started.
-inline double timeCountingCommand(const char* script, const std::string& root, long& counted)
+// Runs `sh -c script sh args...` with the arguments as $1, $2, ... (never spliced into the script),
+// reads the number it prints into counted and returns the wall time in ms; -1 when it cannot be
+// started.
+inline double timeCountingCommand(const char* script, const std::vector<std::string>& args, long& counted)
 {
     int out[2];
     if (::pipe(out) != 0)
@@ -39,10 +40,13 @@ inline double timeCountingCommand(const char* script, const std::string& root, l
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, out[0]);
     posix_spawn_file_actions_addclose(&actions, out[1]);
-    const char* argv[] = {"sh", "-c", script, "sh", root.c_str(), nullptr};
+    std::vector<const char*> argv = {"sh", "-c", script, "sh"};
+    for (const std::string& a : args)
+        argv.push_back(a.c_str());
+    argv.push_back(nullptr);
     const auto start = Clock::now();
     pid_t pid;
-    const int rc = posix_spawn(&pid, "/bin/sh", &actions, nullptr, const_cast<char**>(argv), environ);
+    const int rc = posix_spawn(&pid, "/bin/sh", &actions, nullptr, const_cast<char**>(argv.data()), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
     if (rc != 0) {
@@ -60,6 +64,12 @@ inline double timeCountingCommand(const char* script, const std::string& root, l
     const double ms = msSince(start);
     counted = std::strtol(text.c_str(), nullptr, 10);
     return ms;
+}
+
+// The same with the folder as $1.
+inline double timeCountingCommand(const char* script, const std::string& root, long& counted)
+{
+    return timeCountingCommand(script, std::vector<std::string>{root}, counted);
 }
 
 }  // namespace benchsupport

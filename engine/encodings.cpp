@@ -524,7 +524,7 @@ namespace {
 
 // Files above this size are read for their text in two streaming passes (one names the encoding,
 // one decodes) through a small buffer, instead of being held whole beside their text.
-constexpr qint64 kStreamAbove = qint64(2) * 1024 * 1024;
+constexpr qint64 kStreamAbove = kTextStreamAboveBytes;
 constexpr qsizetype kStreamChunk = 256 * 1024;
 
 QString effectiveDefault(const QString& given) { return meansSystemDefault(given) ? QString() : given; }
@@ -732,6 +732,17 @@ void rg_DecodeTextBytes(QByteArray& block, const QString& path, QString& encodin
         *status = st;
 }
 
+QString decodeDocumentText(QByteArrayView bytes, QString& encoding, bool& hasMark, const QString& defaultCharset,
+                           TextStatus* status)
+{
+    TextStatus st;
+    hasMark = false;
+    QString text = decodeDocument(bytes, encoding, hasMark, defaultCharset, st);
+    if (status)
+        *status = st;
+    return text;
+}
+
 QString rg_ReadText(const QString& path, QString& encoding, bool& hasMark, const QString& defaultCharset,
                     TextStatus* status)
 {
@@ -750,7 +761,7 @@ QString rg_ReadText(const QString& path, QString& encoding, bool& hasMark, const
         st.read = plat::readWholeFile(path, bytes, kMaxTextFileBytes);
     }
     if (st.read == plat::ReadStatus::Ok)
-        text = decodeDocument(bytes, encoding, hasMark, defaultCharset, st);
+        return decodeDocumentText(bytes, encoding, hasMark, defaultCharset, status);
     if (status)
         *status = st;
     return text;

@@ -82,6 +82,16 @@ void rg_DecodeTextBytes(QByteArray& block, const QString& path, QString& encodin
 QString rg_ReadText(const QString& path, QString& encoding, bool& hasMark, const QString& defaultCharset = {},
                     TextStatus* status = nullptr);
 
+// Files above this size are read by rg_ReadText in two streaming passes; up to it they are read
+// whole and decoded by decodeDocumentText.
+inline constexpr qint64 kTextStreamAboveBytes = qint64(2) * 1024 * 1024;
+
+// The text of a file's bytes, exactly as rg_ReadText gives it for a file of at most
+// kTextStreamAboveBytes with those bytes (detection when the encoding is empty, mark, cut at the
+// first zero character). status.read is always Ok here.
+QString decodeDocumentText(QByteArrayView bytes, QString& encoding, bool& hasMark, const QString& defaultCharset = {},
+                           TextStatus* status = nullptr);
+
 // Encodes the text (the whole text, zero characters included) into the encoding, puts its byte
 // order mark in front when writeMark is set and the encoding has one, and writes the file as a
 // document (platform/files.h writeDocument); missing parent folders are created. Returns false

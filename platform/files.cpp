@@ -225,9 +225,18 @@ FileInfo statPath(const QString& path, bool followLinks)
     return info;
 }
 
-ReadStatus readWholeFile(const QString& path, QByteArray& out, qint64 maxBytes)
+namespace {
+
+// keep: the buffer keeps its room between files (a failed read leaves it empty but allocated).
+ReadStatus readWhole(const QString& path, QByteArray& out, qint64 maxBytes, bool keep)
 {
-    out.clear();
+    const auto empty = [&] {
+        if (keep)
+            out.resize(0);
+        else
+            out.clear();
+    };
+    empty();
     int fd;
     struct stat st;
     if (const ReadStatus status = openForReading(path, maxBytes, fd, st); status != ReadStatus::Ok)
@@ -248,7 +257,7 @@ ReadStatus readWholeFile(const QString& path, QByteArray& out, qint64 maxBytes)
             }
             fail(errno);
             ::close(fd);
-            out.clear();
+            empty();
             return ReadStatus::Unreadable;
         }
         out.resize(old + n);
@@ -256,13 +265,25 @@ ReadStatus readWholeFile(const QString& path, QByteArray& out, qint64 maxBytes)
             break;
         if (maxBytes >= 0 && out.size() > maxBytes) {  // it grew while we read it
             ::close(fd);
-            out.clear();
+            empty();
             fail(EFBIG);
             return ReadStatus::TooLarge;
         }
     }
     ::close(fd);
     return ReadStatus::Ok;
+}
+
+}  // namespace
+
+ReadStatus readWholeFile(const QString& path, QByteArray& out, qint64 maxBytes)
+{
+    return readWhole(path, out, maxBytes, false);
+}
+
+ReadStatus readWholeFileKeepingRoom(const QString& path, QByteArray& buffer, qint64 maxBytes)
+{
+    return readWhole(path, buffer, maxBytes, true);
 }
 
 bool writeFileSafely(const QString& path, const QByteArray& data, bool privateFile)

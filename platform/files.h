@@ -41,6 +41,9 @@ enum class ReadStatus { Ok, Missing, Unreadable, NotRegularFile, TooLarge };
 // Reads a regular file whole, in chunks. maxBytes < 0 means no limit. FIFOs, sockets and
 // devices are never opened for reading.
 ReadStatus readWholeFile(const QString& path, QByteArray& out, qint64 maxBytes = -1);
+// The same into a buffer that is used again for the next file: its room is kept (never shrunk),
+// so a loop over many files allocates only when a file is larger than any before.
+ReadStatus readWholeFileKeepingRoom(const QString& path, QByteArray& buffer, qint64 maxBytes = -1);
 
 // The program's own files: written to a temporary file beside the target, synced, then renamed
 // over it. A failure leaves the old file as it was. A new file gets mode 0666 & ~umask, or 0600

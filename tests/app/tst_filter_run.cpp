@@ -82,6 +82,10 @@ private Q_SLOTS:
     void droppedOnStartButton();
     void droppedOnList();
     void stopPressDuringWalk();
+    void manyTextsInOneFolder_data();
+    void manyTextsInOneFolder();
+    void stopAndCloseWhileReadingTexts_data();
+    void stopAndCloseWhileReadingTexts();
     void closeDuringWalk();
     void cancelledFolderQuestion();
     void moveToParent_data();
@@ -661,6 +665,113 @@ void tst_filter_run::stopPressDuringWalk()
     QCOMPARE(captionAfterPress, QStringLiteral("停止中"));
     // The file in progress is finished, then the walk ends.
     QCOMPARE(w.rg_ResultList.rowCount(), 1);
+}
+
+void tst_filter_run::manyTextsInOneFolder_data()
+{
+    // More files than the texts read ahead at once; the keyword in every encoding and letter case,
+    // in the middle and at the end of the folder; one file in the middle cannot be read.
+    QTest::addColumn<int>("where");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("ignoreCase");
+    QTest::addColumn<QStringList>("rows");
+    const QStringList all{QStringLiteral("k0700.txt"), QStringLiteral("k0701.txt"), QStringLiteral("k0702.txt"),
+                          QStringLiteral("k0703.txt"), QStringLiteral("k1499.txt")};
+    QTest::newRow("any, case ignored") << 2 << 0 << true << all;
+    QTest::newRow("any, case counts") << 2 << 0 << false
+                                      << QStringList{QStringLiteral("k0700.txt"), QStringLiteral("k0702.txt"),
+                                                     QStringLiteral("k1499.txt")};
+    QTest::newRow("name and text") << 3 << 0 << true << all;
+    QTest::newRow("regex") << 2 << 5 << true << all;
+}
+
+void tst_filter_run::manyTextsInOneFolder()
+{
+    QFETCH(int, where);
+    QFETCH(int, mode);
+    QFETCH(bool, ignoreCase);
+    QFETCH(QStringList, rows);
+    auto utf16 = [](const QString& text) {
+        QByteArray bytes("\xFF\xFE");
+        bytes.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+        return bytes;
+    };
+    for (int i = 0; i < 1500; ++i) {
+        const QString name = QStringLiteral("k%1.txt").arg(i, 4, 10, QLatin1Char('0'));
+        QByteArray bytes =
+            i % 3 == 0 ? QByteArray("plain text ") + QByteArray::number(i) : utf16(QStringLiteral("其他"));
+        if (i == 700)
+            bytes = QByteArray("\xC4\xE3\xBA\xC3 gbk");  // GBK 你好
+        else if (i == 701)
+            bytes = utf16(QStringLiteral("说AB"));
+        else if (i == 702)
+            bytes = QStringLiteral("前 你好").toUtf8();
+        else if (i == 703)
+            bytes = QByteArray("\xC4\xE3\xC4\xE3 aB gbk");  // GBK 你你 aB
+        else if (i == 1499)
+            bytes = utf16(QStringLiteral("你好Ab"));
+        write(name, bytes);
+    }
+    write(QStringLiteral("k0800.txt"), QStringLiteral("你好Ab").toUtf8());
+    startWindow();
+    rg_ZhuChuangKouLei& w = *m_window;
+    check(*w.rg_TextOptionGroup.rg_Members[where]);
+    w.rg_MatchModeCombo.rg_SetCurrentIndex(mode);
+    w.rg_KeywordCombo.rg_SetText(mode == 5 ? QStringLiteral("你好|Ab") : QStringLiteral("你好\r\nAb"));
+    w.rg_IgnoreCaseCheck.rg_SetChecked(ignoreCase ? 1 : 0);
+    plat::failForTesting(plat::FsOp::Read, m_root + QStringLiteral("/k0800.txt"));
+    press();
+    QCOMPARE(rowNames(w.rg_ResultList), rows);
+    QVERIFY2(w.windowTitle().endsWith(QStringLiteral("，1 个文件无法读取")), qPrintable(w.windowTitle()));
+    // The text length cell of a UTF-16 file.
+    QCOMPARE(w.rg_ResultList.rg_GetCellText(qint32(rows.size()) - 1, 3), QString::number(4));
+}
+
+void tst_filter_run::stopAndCloseWhileReadingTexts_data()
+{
+    QTest::addColumn<bool>("close");
+    QTest::newRow("stop press") << false;
+    QTest::newRow("close request") << true;
+}
+
+void tst_filter_run::stopAndCloseWhileReadingTexts()
+{
+    // Texts are read ahead of the loop; a stop or a close ends the run at the file in progress.
+    QFETCH(bool, close);
+    for (int i = 0; i < 400; ++i)
+        write(QStringLiteral("f%1.txt").arg(i, 3, 10, QLatin1Char('0')), "key " + QByteArray(2000, 'x'));
+    rg_startup_class program;
+    QCOMPARE(program.rg_RunStart(), 1);
+    rg_ZhuChuangKouLei& w = program.rg_MainWindow;
+    check(w.rg_TextContentOption);
+    w.rg_MatchModeCombo.rg_SetCurrentIndex(0);
+    w.rg_KeywordCombo.rg_SetText(QStringLiteral("key"));
+    g_pumpAction = [&] {
+        if (close)
+            w.close();
+        else
+            w.rg_StartButton.rg_Clicked.fire(&w.rg_StartButton, 0);
+    };
+    g_pumpWindow = &w;
+    plat::setTickSourceForTesting(&advancingTicks);
+    plat::setPumpForTesting(&pumpWithAction);
+    {
+        FolderAnswer answer(m_root);
+        w.rg_StartButton.rg_Clicked.fire(&w.rg_StartButton, 0);
+    }
+    QCOMPARE(w.rg_ResultList.rowCount(), 1);
+    if (close) {
+        QTRY_VERIFY(!w.isVisible());
+        QVERIFY(!ActiveRuns::anyActive());
+        return;
+    }
+    // The next run reads the folder again from its start.
+    {
+        FolderAnswer answer(m_root);
+        w.rg_StartButton.rg_Clicked.fire(&w.rg_StartButton, 0);
+    }
+    QCOMPARE(w.rg_ResultList.rowCount(), 400);
+    QCOMPARE(w.rg_ResultList.rg_GetCellText(399, 0), QStringLiteral("f399.txt"));
 }
 
 void tst_filter_run::closeDuringWalk()

@@ -428,6 +428,9 @@ private Q_SLOTS:
 
     void threadsShareOnePattern()
     {
+        // Five threads under a sanitizer on a busy machine can starve one call past the time budget;
+        // this test is about sharing a pattern, not about the budget.
+        plat::setTickSourceForTesting([] { return 1000u; });
         QString subject;
         for (int i = 0; i < 20; ++i)
             subject += QStringLiteral(u"第%1章 报告 abc-%1 2024年1月5日 中文字 xy ").arg(i);
@@ -460,6 +463,7 @@ private Q_SLOTS:
         }
         for (std::thread& t : threads)
             t.join();
+        plat::setTickSourceForTesting(nullptr);
         for (int t = 0; t < kThreads; ++t)
             QCOMPARE(agreed[size_t(t)], 1000);
     }

@@ -1,0 +1,536 @@
+#include "engine/text_read_ahead.h"
+
+#include "engine/thread_pool.h"
+#include "platform/ascii.h"
+#include "platform/codepage.h"
+#include "platform/files.h"
+
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <map>
+#include <thread>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+#include <cstring>
+
+namespace rg_Velmora_MingLingJi {
+
+namespace {
+
+// Files a folder may have read ahead of the caller, and the bytes of text they may hold.
+constexpr qsizetype kMaxAheadFiles = 1024;
+constexpr qint64 kMaxHeldBytes = qint64(64) * 1024 * 1024;
+constexpr qsizetype kMaxBatch = 16;
+// A keyword whose characters have this many byte forms together is not tested on bytes.
+constexpr qsizetype kMaxFormsPerKeyword = 64;
+
+inline uchar foldByte(uchar b) { return uchar(b - 'A') < 26u ? uchar(b | 0x20) : b; }
+
+QByteArray folded(QByteArray bytes)
+{
+    for (char& c : bytes)
+        c = char(foldByte(uchar(c)));
+    return bytes;
+}
+
+bool isAsciiLetter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Keywords the byte test can reason about: no zero, no other control character (they are what
+// converters put for bytes they cannot decode, and a line break could join the text to the file
+// name that a caller appends), no U+FFFD and no unpaired surrogate.
+bool testableKeyword(QStringView k)
+{
+    for (qsizetype i = 0; i < k.size(); ++i) {
+        const char16_t u = k[i].unicode();
+        if (u < 0x20 || u == 0x7F || u == 0xFFFD)
+            return false;
+        if (QChar::isHighSurrogate(u)) {
+            if (i + 1 >= k.size() || !QChar::isLowSurrogate(k[i + 1].unicode()))
+                return false;
+            ++i;
+        } else if (QChar::isLowSurrogate(u)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+QList<char32_t> codePoints(QStringView k)
+{
+    QList<char32_t> out;
+    for (qsizetype i = 0; i < k.size(); ++i) {
+        if (k[i].isHighSurrogate()) {
+            out.append(QChar::surrogateToUcs4(k[i], k[i + 1]));
+            ++i;
+        } else {
+            out.append(k[i].unicode());
+        }
+    }
+    return out;
+}
+
+// The charsets whose characters take one or two bytes, each decoded without state: a character of
+// a decoded text comes from a run of at most two bytes that decodes to it on its own.
+bool isShortRunCharset(const QByteArray& charset)
+{
+    static const char* const names[] = {"GBK",          "Big5",         "Shift_JIS",    "windows-949",  "US-ASCII",
+                                        "ISO-8859-1",   "windows-1250", "windows-1251", "windows-1252", "windows-1253",
+                                        "windows-1254", "windows-1255", "windows-1256", "windows-1257", "windows-1258"};
+    for (const char* n : names) {
+        if (charset == n)
+            return true;
+    }
+    return false;
+}
+
+// Runs of one and two bytes, without zero bytes (the text ends at the first) and without line
+// feeds (a run holding one never decodes to a single character other than the line feed itself).
+std::vector<QByteArray> candidateRuns()
+{
+    std::vector<QByteArray> runs;
+    for (int a = 1; a < 256; ++a) {
+        if (a == '\n')
+            continue;
+        runs.push_back(QByteArray(1, char(a)));
+        for (int b = 1; b < 256; ++b) {
+            if (b == '\n')
+                continue;
+            QByteArray pair(2, char(a));
+            pair[1] = char(b);
+            runs.push_back(pair);
+        }
+    }
+    return runs;
+}
+
+// The texts of each run decoded on its own, as plat::fromSystemBytes decodes it: a converter of the
+// system charset, the run, then a line feed that flushes a character in progress (its own text
+// taken off again). One converter serves every run, reset to its initial state before each: a
+// fresh converter per run costs a converter opening 65 000 times.
+QStringList decodeEachRun(const std::vector<QByteArray>& runs)
+{
+    const QByteArray charset = plat::systemCharset();
+    QStringList texts;
+    texts.reserve(qsizetype(runs.size()));
+    QStringDecoder decoder(charset.constData());
+    if (QStringConverter::encodingForName(charset.constData()) || !decoder.isValid()) {
+        for (const QByteArray& r : runs)
+            texts.append(plat::fromSystemBytes(r));
+        return texts;
+    }
+    const QString lineFeed = QStringDecoder(charset.constData()).decode(QByteArrayView("\n", 1));
+    for (const QByteArray& r : runs) {
+        decoder.resetState();
+        QString text = decoder.decode(r);
+        const QString tail = decoder.decode(QByteArrayView("\n", 1));
+        text.append(tail.endsWith(lineFeed) ? QStringView(tail).chopped(lineFeed.size()) : QStringView(tail));
+        texts.append(text);
+    }
+    return texts;
+}
+
+std::vector<std::pair<char32_t, QByteArray>> enumerateRuns()
+{
+    const std::vector<QByteArray> candidates = candidateRuns();
+    const QStringList texts = decodeEachRun(candidates);
+    std::vector<std::pair<char32_t, QByteArray>> runs;
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        const QString& text = texts[qsizetype(i)];
+        char32_t c;
+        if (text.size() == 1 && !text[0].isSurrogate())
+            c = text[0].unicode();
+        else if (text.size() == 2 && text[0].isHighSurrogate() && text[1].isLowSurrogate())
+            c = QChar::surrogateToUcs4(text[0], text[1]);
+        else
+            continue;
+        runs.emplace_back(c, candidates[i]);
+    }
+    std::stable_sort(runs.begin(), runs.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    return runs;
+}
+
+}  // namespace
+
+namespace detail {
+
+const std::vector<std::pair<char32_t, QByteArray>>& systemCharsetRuns()
+{
+    static std::mutex mutex;
+    static std::map<QByteArray, std::vector<std::pair<char32_t, QByteArray>>> cache;
+    const QByteArray charset = plat::systemCharset();
+    std::lock_guard lock(mutex);
+    auto it = cache.find(charset);
+    if (it == cache.end())
+        it = cache
+                 .emplace(charset,
+                          isShortRunCharset(charset) ? enumerateRuns() : std::vector<std::pair<char32_t, QByteArray>>{})
+                 .first;
+    return it->second;
+}
+
+namespace {
+
+// Finds a form by its first and last byte, sixteen positions at a time, then compares the rest.
+bool holdsForm(const uchar* p, qsizetype n, const QByteArray& form, bool fold)
+{
+    const qsizetype m = form.size();
+    if (m == 0)
+        return true;
+    if (m > n)
+        return false;
+    const auto* f = reinterpret_cast<const uchar*>(form.constData());
+    const auto matchesAt = [&](qsizetype i) {
+        if (!fold)
+            return std::memcmp(p + i, f, size_t(m)) == 0;
+        for (qsizetype j = 0; j < m; ++j) {
+            if (foldByte(p[i + j]) != f[j])
+                return false;
+        }
+        return true;
+    };
+    // With folding a lower-case letter of the form also takes its upper-case byte: b | 0x20 equals
+    // the letter exactly for those two bytes.
+    const uchar firstMask = fold && f[0] >= 'a' && f[0] <= 'z' ? 0x20 : 0;
+    const uchar lastMask = fold && f[m - 1] >= 'a' && f[m - 1] <= 'z' ? 0x20 : 0;
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const __m128i first = _mm_set1_epi8(char(f[0]));
+    const __m128i last = _mm_set1_epi8(char(f[m - 1]));
+    const __m128i maskFirst = _mm_set1_epi8(char(firstMask));
+    const __m128i maskLast = _mm_set1_epi8(char(lastMask));
+    for (; i + m - 1 + 16 <= n; i += 16) {
+        const __m128i a = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), maskFirst);
+        const __m128i b = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + m - 1)), maskLast);
+        unsigned bits = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+        while (bits) {
+            const int k = __builtin_ctz(bits);
+            if (matchesAt(i + k))
+                return true;
+            bits &= bits - 1;
+        }
+    }
+#endif
+    for (; i + m <= n; ++i) {
+        if (uchar(p[i] | firstMask) == f[0] && matchesAt(i))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool holdsAnyForm(QByteArrayView bytes, const std::vector<QByteArray>& forms, bool fold)
+{
+    const auto* p = reinterpret_cast<const uchar*>(bytes.data());
+    for (const QByteArray& form : forms) {
+        if (holdsForm(p, bytes.size(), form, fold))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace detail
+
+// The byte forms of the keywords in each charset the detection can name. A charset whose forms
+// could not be made completely has decodeAlways set: its files are always decoded.
+struct KeywordByteForms {
+    struct Set {
+        std::vector<QByteArray> forms;
+        bool decodeAlways = false;
+    };
+    Set utf8, utf16le, utf16be, system;
+    QString systemName;  // the name the detection gives for bytes that are neither UTF-8 nor UTF-16
+    bool fold = false;
+
+    const Set* forName(const QString& name) const
+    {
+        if (name == u"UTF-8")
+            return &utf8;
+        if (name == u"UTF-16")
+            return &utf16le;
+        if (name == u"UTF-16BE")
+            return &utf16be;
+        if (name == systemName)
+            return &system;
+        return nullptr;
+    }
+};
+
+namespace {
+
+void addForm(std::vector<QByteArray>& forms, QByteArray form)
+{
+    if (std::find(forms.begin(), forms.end(), form) == forms.end())
+        forms.push_back(std::move(form));
+}
+
+// Every concatenation of one run per character, or false when there would be too many.
+bool systemForms(const QList<char32_t>& chars, bool fold, std::vector<QByteArray>& out)
+{
+    const auto& runs = detail::systemCharsetRuns();
+    std::vector<QByteArray> partial{QByteArray()};
+    for (char32_t c : chars) {
+        std::vector<QByteArray> alternatives;
+        const auto addRunsOf = [&](char32_t cp) {
+            auto it = std::lower_bound(runs.begin(), runs.end(), cp,
+                                       [](const auto& entry, char32_t v) { return entry.first < v; });
+            for (; it != runs.end() && it->first == cp; ++it)
+                addForm(alternatives, fold ? folded(it->second) : it->second);
+        };
+        addRunsOf(c);
+        if (fold && isAsciiLetter(c))
+            addRunsOf(c ^ 0x20);
+        if (alternatives.empty())
+            return true;  // no bytes decode to this character: the keyword cannot occur
+        if (qsizetype(partial.size() * alternatives.size()) > kMaxFormsPerKeyword)
+            return false;
+        std::vector<QByteArray> next;
+        for (const QByteArray& head : partial) {
+            for (const QByteArray& alt : alternatives)
+                next.push_back(head + alt);
+        }
+        partial = std::move(next);
+    }
+    for (QByteArray& f : partial)
+        addForm(out, std::move(f));
+    return true;
+}
+
+QByteArray utf16Bytes(QStringView k, bool bigEndian)
+{
+    QByteArray out(reinterpret_cast<const char*>(k.utf16()), k.size() * 2);
+    if (bigEndian) {
+        for (qsizetype i = 0; i + 1 < out.size(); i += 2)
+            std::swap(out[i], out[i + 1]);
+    }
+    return out;
+}
+
+std::shared_ptr<const KeywordByteForms> makeForms(const TextReadAheadOptions& o)
+{
+    if (!o.skipFilesWithoutKeywords || o.needFullText)
+        return nullptr;
+    auto forms = std::make_shared<KeywordByteForms>();
+    forms->fold = o.ignoreCase;
+    // The name the detection gives for bytes with no mark, no zero and no UTF-8 look.
+    qint32 mark = 0;
+    forms->systemName = rg_DetectEncoding(QByteArrayView("\x80", 1), false, mark);
+    const QString up = plat::toUpperAscii(forms->systemName);
+    const QString tableName = rg_GetCodePageName(plat::systemCodePage());
+    // The system charset's texts are decoded by the system code page's converter only when the
+    // detection names it by the code-page table's name; and the UTF names must keep their own
+    // decoders.
+    if (tableName.isEmpty() || up != tableName || up == u"UTF-8" || up == u"UTF-16" || up == u"UTF-16LE" ||
+        up == u"UTF-16BE")
+        return nullptr;
+    forms->system.decodeAlways = detail::systemCharsetRuns().empty();
+
+    for (const QString& k : o.keywords) {
+        if (k.isEmpty())
+            continue;  // the finder never finds an empty keyword
+        if (!testableKeyword(k))
+            return nullptr;
+        const auto add = [&](std::vector<QByteArray>& set, QByteArray bytes) {
+            addForm(set, o.ignoreCase ? folded(std::move(bytes)) : std::move(bytes));
+        };
+        add(forms->utf8.forms, k.toUtf8());
+        add(forms->utf16le.forms, utf16Bytes(k, false));
+        add(forms->utf16be.forms, utf16Bytes(k, true));
+        if (!forms->system.decodeAlways && !systemForms(codePoints(k), o.ignoreCase, forms->system.forms))
+            forms->system.decodeAlways = true;
+    }
+    return forms;
+}
+
+}  // namespace
+
+struct TextReadAhead::Folder {
+    struct Slot {
+        std::atomic<bool> ready{false};
+        ReadAheadText result;
+    };
+    qint64 id = 0;
+    qsizetype batch = 1;
+    QStringList paths;                 // read by several threads: only through const access (no detach)
+    std::atomic<qint64> heldBytes{0};  // bytes of texts read ahead and not yet taken
+    std::unique_ptr<Slot[]> slots;
+    std::atomic<bool> cancelled{false};
+};
+
+TextReadAhead::TextReadAhead(const TextReadAheadOptions& options) : m_options(options), m_forms(makeForms(options))
+{
+    if (options.workers < 0)
+        return;
+    int wanted = options.workers;
+    if (wanted == 0)
+        wanted = std::clamp(int(std::thread::hardware_concurrency()), 1, 16);
+    m_pool = std::make_unique<rg_VelmoraXianChengChiLei>();
+    m_pool->setColumnCount(2);
+    m_pool->rg_TaskWithTwoInts.bind(
+        [this](rg_VelmoraXianChengChiLei*, qint64, qint64 folderId, qint64 first) { runBatch(folderId, first); });
+    m_pool->setWantedWorkers(wanted);
+    m_workers = m_pool->startedWorkers();
+    if (m_workers == 0)
+        m_pool.reset();  // no thread could be started: take() reads on the caller's thread
+}
+
+TextReadAhead::~TextReadAhead()
+{
+    stop();
+    m_pool.reset();
+}
+
+bool TextReadAhead::skipsFilesWithoutKeywords() const { return m_forms != nullptr; }
+
+qint32 TextReadAhead::workerCount() const { return m_workers; }
+
+void TextReadAhead::stop()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_folder)
+        m_folder->cancelled.store(true);
+    m_folder.reset();
+}
+
+void TextReadAhead::startFolder(const QStringList& paths)
+{
+    stop();
+    auto folder = std::make_shared<Folder>();
+    folder->id = m_nextFolderId++;
+    folder->paths = paths;
+    folder->slots = std::make_unique<Folder::Slot[]>(size_t(paths.size()));
+    m_nextTake = 0;
+    m_nextDispatch = 0;
+    // Batches small enough that every worker gets some of a small folder, large enough that the
+    // pool's lock and wake-up are paid once for many files.
+    const qsizetype perWorker =
+        (paths.size() + 2 * qsizetype(std::max(m_workers, 1)) - 1) / (2 * qsizetype(std::max(m_workers, 1)));
+    folder->batch = std::clamp<qsizetype>(perWorker, 1, kMaxBatch);
+    {
+        std::lock_guard lock(m_mutex);
+        m_folder = folder;
+    }
+    dispatch(false);
+}
+
+// Hands batches to the workers until the window ahead of the caller is full. force: at least
+// the batch of the caller's next index.
+void TextReadAhead::dispatch(bool force)
+{
+    if (!m_pool || !m_folder)
+        return;
+    Folder& folder = *m_folder;
+    const qsizetype n = folder.paths.size();
+    std::vector<rg_VelmoraXianChengChiLei::TaskRow> rows;
+    while (m_nextDispatch < n) {
+        const bool needed = force && m_nextDispatch <= m_nextTake;
+        if (!needed && (m_nextDispatch - m_nextTake >= kMaxAheadFiles || folder.heldBytes.load() >= kMaxHeldBytes))
+            break;
+        rg_VelmoraXianChengChiLei::TaskRow row;
+        row.integer1 = folder.id;
+        row.integer2 = m_nextDispatch;
+        rows.push_back(row);
+        m_nextDispatch = std::min(n, m_nextDispatch + folder.batch);
+    }
+    if (!rows.empty())
+        m_pool->addTasks(std::move(rows));
+}
+
+void TextReadAhead::runBatch(qint64 folderId, qint64 first)
+{
+    std::shared_ptr<Folder> folder;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_folder && m_folder->id == folderId)
+            folder = m_folder;
+    }
+    if (!folder)
+        return;  // abandoned
+    // One read buffer per worker, kept for every file it reads.
+    thread_local QByteArray buffer;
+    const qsizetype end = std::min<qsizetype>(folder->paths.size(), first + folder->batch);
+    for (qsizetype i = first; i < end; ++i) {
+        if (folder->cancelled.load(std::memory_order_relaxed))
+            return;
+        Folder::Slot& slot = folder->slots[i];
+        readOne(folder->paths.at(i), buffer, slot.result);
+        folder->heldBytes.fetch_add(slot.result.text.size() * 2);
+        slot.ready.store(true);
+        if (m_waiting.load()) {
+            std::lock_guard lock(m_mutex);
+            m_ready.notify_all();
+        }
+    }
+}
+
+void TextReadAhead::readOne(const QString& path, QByteArray& buffer, ReadAheadText& out) const
+{
+    out = ReadAheadText();
+    const plat::ReadStatus read = plat::readWholeFileKeepingRoom(path, buffer, kTextStreamAboveBytes);
+    if (read == plat::ReadStatus::TooLarge) {
+        // Large files take rg_ReadText's own streaming road.
+        QString encoding;
+        bool hasMark = false;
+        out.text = rg_ReadText(path, encoding, hasMark, {}, &out.status);
+        return;
+    }
+    if (read != plat::ReadStatus::Ok) {
+        out.status.read = read;
+        return;
+    }
+    if (m_forms) {
+        qint32 mark = 0;
+        const KeywordByteForms::Set* set = m_forms->forName(rg_DetectEncoding(buffer, false, mark));
+        if (set && !set->decodeAlways && !detail::holdsAnyForm(buffer, set->forms, m_forms->fold)) {
+            out.noKeyword = true;
+            return;
+        }
+    }
+    QString encoding;
+    bool hasMark = false;
+    out.text = decodeDocumentText(buffer, encoding, hasMark, {}, &out.status);
+}
+
+ReadAheadText TextReadAhead::take(qsizetype index)
+{
+    std::shared_ptr<Folder> folder;
+    {
+        std::lock_guard lock(m_mutex);
+        folder = m_folder;
+    }
+    if (!folder || index < m_nextTake || index >= folder->paths.size()) {
+        ReadAheadText none;
+        none.status.read = plat::ReadStatus::Missing;
+        return none;
+    }
+    // Results passed over are dropped.
+    for (; m_nextTake < index; ++m_nextTake) {
+        if (m_nextTake < m_nextDispatch && folder->slots[m_nextTake].ready.load()) {
+            folder->heldBytes.fetch_sub(folder->slots[m_nextTake].result.text.size() * 2);
+            folder->slots[m_nextTake].result = ReadAheadText();
+        }
+    }
+    Folder::Slot& slot = folder->slots[index];
+    ReadAheadText result;
+    if (!m_pool) {
+        readOne(folder->paths.at(index), m_ownBuffer, result);
+    } else {
+        dispatch(true);
+        if (!slot.ready.load()) {
+            std::unique_lock lock(m_mutex);
+            m_waiting.store(true);
+            m_ready.wait(lock, [&] { return slot.ready.load(); });
+            m_waiting.store(false);
+        }
+        result = std::move(slot.result);
+        slot.result = ReadAheadText();
+        folder->heldBytes.fetch_sub(result.text.size() * 2);
+    }
+    m_nextTake = index + 1;
+    dispatch(false);
+    return result;
+}
+
+}  // namespace rg_Velmora_MingLingJi

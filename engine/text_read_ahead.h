@@ -1,0 +1,104 @@
+#pragma once
+// Reads the texts of one folder's files ahead on worker threads while the caller takes them one by
+// one, in list order. Every text is exactly what rg_ReadText(path, "") gives on the caller's
+// thread (same detection, same decoding; a file that cannot be read is reported so, never as an
+// empty text).
+//
+// Where the caller only asks whether plain keywords occur (the fast finder's test), a file whose
+// bytes hold no byte form of any keyword in the charset the detection names for it is not decoded:
+// it is reported as holding no keyword. The byte forms cover every byte sequence that decodes to
+// each keyword character in that charset (A-Z folded when case is ignored), so a skipped file's
+// text could not have held a keyword.
+#include "engine/encodings.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace rg_Velmora_MingLingJi {
+
+class rg_VelmoraXianChengChiLei;
+struct KeywordByteForms;
+
+struct TextReadAheadOptions {
+    // Skip decoding files whose bytes hold none of the keywords. Off: every file is decoded.
+    bool skipFilesWithoutKeywords = false;
+    // The finder's keywords (an empty keyword is never found and is left out of the test).
+    QStringList keywords;
+    // The finder folds A-Z to a-z.
+    bool ignoreCase = false;
+    // The caller measures the text (its length): every file is decoded whatever it holds.
+    bool needFullText = false;
+    // Worker threads: 0 one per processor; below 0 none, every file is read by take() itself.
+    int workers = 0;
+};
+
+struct ReadAheadText {
+    QString text;
+    // What rg_ReadText reports for the file; the text is empty whenever !status.ok().
+    TextStatus status;
+    // The file was read but not decoded: its text holds none of the keywords (text is empty).
+    bool noKeyword = false;
+    bool readable() const { return status.ok(); }
+};
+
+class TextReadAhead {
+public:
+    explicit TextReadAhead(const TextReadAheadOptions& options);
+    // Abandons the folder in progress and waits for the tasks that are running.
+    ~TextReadAhead();
+    TextReadAhead(const TextReadAhead&) = delete;
+    TextReadAhead& operator=(const TextReadAhead&) = delete;
+
+    // Starts reading a folder's files (full paths, in the order they will be taken). A folder still
+    // in progress is abandoned.
+    void startFolder(const QStringList& paths);
+    // The result of file `index` of the current folder, waiting for it when it is not read yet.
+    // Indexes go up: a result that was passed over is dropped. An index out of range, or one taken
+    // after stop(), gives an empty result with status Missing.
+    ReadAheadText take(qsizetype index);
+    // Abandons the current folder: the workers leave its files at the next file.
+    void stop();
+
+    // True when files without keywords are skipped (the options allow a provable test).
+    bool skipsFilesWithoutKeywords() const;
+    qint32 workerCount() const;
+
+private:
+    struct Folder;
+
+    void dispatch(bool force);
+    void runBatch(qint64 folderId, qint64 first);
+    void readOne(const QString& path, QByteArray& buffer, ReadAheadText& out) const;
+
+    TextReadAheadOptions m_options;
+    std::shared_ptr<const KeywordByteForms> m_forms;  // null: no file is skipped
+
+    std::mutex m_mutex;  // m_folder, and the wake-up of a waiting take()
+    std::condition_variable m_ready;
+    std::atomic<bool> m_waiting{false};  // take() waits for a result
+    std::shared_ptr<Folder> m_folder;
+    qint64 m_nextFolderId = 1;
+    qsizetype m_nextTake = 0;      // caller's side: the next index take() may return
+    qsizetype m_nextDispatch = 0;  // caller's side: first index not yet handed to a worker
+    qint32 m_workers = 0;
+    QByteArray m_ownBuffer;                             // reads on the caller's thread
+    std::unique_ptr<rg_VelmoraXianChengChiLei> m_pool;  // destroyed first: joins the workers
+};
+
+namespace detail {
+// True when the bytes hold one of the forms; fold: A-Z count as a-z in the bytes (the forms are
+// folded already).
+bool holdsAnyForm(QByteArrayView bytes, const std::vector<QByteArray>& forms, bool fold);
+// Every run of one or two bytes (no zero byte) that the system charset decodes to exactly one
+// code point, by code point; empty when the system charset is not one whose characters take at
+// most two bytes.
+const std::vector<std::pair<char32_t, QByteArray>>& systemCharsetRuns();
+}  // namespace detail
+
+}  // namespace rg_Velmora_MingLingJi

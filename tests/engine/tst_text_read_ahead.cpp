@@ -1,0 +1,372 @@
+#include "engine/text_read_ahead.h"
+
+#include "engine/encodings.h"
+#include "platform/codepage.h"
+#include "platform/files.h"
+#include "support/test_support.h"
+
+#include <QRandomGenerator>
+#include <QScopeGuard>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+using namespace rg_Velmora_MingLingJi;
+
+namespace {
+
+QByteArray hex(const char* h) { return QByteArray::fromHex(h); }
+
+QByteArray utf16(const QString& s, bool bigEndian)
+{
+    QByteArray out(reinterpret_cast<const char*>(s.utf16()), s.size() * 2);
+    if (bigEndian) {
+        for (qsizetype i = 0; i + 1 < out.size(); i += 2)
+            std::swap(out[i], out[i + 1]);
+    }
+    return out;
+}
+
+// What the finder's test sees: the keyword in the text, A-Z folded when case is ignored.
+bool textHolds(const QString& text, const QStringList& keywords, bool ignoreCase)
+{
+    const auto fold = [&](QString s) {
+        if (ignoreCase) {
+            for (QChar& c : s) {
+                if (c >= u'A' && c <= u'Z')
+                    c = QChar(c.unicode() | 0x20);
+            }
+        }
+        return s;
+    };
+    const QString t = fold(text);
+    for (const QString& k : keywords) {
+        if (!k.isEmpty() && t.contains(fold(k)))
+            return true;
+    }
+    return false;
+}
+
+struct Fixture {
+    QStringList paths;
+    void add(const QString& folder, const QString& name, const QByteArray& bytes)
+    {
+        const QString path = folder + u'/' + name;
+        QVERIFY(testsupport::writeRaw(path, bytes));
+        paths.append(path);
+    }
+};
+
+}  // namespace
+
+class TestTextReadAhead : public QObject {
+    Q_OBJECT
+
+    // Every file of the folder through the read-ahead, each compared with rg_ReadText on this
+    // thread: the same status and text, or, where decoding was skipped, a readable text that holds
+    // no keyword.
+    void compareFolder(const QStringList& paths, const TextReadAheadOptions& options, int* skipped = nullptr)
+    {
+        TextReadAhead ahead(options);
+        ahead.startFolder(paths);
+        int skips = 0;
+        for (qsizetype i = 0; i < paths.size(); ++i) {
+            const ReadAheadText got = ahead.take(i);
+            QString encoding;
+            bool hasMark = false;
+            TextStatus want;
+            const QString text = rg_ReadText(paths[i], encoding, hasMark, {}, &want);
+            QCOMPARE(got.status.read, want.read);
+            QCOMPARE(got.status.knownCharset, want.knownCharset);
+            if (got.noKeyword) {
+                ++skips;
+                QVERIFY2(want.ok(), qPrintable(paths[i]));
+                QVERIFY2(!textHolds(text, options.keywords, options.ignoreCase), qPrintable(paths[i]));
+                QVERIFY(got.text.isEmpty());
+            } else {
+                QCOMPARE(got.status.cutAtZero, want.cutAtZero);
+                QVERIFY2(got.text == text, qPrintable(paths[i]));
+            }
+        }
+        if (skipped)
+            *skipped = skips;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { plat::setSystemCodePageForTesting(936); }
+    void cleanupTestCase() { plat::setSystemCodePageForTesting(0); }
+
+    void sameAsReadText_data()
+    {
+        QTest::addColumn<int>("workers");
+        QTest::addColumn<bool>("skip");
+        QTest::addColumn<QStringList>("keywords");
+        QTest::addColumn<bool>("ignoreCase");
+        QTest::addColumn<bool>("fullText");
+        QTest::newRow("decode all, workers") << 0 << false << QStringList() << false << false;
+        QTest::newRow("decode all, caller's thread") << -1 << false << QStringList() << false << false;
+        QTest::newRow("keyword test") << 3 << true << QStringList{u"你好"_qs} << false << false;
+        QTest::newRow("keyword test, caller's thread") << -1 << true << QStringList{u"你好"_qs} << false << false;
+        QTest::newRow("letters, case ignored") << 2 << true << QStringList{u"Abc"_qs, u""_qs} << true << false;
+        QTest::newRow("letters, case counts") << 2 << true << QStringList{u"Abc"_qs} << false << false;
+        QTest::newRow("full text wanted") << 2 << true << QStringList{u"你好"_qs} << false << true;
+    }
+    void sameAsReadText()
+    {
+        QFETCH(int, workers);
+        QFETCH(bool, skip);
+        QFETCH(QStringList, keywords);
+        QFETCH(bool, ignoreCase);
+        QFETCH(bool, fullText);
+        testsupport::TempHome home;
+        const QString dir = home.file(u"t"_qs);
+        QVERIFY(plat::makeFolderChain(dir));
+        Fixture f;
+        const QString hello = u"前言你好abc，世界"_qs;
+        f.add(dir, u"utf8.txt"_qs, hello.toUtf8());
+        f.add(dir, u"utf8-bom.txt"_qs, hex("EFBBBF") + u"ABC 无关"_qs.toUtf8());
+        // An overlong form of "a" is no "a" to the UTF-8 decoder.
+        f.add(dir, u"utf8-overlong.txt"_qs, u"中文"_qs.toUtf8() + hex("C1A1") + "bc");
+        f.add(dir, u"gbk.txt"_qs, hex("C4E3BAC3"));
+        f.add(dir, u"gbk-other.txt"_qs, hex("CAC0BDE7") + "xyz");
+        f.add(dir, u"gbk-cut.txt"_qs, hex("C4E3BA"));
+        f.add(dir, u"utf16le.txt"_qs, hex("FFFE") + utf16(hello, false));
+        f.add(dir, u"utf16be.txt"_qs, hex("FEFF") + utf16(hello, true));
+        f.add(dir, u"utf16-nomark.txt"_qs, utf16(u"aBC世界"_qs, false));
+        f.add(dir, u"utf16-odd.txt"_qs, hex("FFFE") + utf16(u"你好"_qs, false) + "x");
+        f.add(dir, u"binary.bin"_qs, hex("7F454C460201010000000000") + QByteArray(100, '\xC4'));
+        f.add(dir, u"zero-after.txt"_qs, QByteArray("head") + '\0' + hello.toUtf8());
+        f.add(dir, u"empty.txt"_qs, QByteArray());
+        QByteArray bigUtf8;
+        while (bigUtf8.size() <= kTextStreamAboveBytes)
+            bigUtf8 += u"一行文字 line\n"_qs.toUtf8();
+        f.add(dir, u"big-utf8.txt"_qs, bigUtf8 + hello.toUtf8());
+        QByteArray bigGbk;
+        while (bigGbk.size() <= kTextStreamAboveBytes)
+            bigGbk += hex("CAC0BDE70A");
+        f.add(dir, u"big-gbk.txt"_qs, bigGbk + hex("C4E3BAC3"));
+        f.add(dir, u"unreadable.txt"_qs, hello.toUtf8());
+        f.paths.append(dir + u"/missing.txt"_qs);
+        f.paths.append(dir);  // a folder is no file
+        plat::failForTesting(plat::FsOp::Read, dir + u"/unreadable"_qs);
+
+        TextReadAheadOptions options;
+        options.workers = workers;
+        options.skipFilesWithoutKeywords = skip;
+        options.keywords = keywords;
+        options.ignoreCase = ignoreCase;
+        options.needFullText = fullText;
+        int skipped = -1;
+        compareFolder(f.paths, options, &skipped);
+        QCOMPARE(TextReadAhead(options).skipsFilesWithoutKeywords(), skip && !fullText);
+        if (!skip || fullText)
+            QCOMPARE(skipped, 0);
+        else
+            QVERIFY(skipped > 0);  // the test does skip files
+    }
+
+    // Random byte mixtures of keyword forms in every charset (letters in either case), marks,
+    // stray and zero bytes: a file whose text holds a keyword is never skipped.
+    void neverSkipsAKeyword_data()
+    {
+        QTest::addColumn<int>("codePage");
+        QTest::addColumn<QStringList>("keywords");
+        QTest::addColumn<bool>("ignoreCase");
+        QTest::newRow("chinese") << 936 << QStringList{u"你好"_qs} << false;
+        QTest::newRow("mixed, case ignored") << 936 << QStringList{u"aB你"_qs, u"xYz"_qs} << true;
+        QTest::newRow("mixed, case counts") << 936 << QStringList{u"aB你"_qs} << false;
+        QTest::newRow("euro sign") << 936 << QStringList{u"€"_qs} << false;
+        QTest::newRow("latin letter") << 936 << QStringList{u"é"_qs} << true;
+        QTest::newRow("big5") << 950 << QStringList{u"你好"_qs, u"Ab"_qs} << true;
+        QTest::newRow("shift-jis") << 932 << QStringList{u"日本語"_qs, u"\\"_qs} << false;
+    }
+    void neverSkipsAKeyword()
+    {
+        QFETCH(int, codePage);
+        QFETCH(QStringList, keywords);
+        QFETCH(bool, ignoreCase);
+        plat::setSystemCodePageForTesting(codePage);
+        const auto restore = qScopeGuard([] { plat::setSystemCodePageForTesting(936); });
+        testsupport::TempHome home;
+        const QString dir = home.file(u"r"_qs);
+        QVERIFY(plat::makeFolderChain(dir));
+        QRandomGenerator rng(20261216);
+        const auto caseMixed = [&](QString s) {
+            for (QChar& c : s) {
+                if (c.unicode() < 0x80 && c.isLetter() && rng.bounded(2))
+                    c = QChar(c.unicode() ^ 0x20);
+            }
+            return s;
+        };
+        Fixture f;
+        for (int n = 0; n < 600; ++n) {
+            QByteArray bytes;
+            const int kind = rng.bounded(5);
+            if (kind == 1)
+                bytes += hex("FFFE");
+            else if (kind == 2)
+                bytes += hex("FEFF");
+            else if (kind == 3)
+                bytes += hex("EFBBBF");
+            const int pieces = 1 + rng.bounded(6);
+            for (int p = 0; p < pieces; ++p) {
+                const QString k = caseMixed(keywords[rng.bounded(keywords.size())]);
+                switch (rng.bounded(8)) {
+                case 0:
+                    bytes += k.toUtf8();
+                    break;
+                case 1:
+                    bytes += plat::toSystemBytes(k);
+                    break;
+                case 2:
+                    bytes += utf16(k, false);
+                    break;
+                case 3:
+                    bytes += utf16(k, true);
+                    break;
+                case 4:
+                    bytes += hex("C4E3BAC3CAC0BDE7");
+                    break;
+                case 5:
+                    bytes += char(rng.bounded(256));
+                    break;
+                case 6:
+                    bytes += u"纯文本 text"_qs.toUtf8();
+                    break;
+                default:
+                    for (int i = rng.bounded(4); i >= 0; --i)
+                        bytes += char(0x80 + rng.bounded(128));
+                }
+            }
+            f.add(dir, QString::number(n), bytes);
+        }
+        TextReadAheadOptions options;
+        options.workers = 3;
+        options.skipFilesWithoutKeywords = true;
+        options.keywords = keywords;
+        options.ignoreCase = ignoreCase;
+        int skipped = 0;
+        compareFolder(f.paths, options, &skipped);
+        QVERIFY(skipped > 0);
+    }
+
+    void bytesTheSystemCharsetDecodesToACharacter()
+    {
+        const auto& runs = detail::systemCharsetRuns();
+        const auto runsOf = [&](char32_t c) {
+            QList<QByteArray> out;
+            for (const auto& [cp, run] : runs) {
+                if (cp == c)
+                    out.append(run);
+            }
+            return out;
+        };
+        QCOMPARE(runsOf(U'你'), QList<QByteArray>{hex("C4E3")});
+        QVERIFY(runsOf(U'€').contains(hex("80")));
+        QCOMPARE(runsOf(U'a'), QList<QByteArray>{QByteArray("a")});
+        // The same runs as decoding each run by itself, for a sample of lead bytes.
+        for (int lead : {0x41, 0x80, 0x81, 0xA1, 0xC4, 0xFE, 0xFF}) {
+            QList<QByteArray> single, listed;
+            for (int trail = -1; trail < 256; ++trail) {
+                if (trail == 0 || trail == '\n')
+                    continue;
+                QByteArray run(1, char(lead));
+                if (trail >= 0)
+                    run += char(trail);
+                const QString text = plat::fromSystemBytes(run);
+                if (text.size() == 1 || (text.size() == 2 && text[0].isHighSurrogate()))
+                    single.append(run);
+            }
+            for (const auto& [cp, run] : runs) {
+                if (uchar(run[0]) == lead)
+                    listed.append(run);
+            }
+            std::sort(single.begin(), single.end());
+            std::sort(listed.begin(), listed.end());
+            QCOMPARE(listed, single);
+        }
+    }
+
+    void keywordsTheBytesCannotShow()
+    {
+        TextReadAheadOptions options;
+        options.skipFilesWithoutKeywords = true;
+        options.workers = -1;
+        for (const QString& k : {u"a\uFFFDb"_qs, u"a\r\nb"_qs, QString(QChar(0xD800)), u"a\tb"_qs}) {
+            options.keywords = QStringList{u"你好"_qs, k};
+            QVERIFY2(!TextReadAhead(options).skipsFilesWithoutKeywords(), qPrintable(k));
+        }
+        options.keywords = QStringList{u"你好"_qs, u"😀"_qs};
+        QVERIFY(TextReadAhead(options).skipsFilesWithoutKeywords());
+    }
+
+    void forms_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("form");
+        QTest::addColumn<bool>("fold");
+        QTest::addColumn<bool>("holds");
+        const QByteArray pad(40, '.');
+        QTest::newRow("at start") << QByteArray("abcdef") << QByteArray("abc") << false << true;
+        QTest::newRow("at end, long") << pad + "xyz" << QByteArray("xyz") << false << true;
+        QTest::newRow("across the block") << pad.left(14) + "needle" + pad << QByteArray("needle") << false << true;
+        QTest::newRow("absent") << pad + "needl" << QByteArray("needle") << false << false;
+        QTest::newRow("folded") << pad + "NeEdLe" + pad << QByteArray("needle") << true << true;
+        QTest::newRow("not folded") << pad + "NeEdLe" + pad << QByteArray("needle") << false << false;
+        QTest::newRow("fold keeps other bytes") << pad + "@[" << QByteArray("`{") << true << false;
+        QTest::newRow("longer than bytes") << QByteArray("ab") << QByteArray("abc") << false << false;
+    }
+    void forms()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, form);
+        QFETCH(bool, fold);
+        QFETCH(bool, holds);
+        QCOMPARE(detail::holdsAnyForm(bytes, {QByteArray("zzzz"), form}, fold), holds);
+    }
+
+    // Results come in list order whatever the workers finish first; indexes passed over are
+    // dropped; a stopped or replaced folder gives nothing more, and destruction waits for the
+    // workers that are still reading.
+    void orderAndStop()
+    {
+        testsupport::TempHome home;
+        const QString dir = home.file(u"o"_qs);
+        QVERIFY(plat::makeFolderChain(dir));
+        Fixture f;
+        for (int i = 0; i < 500; ++i)
+            f.add(dir, QString::number(i), QString(u"文件 %1 "_qs).arg(i).repeated(1 + i % 7).toUtf8());
+        const auto textOf = [](int i) { return QString(u"文件 %1 "_qs).arg(i).repeated(1 + i % 7); };
+
+        TextReadAheadOptions options;
+        options.workers = 4;
+        TextReadAhead ahead(options);
+        QCOMPARE(ahead.workerCount(), 4);
+        ahead.startFolder(f.paths);
+        for (int i = 0; i < 100; ++i)
+            QCOMPARE(ahead.take(i).text, textOf(i));
+        QCOMPARE(ahead.take(250).text, textOf(250));
+        QCOMPARE(ahead.take(100).status.read, plat::ReadStatus::Missing);  // already passed
+        QCOMPARE(ahead.take(251).text, textOf(251));
+        ahead.stop();
+        QCOMPARE(ahead.take(252).status.read, plat::ReadStatus::Missing);
+
+        // A new folder while the old one is read: only the new one's results.
+        ahead.startFolder(f.paths);
+        QCOMPARE(ahead.take(0).text, textOf(0));
+        const QStringList tail = f.paths.mid(400);
+        ahead.startFolder(tail);
+        for (int i = 0; i < tail.size(); ++i)
+            QCOMPARE(ahead.take(i).text, textOf(400 + i));
+        QCOMPARE(ahead.take(tail.size()).status.read, plat::ReadStatus::Missing);
+
+        // Destroyed with a whole folder still being read.
+        auto busy = std::make_unique<TextReadAhead>(options);
+        busy->startFolder(f.paths);
+        QCOMPARE(busy->take(0).text, textOf(0));
+        busy.reset();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTextReadAhead)
+#include "tst_text_read_ahead.moc"
