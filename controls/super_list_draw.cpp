@@ -95,13 +95,14 @@ void rg_VelmoraChaoLieKuang1::layoutAndRedrawNow(Relayout what)
         rg_UpdateBodyFontMetrics();
     }
 
-    QList<Column> columns;
-    quint8 headerCheck;
-    {
+    // A const copy: a non-const access would detach the shared column data outside the lock while a
+    // compare worker changes a title under it.
+    quint8 headerCheck = 0;
+    const QList<Column> columns = [&] {
         std::lock_guard lock(rg_ListLock);
-        columns = rg_Columns;
         headerCheck = rg_HeaderCheckState;
-    }
+        return rg_Columns;
+    }();
     const qint32 W = c.width(), H = c.height();
     c.clear(0xFFFFFF);
     c.setTextColor(rg_HeaderTextColor);
