@@ -102,6 +102,7 @@ struct Token {
     bool isRun() const { return op == 0; }
 };
 using Tokens = std::vector<Token>;
+constexpr std::size_t smallReserve = 16;
 
 Token opToken(char op)
 {
@@ -299,6 +300,8 @@ private:
             ++pass;
         const int cls = pass + 1;
         Tokens& t = m_pending[pass];
+        if (t.capacity() == 0)
+            t.reserve(smallReserve);  // one allocation for a short line instead of several
         if (token.isRun() && !t.empty() && t.back().isRun())
             join(t.back(), token, m_texts);
         else
@@ -343,6 +346,8 @@ private:
                 run.value = std::fabs(value);
             } else {
                 run.source = Token::Source::Written;
+                if (m_texts.written.capacity() < smallReserve * 4)
+                    m_texts.written.reserve(smallReserve * 4);
                 run.begin = m_texts.written.size();
                 appendPlainText(m_texts.written, value);
                 minus = m_texts.written[run.begin] == '-';
@@ -378,8 +383,10 @@ private:
 void rg_VelmoraShuZhiBiaoDaShiYunSuanLei::normalise(QString& text)
 {
     const auto changes = [](char16_t c) {
+        if (c > 32 && c < 0x7F)
+            return c == u'x';  // the common case first
         return c <= 32 || c == 0x00A0 || c == 0x3000 || c == 0x3002 || (c >= 0xFF01 && c <= 0xFF5E) || c == 0x00D7 ||
-               c == u'x' || c == 0x00F7;
+               c == 0x00F7;
     };
     const qsizetype size = text.size();
     qsizetype read = 0;
