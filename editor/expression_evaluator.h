@@ -5,8 +5,8 @@
 // reduced as a text would be rewritten: innermost brackets first, then per class of operators
 // (^ & before % \ before * / before + -) the leftmost operand-operator-operand group, each value
 // written back as plain decimal text, which later groups read again. A "-" is a number's sign
-// where it does not follow a digit. Works on tokens in one pass per class, without recursion, and
-// independently of the locale.
+// where it does not follow a digit. Works on tokens as they are read, the four classes chained,
+// without recursion, and independently of the locale.
 #include <QString>
 #include <QStringView>
 

@@ -123,6 +123,8 @@ private Q_SLOTS:
     void errors();
     void rewritesItsArgument();
     void matchesTheRewriting();
+    void readingAndWritingAgreeWithTheRewriting_data();
+    void readingAndWritingAgreeWithTheRewriting();
     void deepBrackets();
 };
 
@@ -228,6 +230,56 @@ void tst_expression_evaluator::matchesTheRewriting()
     }
     // Enough of the texts are expressions for the comparison to mean something.
     QVERIFY2(values > 4000, qPrintable(QString::number(values)));
+}
+
+void tst_expression_evaluator::readingAndWritingAgreeWithTheRewriting_data()
+{
+    QTest::addColumn<QString>("text");
+    const auto row = [](const char* name, const QString& text) { QTest::newRow(name) << text; };
+    // Numbers read exactly and through the general conversion, on both sides of 2^53 digits
+    // and of 22 decimals, the last bit made visible.
+    row("below 2^53", QStringLiteral("9007199254740991+0.5"));
+    row("above 2^53", QStringLiteral("9007199254740993+0"));
+    row("above 2^53 with decimals", QStringLiteral("900719925474099.7-900719925474099"));
+    row("22 decimals", QStringLiteral("0.0000000000000000000007*10^37-7000000000000000"));
+    row("23 decimals", QStringLiteral("0.00000000000000000000007*10^38-7000000000000000"));
+    row("long decimal", QStringLiteral("1.0000000000000000000000001-1"));
+    row("leading zeros", QStringLiteral("00000000000000000000000007.50-0.5"));
+    // Whole and fractional values written beside a run: a bracket's value and digits after it.
+    row("whole value beside digits", QStringLiteral("(2^53)5+1"));
+    row("huge whole value beside digits", QStringLiteral("(10^25)3+0"));
+    row("negative value beside a run", QStringLiteral("2(0-5)(3)"));
+    row("fraction beside digits", QStringLiteral("(7/2)(1)*2"));
+    row("run ending in a dot", QStringLiteral("5.(2*3)+(1-1)5"));
+    row("inner bracket beside a run", QStringLiteral("(2(3+4)*2)-1"));
+    row("open brackets keep their text", QStringLiteral("1+(2*(3+4)-(5"));
+    row("open bracket after a run", QStringLiteral("3(2+1"));
+    // Signs where the text handed on to the next class ends.
+    row("sign after another class", QStringLiteral("2*-3^2+1"));
+    row("sign after a dot", QStringLiteral("-1.-1.-3^2^2^2"));
+    row("minus after a digit", QStringLiteral("2^2-3^2-1"));
+    // Long lines: running values written and read again, classes mixed.
+    QString sum;
+    QString mixed;
+    for (int i = 1; i <= 300; ++i) {
+        sum += (i > 1 ? QStringLiteral("+0.") : QStringLiteral("0.")) + QString::number(i);
+        static const char* const ops[] = {"+", "*", "-", "/", "--", "^", "+", "%"};
+        mixed += QString::number(1 + i % 17) + QLatin1String(i % 11 == 0 ? "." : "") + QLatin1String(ops[i % 8]);
+    }
+    row("long sum of fractions", sum);
+    row("long mixed line", mixed + QStringLiteral("1"));
+}
+
+void tst_expression_evaluator::readingAndWritingAgreeWithTheRewriting()
+{
+    QFETCH(QString, text);
+    Evaluator evaluator;
+    Reference reference;
+    QString ours = text;
+    QString theirs = text;
+    const double expected = reference.evaluate(theirs);
+    QCOMPARE(evaluator.rg_Evaluate(ours), expected);
+    QCOMPARE(ours, theirs);
 }
 
 void tst_expression_evaluator::deepBrackets()
