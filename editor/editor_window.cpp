@@ -27,7 +27,6 @@
 
 #include <cstring>
 #include <functional>
-#include <thread>
 #include <vector>
 
 namespace rg_Quorin_app {
