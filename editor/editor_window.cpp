@@ -1,5 +1,7 @@
 #include "editor/editor_window.h"
 
+#include "editor/text_pieces.h"
+
 #include "engine/encodings.h"
 #include "engine/ui/file_drop.h"
 #include "platform/clock.h"
@@ -25,7 +27,6 @@
 
 #include <cstring>
 #include <functional>
-#include <thread>
 #include <vector>
 
 namespace rg_Quorin_app {
@@ -548,107 +549,6 @@ bool isUnicodeName(const QString& encoding)
            encoding == QLatin1String("UTF-16LE") || encoding == QLatin1String("UTF-16BE");
 }
 
-// Whether the bytes are well-formed UTF-8 without a zero byte; units receives their length in
-// UTF-16 code units.
-bool cleanUtf8(QByteArrayView bytes, qsizetype& units)
-{
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const auto* end = p + bytes.size();
-    units = 0;
-    while (p < end) {
-        // Plain ASCII eight bytes at a time.
-        if (end - p >= 8) {
-            quint64 word;
-            std::memcpy(&word, p, 8);
-            if ((word & 0x8080808080808080ULL) == 0 &&
-                ((word - 0x0101010101010101ULL) & ~word & 0x8080808080808080ULL) == 0) {
-                p += 8;
-                units += 8;
-                continue;
-            }
-        }
-        const unsigned c = *p;
-        if (c == 0)
-            return false;
-        if (c < 0x80) {
-            ++p;
-            ++units;
-            continue;
-        }
-        int length;
-        unsigned cp;
-        if (c >= 0xC2 && c <= 0xDF) {
-            length = 2;
-            cp = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            length = 3;
-            cp = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            length = 4;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (end - p < length)
-            return false;
-        for (int k = 1; k < length; ++k) {
-            if ((p[k] & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (p[k] & 0x3F);
-        }
-        if ((length == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
-            (length == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
-            return false;
-        units += length == 4 ? 2 : 1;
-        p += length;
-    }
-    return true;
-}
-
-// Texts at least this large in the system code page are converted in pieces on several threads.
-constexpr qsizetype ParallelBytes = qsizetype(4) * 1024 * 1024;
-
-// The block cut into about `count` pieces, each ending just after a line feed (the last at the
-// block's end): no character of a legacy charset or of UTF-8 spans two pieces.
-std::vector<QByteArrayView> piecesAtLineFeeds(QByteArrayView bytes, int count)
-{
-    std::vector<QByteArrayView> pieces;
-    qsizetype begin = 0;
-    const qsizetype step = std::max<qsizetype>(1, bytes.size() / std::max(1, count));
-    while (begin < bytes.size()) {
-        qsizetype end = std::min(bytes.size(), begin + step);
-        if (end < bytes.size()) {
-            const void* lf = std::memchr(bytes.data() + end, '\n', size_t(bytes.size() - end));
-            end = lf ? static_cast<const char*>(lf) - bytes.data() + 1 : bytes.size();
-        }
-        pieces.push_back(bytes.sliced(begin, end - begin));
-        begin = end;
-    }
-    return pieces;
-}
-
-// Runs work(i) for every piece index, on up to eight threads.
-void forEachPiece(size_t count, const std::function<void(size_t)>& work)
-{
-    std::vector<std::thread> threads;
-    threads.reserve(count);
-    for (size_t i = 1; i < count; ++i)
-        threads.emplace_back(work, i);
-    if (count > 0)
-        work(0);
-    for (std::thread& t : threads)
-        t.join();
-}
-
-int pieceCount() { return int(std::clamp(std::thread::hardware_concurrency(), 1U, 8U)); }
-
-// True when the name is the system code page's ("ANSI" or its table name).
-bool isSystemCharsetName(const QString& name)
-{
-    return name.compare(QLatin1String("ANSI"), Qt::CaseInsensitive) == 0 ||
-           name.compare(rg_GetCodePageName(plat::systemCodePage()), Qt::CaseInsensitive) == 0;
-}
-
 // The box's whole text, read in place.
 QString boxText(rg_DuoBiaoQianJiShiBenZhuChuangKouLei::Box* box)
 {
@@ -656,6 +556,23 @@ QString boxText(rg_DuoBiaoQianJiShiBenZhuChuangKouLei::Box* box)
     const long length = box->SendScintilla(Box::SCI_GETTEXTLENGTH);
     const auto* bytes = reinterpret_cast<const char*>(box->SendScintilla(Box::SCI_GETCHARACTERPOINTER));
     return bytes ? QString::fromUtf8(bytes, length) : QString();
+}
+
+// Writes the mark and the box's bytes from where they are. The box is read-only meanwhile, so
+// that nothing moves its bytes while the write may wait for an answer.
+bool writeBoxBytes(rg_DuoBiaoQianJiShiBenZhuChuangKouLei::Box* box, const QString& path, const QByteArray& mark)
+{
+    using Box = rg_DuoBiaoQianJiShiBenZhuChuangKouLei::Box;
+    const QPointer<Box> guard(box);
+    const long readOnly = box->SendScintilla(Box::SCI_GETREADONLY);
+    box->SendScintilla(Box::SCI_SETREADONLY, 1);
+    const long length = box->SendScintilla(Box::SCI_GETTEXTLENGTH);
+    const auto* data = reinterpret_cast<const char*>(box->SendScintilla(Box::SCI_GETCHARACTERPOINTER));
+    const QByteArrayView pieces[] = {QByteArrayView(mark), QByteArrayView(data, length)};
+    const bool written = plat::writeDocument(path, pieces);
+    if (guard)
+        box->SendScintilla(Box::SCI_SETREADONLY, (unsigned long)readOnly);
+    return written;
 }
 
 }  // namespace
@@ -695,72 +612,20 @@ qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_LoadDocument(rg_JiShiBenWenDang
     }
     if (existingPath(document->rg_Path)) {
         const quint32 t0 = plat::tickCount();
-        QString name = encoding;
-        bool mark = false;
-        TextStatus status;
-        QByteArray block;
-        QString text;
-        // Clean UTF-8 goes to the box as it is, without passing through UTF-16.
-        QByteArray raw;
-        qsizetype rawBegin = 0;
-        qsizetype units = 0;
-        bool direct = false;
-        bool undecodable = false;
-        status.read = plat::readWholeFile(document->rg_Path, raw, kMaxTextFileBytes);
-        if (status.read == plat::ReadStatus::Ok) {
-            qint32 markLength = 0;
-            QString detected = name;
-            if (detected.isEmpty())
-                detected = rg_DetectEncoding(raw, false, markLength);
-            else if (detected.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0 &&
-                     raw.startsWith("\xEF\xBB\xBF"))
-                markLength = 3;
-            if (detected.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0 &&
-                cleanUtf8(QByteArrayView(raw).sliced(markLength), units)) {
-                direct = true;
-                name = QStringLiteral("UTF-8");
-                mark = markLength != 0;
-                rawBegin = markLength;
-            } else if (raw.size() >= ParallelBytes && markLength == 0 && isSystemCharsetName(detected) &&
-                       !std::memchr(raw.constData(), 0, size_t(raw.size()))) {
-                // A large legacy text: decoded in pieces on several threads, straight into UTF-8.
-                const std::vector<QByteArrayView> pieces = piecesAtLineFeeds(raw, pieceCount());
-                std::vector<QByteArray> utf8Pieces(pieces.size());
-                std::vector<qsizetype> pieceUnits(pieces.size(), 0);
-                std::vector<char> replaced(pieces.size(), 0);
-                forEachPiece(pieces.size(), [&](size_t i) {
-                    const QString piece = plat::fromSystemBytes(pieces[i]);
-                    pieceUnits[i] = piece.size();
-                    replaced[i] = piece.contains(QChar(QChar::ReplacementCharacter)) ? 1 : 0;
-                    utf8Pieces[i] = piece.toUtf8();
-                });
-                qsizetype total = 0;
-                for (size_t i = 0; i < pieces.size(); ++i) {
-                    total += utf8Pieces[i].size();
-                    units += pieceUnits[i];
-                    undecodable = undecodable || replaced[i];
-                }
-                raw = QByteArray();
-                raw.reserve(total);
-                for (QByteArray& piece : utf8Pieces) {
-                    raw.append(piece);
-                    piece = QByteArray();
-                }
-                direct = true;
-                name = rg_GetCodePageName(plat::systemCodePage());
-                mark = false;
-                rawBegin = 0;
-            } else {
-                rg_DecodeTextBytes(raw, QString(), name, mark, nullptr, QString(), &status);
-                block = std::move(raw);
-                raw = QByteArray();
-            }
-        }
-        if (!status.ok()) {
-            // Unreadable is not empty: the document keeps what it had, and a box that never held
-            // the file's text stays read-only, so no save can write it over the file.
-            block.clear();
-            raw.clear();
+        // What every successful read sets: the document takes the text's encoding and line breaks.
+        const auto takeText = [&](const QString& name, bool mark, bool incomplete, bool crlf, bool lf, bool cr) {
+            document->rg_LoadState = 0;
+            document->rg_EncodingName = name;
+            document->rg_Bom = mark ? 1 : 0;
+            document->m_readIncomplete = incomplete;
+            document->m_readPath = document->rg_Path;
+            document->rg_LineBreakType = crlf ? 0 : lf ? 1 : cr ? 2 : 0;
+            static constexpr long EolModes[] = {Box::SC_EOL_CRLF, Box::SC_EOL_LF, Box::SC_EOL_CR};
+            box->SendScintilla(Box::SCI_SETEOLMODE, EolModes[document->rg_LineBreakType]);
+        };
+        // Unreadable is not empty: the document keeps what it had, and a box that never held
+        // the file's text stays read-only, so no save can write it over the file.
+        const auto unreadable = [&](const TextStatus& status, const QString& name) {
             if (document->rg_LoadState == 0)
                 box->SendScintilla(Box::SCI_SETREADONLY, 1);
             if (!quiet)
@@ -770,46 +635,106 @@ qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_LoadDocument(rg_JiShiBenWenDang
                                  readFailureReason(status, name),
                              QStringLiteral("信息:"), plat::MbOk | plat::MbIconInformation);
             return 0;
+        };
+        bool loaded = false;
+        // Large files go into the box in pieces as they are read.
+        if (plat::statPath(document->rg_Path).size >= LargeTextBytes) {
+            const bool wrapped = box->SendScintilla(Box::SCI_GETWRAPMODE) == 2;
+            if (wrapped)
+                box->SendScintilla(Box::SCI_SETWRAPMODE, 0);
+            const LargeTextLoad large = loadLargeText(box, document->rg_Path, encoding, kMaxTextFileBytes);
+            if (wrapped && large.outcome == LargeTextLoad::Outcome::Loaded && large.units > 10485760)
+                rg_TabMenu.setItemChecked(rg_YouJiBiaoQianCaiChanLei::WrapLines, false);
+            else if (wrapped)
+                box->SendScintilla(Box::SCI_SETWRAPMODE, 2);
+            if (large.outcome == LargeTextLoad::Outcome::Failed) {
+                TextStatus status;
+                status.read = large.read;
+                return unreadable(status, encoding);
+            }
+            if (large.outcome == LargeTextLoad::Outcome::Loaded) {
+                takeText(large.encoding, large.mark, large.undecodable, large.breaks.crlf, large.breaks.lf,
+                         large.breaks.cr);
+                document->rg_ReadTime = qint64(large.namedAt - t0);
+                document->rg_DisplayTime = qint64(plat::tickCount() - large.namedAt);
+                if (!quiet)
+                    rg_UpdateStatusBar(document, 1);
+                loaded = true;
+            }
         }
-        QByteArrayView lines;
-        if (direct) {
-            lines = QByteArrayView(raw).sliced(rawBegin);
-        } else {
-            text = QString::fromUtf16(reinterpret_cast<const char16_t*>(block.constData()), block.size() / 2);
-            block = QByteArray();
-            units = text.size();
+        if (!loaded) {
+            QString name = encoding;
+            bool mark = false;
+            TextStatus status;
+            QByteArray block;
+            QString text;
+            // Clean UTF-8 goes to the box as it is, without passing through UTF-16.
+            QByteArray raw;
+            qsizetype rawBegin = 0;
+            qsizetype units = 0;
+            bool direct = false;
+            status.read = plat::readWholeFile(document->rg_Path, raw, kMaxTextFileBytes);
+            if (status.read == plat::ReadStatus::Ok) {
+                qint32 markLength = 0;
+                QString detected = name;
+                if (detected.isEmpty())
+                    detected = rg_DetectEncoding(raw, false, markLength);
+                else if (detected.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0 &&
+                         raw.startsWith("\xEF\xBB\xBF"))
+                    markLength = 3;
+                CleanUtf8 clean;
+                if (detected.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0 &&
+                    clean.feed(QByteArrayView(raw).sliced(markLength), [](QByteArrayView) {}) && clean.finish()) {
+                    direct = true;
+                    units = clean.units();
+                    name = QStringLiteral("UTF-8");
+                    mark = markLength != 0;
+                    rawBegin = markLength;
+                } else {
+                    rg_DecodeTextBytes(raw, QString(), name, mark, nullptr, QString(), &status);
+                    block = std::move(raw);
+                    raw = QByteArray();
+                }
+            }
+            if (!status.ok())
+                return unreadable(status, name);
+            QByteArrayView lines;
+            if (direct) {
+                lines = QByteArrayView(raw).sliced(rawBegin);
+            } else {
+                text = QString::fromUtf16(reinterpret_cast<const char16_t*>(block.constData()), block.size() / 2);
+                block = QByteArray();
+                units = text.size();
+            }
+            takeText(name, mark, !direct && (status.cutAtZero || text.contains(QChar(QChar::ReplacementCharacter))),
+                     direct ? lines.contains("\r\n") : text.contains(QLatin1String("\r\n")),
+                     direct ? lines.contains('\n') : text.contains(QLatin1Char('\n')),
+                     direct ? lines.contains('\r') : text.contains(QLatin1Char('\r')));
+            document->rg_ReadTime = qint64(plat::tickCount() - t0);
+            if (!quiet)
+                rg_UpdateStatusBar(document, 1);
+            const quint32 t1 = plat::tickCount();
+            if (box->SendScintilla(Box::SCI_GETWRAPMODE) == 2 && units > 10485760) {
+                box->SendScintilla(Box::SCI_SETWRAPMODE, 0);
+                rg_TabMenu.setItemChecked(rg_YouJiBiaoQianCaiChanLei::WrapLines, false);
+            }
+            QByteArray utf8;
+            if (!direct) {
+                utf8 = text.toUtf8();
+                text = QString();
+            }
+            box->SendScintilla(Box::SCI_SETREADONLY, 0UL);
+            box->SendScintilla(Box::SCI_SETUNDOCOLLECTION, 0UL);
+            // QScintilla copies inserted text for its modification signal, which nothing here needs.
+            const long mask = box->SendScintilla(Box::SCI_GETMODEVENTMASK);
+            box->SendScintilla(Box::SCI_SETMODEVENTMASK, 0UL);
+            box->SendScintilla(Box::SCI_SETTEXT, 0UL, direct ? raw.constData() + rawBegin : utf8.constData());
+            box->SendScintilla(Box::SCI_SETMODEVENTMASK, (unsigned long)mask);
+            box->SendScintilla(Box::SCI_SETUNDOCOLLECTION, 1);
+            utf8 = QByteArray();
+            raw = QByteArray();
+            document->rg_DisplayTime = qint64(plat::tickCount() - t1);
         }
-        document->rg_LoadState = 0;
-        document->rg_EncodingName = name;
-        document->rg_Bom = mark ? 1 : 0;
-        document->m_readIncomplete = !direct && (status.cutAtZero || text.contains(QChar(QChar::ReplacementCharacter)));
-        document->m_readPath = document->rg_Path;
-        const bool crlf = direct ? lines.contains("\r\n") : text.contains(QLatin1String("\r\n"));
-        const bool lf = direct ? lines.contains('\n') : text.contains(QLatin1Char('\n'));
-        const bool cr = direct ? lines.contains('\r') : text.contains(QLatin1Char('\r'));
-        document->rg_LineBreakType = crlf ? 0 : lf ? 1 : cr ? 2 : 0;
-        static constexpr long EolModes[] = {Box::SC_EOL_CRLF, Box::SC_EOL_LF, Box::SC_EOL_CR};
-        box->SendScintilla(Box::SCI_SETEOLMODE, EolModes[document->rg_LineBreakType]);
-        document->rg_ReadTime = qint64(plat::tickCount() - t0);
-        if (!quiet)
-            rg_UpdateStatusBar(document, 1);
-        const quint32 t1 = plat::tickCount();
-        if (box->SendScintilla(Box::SCI_GETWRAPMODE) == 2 && units > 10485760) {
-            box->SendScintilla(Box::SCI_SETWRAPMODE, 0);
-            rg_TabMenu.setItemChecked(rg_YouJiBiaoQianCaiChanLei::WrapLines, false);
-        }
-        QByteArray utf8;
-        if (!direct) {
-            utf8 = text.toUtf8();
-            text = QString();
-        }
-        box->SendScintilla(Box::SCI_SETREADONLY, 0UL);
-        box->SendScintilla(Box::SCI_SETUNDOCOLLECTION, 0UL);
-        box->SendScintilla(Box::SCI_SETTEXT, 0UL, direct ? raw.constData() + rawBegin : utf8.constData());
-        box->SendScintilla(Box::SCI_SETUNDOCOLLECTION, 1);
-        utf8 = QByteArray();
-        raw = QByteArray();
-        document->rg_DisplayTime = qint64(plat::tickCount() - t1);
     }
     box->SendScintilla(Box::SCI_SETREADONLY, 0UL);
     document->rg_LoadState = 1;
@@ -877,38 +802,27 @@ qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_SaveDocument(rg_JiShiBenWenDang
         return 2;
     Box* box = document->rg_EditBox();
     QByteArray bytes;
+    // A large text in the system code page: encoded in pieces on several threads, read in place
+    // and written piece after piece.
+    std::vector<QByteArray> encodedPieces;
     bool encoded = false;
+    // UTF-8: the box's bytes are written from where they are.
+    const bool boxBytes = encoding == QLatin1String("UTF-8");
     QString text;
-    if (encoding == QLatin1String("UTF-8")) {
-        // The box holds UTF-8 already: its bytes are written as they are.
-        const long length = box->SendScintilla(Box::SCI_GETTEXTLENGTH);
-        const auto* data = reinterpret_cast<const char*>(box->SendScintilla(Box::SCI_GETCHARACTERPOINTER));
-        bytes = rg_GetEncodingBom(encoding, document->rg_Bom != 0);
-        bytes.append(data, length);
+    if (boxBytes) {
         encoded = true;
-    } else if (isSystemCharsetName(encoding) && box->SendScintilla(Box::SCI_GETTEXTLENGTH) >= ParallelBytes) {
-        // A large legacy text: encoded in pieces on several threads, read in place.
+    } else if (isSystemCharsetName(encoding) && box->SendScintilla(Box::SCI_GETTEXTLENGTH) >= LargeTextBytes) {
         const long length = box->SendScintilla(Box::SCI_GETTEXTLENGTH);
         const auto* data = reinterpret_cast<const char*>(box->SendScintilla(Box::SCI_GETCHARACTERPOINTER));
         const std::vector<QByteArrayView> pieces = piecesAtLineFeeds(QByteArrayView(data, length), pieceCount());
-        std::vector<QByteArray> encodedPieces(pieces.size());
+        encodedPieces.resize(pieces.size());
         std::vector<char> lossyPieces(pieces.size(), 0);
         forEachPiece(pieces.size(), [&](size_t i) {
             bool lossy = false;
-            encodedPieces[i] = plat::toSystemBytes(QString::fromUtf8(pieces[i]), &lossy);
+            encodedPieces[i] = utf8ToSystemBytes(pieces[i], lossy);
             lossyPieces[i] = lossy ? 1 : 0;
         });
-        qsizetype total = 0;
-        bool lossy = false;
-        for (size_t i = 0; i < pieces.size(); ++i) {
-            total += encodedPieces[i].size();
-            lossy = lossy || lossyPieces[i];
-        }
-        bytes.reserve(total);
-        for (QByteArray& piece : encodedPieces) {
-            bytes.append(piece);
-            piece = QByteArray();
-        }
+        const bool lossy = std::find(lossyPieces.begin(), lossyPieces.end(), 1) != lossyPieces.end();
         if (lossy &&
             !confirm(QStringLiteral("文档【") + name + QStringLiteral("】中有 ") + encodingDisplayName(document) +
                      QStringLiteral(" 无法表示的字符，保存后会变成“?”。仍然保存吗？")))
@@ -948,6 +862,10 @@ qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_SaveDocument(rg_JiShiBenWenDang
     bool written = false;
     if (!folder.isEmpty() && !plat::statPath(folder).isDir() && !plat::makeFolderChain(folder))
         written = false;
+    else if (boxBytes)
+        written = writeBoxBytes(box, path, rg_GetEncodingBom(encoding, document->rg_Bom != 0));
+    else if (!encodedPieces.empty())
+        written = plat::writeDocument(path, std::vector<QByteArrayView>(encodedPieces.begin(), encodedPieces.end()));
     else if (encoded)
         written = plat::writeDocument(path, bytes);
     else

@@ -445,6 +445,30 @@ QString rg_DetectEncoding(QByteArrayView bytes, bool readHtmlMeta, qint32& markL
     return detectFallback(rg_IsPlausibleUtf8(bytes), defaultCharset);
 }
 
+struct PiecewiseEncodingDetector::Counter {
+    Utf8Counter counter;
+};
+
+PiecewiseEncodingDetector::PiecewiseEncodingDetector() : m_counter(std::make_unique<Counter>()) {}
+
+PiecewiseEncodingDetector::~PiecewiseEncodingDetector() = default;
+
+void PiecewiseEncodingDetector::feed(QByteArrayView piece)
+{
+    if (m_head.size() < 3)
+        m_head += piece.first(std::min<qsizetype>(3 - m_head.size(), piece.size()));
+    m_counter->counter.feed(reinterpret_cast<const uchar*>(piece.data()), piece.size());
+    m_size += piece.size();
+}
+
+QString PiecewiseEncodingDetector::detect(qint32& markLength, const QString& defaultCharset)
+{
+    const QString name = detectByMarks(m_head, markLength);
+    if (!name.isEmpty())
+        return name;
+    return detectFallback(plausibleFromCounts(m_counter->counter.finish(), m_size), defaultCharset);
+}
+
 void rg_SwapUtf16ByteOrder(QByteArray& block)
 {
     char* d = block.data();

@@ -16,6 +16,8 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+
 namespace rg_Velmora_MingLingJi {
 
 // Files larger than this are not read for their text (they are reported as too large).
@@ -51,6 +53,22 @@ QString rg_GetHtmlMetaCharset(const QString& html);
 // order mark: callers set it to 0 first.
 QString rg_DetectEncoding(QByteArrayView bytes, bool readHtmlMeta, qint32& markLength,
                           const QString& defaultCharset = {});
+
+// rg_DetectEncoding (no HTML meta tag read) over bytes that arrive in pieces, as a large file is
+// read: feed every piece in order, then ask once.
+class PiecewiseEncodingDetector {
+public:
+    PiecewiseEncodingDetector();
+    ~PiecewiseEncodingDetector();
+    void feed(QByteArrayView piece);
+    QString detect(qint32& markLength, const QString& defaultCharset = {});
+
+private:
+    struct Counter;
+    std::unique_ptr<Counter> m_counter;
+    QByteArray m_head;
+    qsizetype m_size = 0;
+};
 
 // The converters of rg_ConvertEncoding; each replaces the block's content. "Ansi" is the system
 // code page. Decoding stops at the first zero byte, encoding at the first zero unit.

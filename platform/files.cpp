@@ -286,7 +286,41 @@ ReadStatus readWholeFileKeepingRoom(const QString& path, QByteArray& buffer, qin
     return readWhole(path, buffer, maxBytes, true);
 }
 
+namespace {
+
+qsizetype totalSize(std::span<const QByteArrayView> pieces)
+{
+    qsizetype total = 0;
+    for (QByteArrayView piece : pieces)
+        total += piece.size();
+    return total;
+}
+
+// Writes the pieces in order, at most `limit` bytes of them.
+bool writePieces(int fd, std::span<const QByteArrayView> pieces, qsizetype limit)
+{
+    for (QByteArrayView piece : pieces) {
+        const qsizetype n = std::min(piece.size(), limit);
+        if (!writeAllToDescriptor(fd, piece.data(), n))
+            return false;
+        limit -= n;
+    }
+    return true;
+}
+
+bool writeSafely(const QString& path, std::span<const QByteArrayView> data, bool privateFile);
+
+}  // namespace
+
 bool writeFileSafely(const QString& path, const QByteArray& data, bool privateFile)
+{
+    const QByteArrayView piece(data);
+    return writeSafely(path, {&piece, 1}, privateFile);
+}
+
+namespace {
+
+bool writeSafely(const QString& path, std::span<const QByteArrayView> data, bool privateFile)
 {
     if (path.isEmpty()) {
         fail(ENOENT);
@@ -322,7 +356,7 @@ bool writeFileSafely(const QString& path, const QByteArray& data, bool privateFi
     } else {
         mode = 0666 & ~processUmask();
     }
-    bool ok = writeAllToDescriptor(fd, data.constData(), data.size()) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+    bool ok = writePieces(fd, data, totalSize(data)) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
     int err = ok ? 0 : errno;
     if (::close(fd) != 0 && ok) {
         ok = false;
@@ -345,6 +379,8 @@ bool writeFileSafely(const QString& path, const QByteArray& data, bool privateFi
     }
     return true;
 }
+
+}  // namespace
 
 bool makeFolderChain(const QString& path)
 {
@@ -436,7 +472,7 @@ enum class Rewrite { Done, Untouched, Changed };
 
 // Rewrites a file from its start with data and cuts it to that length. Untouched: it could not be
 // opened for writing (a read-only mount), so its content is as it was.
-Rewrite rewriteInPlace(const QString& path, const QByteArray& data)
+Rewrite rewriteInPlace(const QString& path, std::span<const QByteArrayView> data)
 {
     if (failureInjected(FsOp::Write, path))
         return Rewrite::Untouched;
@@ -447,12 +483,12 @@ Rewrite rewriteInPlace(const QString& path, const QByteArray& data)
     }
     bool ok;
     if (failureInjected(FsOp::PartialWrite, path)) {
-        writeAllToDescriptor(fd, data.constData(), data.size() / 2);
+        writePieces(fd, data, totalSize(data) / 2);
         errno = ENOSPC;
         ok = false;
     } else {
-        ok = writeAllToDescriptor(fd, data.constData(), data.size()) && ::ftruncate(fd, off_t(data.size())) == 0 &&
-             ::fsync(fd) == 0;
+        const qsizetype size = totalSize(data);
+        ok = writePieces(fd, data, size) && ::ftruncate(fd, off_t(size)) == 0 && ::fsync(fd) == 0;
     }
     int err = errno;
     if (::close(fd) != 0 && ok) {
@@ -507,6 +543,12 @@ QStringList leftoverBackups(const QString& real, quint64 inode)
 
 bool writeDocument(const QString& path, const QByteArray& data)
 {
+    const QByteArrayView piece(data);
+    return writeDocument(path, std::span<const QByteArrayView>(&piece, 1));
+}
+
+bool writeDocument(const QString& path, std::span<const QByteArrayView> data)
+{
     if (path.isEmpty()) {
         fail(ENOENT);
         return false;
@@ -536,7 +578,7 @@ bool writeDocument(const QString& path, const QByteArray& data)
     const QByteArray folder = pathToBytes(parentOf(real));
     const bool inPlace = info.isFile() && (info.linkCount > 1 || ::access(folder.constData(), W_OK) != 0);
     if (!inPlace)
-        return writeFileSafely(real, data);
+        return writeSafely(real, data, false);
 
     // A new file beside it would break the other links or cannot be made: keep a copy of the old
     // content, then rewrite the file itself.
@@ -554,7 +596,8 @@ bool writeDocument(const QString& path, const QByteArray& data)
     }
     const int err = lastError();
     // A file that was not touched, or that holds its old content again, needs no copy.
-    if (written == Rewrite::Untouched || rewriteInPlace(real, old) == Rewrite::Done) {
+    const QByteArrayView oldPiece(old);
+    if (written == Rewrite::Untouched || rewriteInPlace(real, {&oldPiece, 1}) == Rewrite::Done) {
         removeFile(backup);
         fail(err);
         return false;

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <span>
 
 namespace plat {
 
@@ -61,6 +62,8 @@ bool writeFileSafely(const QString& path, const QByteArray& data, bool privateFi
 // kept. A failure leaves the old content and returns false. Only regular files are written; a link
 // that cannot be resolved is a failed save.
 bool writeDocument(const QString& path, const QByteArray& data);
+// The same with the content in pieces, written one after another (never joined in memory).
+bool writeDocument(const QString& path, std::span<const QByteArrayView> pieces);
 
 // Reads a regular file in chunks of at most chunkSize bytes, handing each to sink in order; sink
 // returns false to stop early (the result is then Ok). maxBytes < 0 means no limit; a larger file

@@ -79,6 +79,8 @@ private Q_SLOTS:
     void saveAsIntoATargetFolder();
     void largeTextLoadsWithoutWrap();
     void largeLegacyTextInPieces();
+    void largeTextsRoundTrip_data();
+    void largeTextsRoundTrip();
     void unreadableIsNotEmpty();
     void failedWriteKeepsTheDocument();
     void incompleteReadAsksBeforeSaving();
@@ -262,6 +264,72 @@ void tst_editor_io::largeLegacyTextInPieces()
     QCOMPARE(s.editor.rg_SaveDocument(doc, 0, 0, QString()), 2);
     QCOMPARE(boxes.asked().size(), 1);
     QCOMPARE(testsupport::readRaw(path), bytes + "x");
+}
+
+void tst_editor_io::largeTextsRoundTrip_data()
+{
+    // Each is large enough to be read in pieces.
+    const QByteArray lines = QStringLiteral("你好，世界 abc\n").toUtf8().repeated(5 * 1024 * 1024 / 20);
+    bool ok = false;
+    const QByteArray gbk = plat::encodeCharset(QString::fromUtf8(lines), "GBK", &ok);
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("encodingField");
+    QTest::addColumn<QString>("breakField");
+    QTest::addColumn<bool>("asks");
+    QTest::newRow("utf-8") << lines << QString::fromUtf8(lines) << QStringLiteral("UTF-8")
+                           << QStringLiteral("Unix(\\n)") << false;
+    QTest::newRow("utf-8 bom") << "\xEF\xBB\xBF" + lines << QString::fromUtf8(lines) << QStringLiteral("UTF-8 BOM")
+                               << QStringLiteral("Unix(\\n)") << false;
+    // Plain ASCII names the system code page.
+    const QByteArray ascii = QByteArray("abc 123\r\n").repeated(5 * 1024 * 1024 / 9);
+    QTest::newRow("ascii") << ascii << QString::fromLatin1(ascii) << QStringLiteral("GBK")
+                           << QStringLiteral("Win(\\r\\n)") << false;
+    // Clean UTF-8 up to a stray byte near the end: it goes in whole, and a save asks.
+    QTest::newRow("utf-8 broken at the end") << lines + "\xFF!" << QString::fromUtf8(lines) + QStringLiteral("\uFFFD!")
+                                             << QStringLiteral("UTF-8") << QStringLiteral("Unix(\\n)") << true;
+    QTest::newRow("gbk") << gbk << QString::fromUtf8(lines) << QStringLiteral("GBK") << QStringLiteral("Unix(\\n)")
+                         << false;
+    QTest::newRow("gbk undecodable") << gbk + "\x81 \r\n"
+                                     << QString::fromUtf8(lines) + QStringLiteral("\uFFFD \r\n")
+                                     << QStringLiteral("GBK") << QStringLiteral("Win(\\r\\n)") << true;
+}
+
+void tst_editor_io::largeTextsRoundTrip()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QFETCH(QString, encodingField);
+    QFETCH(QString, breakField);
+    QFETCH(bool, asks);
+    const QString path = m_home->file(QStringLiteral("large.txt"));
+    QVERIFY(testsupport::writeRaw(path, bytes));
+    Standalone s;
+    rg_JiShiBenWenDang* doc = s.open(path);
+    QCOMPARE(doc->rg_LoadState, 1);
+    QVERIFY(s.box()->text() == text);
+    QCOMPARE(s.field(5), encodingField);
+    QCOMPARE(s.field(2), breakField);
+    // Fewer than 10 485 760 units keep wrapping on, and the load is not an undoable edit.
+    QVERIFY(s.editor.rg_TabMenu.isItemChecked(20028));
+    QCOMPARE(s.box()->SendScintilla(Box::SCI_GETWRAPMODE), 2L);
+    QCOMPARE(s.box()->SendScintilla(Box::SCI_CANUNDO), 0L);
+    s.box()->SendScintilla(Box::SCI_DOCUMENTEND);
+    s.box()->rg_InsertText(QStringLiteral("x"));
+    QCOMPARE(doc->rg_LoadState, 2);
+    QCOMPARE(s.box()->SendScintilla(Box::SCI_CANUNDO), 1L);
+    testsupport::ScriptedMessageBoxes boxes({plat::IdNo});
+    if (asks) {
+        QCOMPARE(s.editor.rg_SaveDocument(doc, 0, 0, QString()), 2);
+        QCOMPARE(boxes.asked().size(), 1);
+        QVERIFY(boxes.asked()[0].text.contains(QStringLiteral("没有完整读入")));
+        QVERIFY(testsupport::readRaw(path) == bytes);
+        return;
+    }
+    QCOMPARE(s.editor.rg_SaveDocument(doc, 0, 0, QString()), 1);
+    QCOMPARE(boxes.asked().size(), 0);
+    QVERIFY(testsupport::readRaw(path) == bytes + "x");
+    QCOMPARE(doc->rg_LoadState, 1);
 }
 
 void tst_editor_io::unreadableIsNotEmpty()

@@ -154,6 +154,15 @@ private Q_SLOTS:
         qint32 mark = 0;
         QCOMPARE(rg_DetectEncoding(bytes, false, mark, defaultCharset), encoding);
         QCOMPARE(mark, markLength);
+        // The same over pieces, as a large file is read.
+        for (const qsizetype size : {1, 2, 5}) {
+            PiecewiseEncodingDetector detector;
+            for (qsizetype i = 0; i < bytes.size(); i += size)
+                detector.feed(QByteArrayView(bytes).sliced(i, std::min(size, bytes.size() - i)));
+            qint32 pieceMark = 0;
+            QCOMPARE(detector.detect(pieceMark, defaultCharset), encoding);
+            QCOMPARE(pieceMark, markLength);
+        }
     }
 
     void systemCharsetFollowsTheCodePage()

@@ -1,0 +1,138 @@
+// Large texts in pieces: whatever the cuts, the pieces give exactly what the whole would.
+#include "editor/text_pieces.h"
+#include "platform/codepage.h"
+
+#include <QtTest>
+
+using namespace rg_Quorin_app;
+
+namespace {
+
+QByteArray hex(const char* digits) { return QByteArray::fromHex(digits); }
+
+}  // namespace
+
+class tst_text_pieces : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { plat::setSystemCodePageForTesting(936); }
+    void cleanup() { plat::setSystemCodePageForTesting(0); }
+
+    // Every cut of the bytes into pieces of 1 to 5 bytes: the characters come out whole and in
+    // order, and the verdict and the length are those of the whole.
+    void cleanUtf8InPieces_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("clean");
+        QTest::addColumn<int>("units");
+        QTest::newRow("mixed") << hex("61C3A9E4BDA0F09F988062") << true << 6;
+        QTest::newRow("empty") << QByteArray() << true << 0;
+        QTest::newRow("long ascii") << QByteArray(40, 'a') << true << 40;
+        QTest::newRow("cut at the end") << hex("61E4BD") << false << 0;
+        QTest::newRow("broken continuation") << hex("E4BD41E4BDA0") << false << 0;
+        QTest::newRow("stray continuation") << hex("6180") << false << 0;
+        QTest::newRow("overlong") << hex("C080") << false << 0;
+        QTest::newRow("surrogate") << hex("EDA080") << false << 0;
+        QTest::newRow("beyond U+10FFFF") << hex("F4908080") << false << 0;
+        QTest::newRow("zero byte") << QByteArray("ab\0cd", 5) << false << 0;
+        QTest::newRow("lead then lead") << hex("E4E4BDA0") << false << 0;
+    }
+    void cleanUtf8InPieces()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, clean);
+        QFETCH(int, units);
+        for (qsizetype size = 1; size <= 5; ++size) {
+            CleanUtf8 check;
+            QByteArray out;
+            for (qsizetype i = 0; i < bytes.size(); i += size)
+                check.feed(QByteArrayView(bytes).sliced(i, std::min(size, bytes.size() - i)),
+                           [&](QByteArrayView piece) { out += piece; });
+            QCOMPARE(check.finish(), clean);
+            if (clean) {
+                QCOMPARE(out, bytes);
+                QCOMPARE(check.units(), qsizetype(units));
+                QCOMPARE(check.ascii(), !bytes.contains(char(0xE4)) && !bytes.contains(char(0xC3)));
+            } else {
+                QVERIFY(bytes.startsWith(out));
+            }
+        }
+    }
+
+    // GBK decoded a block at a time equals decoding it whole, wherever the blocks end: characters
+    // cut by a block's size, bytes that do not decode, a last character cut short, long lines.
+    void systemBytesInBlocks_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("lines") << hex("C4E3BAC30A610D0AC4E30AB0A1");
+        QTest::newRow("no line feed") << hex("C4E3BAC3C4E3BAC3C4E3BAC3");
+        QTest::newRow("undecodable") << hex("C4E3FF0AFF800A81");
+        QTest::newRow("cut last character") << hex("0A0A61C4");
+        QTest::newRow("euro and ascii") << hex("800A41424344450A");
+        QTest::newRow("line feeds only") << hex("0A0A0A");
+        QTest::newRow("empty") << QByteArray();
+    }
+    void systemBytesInBlocks()
+    {
+        QFETCH(QByteArray, bytes);
+        const QString whole = plat::fromSystemBytes(bytes);
+        for (const qsizetype block : {1, 2, 3, 5, 64}) {
+            const Utf8Piece piece = systemBytesToUtf8(bytes, block);
+            QCOMPARE(piece.bytes, whole.toUtf8());
+            QCOMPARE(piece.units, whole.size());
+            QCOMPARE(piece.replaced, whole.contains(QChar(QChar::ReplacementCharacter)));
+        }
+    }
+
+    void utf8ToSystemInBlocks_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("lines") << QStringLiteral("你好\n世界 abc €\r\nx");
+        QTest::newRow("lossy") << QStringLiteral("a😀\nb\n😀😀c\n");
+        QTest::newRow("one long line") << QStringLiteral("你好世界").repeated(5);
+        QTest::newRow("empty") << QString();
+    }
+    void utf8ToSystemInBlocks()
+    {
+        QFETCH(QString, text);
+        bool wholeLossy = false;
+        const QByteArray whole = plat::toSystemBytes(text, &wholeLossy);
+        const QByteArray utf8 = text.toUtf8();
+        for (const qsizetype block : {1, 2, 4, 64}) {
+            bool lossy = !wholeLossy;
+            QCOMPARE(utf8ToSystemBytes(utf8, lossy, block), whole);
+            QCOMPARE(lossy, wholeLossy);
+        }
+    }
+
+    // A CR at the end of one piece and an LF at the start of the next are one Windows break.
+    void lineBreaksAcrossPieces_data()
+    {
+        QTest::addColumn<QByteArrayList>("pieces");
+        QTest::addColumn<bool>("crlf");
+        QTest::addColumn<bool>("lf");
+        QTest::addColumn<bool>("cr");
+        QTest::newRow("split pair") << QByteArrayList{"a\r", "\nb"} << true << true << true;
+        QTest::newRow("pair inside") << QByteArrayList{"a\r\nb", "c"} << true << true << true;
+        QTest::newRow("cr then text") << QByteArrayList{"a\r", "b\n"} << false << true << true;
+        QTest::newRow("lf only") << QByteArrayList{"a\n", "", "\n"} << false << true << false;
+        QTest::newRow("none") << QByteArrayList{"ab", "c"} << false << false << false;
+    }
+    void lineBreaksAcrossPieces()
+    {
+        QFETCH(QByteArrayList, pieces);
+        QFETCH(bool, crlf);
+        QFETCH(bool, lf);
+        QFETCH(bool, cr);
+        LineBreaksSeen seen;
+        for (const QByteArray& piece : pieces)
+            seen.feed(piece);
+        QCOMPARE(seen.crlf, crlf);
+        QCOMPARE(seen.lf, lf);
+        QCOMPARE(seen.cr, cr);
+    }
+};
+
+QTEST_MAIN(tst_text_pieces)
+#include "tst_text_pieces.moc"
