@@ -69,12 +69,6 @@ qsizetype utf8Bytes(QStringView text)
     return bytes;
 }
 
-QString documentText(const Box* box)
-{
-    const QByteArrayView bytes = documentBytes(box);
-    return QString::fromUtf8(bytes.data(), bytes.size());
-}
-
 // "\w" inside a bracket expression becomes the range list, every other "\w" the bracket
 // expression of those ranges.
 QString rewriteWordClass(const QString& pattern)
@@ -150,7 +144,7 @@ bool rg_ChaZhaoTiHuanMianBanLei::regexFind(Box* box, const QString& pattern, lon
 {
     const QByteArrayView bytes = documentBytes(box);
     from = std::clamp<long>(from, 0, long(bytes.size()));
-    const QString subject = QString::fromUtf8(bytes.data(), bytes.size());
+    const QString subject = QString::fromUtf8(bytes);
     const qsizetype fromUnits = utf16Units(bytes.first(from));
     const int flags = DeelxFlagMultiLine | (rg_MatchCaseCheck.rg_Checked ? 0 : DeelxFlagIgnoreCase);
     qsizetype b = 0, e = 0;
@@ -275,19 +269,20 @@ void rg_ChaZhaoTiHuanMianBanLei::replaceAllPlain()
     // An empty find text replaces nothing.
     if (!box || find.isEmpty())
         return;
-    const QString replacement = rg_GetAdaptedText(boxText(rg_ReplaceBox));
-    const QString original = documentText(box);
-    QString text = original;
-    const qint32 caret = qint32(box->SendScintilla(Box::SCI_GETCURRENTPOS));
-    const qint32 kept =
-        rg_Velmora_MingLingJi::rg_ReplaceAllKeepCaret(text, find, replacement, !rg_MatchCaseCheck.rg_Checked, caret);
-    // Nothing replaced: the document stays as it is, unmodified, with its undo history and caret.
-    if (text == original)
+    const QByteArray replacement = rg_GetAdaptedText(boxText(rg_ReplaceBox)).toUtf8();
+    const QByteArray findBytes = find.toUtf8();
+    const qint64 caret = box->SendScintilla(Box::SCI_GETCURRENTPOS);
+    // The box's own UTF-8 text is searched in place: no conversion of a large document.
+    rg_Velmora_MingLingJi::Utf8Replacement replaced = rg_Velmora_MingLingJi::replaceAllUtf8KeepCaret(
+        documentBytes(box), findBytes, replacement, !rg_MatchCaseCheck.rg_Checked, caret);
+    // Nothing replaced (or the same text again): the document stays as it is, unmodified, with its
+    // undo history and caret.
+    if (replaced.count == 0 || replaced.text == documentBytes(box))
         return;
-    const QByteArray bytes = text.toUtf8();
-    text = QString();
-    box->SendScintilla(Box::SCI_SETTEXT, 0UL, bytes.constData());
-    box->rg_SetSelection(kept, kept);
+    const long kept = long(replaced.caret);
+    box->SendScintilla(Box::SCI_SETTEXT, 0UL, replaced.text.constData());
+    replaced.text = QByteArray();
+    box->rg_SetSelection(int(kept), int(kept));
     box->SendScintilla(Box::SCI_GOTOPOS, static_cast<unsigned long>(kept));
 }
 
@@ -299,7 +294,7 @@ void rg_ChaZhaoTiHuanMianBanLei::replaceAllRegex()
     if (!box || pattern.isEmpty())
         return;
     const QString replacement = rg_GetAdaptedText(boxText(rg_ReplaceBox));
-    const QString subject = documentText(box);
+    const QString subject = QString::fromUtf8(documentBytes(box));
     const int flags = DeelxFlagMultiLine | (rg_MatchCaseCheck.rg_Checked ? 0 : DeelxFlagIgnoreCase);
     QString result;
     if (!deelxReplaceAll(subject, pattern, replacement, flags, result)) {
