@@ -16,6 +16,8 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <sys/resource.h>
+#include <time.h>
 
 using namespace rg_Quorin_app;
 using Box = rg_DuoBiaoQianJiShiBenZhuChuangKouLei::Box;
@@ -83,6 +85,23 @@ QByteArrayView documentBytes(const Box* box)
     return QByteArrayView(reinterpret_cast<const char*>(box->SendScintilla(Box::SCI_GETCHARACTERPOINTER)), length);
 }
 
+// CPU time of this thread, and of the finished child processes, in ms: on a busy machine these
+// compare the work done better than wall time, which includes waiting for a core.
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
+}
+
+double childrenCpuMs()
+{
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    const auto ms = [](const timeval& v) { return double(v.tv_sec) * 1000.0 + double(v.tv_usec) / 1000.0; };
+    return ms(u.ru_utime) + ms(u.ru_stime);
+}
+
 void click(QWidget* button)
 {
     const QPointF at(5, 5);
@@ -138,6 +157,26 @@ int main(int argc, char** argv)
     panel.rg_MatchCaseCheck.rg_Checked = 1;
     Box* box = editor.rg_GetCurrentEditBox();
 
+    {
+        // The edit component's own part of every figure: its whole-text replacement, once into an
+        // empty box without undo (as a file is loaded) and once over the text with undo (as a
+        // replace-all does).
+        std::vector<double> load, replace;
+        for (int run = 0; run < 3; ++run) {
+            box->SendScintilla(Box::SCI_SETUNDOCOLLECTION, 0UL);
+            box->SendScintilla(Box::SCI_CLEARALL);
+            auto start = Clock::now();
+            box->SendScintilla(Box::SCI_SETTEXT, 0UL, original.constData());
+            load.push_back(msSince(start));
+            box->SendScintilla(Box::SCI_SETUNDOCOLLECTION, 1UL);
+            start = Clock::now();
+            box->SendScintilla(Box::SCI_SETTEXT, 0UL, original.constData());
+            replace.push_back(msSince(start));
+            box->SendScintilla(Box::SCI_EMPTYUNDOBUFFER);
+        }
+        std::printf("SCI_SETTEXT alone: into an empty box without undo %.0f ms, over the text with undo %.0f ms\n",
+                    median(load), median(replace));
+    }
     const Kind kinds[] = {
         {"全部替换", false, QString::fromLatin1(Word), QString::fromLatin1(Other),
          std::string("sed 's/") + Word + "/" + Other + "/g' \"$1/in.txt\" > \"$1/out.txt\"; echo 0"},
@@ -148,7 +187,7 @@ int main(int argc, char** argv)
     for (const Kind& kind : kinds) {
         rg_ChaZhaoTiHuanMianBanLei::setBoxText(panel.rg_FindBox, kind.find);
         rg_ChaZhaoTiHuanMianBanLei::setBoxText(panel.rg_ReplaceBox, kind.replacement);
-        std::vector<double> ours, peaks, tools;
+        std::vector<double> ours, peaks, tools, oursCpu, toolsCpu;
         long ignored = 0;
         timeCountingCommand(kind.sed.c_str(), folder.toStdString(), ignored);  // warm
         for (int run = 0; run < 3; ++run) {
@@ -161,10 +200,14 @@ int main(int argc, char** argv)
             const long before = statusKiB("VmRSS:");
             resetPeak();
             const auto start = Clock::now();
+            const double cpu = threadCpuMs();
             click(kind.regex ? &panel.rg_RegexReplaceAllButton : &panel.rg_ReplaceAllButton);
             ours.push_back(msSince(start));
+            oursCpu.push_back(threadCpuMs() - cpu);
             peaks.push_back(double(statusKiB("VmHWM:") - before) / 1024.0);
+            const double childCpu = childrenCpuMs();
             tools.push_back(timeCountingCommand(kind.sed.c_str(), folder.toStdString(), ignored));
+            toolsCpu.push_back(childrenCpuMs() - childCpu);
         }
         QByteArray expected;
         plat::readWholeFile(out, expected);
@@ -175,6 +218,8 @@ int main(int argc, char** argv)
         std::printf("%s: %.0f ms, memory added %.0f MiB; sed%s %.0f ms; ratio %.2f (goal 6); %s\n", kind.name, mine,
                     median(peaks), kind.regex ? " -E" : "", sed, mine / sed,
                     equal ? "equal to sed's output" : "DIFFERS from sed's output");
+        std::printf("    CPU time: %.0f ms against %.0f ms, ratio %.2f\n", median(oursCpu), median(toolsCpu),
+                    median(oursCpu) / median(toolsCpu));
     }
     return allEqual ? 0 : 1;
 }
