@@ -1,6 +1,7 @@
 // The editor's find and replace panel, driven through the real editor window: its layout, options,
 // settings and keys, finding (plain, whole word, regular expression, with wrap-around) and
 // replacing (once, upward, all as plain text and by regular expression).
+#include "app/startup.h"
 #include "config/control_state_store.h"
 #include "editor/editor_window.h"
 #include "platform/codepage.h"
@@ -90,6 +91,7 @@ private Q_SLOTS:
     void openingPlacesThePanel();
     void optionRules();
     void settingsAreSavedAndLoaded();
+    void mainWindowClosingSavesThePanel();
     void find_data();
     void find();
     void findTextWithLineBreak_data();
@@ -228,6 +230,26 @@ void tst_find_panel::settingsAreSavedAndLoaded()
     QCOMPARE(e.panel.rg_WordClassCheck.rg_VisualState, qint32(Panel::Button::Normal));
     QCOMPARE(Panel::boxText(e.panel.rg_FindBox), QStringLiteral("a\r\nb\r\nc"));
     QCOMPARE(Panel::boxText(e.panel.rg_ReplaceBox), QStringLiteral("r2"));
+}
+
+void tst_find_panel::mainWindowClosingSavesThePanel()
+{
+    const QString ini = m_home->programFolder() + QStringLiteral("/软件配置.ini");
+    {
+        rg_startup_class program;
+        QCOMPARE(program.rg_RunStart(), 1);
+        rg_ZhuChuangKouLei& w = program.rg_MainWindow;
+        rg_DuoBiaoQianJiShiBenZhuChuangKouLei* editor = w.rg_GetTextEditorWindow();
+        QVERIFY(editor);
+        editor->rg_ExecuteMenuCommand(editor, 0, 20072);
+        Panel::setBoxText(editor->rg_FindPanel.rg_FindBox, QStringLiteral("kept at closing"));
+        QVERIFY(w.close());
+    }
+    // Saved into the store without a write of its own; the main window's write took it along.
+    rg_SharedControlStateStore.rg_Clear();
+    rg_SharedControlStateStore.rg_LoadFromFile(ini, 1);
+    QCOMPARE(rg_SharedControlStateStore.rg_GetRawText(PanelSection, QStringLiteral("编辑框查找内容"), QString()),
+             QStringLiteral("kept at closing"));
 }
 
 void tst_find_panel::find_data()
