@@ -682,6 +682,7 @@ bool rg_ZhuChuangKouLei::rg_OnClosing()
     }
     ActiveRuns::setAllEndedCallback({});
     if (rg_EditorWindow && rg_EditorWindow->hasWindow()) {
+        rg_EditorWindow->rg_FindPanel.rg_LoadOrSaveSettings(1, true);
         rg_EditorWindow->rg_LoadOrSaveSettings(1);
         // Cancel at a save prompt keeps the program running; nothing else of the close happens.
         const QPointer<rg_DuoBiaoQianJiShiBenZhuChuangKouLei> editor(rg_EditorWindow);

@@ -15,9 +15,11 @@
 #include "util/date_time.h"
 #include "util/path_commands.h"
 #include "util/shell_commands.h"
+#include "util/ui/dpi_commands.h"
 #include "util/ui/save_file_dialog.h"
 
 #include <QFileDialog>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -144,11 +146,44 @@ QString rg_DuoBiaoQianJiShiBenZhuChuangKouLei::freeTargetPath(const QString& fol
 
 void rg_DuoBiaoQianJiShiBenZhuChuangKouLei::runFindCommand(qint32 id)
 {
-    // The find and replace panel is not part of the editor yet.
-    Q_UNUSED(id)
+    rg_ChaZhaoTiHuanMianBanLei& panel = rg_FindPanel;
+    const bool created = !panel.hasWindow();
+    if (created)
+        panel.createPanelWindow(this, 0, height(), width(), rg_ScaleByDpi(rg_ChaZhaoTiHuanMianBanLei::DesignHeight));
+    switch (id) {
+    case 20072:
+        panel.setShown(created || panel.isHidden());
+        rg_ArrangeLayout();
+        break;
+    case 20036:
+    case 20071: {
+        const Box* box = rg_GetCurrentEditBox();
+        const QString selected = box ? box->rg_GetSelectedText() : QString();
+        if (!selected.isEmpty())
+            rg_ChaZhaoTiHuanMianBanLei::setBoxText(panel.rg_FindBox, selected);
+        QPlainTextEdit* focused = id == 20036 ? panel.rg_FindBox : panel.rg_ReplaceBox;
+        panel.setShown(true);
+        focused->setFocus(Qt::ShortcutFocusReason);
+        focused->selectAll();
+        focused->ensureCursorVisible();
+        rg_ArrangeLayout();
+        break;
+    }
+    case 20037:
+        panel.rg_HandleButtonClick(&panel.rg_FindNextButton, 0);
+        break;
+    case 20038:
+        panel.rg_HandleButtonClick(&panel.rg_FindPreviousButton, 0);
+        break;
+    default:
+        break;
+    }
 }
 
-bool rg_DuoBiaoQianJiShiBenZhuChuangKouLei::findPanelVisible() const { return false; }
+bool rg_DuoBiaoQianJiShiBenZhuChuangKouLei::findPanelVisible() const
+{
+    return rg_FindPanel.hasWindow() && !rg_FindPanel.isHidden();
+}
 
 qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_ExecuteMenuCommand(QObject* source, qint32 unused, qint32 id)
 {

@@ -35,11 +35,20 @@ template <size_t N> qint32 idOf(const Shortcut (&table)[N], qint32 key)
 
 }  // namespace
 
+qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::hotkeyCommandOf(qint32 key, qint32 modifiers)
+{
+    if (modifiers == Ctrl)
+        return idOf(WithCtrl, key);
+    if (modifiers == (Ctrl | Shift))
+        return idOf(WithCtrlShift, key);
+    return idOf(Plain, key);
+}
+
 qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_HandleHotkey(qint32 key, qint32 modifiers)
 {
     // Exactly Ctrl, or exactly Ctrl and Shift, claim every key, listed or not.
     if (modifiers == Ctrl || modifiers == (Ctrl | Shift)) {
-        const qint32 id = modifiers == Ctrl ? idOf(WithCtrl, key) : idOf(WithCtrlShift, key);
+        const qint32 id = hotkeyCommandOf(key, modifiers);
         if (id != 0)
             rg_ExecuteMenuCommand(nullptr, 0, id);
         return 1;
@@ -52,7 +61,7 @@ qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_HandleHotkey(qint32 key, qint32
         }
         return 1;
     }
-    const qint32 id = idOf(Plain, key);
+    const qint32 id = hotkeyCommandOf(key, modifiers);
     if (id == 0)
         return 0;
     rg_ExecuteMenuCommand(nullptr, 0, id);

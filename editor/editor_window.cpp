@@ -199,7 +199,10 @@ qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_ArrangeLayout()
     rg_TabStrip.setRect(0, 0, w, plat::ui::Control::KeepSize);
     if (Box* box = rg_GetCurrentEditBox())
         rg_FitEditBox(box);
-    // The find panel is placed here once it exists; until then it counts as hidden.
+    if (findPanelVisible()) {
+        const int status = rg_StatusBar ? rg_StatusBar->height() : 0;
+        rg_FindPanel.setGeometry(0, h - status - rg_FindPanel.height(), w, rg_FindPanel.height());
+    }
     if (rg_StatusBar)
         rg_StatusBar->setGeometry(0, h - rg_StatusBar->height(), w, rg_StatusBar->height());
     return 0;
@@ -209,15 +212,18 @@ void rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_FitEditBox(Box* box)
 {
     if (!box)
         return;
-    const int panel = 0;
+    const int panel = findPanelVisible() ? rg_FindPanel.height() : 0;
     const int top = rg_TabStrip.tabAreaBottom();
     const int status = rg_StatusBar ? rg_StatusBar->height() : 0;
     box->setGeometry(0, top, width(), std::max(0, height() - status - top - panel));
     box->show();
+    // Find and replace work on the box shown last.
+    rg_FindPanel.rg_Target.rg_Box = box;
 }
 
 qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_OnCloseQuery()
 {
+    rg_FindPanel.rg_LoadOrSaveSettings(1, true);
     rg_LoadOrSaveSettings(1);
     if (!rg_Embedded)
         return rg_CloseAllDocuments(1);

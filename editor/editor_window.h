@@ -8,6 +8,7 @@
 #include "editor/document.h"
 #include "editor/editor_menu.h"
 #include "editor/expression_evaluator.h"
+#include "editor/find_panel.h"
 #include "editor/hotkey.h"
 #include "platform/event.h"
 
@@ -45,6 +46,8 @@ public:
     rg_DuoBiaoQianJiShiBenZhuChuangKouLei& operator=(const rg_DuoBiaoQianJiShiBenZhuChuangKouLei&) = delete;
 
     // --- members ------------------------------------------------------------------------------
+    // Its window is made by the find commands when first needed.
+    rg_ChaZhaoTiHuanMianBanLei rg_FindPanel{this};
     TabStrip rg_TabStrip;
     QStatusBar* rg_StatusBar = nullptr;  // child of the window, made with the children
     qint32 rg_CurrentIndex = -1;
@@ -117,6 +120,8 @@ public:
     void rg_UpdateMenuCaptions();
     // A key that went up in an edit box (code, modifier word); non-zero = handled.
     qint32 rg_HandleHotkey(qint32 key, qint32 modifiers);
+    // The command id a shortcut runs; 0 for none (Esc included).
+    static qint32 hotkeyCommandOf(qint32 key, qint32 modifiers);
     // 0 loads, 1 saves.
     void rg_LoadOrSaveSettings(qint32 mode);
     // Right click on a tab (index) or the empty strip (-1).
@@ -128,6 +133,7 @@ public:
     QString freeTargetPath(const QString& folder, const QString& name) const;
     // The find and replace panel's commands (find, replace, panel, next, previous).
     void runFindCommand(qint32 id);
+    // The panel's window exists and is not hidden.
     bool findPanelVisible() const;
     // The editor's home page ("记事本主页地址" of the banner's settings); empty when none is set.
     static QString homePageAddress();

@@ -676,6 +676,53 @@ bool deelxReplaceAll(const QString& subject, const QString& pattern, const QStri
     return true;
 }
 
+bool deelxFind(const QString& subject, const QString& pattern, int flags, qsizetype from, bool backward,
+               qsizetype* start, qsizetype* end)
+{
+    setLastError(QString());
+    const PatternPtr p = lookupPattern(pattern, flags);
+    if (!p->code) {
+        setLastError(p->error);
+        return false;
+    }
+    const qsizetype length = subject.size();
+    from = std::clamp<qsizetype>(from, 0, length);
+    const Budget budget = startBudget(subject);
+    std::vector<qsizetype> ov;
+    const auto failed = [](int rc) {
+        if (rc != PCRE2_ERROR_NOMATCH)
+            setLastError(searchErrorText(rc));
+        return false;
+    };
+    if (!backward) {
+        const int rc = findFrom(*p, subject, size_t(from), false, ov, budget);
+        if (rc < 0)
+            return failed(rc);
+        *start = ov[0];
+        *end = std::max(ov[1], ov[0]);
+        return true;
+    }
+    bool found = false;
+    qsizetype at = 0;
+    bool afterEmpty = false;
+    for (;;) {
+        const int rc = findFrom(*p, subject, size_t(at), afterEmpty, ov, budget);
+        if (rc == PCRE2_ERROR_NOMATCH)
+            break;
+        if (rc < 0)
+            return failed(rc);
+        const qsizetype b = ov[0], e = std::max(ov[1], ov[0]);
+        if (e > from)
+            break;
+        *start = b;
+        *end = e;
+        found = true;
+        at = e;
+        afterEmpty = b == e;
+    }
+    return found;
+}
+
 namespace plat {
 
 DeelxLimits deelxLimits()

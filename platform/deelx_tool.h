@@ -74,6 +74,13 @@ QString DeelxTool_GetLastError();
 bool deelxReplaceAll(const QString& subject, const QString& pattern, const QString& replacement, int flags,
                      QString& result);
 
+// One match searched from position from (UTF-16 units): forward, the first match that begins at
+// or after it; backward, the last match of the left-to-right walk that ends at or before it. True
+// with its start and end; false when there is none, or, with the last error set, when the pattern
+// does not compile or a limit stopped the search.
+bool deelxFind(const QString& subject, const QString& pattern, int flags, qsizetype from, bool backward,
+               qsizetype* start, qsizetype* end);
+
 namespace plat {
 // Limits of one search; tests lower them. A zero field restores that limit's default.
 struct DeelxLimits {

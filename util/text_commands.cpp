@@ -9,6 +9,7 @@
 #include "util/text_helpers.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace rg_Velmora_MingLingJi {
@@ -72,6 +73,53 @@ qint32 rg_ReplaceAllKeepCaret(QString& text, const QString& find, const QString&
     out.append(QStringView(text).mid(copied));
     text = std::move(out);
     return qint32(std::clamp<qint64>(result, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()));
+}
+
+Utf8Replacement replaceAllUtf8KeepCaret(QByteArrayView text, QByteArrayView find, QByteArrayView replacement,
+                                        bool ignoreCase, qint64 caret)
+{
+    Utf8Replacement result;
+    result.caret = caret == -1 ? 0 : caret;
+    if (find.isEmpty() || text.isEmpty())
+        return result;
+    const auto fold = [](QByteArrayView bytes) {
+        QByteArray folded(bytes.size(), Qt::Uninitialized);
+        char* out = folded.data();
+        for (qsizetype i = 0; i < bytes.size(); ++i) {
+            const char c = bytes[i];
+            out[i] = c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
+        }
+        return folded;
+    };
+    // The search runs over the folded copy when case does not count; the pieces come from text.
+    const QByteArray foldedText = ignoreCase ? fold(text) : QByteArray();
+    const QByteArray foldedFind = ignoreCase ? fold(find) : QByteArray();
+    const QByteArrayView haystack = ignoreCase ? QByteArrayView(foldedText) : text;
+    const QByteArrayView needle = ignoreCase ? QByteArrayView(foldedFind) : find;
+    const qint64 delta = qint64(replacement.size()) - qint64(find.size());
+    qsizetype copied = 0;
+    qsizetype before = 0;
+    for (qsizetype at = 0;;) {
+        const void* hit =
+            memmem(haystack.data() + at, size_t(haystack.size() - at), needle.data(), size_t(needle.size()));
+        if (!hit)
+            break;
+        const qsizetype found = static_cast<const char*>(hit) - haystack.data();
+        if (result.count == 0)
+            result.text.reserve(text.size() + (delta > 0 ? text.size() / 8 : 0));
+        ++result.count;
+        if (caret != -1 && found < caret)
+            ++before;
+        result.text.append(text.sliced(copied, found - copied));
+        result.text.append(replacement);
+        copied = found + find.size();
+        at = copied;
+    }
+    if (result.count == 0)
+        return result;
+    result.text.append(text.sliced(copied));
+    result.caret += delta * before;
+    return result;
 }
 
 QString rg_NumberToPlainText(double number)

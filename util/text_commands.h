@@ -2,6 +2,8 @@
 // Text commands the windows share: replace-all that keeps the editor's caret in place, numbers
 // without trailing zeros, collecting the texts between markers, first-character codes, cutting a
 // two-character prefix, the first line with content, and reading a number out of a text.
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -13,6 +15,17 @@ namespace rg_Velmora_MingLingJi {
 // began before it. caret is a UTF-8 byte offset into the text; -1 means none and gives 0.
 qint32 rg_ReplaceAllKeepCaret(QString& text, const QString& find, const QString& replacement, bool ignoreCase,
                               qint32 caret);
+// The same replacement on a UTF-8 text, without its conversion to UTF-16 and back: for
+// well-formed UTF-8 it finds the same occurrences (A-Z folding only touches ASCII bytes, which
+// never occur inside a multi-byte character) and moves the caret (a byte offset; -1 gives 0)
+// the same way. count 0: nothing was found and text is empty.
+struct Utf8Replacement {
+    QByteArray text;
+    qint64 caret = 0;
+    qsizetype count = 0;
+};
+Utf8Replacement replaceAllUtf8KeepCaret(QByteArrayView text, QByteArrayView find, QByteArrayView replacement,
+                                        bool ignoreCase, qint64 caret);
 // Fixed notation with 15 decimals, trailing zeros and a trailing point removed: 0.1 -> "0.1".
 QString rg_NumberToPlainText(double number);
 // Every non-empty text between the left and the right marker, from the position (0 when none is

@@ -289,6 +289,50 @@ private Q_SLOTS:
         QCOMPARE(*r, QStringLiteral("aaa"));
     }
 
+    void findFromAPosition_data()
+    {
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<bool>("backward");
+        QTest::addColumn<int>("start");  // -1: none
+        QTest::addColumn<int>("end");
+        QTest::newRow("forward at the position") << "ab ab"
+                                                 << "ab" << 3 << false << 3 << 5;
+        QTest::newRow("forward sees behind the position") << "xb yb"
+                                                          << "(?<=y)b" << 4 << false << 4 << 5;
+        QTest::newRow("forward none after") << "ab ab"
+                                            << "ab" << 4 << false << -1 << -1;
+        QTest::newRow("backward ends at the position") << "ab ab ab"
+                                                       << "ab" << 5 << true << 3 << 5;
+        QTest::newRow("backward skips a match across it") << "ab ab"
+                                                          << "ab" << 4 << true << 0 << 2;
+        QTest::newRow("backward none before") << "ab"
+                                              << "ab" << 1 << true << -1 << -1;
+        QTest::newRow("backward empty matches") << "ab"
+                                                << "x*" << 2 << true << 2 << 2;
+        QTest::newRow("position beyond the end") << "ab"
+                                                 << "b" << 99 << true << 1 << 2;
+    }
+
+    void findFromAPosition()
+    {
+        QFETCH(QString, subject);
+        QFETCH(QString, pattern);
+        QFETCH(int, from);
+        QFETCH(bool, backward);
+        QFETCH(int, start);
+        QFETCH(int, end);
+        qsizetype s = -1, e = -1;
+        QCOMPARE(deelxFind(subject, pattern, 0, from, backward, &s, &e), start >= 0);
+        QVERIFY(DeelxTool_GetLastError().isEmpty());
+        if (start >= 0)
+            QCOMPARE(qMakePair(s, e), qMakePair(qsizetype(start), qsizetype(end)));
+        // A pattern that does not compile finds nothing and says why.
+        QVERIFY(!deelxFind(subject, QStringLiteral("("), 0, from, backward, &s, &e));
+        QVERIFY(!DeelxTool_GetLastError().isEmpty());
+    }
+
     void catastrophicPatternStops()
     {
         const QString subject = QString(40, u'a') + u'b';

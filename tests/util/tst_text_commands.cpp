@@ -65,8 +65,16 @@ private Q_SLOTS:
         QFETCH(int, caret);
         QFETCH(QString, expected);
         QFETCH(int, expectedCaret);
+        const QByteArray utf8 = text.toUtf8();
         QCOMPARE(rg_ReplaceAllKeepCaret(text, find, replacement, ignoreCase, caret), expectedCaret);
         QCOMPARE(text, expected);
+        // The UTF-8 form gives the same text and caret; nothing found leaves no text.
+        const Utf8Replacement bytes =
+            replaceAllUtf8KeepCaret(utf8, find.toUtf8(), replacement.toUtf8(), ignoreCase, caret);
+        QCOMPARE(bytes.caret, qint64(expectedCaret));
+        QCOMPARE(bytes.count == 0 ? utf8 : bytes.text, expected.toUtf8());
+        if (bytes.count == 0)
+            QVERIFY(bytes.text.isEmpty());
     }
 
     void numberToPlainText_data()
