@@ -274,6 +274,12 @@ qint32 rg_CopyOrMovePath(const QString& source, const QString& target, bool move
 {
     if (source.isEmpty() || target.isEmpty())
         return 0;
+    // Within one file system a move to a free name is one rename that never replaces: the kernel
+    // refuses an existing target (the entry itself or a hard link of it included) and a folder
+    // moved into itself. Any failure (a clash, another file system, a missing folder) is decided
+    // by the checked path below.
+    if (move && !replaceExisting && plat::renameNoReplace(source, target))
+        return 1;
     for (int attempt = 0; attempt < 3; ++attempt) {
         const plat::FileInfo src = plat::statPath(source, false);
         if (!src.exists())

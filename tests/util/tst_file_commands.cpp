@@ -140,8 +140,10 @@ private Q_SLOTS:
         const QString softLink = home.file("f/soft.txt");
         QCOMPARE(::symlink("a.txt", plat::pathToBytes(softLink).constData()), 0);
         for (const QString& target : {file, home.file("f/./a.txt"), hardLink, softLink}) {
-            QCOMPARE(rg_CopyOrMovePath(file, target, move, true), 0);
-            QCOMPARE(readRaw(file), QByteArray("keep"));
+            for (bool replace : {false, true}) {
+                QCOMPARE(rg_CopyOrMovePath(file, target, move, replace), 0);
+                QCOMPARE(readRaw(file), QByteArray("keep"));
+            }
         }
         QCOMPARE(rg_CopyOrMovePath(softLink, file, move, true), 0);
         QCOMPARE(readRaw(file), QByteArray("keep"));
