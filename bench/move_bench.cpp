@@ -6,7 +6,7 @@
 // in the temporary folder. Each case: warm, median of the runs; into a folder of the same file
 // system and into one of another (--other DIR, default /dev/shm; skipped when it is the same).
 //
-//   move_bench [--runs K] [--other DIR] [--small-only | --big-only]
+//   move_bench [--runs K] [--other DIR] [--small-only | --big-only] [--move-only] [--same-only]
 #include "app/main_window.h"
 #include "bench_support.h"
 #include "platform/files.h"
@@ -124,7 +124,7 @@ int main(int argc, char** argv)
 {
     int runs = 3;
     QString other = QStringLiteral("/dev/shm");
-    bool small = true, big = true;
+    bool small = true, big = true, copies = true, otherCases = true;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--runs" && i + 1 < argc)
@@ -135,6 +135,10 @@ int main(int argc, char** argv)
             big = false;
         else if (a == "--big-only")
             small = false;
+        else if (a == "--move-only")
+            copies = false;
+        else if (a == "--same-only")
+            otherCases = false;
     }
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     const QString base = QDir::tempPath() + QStringLiteral("/pellidor_move_bench");
@@ -183,7 +187,7 @@ int main(int argc, char** argv)
             continue;
         for (const bool move : {false, true})
             for (const bool far : {false, true})
-                if (!far || otherFs)
+                if ((!far || (otherFs && otherCases)) && (move || copies))
                     cases.push_back({move ? "move" : "copy", set, move, far});
     }
     const QString work = base + QStringLiteral("/work");
