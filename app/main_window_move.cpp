@@ -22,6 +22,11 @@ namespace rg_Quorin_app {
 
 namespace {
 
+// A batch of moves to another file system is synced and its sources deleted once it holds this
+// many files or bytes: few syncs, and not much left to do twice should the program end meanwhile.
+constexpr qsizetype kBatchFiles = 1000;
+constexpr qint64 kBatchBytes = qint64(256) << 20;
+
 // Something is at the path, a dangling link included; what cannot be examined counts too.
 bool occupied(const QString& path) { return plat::statPath(path, false).exists(); }
 
@@ -112,7 +117,8 @@ void rg_ZhuChuangKouLei::rg_RunMoveOrCopy(bool move)
     const quint32 startTick = plat::tickCount();
     qint64 successes = 0;
     const qint32 folderColumn = rg_FolderColumn();
-    // Rows of moved files change at the pump points, drawn once per batch.
+    // Rows of moved files change at the pump points, drawn once per batch, and only when one of
+    // them is on the list's page: drawing the page costs more than moving a file.
     struct MovedRow {
         const SelectedRow* row;
         QString newName;  // empty: the name stays
@@ -122,15 +128,38 @@ void rg_ZhuChuangKouLei::rg_RunMoveOrCopy(bool move)
         if (moved.empty())
             return;
         const qint32 autoRedraw = rg_ResultList.rg_AutoRedraw.exchange(0);
+        const qint32 top = rg_ResultList.rg_TopRow;
+        const qint32 bottom = top + rg_ResultList.rg_RowsPerPage;
+        bool onPage = false;
         for (const MovedRow& m : moved) {
             rg_ResultList.setCellTextOfKey(m.row->key, folderColumn, folder, m.row->row);
             if (!m.newName.isEmpty())
                 rg_ResultList.setCellTextOfKey(m.row->key, 0, m.newName, m.row->row);
+            if (!onPage) {
+                const qint32 at = rg_ResultList.rowOfKey(m.row->key, m.row->row);
+                onPage = at >= top && at < bottom;
+            }
         }
         moved.clear();
         rg_ResultList.rg_AutoRedraw = autoRedraw;
-        if (autoRedraw)
+        if (autoRedraw && onPage)
             rg_ResultList.rg_DrawRows(-1, -1, 0, 0, 0, 0);
+    };
+    // Moves to another file system wait for one sync of the target per batch; their rows count and
+    // change only once their sources are deleted.
+    rg_Velmora_MingLingJi::MoveBatch batch;
+    std::vector<MovedRow> waiting;
+    auto finishBatch = [&] {
+        if (waiting.empty())
+            return;
+        const std::vector<bool> finished = batch.finish();
+        for (size_t i = 0; i < waiting.size() && i < finished.size(); ++i) {
+            if (finished[i]) {
+                ++successes;
+                moved.push_back(waiting[i]);
+            }
+        }
+        waiting.clear();
     };
     PumpPoints pump;
     qint32 percent = -1;
@@ -160,6 +189,9 @@ void rg_ZhuChuangKouLei::rg_RunMoveOrCopy(bool move)
             clash = occupied(direct);
         }
         if (clash) {
+            // What waits is finished first: the question may wait long, and the answer may touch a
+            // name a waiting copy holds.
+            finishBatch();
             if (rg_ClashDontAsk == 0 || rg_ClashAnswer == -1) {
                 promptNameClash(row.path, direct, name);
                 if (rg_ClashAbort)
@@ -182,19 +214,29 @@ void rg_ZhuChuangKouLei::rg_RunMoveOrCopy(bool move)
                 }
             }
         }
+        // The row names the file it moved, under its new name after an automatic rename.
+        const MovedRow movedRow{&row, target != direct ? rg_Velmora_MingLingJi::rg_GetFileName(target) : QString()};
         // Without the answer to replace, a target that appeared meanwhile makes the transfer fail.
-        if (!done)
+        if (!done && move) {
+            const auto step = batch.move(row.path, target, replace);
+            done = step == rg_Velmora_MingLingJi::MoveBatch::Step::Done;
+            if (step == rg_Velmora_MingLingJi::MoveBatch::Step::Waiting)
+                waiting.push_back(movedRow);
+        } else if (!done) {
             done = rg_Velmora_MingLingJi::rg_CopyOrMovePath(row.path, target, move, replace) == 1;
+        }
         if (done) {
             ++successes;
-            // The row names the file it moved, under its new name after an automatic rename.
             if (move)
-                moved.push_back({&row, target != direct ? rg_Velmora_MingLingJi::rg_GetFileName(target) : QString()});
+                moved.push_back(movedRow);
         }
+        if (batch.waiting() >= kBatchFiles || batch.waitingBytes() >= kBatchBytes)
+            finishBatch();
         percent = qint32((j + 1) * 100 / n);
         if (rg_ClashAbort)
             break;
     }
+    finishBatch();
     updateMovedRows();
     endResultRun(button, caption, resultSummary(n, verb, successes, startTick));
 }

@@ -6,7 +6,7 @@
 // in the temporary folder. Each case: warm, median of the runs; into a folder of the same file
 // system and into one of another (--other DIR, default /dev/shm; skipped when it is the same).
 //
-//   move_bench [--runs K] [--other DIR] [--small-only | --big-only]
+//   move_bench [--runs K] [--other DIR] [--small-only | --big-only] [--move-only] [--same-only]
 #include "app/main_window.h"
 #include "bench_support.h"
 #include "platform/files.h"
@@ -124,7 +124,7 @@ int main(int argc, char** argv)
 {
     int runs = 3;
     QString other = QStringLiteral("/dev/shm");
-    bool small = true, big = true;
+    bool small = true, big = true, copies = true, otherCases = true;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--runs" && i + 1 < argc)
@@ -135,6 +135,10 @@ int main(int argc, char** argv)
             big = false;
         else if (a == "--big-only")
             small = false;
+        else if (a == "--move-only")
+            copies = false;
+        else if (a == "--same-only")
+            otherCases = false;
     }
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     const QString base = QDir::tempPath() + QStringLiteral("/pellidor_move_bench");
@@ -160,10 +164,13 @@ int main(int argc, char** argv)
 
     plat::setMessageBoxHandler([](const plat::MessageBoxRequest&) { return plat::IdOk; });
     QString answer;
-    plat::setModalHandler([&answer](const plat::ModalRequest& r) {
+    Clock::time_point answered;  // when the folder chooser, open, took its answer
+    plat::setModalHandler([&answer, &answered](const plat::ModalRequest& r) {
         if (auto* browse =
-                dynamic_cast<rg_VelmoraMingLingJi_ChuangKouZuJian_MuLuShu::rg_VelmoraLiuLanWenJianGaLei*>(r.subject))
+                dynamic_cast<rg_VelmoraMingLingJi_ChuangKouZuJian_MuLuShu::rg_VelmoraLiuLanWenJianGaLei*>(r.subject)) {
             browse->rg_Result = answer;
+            answered = Clock::now();
+        }
         return 0;
     });
     rg_ZhuChuangKouLei w;
@@ -183,15 +190,18 @@ int main(int argc, char** argv)
             continue;
         for (const bool move : {false, true})
             for (const bool far : {false, true})
-                if (!far || otherFs)
+                if ((!far || (otherFs && otherCases)) && (move || copies))
                     cases.push_back({move ? "move" : "copy", set, move, far});
     }
     const QString work = base + QStringLiteral("/work");
     const QString farWork = other + QStringLiteral("/pellidor_move_bench_work");
-    std::printf("%-6s %-5s %-5s %12s %12s %7s\n", "set", "op", "fs", "program ms", "tool ms", "ratio");
+    // "program": press to summary; "after chooser": from the chooser's answer to the summary (the
+    // chooser lists the folders along the remembered path, whose cost depends on their siblings).
+    std::printf("%-6s %-5s %-5s %12s %14s %12s %7s %7s\n", "set", "op", "fs", "program ms", "after chooser", "tool ms",
+                "ratio", "ratio2");
     for (const Case& c : cases) {
         const QString root = c.otherFs ? farWork : work;
-        std::vector<double> program, tool;
+        std::vector<double> program, transfer, tool;
         for (int r = 0; r < runs * 2; ++r) {
             const bool ours = r % 2 == 0;
             // Fresh sources (moved away by a move) and an empty target: not timed.
@@ -210,6 +220,7 @@ int main(int argc, char** argv)
                 const auto start = Clock::now();
                 button.rg_Clicked.fire(&button, 0);
                 program.push_back(benchsupport::msSince(start));
+                transfer.push_back(benchsupport::msSince(answered));
                 const QString expected = QStringLiteral("成功了 %1 个").arg(files.size());
                 if (!titleHint(w).contains(expected))
                     std::fprintf(stderr, "unexpected summary: %s\n", qPrintable(titleHint(w)));
@@ -227,9 +238,13 @@ int main(int argc, char** argv)
                 tool.push_back(timeTool(qPrintable(script), work));
             }
         }
-        const double p = benchsupport::median(program), t = benchsupport::median(tool);
-        std::printf("%-6s %-5s %-5s %12.1f %12.1f %7.2f\n", qPrintable(c.set), c.what, c.otherFs ? "other" : "same", p,
-                    t, t > 0 ? p / t : 0.0);
+        const double p = benchsupport::median(program), a = benchsupport::median(transfer),
+                     t = benchsupport::median(tool);
+        std::printf("%-6s %-5s %-5s %12.1f %14.1f %12.1f %7.2f %7.2f\n", qPrintable(c.set), c.what,
+                    c.otherFs ? "other" : "same", p, a, t, t > 0 ? p / t : 0.0, t > 0 ? a / t : 0.0);
+        // Each run's pair, program and tool, for a look at the spread.
+        for (size_t i = 0; i < program.size() && i < tool.size(); ++i)
+            std::printf("    run %zu: %.1f (%.1f) / %.1f\n", i + 1, program[i], transfer[i], tool[i]);
         std::fflush(stdout);
     }
     run("rm -rf -- \"$1\"; echo 0", work);

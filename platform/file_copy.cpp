@@ -256,6 +256,31 @@ bool syncFileSystemOf(const QString& path)
     return ok;
 }
 
+FileSystemSync::FileSystemSync(const QString& path) : m_path(path)
+{
+    m_fd = ::open(pathToBytes(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    struct stat st;
+    if (m_fd >= 0 && ::fstat(m_fd, &st) == 0)
+        m_device = quint64(st.st_dev);
+}
+
+FileSystemSync::~FileSystemSync()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool FileSystemSync::sync()
+{
+    if (failureInjected(FsOp::Sync, m_path))
+        return false;
+    if (m_fd < 0) {
+        failWith(EBADF);
+        return false;
+    }
+    return ::syncfs(m_fd) == 0;
+}
+
 bool copyFolderAttributes(const QString& from, const QString& to)
 {
     struct stat st;

@@ -30,6 +30,29 @@ bool copyLink(const QString& from, const QString& to, bool replaceExisting);
 // makes a whole batch of copies durable. False when the sync reported an error.
 bool syncFileSystemOf(const QString& path);
 
+// One sync of the file system that holds `path`, for a batch of copies into it. Made before the
+// batch's first copy is written: the kernel reports a write-back error to a sync only through a
+// descriptor that was open when the error happened, so a descriptor opened at the end would miss
+// the errors of pages written back while the batch was still being copied.
+class FileSystemSync {
+public:
+    explicit FileSystemSync(const QString& path);
+    ~FileSystemSync();
+    FileSystemSync(const FileSystemSync&) = delete;
+    FileSystemSync& operator=(const FileSystemSync&) = delete;
+
+    // The file system's device; 0 when the path could not be opened.
+    quint64 device() const { return m_device; }
+    // Writes everything out (syncfs). False when the sync reported an error, or the path could not
+    // be opened.
+    bool sync();
+
+private:
+    QString m_path;
+    int m_fd = -1;
+    quint64 m_device = 0;
+};
+
 // Gives the folder `to` the mode and times of the folder `from` (after its contents were copied,
 // since copying them changes the times).
 bool copyFolderAttributes(const QString& from, const QString& to);

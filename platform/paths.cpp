@@ -91,13 +91,15 @@ QByteArray pathToBytes(QStringView path)
     // names none: the empty result makes every file call fail.
     if (path.contains(QChar(u'\0')))
         return {};
-    QByteArray out;
-    out.reserve(path.size() * 3 / 2 + 1);
+    // Written straight into the buffer (every file call converts its path): a UTF-16 unit gives
+    // at most 3 bytes, a surrogate pair 4 for its two units.
     const qsizetype n = path.size();
+    QByteArray out(n * 3, Qt::Uninitialized);
+    char* d = out.data();
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t u = path[i].unicode();
         if (u < 0x80) {
-            out.append(char(u));
+            *d++ = char(u);
             continue;
         }
         char32_t cp = u;
@@ -105,25 +107,26 @@ QByteArray pathToBytes(QStringView path)
             cp = QChar::surrogateToUcs4(u, path[i + 1].unicode());
             ++i;
         } else if (isEscapedUnit(path, i)) {
-            out.append(char(u - 0xDC00));
+            *d++ = char(u - 0xDC00);
             continue;
         } else if (QChar::isSurrogate(u)) {
             cp = 0xFFFD;  // a lone surrogate cannot name a file; never produced by pathFromBytes
         }
         if (cp < 0x800) {
-            out.append(char(0xC0 | (cp >> 6)));
-            out.append(char(0x80 | (cp & 0x3F)));
+            *d++ = char(0xC0 | (cp >> 6));
+            *d++ = char(0x80 | (cp & 0x3F));
         } else if (cp < 0x10000) {
-            out.append(char(0xE0 | (cp >> 12)));
-            out.append(char(0x80 | ((cp >> 6) & 0x3F)));
-            out.append(char(0x80 | (cp & 0x3F)));
+            *d++ = char(0xE0 | (cp >> 12));
+            *d++ = char(0x80 | ((cp >> 6) & 0x3F));
+            *d++ = char(0x80 | (cp & 0x3F));
         } else {
-            out.append(char(0xF0 | (cp >> 18)));
-            out.append(char(0x80 | ((cp >> 12) & 0x3F)));
-            out.append(char(0x80 | ((cp >> 6) & 0x3F)));
-            out.append(char(0x80 | (cp & 0x3F)));
+            *d++ = char(0xF0 | (cp >> 18));
+            *d++ = char(0x80 | ((cp >> 12) & 0x3F));
+            *d++ = char(0x80 | ((cp >> 6) & 0x3F));
+            *d++ = char(0x80 | (cp & 0x3F));
         }
     }
+    out.truncate(d - out.constData());
     return out;
 }
 

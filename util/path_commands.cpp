@@ -6,6 +6,7 @@
 #include "platform/paths.h"
 
 #include <cerrno>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -65,7 +66,8 @@ namespace rg_Velmora_MingLingJi {
 
 namespace {
 
-enum class Outcome { Done, Failed, Refused };
+// Waiting: copied to another file system; the source is deleted when the batch finishes.
+enum class Outcome { Done, Failed, Refused, Waiting };
 
 bool sameEntry(const plat::FileInfo& a, const plat::FileInfo& b)
 {
@@ -201,6 +203,9 @@ Outcome copyOrMoveFolder(const QString& source, const plat::FileInfo& src, const
         if (!plat::makeFolderChain(target))
             return Outcome::Failed;
     }
+    std::optional<plat::FileSystemSync> sync;
+    if (move)
+        sync.emplace(target);  // before anything is copied: see FileSystemSync
     TreeCopy copy;
     copy.replace = replace;
     copy.recordForDelete = move;
@@ -215,7 +220,7 @@ Outcome copyOrMoveFolder(const QString& source, const plat::FileInfo& src, const
         return Outcome::Done;
     // A source is deleted only once its copy is on disk: one sync of the target's file system
     // serves the whole batch.
-    if (!plat::syncFileSystemOf(target))
+    if (!sync->sync())
         return Outcome::Refused;  // both copies stay; trying again would clash with the new one
     // Every entry was copied and checked: only those are deleted, so an entry that appeared in the
     // meantime keeps its folder (which then stays, and the move reports failure).
@@ -226,8 +231,44 @@ Outcome copyOrMoveFolder(const QString& source, const plat::FileInfo& src, const
     return removed ? Outcome::Done : Outcome::Refused;
 }
 
+QString folderOfPath(const QString& path)
+{
+    const QString parent = rg_GetParentPath(path);
+    return parent.isEmpty() ? QStringLiteral(".") : parent;
+}
+
+}  // namespace
+
+struct MoveBatch::State {
+    struct Pending {
+        QString source;
+        plat::FileInfo copied;  // the source as it was copied
+        QString copy;
+        plat::FileInfo made;  // the copy
+        size_t sync = 0;
+    };
+    std::vector<Pending> pending;
+    std::vector<std::unique_ptr<plat::FileSystemSync>> syncs;
+    std::vector<QString> syncFolders;
+    qint64 bytes = 0;
+
+    // The sync that serves copies into the folder, made before the first of them.
+    size_t syncFor(const QString& folder)
+    {
+        for (size_t i = syncFolders.size(); i-- > 0;) {
+            if (syncFolders[i] == folder)
+                return i;
+        }
+        syncs.push_back(std::make_unique<plat::FileSystemSync>(folder));
+        syncFolders.push_back(folder);
+        return syncs.size() - 1;
+    }
+};
+
+namespace {
+
 Outcome copyOrMoveFile(const QString& source, const plat::FileInfo& src, const QString& target,
-                       const plat::FileInfo& tgt, bool move, bool replace)
+                       const plat::FileInfo& tgt, bool move, bool replace, MoveBatch::State* batch)
 {
     const plat::FileInfo resolved = src.type == plat::FileType::Symlink ? plat::statPath(source) : src;
     if (tgt.exists()) {
@@ -244,21 +285,64 @@ Outcome copyOrMoveFile(const QString& source, const plat::FileInfo& src, const Q
             return Outcome::Failed;
     }
     // A copy, or a move to another file system: copy (checked; for a move on disk), then delete the
-    // source.
+    // source. In a batch, a move to a free name leaves the deletion to the batch's one sync; a
+    // replacement is synced at once, since it has already taken the old target's place.
+    const bool wait = move && batch && !replace;
+    const size_t sync = wait ? batch->syncFor(folderOfPath(target)) : 0;
     bool copied;
     if (src.type == plat::FileType::Regular || (src.type == plat::FileType::Symlink && !move && resolved.isFile()))
-        copied = plat::copyFile(source, target, {.replaceExisting = replace, .durable = move});
+        copied = plat::copyFile(source, target, {.replaceExisting = replace, .durable = move && !wait});
     else if (src.type == plat::FileType::Symlink)
-        copied = plat::copyLink(source, target, replace) &&
-                 (!move || plat::syncFileSystemOf(rg_GetParentPath(target).isEmpty() ? QStringLiteral(".")
-                                                                                     : rg_GetParentPath(target)));
+        copied =
+            plat::copyLink(source, target, replace) && (!move || wait || plat::syncFileSystemOf(folderOfPath(target)));
     else
         return Outcome::Refused;  // FIFOs, sockets and devices are never read
     if (!copied)
         return Outcome::Failed;
+    if (wait) {
+        batch->pending.push_back({source, src, target, plat::statPath(target, false), sync});
+        batch->bytes += src.size;
+        return Outcome::Waiting;
+    }
     if (move && !plat::removeFile(source))
         return Outcome::Refused;  // both copies stay; trying again would clash with the new one
     return Outcome::Done;
+}
+
+Outcome transfer(const QString& source, const QString& target, bool move, bool replaceExisting, MoveBatch::State* batch)
+{
+    if (source.isEmpty() || target.isEmpty())
+        return Outcome::Refused;
+    // Within one file system a move to a free name is one rename that never replaces: the kernel
+    // refuses an existing target (the entry itself or a hard link of it included) and a folder
+    // moved into itself. Any failure (a clash, another file system, a missing folder) is decided
+    // by the checked path below.
+    if (move && !replaceExisting && plat::renameNoReplace(source, target))
+        return Outcome::Done;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const plat::FileInfo src = plat::statPath(source, false);
+        if (!src.exists())
+            return Outcome::Refused;
+        const plat::FileInfo tgt = plat::statPath(target, false);
+        if (sameEntry(src, tgt))
+            return Outcome::Refused;
+        if (src.isDir()) {
+            // A second attempt would clash with what the first one copied: folders get one.
+            return copyOrMoveFolder(source, src, target, tgt, move, replaceExisting);
+        }
+        const Outcome outcome = copyOrMoveFile(source, src, target, tgt, move, replaceExisting, batch);
+        if (outcome != Outcome::Failed)
+            return outcome;
+    }
+    return Outcome::Failed;
+}
+
+// The entry at the path is still the one that was seen: same file, same size, same modification.
+bool unchanged(const QString& path, const plat::FileInfo& seen)
+{
+    const plat::FileInfo now = plat::statPath(path, false);
+    return sameEntry(now, seen) && now.type == seen.type && now.size == seen.size &&
+           now.modificationTime == seen.modificationTime;
 }
 
 }  // namespace
@@ -272,26 +356,68 @@ qint32 rg_WriteBytesToFile(const QString& path, const QByteArray& data)
 
 qint32 rg_CopyOrMovePath(const QString& source, const QString& target, bool move, bool replaceExisting)
 {
-    if (source.isEmpty() || target.isEmpty())
-        return 0;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const plat::FileInfo src = plat::statPath(source, false);
-        if (!src.exists())
-            return 0;
-        const plat::FileInfo tgt = plat::statPath(target, false);
-        if (sameEntry(src, tgt))
-            return 0;
-        if (src.isDir()) {
-            // A second attempt would clash with what the first one copied: folders get one.
-            return copyOrMoveFolder(source, src, target, tgt, move, replaceExisting) == Outcome::Done ? 1 : 0;
-        }
-        const Outcome outcome = copyOrMoveFile(source, src, target, tgt, move, replaceExisting);
-        if (outcome == Outcome::Done)
-            return 1;
-        if (outcome == Outcome::Refused)
-            return 0;
+    return transfer(source, target, move, replaceExisting, nullptr) == Outcome::Done ? 1 : 0;
+}
+
+MoveBatch::MoveBatch() : m_state(std::make_unique<State>()) {}
+
+MoveBatch::~MoveBatch()
+{
+    if (!m_state->pending.empty())
+        finish();
+}
+
+MoveBatch::Step MoveBatch::move(const QString& source, const QString& target, bool replaceExisting)
+{
+    switch (transfer(source, target, true, replaceExisting, m_state.get())) {
+    case Outcome::Done:
+        return Step::Done;
+    case Outcome::Waiting:
+        return Step::Waiting;
+    default:
+        return Step::Failed;
     }
-    return 0;
+}
+
+qsizetype MoveBatch::waiting() const { return qsizetype(m_state->pending.size()); }
+
+qint64 MoveBatch::waitingBytes() const { return m_state->bytes; }
+
+std::vector<bool> MoveBatch::finish()
+{
+    State& s = *m_state;
+    // One sync per file system. The first sync made for a device was made before any copy that a
+    // later one of the same device serves, so it sees their write-back errors too.
+    std::vector<char> synced(s.syncs.size(), 0);
+    for (size_t i = 0; i < s.syncs.size(); ++i) {
+        size_t first = i;
+        for (size_t j = 0; j < i; ++j) {
+            if (s.syncs[j]->device() != 0 && s.syncs[j]->device() == s.syncs[i]->device()) {
+                first = j;
+                break;
+            }
+        }
+        synced[i] = first < i ? synced[first] : char(s.syncs[i]->sync());
+    }
+    std::vector<bool> done;
+    done.reserve(s.pending.size());
+    for (const State::Pending& p : s.pending) {
+        if (!synced[p.sync]) {
+            // The copy may not be on disk: the source stays, and the copy, made under a free name,
+            // goes again unless something else has taken its name since.
+            if (unchanged(p.copy, p.made))
+                plat::removeFile(p.copy);
+            done.push_back(false);
+            continue;
+        }
+        // A source that changed after it was copied (rewritten, replaced) is newer than its copy.
+        done.push_back(unchanged(p.source, p.copied) && plat::removeFile(p.source));
+    }
+    s.pending.clear();
+    s.syncs.clear();
+    s.syncFolders.clear();
+    s.bytes = 0;
+    return done;
 }
 
 QString freeNameBeside(const QString& path)

@@ -5,6 +5,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
+#include <vector>
+
 namespace rg_Velmora_MingLingJi {
 
 // The path without its last part: "/a/b.txt" -> "/a", "/b.txt" -> "/", "/" -> "" (no parent).
@@ -35,6 +38,36 @@ qint32 rg_WriteBytesToFile(const QString& path, const QByteArray& data);
 // source only after its copy succeeded and was checked. A file is never copied or moved onto
 // itself, nor a folder into itself. 1 done, 0 failed or refused; nothing is shown.
 qint32 rg_CopyOrMovePath(const QString& source, const QString& target, bool move, bool replaceExisting = false);
+
+// Moves of many files made durable together. move() works as rg_CopyOrMovePath(source, target,
+// true, replaceExisting), except that a move to a free name on another file system copies the file
+// and leaves its source in place, Waiting: finish() then syncs the target's file system once for
+// the whole batch and only after that deletes the sources. A source is deleted only when its copy
+// was synced without error and the source is still the file that was copied; when the sync fails,
+// no source of the batch is deleted and the batch's copies are removed again. Nothing that is
+// waiting is lost when the program ends first: the source and its copy both stay.
+class MoveBatch {
+public:
+    enum class Step { Done, Waiting, Failed };
+
+    MoveBatch();
+    ~MoveBatch();  // finishes what still waits
+    MoveBatch(const MoveBatch&) = delete;
+    MoveBatch& operator=(const MoveBatch&) = delete;
+
+    Step move(const QString& source, const QString& target, bool replaceExisting = false);
+    // How many moves wait, and the bytes their copies hold.
+    qsizetype waiting() const;
+    qint64 waitingBytes() const;
+    // Completes the waiting moves: for each, in the order they were made, true when its source was
+    // deleted (the move is done). Nothing waits afterwards.
+    std::vector<bool> finish();
+
+    struct State;
+
+private:
+    std::unique_ptr<State> m_state;
+};
 
 // The path itself when nothing is there; else the first free "name (n).ext" beside it, n = 1, 2, ...
 // ("name (n)" without an extension; a name that starts with its only dot has none). The name a

@@ -39,7 +39,9 @@ private Q_SLOTS:
     void overwriteOntoItselfIsRefused();
     void closeButtonEndsRun();
     void oneRunAtATime();
+    void crossDeviceFailureKeepsSource_data();
     void crossDeviceFailureKeepsSource();
+    void movedRowsDrawnOnlyOnThePage();
     void chooserAndSelection();
     void closeRequestWhilePanelWaits();
     void folderRowsMoveWhole();
@@ -386,8 +388,17 @@ void tst_move_operations::oneRunAtATime()
     QCOMPARE(w.rg_MoveToButton.rg_GetCaption(), QStringLiteral("移动到"));
 }
 
+void tst_move_operations::crossDeviceFailureKeepsSource_data()
+{
+    QTest::addColumn<bool>("syncFails");
+    QTest::newRow("a copy fails") << false;
+    // The batch's one sync fails: no source is deleted, and the copies go again.
+    QTest::newRow("the sync fails") << true;
+}
+
 void tst_move_operations::crossDeviceFailureKeepsSource()
 {
+    QFETCH(bool, syncFails);
     struct stat a, b;
     if (::stat("/dev/shm", &b) != 0 || ::stat(plat::pathToBytes(m_dir).constData(), &a) != 0 || a.st_dev == b.st_dev)
         QSKIP("no second file system at /dev/shm");
@@ -399,16 +410,51 @@ void tst_move_operations::crossDeviceFailureKeepsSource()
     const QString source = addFile(w.rg_ResultList, src, QStringLiteral("a.txt"), QByteArray(100000, 'a'));
     const QString ok = addFile(w.rg_ResultList, src, QStringLiteral("b.txt"), "b");
     w.rg_ResultList.setSelectedRows({0, 1});
-    plat::failForTesting(plat::FsOp::Copy, other.path() + QStringLiteral("/a.txt"));
+    if (syncFails)
+        plat::failForTesting(plat::FsOp::Sync, other.path());
+    else
+        plat::failForTesting(plat::FsOp::Copy, other.path() + QStringLiteral("/a.txt"));
     answerFolder(other.path());
     press(w.rg_MoveToButton);
     QCOMPARE(testsupport::readRaw(source), QByteArray(100000, 'a'));
-    QCOMPARE(QDir(other.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             QStringList({"b.txt"}));
-    QVERIFY(!plat::pathExists(ok));
     QCOMPARE(w.rg_ResultList.rg_GetCellText(0, 4), src);
-    QCOMPARE(w.rg_ResultList.rg_GetCellText(1, 4), other.path());
-    QVERIFY(titleHint(w).startsWith(QStringLiteral("共 2 个文件，移动成功了 1 个。")));
+    const QStringList left = QDir(other.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    if (syncFails) {
+        QCOMPARE(left, QStringList());
+        QCOMPARE(testsupport::readRaw(ok), QByteArray("b"));
+        QCOMPARE(w.rg_ResultList.rg_GetCellText(1, 4), src);
+        QVERIFY(titleHint(w).startsWith(QStringLiteral("共 2 个文件，移动成功了 0 个。")));
+    } else {
+        QCOMPARE(left, QStringList({"b.txt"}));
+        QVERIFY(!plat::pathExists(ok));
+        QCOMPARE(w.rg_ResultList.rg_GetCellText(1, 4), other.path());
+        QVERIFY(titleHint(w).startsWith(QStringLiteral("共 2 个文件，移动成功了 1 个。")));
+    }
+}
+
+void tst_move_operations::movedRowsDrawnOnlyOnThePage()
+{
+    rg_ZhuChuangKouLei w;
+    QVERIFY(w.rg_CreateMainWindow());
+    rg_VelmoraChaoLieKuang1& list = w.rg_ResultList;
+    const QString src = m_dir + QStringLiteral("/src"), dst = m_dir + QStringLiteral("/dst");
+    QVERIFY(plat::makeFolderChain(dst));
+    const qint32 rows = list.rg_RowsPerPage + 2;
+    QVERIFY(rows > 2);
+    for (qint32 i = 0; i < rows; ++i)
+        addFile(list, src, QStringLiteral("f%1.txt").arg(i), "x");
+    answerFolder(dst);
+    list.setSelectedRows({rows - 1});  // below the page
+    list.rg_DrawRows(-1, -1, 0, 0, 0, 1);
+    qint64 before = list.drawCounters().fullDrawings;
+    press(w.rg_MoveToButton);
+    QCOMPARE(list.rg_GetCellText(rows - 1, 4), dst);
+    QCOMPARE(list.drawCounters().fullDrawings, before);
+    list.setSelectedRows({0});
+    before = list.drawCounters().fullDrawings;
+    press(w.rg_MoveToButton);
+    QCOMPARE(list.rg_GetCellText(0, 4), dst);
+    QVERIFY(list.drawCounters().fullDrawings > before);
 }
 
 void tst_move_operations::chooserAndSelection()

@@ -140,8 +140,10 @@ private Q_SLOTS:
         const QString softLink = home.file("f/soft.txt");
         QCOMPARE(::symlink("a.txt", plat::pathToBytes(softLink).constData()), 0);
         for (const QString& target : {file, home.file("f/./a.txt"), hardLink, softLink}) {
-            QCOMPARE(rg_CopyOrMovePath(file, target, move, true), 0);
-            QCOMPARE(readRaw(file), QByteArray("keep"));
+            for (bool replace : {false, true}) {
+                QCOMPARE(rg_CopyOrMovePath(file, target, move, replace), 0);
+                QCOMPARE(readRaw(file), QByteArray("keep"));
+            }
         }
         QCOMPARE(rg_CopyOrMovePath(softLink, file, move, true), 0);
         QCOMPARE(readRaw(file), QByteArray("keep"));
@@ -352,6 +354,76 @@ private Q_SLOTS:
         QCOMPARE(rg_CopyOrMovePath(file, other.path() + "/b.txt", true), 0);
         QCOMPARE(readRaw(file), QByteArray("again"));
         QVERIFY(!plat::pathExists(other.path() + "/b.txt"));
+    }
+
+    // A batch of moves to another file system deletes its sources only after one sync of the
+    // target, and only sources whose copy that sync made durable and that are still what was copied.
+    void batchedMovesAcrossFileSystems_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("done");
+        QTest::addColumn<bool>("copyStays");
+        QTest::newRow("synced") << "" << true << true;
+        QTest::newRow("sync fails") << "sync" << false << false;
+        QTest::newRow("source rewritten after its copy") << "rewrite" << false << true;
+        QTest::newRow("source cannot be removed") << "remove" << false << true;
+    }
+    void batchedMovesAcrossFileSystems()
+    {
+        QFETCH(QString, fault);
+        QFETCH(bool, done);
+        QFETCH(bool, copyStays);
+        testsupport::TempHome home;
+        QTemporaryDir other(QStringLiteral("/dev/shm/pellidor-test-XXXXXX"));
+        if (!other.isValid() || plat::statPath(other.path()).device == plat::statPath(home.path()).device)
+            QSKIP("no second file system to move to");
+        const QString a = home.file("src/a.txt"), b = home.file("src/b.txt"), link = home.file("src/l");
+        makeFile(a, QByteArray(70000, 'a'));
+        makeFile(b, "b");
+        QCOMPARE(::symlink("a.txt", plat::pathToBytes(link).constData()), 0);
+        const QString near = home.file("near/a.txt");
+        makeFile(home.file("same.txt"), "s");
+
+        MoveBatch batch;
+        QCOMPARE(batch.move(a, other.path() + "/a.txt"), MoveBatch::Step::Waiting);
+        QCOMPARE(batch.move(b, other.path() + "/sub/b.txt"), MoveBatch::Step::Waiting);
+        QCOMPARE(batch.move(link, other.path() + "/l"), MoveBatch::Step::Waiting);
+        // Within one file system a move is done at once; a clash is refused at once.
+        QCOMPARE(batch.move(home.file("same.txt"), near), MoveBatch::Step::Done);
+        QCOMPARE(batch.move(b, other.path() + "/a.txt"), MoveBatch::Step::Failed);
+        QCOMPARE(batch.waiting(), 3);
+        QCOMPARE(batch.waitingBytes(), 70001 + plat::statPath(link, false).size);
+        // Nothing is deleted before the batch is finished.
+        QCOMPARE(readRaw(a), QByteArray(70000, 'a'));
+        QCOMPARE(readRaw(other.path() + "/a.txt"), QByteArray(70000, 'a'));
+
+        if (fault == "sync")
+            plat::failForTesting(plat::FsOp::Sync, other.path());
+        else if (fault == "remove")
+            plat::failForTesting(plat::FsOp::Remove, home.file("src"));
+        else if (fault == "rewrite") {
+            for (const QString& path : {a, b})
+                QVERIFY(writeRaw(path, "newer"));
+            QVERIFY(plat::removeFile(link));
+            QCOMPARE(::symlink("b.txt", plat::pathToBytes(link).constData()), 0);
+        }
+        const std::vector<bool> finished = batch.finish();
+        QCOMPARE(finished, std::vector<bool>(3, done));
+        QCOMPARE(batch.waiting(), 0);
+        QCOMPARE(plat::pathExists(a), !done);
+        QCOMPARE(plat::pathExists(b), !done);
+        QCOMPARE(plat::pathExists(link), !done);
+        if (!done)
+            QCOMPARE(readRaw(a), fault == "rewrite" ? QByteArray("newer") : QByteArray(70000, 'a'));
+        QCOMPARE(plat::pathExists(other.path() + "/a.txt"), copyStays);
+        QCOMPARE(plat::pathExists(other.path() + "/sub/b.txt"), copyStays);
+        QCOMPARE(plat::pathExists(other.path() + "/l"), copyStays);
+        if (copyStays) {
+            QCOMPARE(readRaw(other.path() + "/a.txt"), QByteArray(70000, 'a'));
+            QCOMPARE(readRaw(other.path() + "/sub/b.txt"), QByteArray("b"));
+        }
+        QCOMPARE(readRaw(near), QByteArray("s"));
+        QVERIFY(batch.finish().empty());
     }
 
     void freeNames_data()
