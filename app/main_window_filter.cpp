@@ -108,57 +108,58 @@ struct WaitingFile {
     Md5Digits whole{};
 };
 
+// A file larger than one block by its size and the digest of its first block.
+struct BlockKey {
+    qint64 size = 0;
+    Md5Digits digits{};
+    bool operator==(const BlockKey&) const = default;
+};
+
+size_t qHash(const BlockKey& key, size_t seed = 0)
+{
+    return qHashBits(key.digits.data(), key.digits.size(), seed ^ size_t(key.size));
+}
+
 // One file's digests for the duplicate count: taken ahead on a worker, else read here when asked.
 struct FileDigests {
     QString path;
     bool blockKnown = false;
     plat::ReadStatus blockStatus = plat::ReadStatus::Missing;
-    QString block;
+    Md5Digits block{};
     bool wholeKnown = false;
     plat::ReadStatus wholeStatus = plat::ReadStatus::Missing;
-    QString whole;
+    Md5Digits whole{};
 
     FileDigests() = default;
     explicit FileDigests(QString p) : path(std::move(p)) {}
     FileDigests(QString p, const DigestAheadResult& r)
-        : path(std::move(p)), blockKnown(true), blockStatus(r.blockStatus),
-          block(r.blockStatus == plat::ReadStatus::Ok ? md5Text(r.block) : QString()), wholeKnown(r.wholeKnown),
-          wholeStatus(r.wholeStatus),
-          whole(r.wholeKnown && r.wholeStatus == plat::ReadStatus::Ok ? md5Text(r.whole) : QString())
+        : path(std::move(p)), blockKnown(true), blockStatus(r.blockStatus), block(r.block), wholeKnown(r.wholeKnown),
+          wholeStatus(r.wholeStatus), whole(r.whole)
     {
     }
     explicit FileDigests(const WaitingFile& w)
-        : path(w.path), wholeKnown(w.wholeKnown), wholeStatus(w.wholeStatus),
-          whole(w.wholeKnown && w.wholeStatus == plat::ReadStatus::Ok ? md5Text(w.whole) : QString())
+        : path(w.path), wholeKnown(w.wholeKnown), wholeStatus(w.wholeStatus), whole(w.whole)
     {
     }
-    WaitingFile waiting() const
+    WaitingFile waiting() const { return WaitingFile{path, wholeKnown, wholeStatus, whole}; }
+    // The MD5 digits of the first block.
+    plat::ReadStatus firstBlock(Md5Digits& digits) const
     {
-        WaitingFile w;
-        w.path = path;
-        // Only a digest of the expected form is kept; any other is read again when asked.
-        if (wholeKnown && (wholeStatus != plat::ReadStatus::Ok || whole.size() == qsizetype(w.whole.size()))) {
-            w.wholeKnown = true;
-            w.wholeStatus = wholeStatus;
-            for (size_t i = 0; wholeStatus == plat::ReadStatus::Ok && i < w.whole.size(); ++i)
-                w.whole[i] = char(whole[qsizetype(i)].unicode());
+        if (blockKnown) {
+            digits = block;
+            return blockStatus;
         }
-        return w;
-    }
-    // The MD5 text of the first block.
-    plat::ReadStatus firstBlock(QString& hex) const
-    {
-        if (!blockKnown)
-            return md5HexOfFileStart(path, kFirstBlockBytes, hex);
-        hex = block;
-        return blockStatus;
+        QString hex;
+        const plat::ReadStatus status = md5HexOfFileStart(path, kFirstBlockBytes, hex);
+        return status != plat::ReadStatus::Ok || md5Digits(hex, digits) ? status : plat::ReadStatus::Unreadable;
     }
     // The MD5 text of the whole file.
     plat::ReadStatus wholeFile(QString& hex) const
     {
         if (!wholeKnown)
             return md5HexOfFile(path, hex);
-        hex = whole;
+        if (wholeStatus == plat::ReadStatus::Ok)
+            hex = md5Text(whole);
         return wholeStatus;
     }
 };
@@ -228,10 +229,10 @@ struct rg_ZhuChuangKouLei::FilterRun {
     // its first file, whose digest waits until a second file of that size comes (empty once taken).
     QSet<FileId> identities;
     QHash<qint64, QString> firstOfSize;
-    // Files larger than one block, per size and digest of their first block: the file whose whole
+    // Files larger than one block, by size and digest of their first block: the file whose whole
     // digest waits until a second file with that first block comes (empty path once taken), with
     // its whole digest when that was taken ahead.
-    QHash<qint64, QHash<QString, WaitingFile>> firstOfBlock;
+    QHash<BlockKey, WaitingFile> firstOfBlock;
     // Digest runs with no test before the count: the files of a folder are statted, and those whose
     // digests the count will ask for are digested, ahead on worker threads. Null in every other run.
     std::unique_ptr<DigestReadAhead> digestAhead;
@@ -795,17 +796,18 @@ qint32 rg_ZhuChuangKouLei::filterFolder(rg_VelmoraBianLiZiMuLuLei& walk, rg_WenJ
                 }
                 const QString waiting = std::exchange(first.value(), QString());
                 if (size > kFirstBlockBytes) {
-                    QHash<QString, WaitingFile>& blocks = run.firstOfBlock[size];
-                    QString key;
+                    QHash<BlockKey, WaitingFile>& blocks = run.firstOfBlock;
+                    BlockKey key;
+                    key.size = size;
                     if (!waiting.isEmpty()) {
                         const FileDigests w = run.digestsOf(waiting);
-                        if (w.firstBlock(key) == plat::ReadStatus::Ok)
+                        if (w.firstBlock(key.digits) == plat::ReadStatus::Ok)
                             blocks.insert(key, w.waiting());
                         else
                             ++run.unreadable;
                     }
                     const FileDigests own = run.digestsOf(file.path());
-                    if (own.firstBlock(key) != plat::ReadStatus::Ok) {
+                    if (own.firstBlock(key.digits) != plat::ReadStatus::Ok) {
                         ++run.unreadable;
                         return;
                     }

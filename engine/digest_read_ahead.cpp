@@ -12,8 +12,11 @@ namespace {
 
 constexpr qsizetype kMaxBatch = 16;
 
-// False when the text is not an MD5 text (then the read counts as failed, as digestFile has it).
-bool toDigits(const QString& hex, Md5Digits& out)
+}  // namespace
+
+QString md5Text(const Md5Digits& digits) { return QString::fromLatin1(digits.data(), qsizetype(digits.size())); }
+
+bool md5Digits(const QString& hex, Md5Digits& out)
 {
     if (hex.size() != qsizetype(out.size()))
         return false;
@@ -21,10 +24,6 @@ bool toDigits(const QString& hex, Md5Digits& out)
         out[i] = char(hex[qsizetype(i)].unicode());
     return true;
 }
-
-}  // namespace
-
-QString md5Text(const Md5Digits& digits) { return QString::fromLatin1(digits.data(), qsizetype(digits.size())); }
 
 struct DigestReadAhead::List {
     struct Slot {
@@ -43,7 +42,8 @@ DigestReadAhead::DigestReadAhead(int workers)
 {
     if (workers < 0)
         return;
-    int wanted = workers;
+    int wanted =
+        workers == 0 && qEnvironmentVariableIsSet("XX_WORKERS") ? qEnvironmentVariableIntValue("XX_WORKERS") : workers;
     if (wanted == 0)
         wanted = std::clamp(int(std::thread::hardware_concurrency()), 1, 16);
     m_pool = std::make_unique<rg_VelmoraXianChengChiLei>();
@@ -154,14 +154,14 @@ void DigestReadAhead::runJob(const DigestJob& job, QByteArray& buffer, DigestAhe
     if (read == plat::ReadStatus::Ok) {
         QString block;
         const QString whole = md5HexWithStart(buffer, kBlockBytes, block);
-        const bool ok = toDigits(whole, out.whole) && toDigits(block, out.block);
+        const bool ok = md5Digits(whole, out.whole) && md5Digits(block, out.block);
         out.blockStatus = out.wholeStatus = ok ? plat::ReadStatus::Ok : plat::ReadStatus::Unreadable;
         out.wholeKnown = true;
     } else if (read == plat::ReadStatus::TooLarge) {
         // Larger files: the first block alone; the whole digest is taken where first blocks meet.
         QString block;
         out.blockStatus = md5HexOfFileStart(job.path, kBlockBytes, block);
-        if (out.blockStatus == plat::ReadStatus::Ok && !toDigits(block, out.block))
+        if (out.blockStatus == plat::ReadStatus::Ok && !md5Digits(block, out.block))
             out.blockStatus = plat::ReadStatus::Unreadable;
     } else {
         out.blockStatus = out.wholeStatus = read;

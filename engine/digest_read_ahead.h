@@ -45,6 +45,8 @@ struct DigestAheadResult {
 };
 
 QString md5Text(const Md5Digits& digits);
+// False when the text is not an MD5 text.
+bool md5Digits(const QString& hex, Md5Digits& out);
 
 class DigestReadAhead {
 public:
