@@ -42,8 +42,7 @@ DigestReadAhead::DigestReadAhead(int workers)
 {
     if (workers < 0)
         return;
-    int wanted =
-        workers == 0 && qEnvironmentVariableIsSet("XX_WORKERS") ? qEnvironmentVariableIntValue("XX_WORKERS") : workers;
+    int wanted = workers;
     if (wanted == 0)
         wanted = std::clamp(int(std::thread::hardware_concurrency()), 1, 16);
     m_pool = std::make_unique<rg_VelmoraXianChengChiLei>();
