@@ -5,6 +5,7 @@
 #include "app/active_runs.h"
 #include "app/main_window.h"
 #include "config/date_templates.h"
+#include "engine/digest_read_ahead.h"
 #include "engine/digests.h"
 #include "engine/dir_listing.h"
 #include "engine/encodings.h"
@@ -28,6 +29,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <memory>
@@ -60,6 +62,8 @@ size_t qHash(const FileId& id, size_t seed = 0) { return ::qHash(id.inode * 31 +
 class FileFacts {
 public:
     explicit FileFacts(QString path) : m_path(std::move(path)) {}
+    // A file statted already.
+    FileFacts(QString path, const plat::FileInfo& info) : m_path(std::move(path)), m_info(info), m_statted(true) {}
     const QString& path() const { return m_path; }
     const plat::FileInfo& info()
     {
@@ -88,20 +92,77 @@ private:
 };
 
 // Files up to this size are digested whole at once; larger ones first by their first block.
-constexpr qint64 kFirstBlockBytes = 4096;
+constexpr qint64 kFirstBlockBytes = DigestReadAhead::kBlockBytes;
+// Files of a folder statted and digested ahead as one list of jobs; how far the sorting out of
+// files runs ahead of the count; the fewest jobs handed to the workers at once while it runs.
+constexpr qint32 kDigestChunkFiles = 4096;
+constexpr qint32 kSortOutAhead = 256;
+constexpr qsizetype kDigestSendBatch = 8;
 
-// The MD5 text of the file's first block.
-plat::ReadStatus firstBlockDigest(const QString& path, QString& hex)
+// A file whose whole digest waits until a second file with its first block comes, with that digest
+// when it was taken ahead (kept small: a large tree has one per file of a repeated size).
+struct WaitingFile {
+    QString path;
+    bool wholeKnown = false;
+    plat::ReadStatus wholeStatus = plat::ReadStatus::Missing;
+    Md5Digits whole{};
+};
+
+// A file larger than one block by its size and the digest of its first block.
+struct BlockKey {
+    qint64 size = 0;
+    Md5Digits digits{};
+    bool operator==(const BlockKey&) const = default;
+};
+
+size_t qHash(const BlockKey& key, size_t seed = 0)
 {
-    QByteArray block;
-    const plat::ReadStatus status = plat::readFileInChunks(path, kFirstBlockBytes, [&block](QByteArrayView chunk) {
-        block = chunk.toByteArray();
-        return false;
-    });
-    if (status == plat::ReadStatus::Ok)
-        hex = rg_GetMd5Hex(block);
-    return status;
+    return qHashBits(key.digits.data(), key.digits.size(), seed ^ size_t(key.size));
 }
+
+// One file's digests for the duplicate count: taken ahead on a worker, else read here when asked.
+struct FileDigests {
+    QString path;
+    bool blockKnown = false;
+    plat::ReadStatus blockStatus = plat::ReadStatus::Missing;
+    Md5Digits block{};
+    bool wholeKnown = false;
+    plat::ReadStatus wholeStatus = plat::ReadStatus::Missing;
+    Md5Digits whole{};
+
+    FileDigests() = default;
+    explicit FileDigests(QString p) : path(std::move(p)) {}
+    FileDigests(QString p, const DigestAheadResult& r)
+        : path(std::move(p)), blockKnown(true), blockStatus(r.blockStatus), block(r.block), wholeKnown(r.wholeKnown),
+          wholeStatus(r.wholeStatus), whole(r.whole)
+    {
+    }
+    explicit FileDigests(const WaitingFile& w)
+        : path(w.path), wholeKnown(w.wholeKnown), wholeStatus(w.wholeStatus), whole(w.whole)
+    {
+    }
+    WaitingFile waiting() const { return WaitingFile{path, wholeKnown, wholeStatus, whole}; }
+    // The MD5 digits of the first block.
+    plat::ReadStatus firstBlock(Md5Digits& digits) const
+    {
+        if (blockKnown) {
+            digits = block;
+            return blockStatus;
+        }
+        QString hex;
+        const plat::ReadStatus status = md5HexOfFileStart(path, kFirstBlockBytes, hex);
+        return status != plat::ReadStatus::Ok || md5Digits(hex, digits) ? status : plat::ReadStatus::Unreadable;
+    }
+    // The MD5 text of the whole file.
+    plat::ReadStatus wholeFile(QString& hex) const
+    {
+        if (!wholeKnown)
+            return md5HexOfFile(path, hex);
+        if (wholeStatus == plat::ReadStatus::Ok)
+            hex = md5Text(whole);
+        return wholeStatus;
+    }
+};
 
 // Seconds of the day of a value; unset fields count as -1.
 qint32 secondsOfDay(const rg_VelmoraRiJiShiJianLei& t) { return t.hour() * 3600 + t.minute() * 60 + t.second(); }
@@ -168,9 +229,26 @@ struct rg_ZhuChuangKouLei::FilterRun {
     // its first file, whose digest waits until a second file of that size comes (empty once taken).
     QSet<FileId> identities;
     QHash<qint64, QString> firstOfSize;
-    // Files larger than one block, per size and digest of their first block: the file whose whole
-    // digest waits until a second file with that first block comes (empty once taken).
-    QHash<qint64, QHash<QString, QString>> firstOfBlock;
+    // Files larger than one block, by size and digest of their first block: the file whose whole
+    // digest waits until a second file with that first block comes (empty path once taken), with
+    // its whole digest when that was taken ahead.
+    QHash<BlockKey, WaitingFile> firstOfBlock;
+    // Digest runs with no test before the count: the files of a folder are statted, and those whose
+    // digests the count will ask for are digested, ahead on worker threads. Null in every other run.
+    std::unique_ptr<DigestReadAhead> digestAhead;
+    // The folder's files [chunkBegin, chunkEnd) are in the current list of jobs, the first of them
+    // their stats; those up to `sortedOut` have their stat taken and their digests asked for.
+    qint32 chunkBegin = 0;
+    qint32 chunkEnd = 0;
+    qint32 sortedOut = 0;
+    QStringList chunkPaths;
+    std::vector<plat::FileInfo> chunkInfo;
+    // Files whose digests the list holds: the index of their job.
+    QHash<QString, qsizetype> digestJobs;
+    // Of the files sorted out in the chunk: their identities, and per size the first of them
+    // (empty once its digests were asked for).
+    QSet<FileId> chunkIds;
+    QHash<qint64, QString> firstInChunk;
     // Rows added since the list was last redrawn, and when that was (tick count).
     bool redrawDue = false;
     bool redrawn = false;
@@ -180,6 +258,87 @@ struct rg_ZhuChuangKouLei::FilterRun {
     std::unique_ptr<TextReadAhead> ahead;
 
     bool patternMode() const { return matchMode >= 3 && matchMode <= 6; }
+    // A test that can drop a file before the duplicate count.
+    bool testsBeforeCount() const
+    {
+        return (textIndex >= 1 && textIndex <= 3) || (lengthIndex >= 1 && lengthIndex <= 3) ||
+               (timeIndex >= 1 && timeIndex <= 3);
+    }
+    // The file's digests: those taken ahead, or none yet (read when asked).
+    FileDigests digestsOf(const QString& path)
+    {
+        if (digestAhead) {
+            const auto it = digestJobs.constFind(path);
+            if (it != digestJobs.constEnd()) {
+                FileDigests d(path, digestAhead->take(it.value()));
+                digestJobs.erase(it);
+                return d;
+            }
+        }
+        return FileDigests(path);
+    }
+    // Starts the list of the folder's files from `begin` on: their stats first.
+    void startDigestChunk(const rg_WenJianLuJingShuZuLei& files, qint32 begin)
+    {
+        chunkBegin = sortedOut = begin;
+        chunkEnd = std::min(files.count(), begin + kDigestChunkFiles);
+        const qint32 n = chunkEnd - chunkBegin;
+        // Room for every stat, every file's digests and those of one earlier file per file.
+        digestAhead->startList(3 * qsizetype(n));
+        chunkPaths.clear();
+        for (qint32 i = chunkBegin; i < chunkEnd; ++i) {
+            chunkPaths.append(files.rg_GetPath(i));
+            digestAhead->add(DigestJob{chunkPaths.constLast(), false});
+        }
+        digestAhead->send();
+        chunkInfo.assign(size_t(n), plat::FileInfo());
+        digestJobs.clear();
+        chunkIds.clear();
+        firstInChunk.clear();
+    }
+    // Takes the stats of the chunk's files before `until` and asks for the digests the count will
+    // ask for, in the order it asks. The count's own rules on the stat alone: no test comes before
+    // it in such a run, so exactly the files the count digests are asked for (the first of a size
+    // once a second comes, and every later one). The count has seen the files before the one it is
+    // at; the chunk's own sets hold those sorted out after them.
+    void sortOutUntil(qint32 until)
+    {
+        const auto request = [&](const QString& path, qint64 size) {
+            if (!digestJobs.contains(path)) {
+                const qsizetype job = digestAhead->add(DigestJob{path, true, size});
+                if (job >= 0)
+                    digestJobs.insert(path, job);
+            }
+        };
+        for (until = std::min(until, chunkEnd); sortedOut < until; ++sortedOut) {
+            plat::FileInfo& info = chunkInfo[size_t(sortedOut - chunkBegin)];
+            info = digestAhead->take(sortedOut - chunkBegin).info;
+            const bool found = info.exists() && info.type != plat::FileType::Unknown;
+            if (!found || info.size < 1)
+                continue;
+            const FileId id{info.device, info.inode};
+            if (identities.contains(id) || chunkIds.contains(id))
+                continue;
+            chunkIds.insert(id);
+            const QString& path = chunkPaths.at(sortedOut - chunkBegin);
+            const auto before = firstOfSize.constFind(info.size);
+            if (before != firstOfSize.constEnd()) {
+                if (!before.value().isEmpty())
+                    request(before.value(), info.size);
+                request(path, info.size);
+                continue;
+            }
+            const auto first = firstInChunk.find(info.size);
+            if (first == firstInChunk.end()) {
+                firstInChunk.insert(info.size, path);
+                continue;
+            }
+            if (!first.value().isEmpty())
+                request(std::exchange(first.value(), QString()), info.size);
+            request(path, info.size);
+        }
+        digestAhead->send(kDigestSendBatch);
+    }
     int regexFlags() const { return DeelxFlagMultiLine | (ignoreCase ? DeelxFlagIgnoreCase : 0); }
     const QString& patternFor(const QString& keywordText)
     {
@@ -232,6 +391,8 @@ void rg_ZhuChuangKouLei::rg_StartFilter(const QStringList& paths)
                 options.needFullText = run->lengthIndex == 2;
                 run->ahead = std::make_unique<TextReadAhead>(options);
             }
+            if (run->dupIndex == 1 && !run->testsBeforeCount())
+                run->digestAhead = std::make_unique<DigestReadAhead>();
             rg_StartButton.setTagText(paths.isEmpty() ? folder : QString());
             rg_StartButton.rg_SetCaption(QStringLiteral("正在筛选中.."));
             rg_FilterWalk.m_maxDepth = plat::parseInt32(rg_DepthCombo.rg_GetText());
@@ -272,6 +433,7 @@ void rg_ZhuChuangKouLei::rg_StartFilter(const QStringList& paths)
             rg_SetTitleHint(summary);
 
             run->ahead.reset();  // joins its workers
+            run->digestAhead.reset();
             m_filterRun.reset();
             rg_DigestCounts.clear();
             rg_DigestFirstPaths.clear();
@@ -489,7 +651,10 @@ qint32 rg_ZhuChuangKouLei::filterFolder(rg_VelmoraBianLiZiMuLuLei& walk, rg_WenJ
 
     // The tests of one file; adds its rows or queues it.
     auto testFile = [&](qint32 index) {
-        FileFacts file(files.rg_GetPath(index));
+        FileFacts file =
+            run.digestAhead && index >= run.chunkBegin && index < run.sortedOut
+                ? FileFacts(run.chunkPaths.at(index - run.chunkBegin), run.chunkInfo[size_t(index - run.chunkBegin)])
+                : FileFacts(files.rg_GetPath(index));
         qint32 textLength = -1;
         double fileTime = -1;
         QString text;
@@ -617,12 +782,12 @@ qint32 rg_ZhuChuangKouLei::filterFolder(rg_VelmoraBianLiZiMuLuLei& walk, rg_WenJ
                 // first block among the files of its size, is new cannot have a digest seen
                 // before. Its digest waits until a second file of its kind comes; the rows and their
                 // order stay those of digesting every file.
-                auto countWhole = [&](const QString& path, QString& hex, QString& firstToo) {
-                    if (md5HexOfFile(path, hex) != plat::ReadStatus::Ok) {
+                auto countWhole = [&](const FileDigests& d, QString& hex, QString& firstToo) {
+                    if (d.wholeFile(hex) != plat::ReadStatus::Ok) {
                         ++run.unreadable;
                         return false;
                     }
-                    return countDuplicate(rg_DigestCounts, rg_DigestFirstPaths, hex, path, run.listMode, firstToo);
+                    return countDuplicate(rg_DigestCounts, rg_DigestFirstPaths, hex, d.path, run.listMode, firstToo);
                 };
                 auto first = run.firstOfSize.find(size);
                 if (first == run.firstOfSize.end()) {
@@ -631,34 +796,41 @@ qint32 rg_ZhuChuangKouLei::filterFolder(rg_VelmoraBianLiZiMuLuLei& walk, rg_WenJ
                 }
                 const QString waiting = std::exchange(first.value(), QString());
                 if (size > kFirstBlockBytes) {
-                    QHash<QString, QString>& blocks = run.firstOfBlock[size];
-                    QString key;
+                    QHash<BlockKey, WaitingFile>& blocks = run.firstOfBlock;
+                    BlockKey key;
+                    key.size = size;
                     if (!waiting.isEmpty()) {
-                        if (firstBlockDigest(waiting, key) == plat::ReadStatus::Ok)
-                            blocks.insert(key, waiting);
+                        const FileDigests w = run.digestsOf(waiting);
+                        if (w.firstBlock(key.digits) == plat::ReadStatus::Ok)
+                            blocks.insert(key, w.waiting());
                         else
                             ++run.unreadable;
                     }
-                    if (firstBlockDigest(file.path(), key) != plat::ReadStatus::Ok) {
+                    const FileDigests own = run.digestsOf(file.path());
+                    if (own.firstBlock(key.digits) != plat::ReadStatus::Ok) {
                         ++run.unreadable;
                         return;
                     }
                     auto sameBlock = blocks.find(key);
                     if (sameBlock == blocks.end()) {
-                        blocks.insert(key, file.path());
+                        blocks.insert(key, own.waiting());
                         return;
                     }
-                    const QString blockWaiting = std::exchange(sameBlock.value(), QString());
-                    if (!blockWaiting.isEmpty()) {
+                    const WaitingFile blockWaiting = std::exchange(sameBlock.value(), WaitingFile());
+                    if (!blockWaiting.path.isEmpty()) {
                         QString hex, unused;
-                        countWhole(blockWaiting, hex, unused);
+                        countWhole(FileDigests(blockWaiting), hex, unused);
                     }
-                } else if (!waiting.isEmpty()) {
-                    QString hex, unused;
-                    countWhole(waiting, hex, unused);
+                    if (!countWhole(own, digest, firstToo))
+                        return;
+                } else {
+                    if (!waiting.isEmpty()) {
+                        QString hex, unused;
+                        countWhole(run.digestsOf(waiting), hex, unused);
+                    }
+                    if (!countWhole(run.digestsOf(file.path()), digest, firstToo))
+                        return;
                 }
-                if (!countWhole(file.path(), digest, firstToo))
-                    return;
             } else if (!countDuplicate(rg_SizeCounts, rg_SizeFirstPaths, size, file.path(), run.listMode, firstToo)) {
                 return;
             }
@@ -685,12 +857,20 @@ qint32 rg_ZhuChuangKouLei::filterFolder(rg_VelmoraBianLiZiMuLuLei& walk, rg_WenJ
             paths.append(files.rg_GetPath(i));
         run.ahead->startFolder(paths);
     }
+    run.chunkBegin = run.chunkEnd = run.sortedOut = 0;
     for (qint32 i = 0; i < files.count(); ++i) {
         plat::pumpIfDue();  // a stop press arrives here
+        if (run.digestAhead) {
+            if (i == run.chunkEnd)
+                run.startDigestChunk(files, i);
+            run.sortOutUntil(i + kSortOutAhead);
+        }
         testFile(i);
         if (walk.m_stopFlag) {
             if (run.ahead)
                 run.ahead->stop();
+            if (run.digestAhead)
+                run.digestAhead->stop();
             break;
         }
     }

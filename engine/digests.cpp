@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace rg_Velmora_MingLingJi {
@@ -97,6 +98,42 @@ plat::ReadStatus digestFile(const QString& path, quint32 algorithm, QString& hex
     if (failed || (hex = finishDigest(ctx.get())).isEmpty())
         return plat::ReadStatus::Unreadable;
     return plat::ReadStatus::Ok;
+}
+
+plat::ReadStatus md5HexOfFileStart(const QString& path, qint64 bytes, QString& hex)
+{
+    hex.clear();
+    QByteArray start;
+    const plat::ReadStatus status =
+        plat::readFileInChunks(path, qsizetype(std::max<qint64>(bytes, 1)), [&](QByteArrayView chunk) {
+            start.append(chunk.first(std::min<qsizetype>(chunk.size(), qsizetype(bytes - start.size()))));
+            return start.size() < bytes;
+        });
+    if (status == plat::ReadStatus::Ok)
+        hex = rg_GetMd5Hex(start);
+    return status;
+}
+
+QString md5HexWithStart(QByteArrayView bytes, qsizetype startBytes, QString& startHex)
+{
+    startHex.clear();
+    Ctx ctx = startDigest(kDigestMd5);
+    const qsizetype head = std::clamp<qsizetype>(startBytes, 0, bytes.size());
+    if (!ctx || EVP_DigestUpdate(ctx.get(), bytes.data(), size_t(head)) != 1)
+        return {};
+    if (head == bytes.size()) {
+        startHex = finishDigest(ctx.get());
+        return startHex;
+    }
+    Ctx copy(EVP_MD_CTX_new());
+    if (!copy || EVP_MD_CTX_copy_ex(copy.get(), ctx.get()) != 1)
+        return {};
+    startHex = finishDigest(copy.get());
+    if (EVP_DigestUpdate(ctx.get(), bytes.data() + head, size_t(bytes.size() - head)) != 1) {
+        startHex.clear();
+        return {};
+    }
+    return finishDigest(ctx.get());
 }
 
 }  // namespace rg_Velmora_MingLingJi

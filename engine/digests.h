@@ -30,5 +30,11 @@ QString sha1HexOfText(QStringView text);
 plat::ReadStatus digestFile(const QString& path, quint32 algorithm, QString& hex);
 // 32 upper-case hexadecimal digits, as rg_GetMd5Hex gives for the file's bytes.
 inline plat::ReadStatus md5HexOfFile(const QString& path, QString& hex) { return digestFile(path, kDigestMd5, hex); }
+// The MD5 text of the file's first `bytes` bytes (of the whole file when it is shorter); hex is set
+// only when the result is Ok.
+plat::ReadStatus md5HexOfFileStart(const QString& path, qint64 bytes, QString& hex);
+// The MD5 text of the bytes, and in startHex that of their first startBytes bytes (of all of them
+// when they are shorter), in one pass over the bytes.
+QString md5HexWithStart(QByteArrayView bytes, qsizetype startBytes, QString& startHex);
 
 }  // namespace rg_Velmora_MingLingJi

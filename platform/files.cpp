@@ -286,6 +286,35 @@ ReadStatus readWholeFileKeepingRoom(const QString& path, QByteArray& buffer, qin
     return readWhole(path, buffer, maxBytes, true);
 }
 
+ReadStatus readFileOfKnownSize(const QString& path, qint64 size, QByteArray& buffer, qint64 maxBytes)
+{
+    if (size < 1 || size >= (qint64(1) << 30) || (maxBytes >= 0 && size > maxBytes))
+        return readWhole(path, buffer, maxBytes, true);
+    buffer.resize(0);
+    if (failureInjected(FsOp::Read, path))
+        return ReadStatus::Unreadable;
+    const int fd = ::open(pathToBytes(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        fail(errno);
+        return errno == ENOENT || errno == ENOTDIR ? ReadStatus::Missing : ReadStatus::Unreadable;
+    }
+    // One byte more than the size: a regular file of that size fills all but that byte, and a
+    // short read of a regular file is its end. Anything else (a file that grew or shrank, a folder,
+    // a FIFO put in its place) is read again the careful way.
+    buffer.reserve(qsizetype(size) + 1);
+    buffer.resize(qsizetype(size) + 1);
+    ssize_t n;
+    do {
+        n = ::read(fd, buffer.data(), size_t(size) + 1);
+    } while (n < 0 && errno == EINTR);
+    ::close(fd);
+    if (n == size) {
+        buffer.resize(qsizetype(n));
+        return ReadStatus::Ok;
+    }
+    return readWhole(path, buffer, maxBytes, true);
+}
+
 namespace {
 
 qsizetype totalSize(std::span<const QByteArrayView> pieces)

@@ -45,6 +45,10 @@ ReadStatus readWholeFile(const QString& path, QByteArray& out, qint64 maxBytes =
 // The same into a buffer that is used again for the next file: its room is kept (never shrunk),
 // so a loop over many files allocates only when a file is larger than any before.
 ReadStatus readWholeFileKeepingRoom(const QString& path, QByteArray& buffer, qint64 maxBytes = -1);
+// The same for a file that a stat has just found to be a regular file of `size` bytes: one read()
+// when it still has that size (no fstat, no read that meets the end); a file that changed since, or
+// a size below 1, takes readWholeFileKeepingRoom's road.
+ReadStatus readFileOfKnownSize(const QString& path, qint64 size, QByteArray& buffer, qint64 maxBytes = -1);
 
 // The program's own files: written to a temporary file beside the target, synced, then renamed
 // over it. A failure leaves the old file as it was. A new file gets mode 0666 & ~umask, or 0600

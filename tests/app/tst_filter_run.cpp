@@ -65,6 +65,8 @@ private Q_SLOTS:
     void cleanup();
     void digestDuplicates_data();
     void digestDuplicates();
+    void digestsAcrossFolders_data();
+    void digestsAcrossFolders();
     void sizeDuplicates();
     void unreadableIsNotEmpty();
     void textMatching_data();
@@ -211,6 +213,104 @@ void tst_filter_run::digestDuplicates()
     // The run's maps are emptied at its end.
     QVERIFY(w.rg_DigestCounts.isEmpty());
     QVERIFY(w.rg_DigestFirstPaths.isEmpty());
+}
+
+void tst_filter_run::digestsAcrossFolders_data()
+{
+    QTest::addColumn<int>("listMode");
+    QTest::newRow("only one") << 0;
+    QTest::newRow("all") << 1;
+    QTest::newRow("keep one") << 2;
+}
+
+// Many folders, one with more files than are sorted out at once: copies of small files, of files
+// that share their first block with others of their size (and of files too large to be digested
+// whole ahead), a copy whose first of its size stood in an earlier folder, a hard link, empty and
+// unreadable files. The rows are those of digesting every file in walk order.
+void tst_filter_run::digestsAcrossFolders()
+{
+    QFETCH(int, listMode);
+    struct Planted {
+        QString path;
+        QByteArray bytes;
+    };
+    std::vector<Planted> walkOrder;
+    const QByteArray head(4096, 'H');
+    int g = 0;
+    for (const QString& folder :
+         {QString(), QStringLiteral("a"), QStringLiteral("a/x"), QStringLiteral("b"), QStringLiteral("c")}) {
+        const bool big = folder == u"c";
+        for (int k = 0; k < (big ? 4300 : 40); ++k, ++g) {
+            QByteArray bytes;
+            switch (big ? (g % 2 ? 1 : 9) : g % 10) {
+            case 0:
+                break;  // empty
+            case 1:
+            case 2:
+            case 3:
+            case 4:
+                bytes = QByteArray(1 + g * 7 % 23, char('a' + g % 3));
+                break;
+            case 5:
+            case 6:
+                bytes = head + QByteArray(900 + g % 3, char('0' + g % 4));
+                break;
+            case 7:
+                bytes = head + QByteArray(70000, char('0' + g % 2));
+                break;
+            case 8:
+                bytes = QByteArray(100000 + g, 'u');
+                break;
+            default:
+                bytes = QByteArray::number(g).rightJustified(1 + g * 7 % 23, '-', true);
+                break;
+            }
+            const QString name = QStringLiteral("f%1.bin").arg(k, 5, 10, QLatin1Char('0'));
+            const QString relative = folder.isEmpty() ? name : folder + u'/' + name;
+            write(relative, bytes);
+            walkOrder.push_back({plat::joinPath(m_root, relative), bytes});
+        }
+    }
+    // Another path of the root's second file, and a file of a common size that cannot be read.
+    QCOMPARE(::link(plat::pathToBytes(walkOrder[1].path).constData(),
+                    plat::pathToBytes(m_root + QStringLiteral("/b/link.bin")).constData()),
+             0);
+    const QString unreadable = m_root + QStringLiteral("/a/x/f00003.bin");
+    QVERIFY(walkOrder[83].path == unreadable && walkOrder[83].bytes.size() > 0);
+    plat::failForTesting(plat::FsOp::Read, unreadable);
+
+    // Every non-empty readable file digested, in walk order (the link comes after the last of b).
+    QStringList want;
+    QHash<QString, int> counts;
+    QHash<QString, QString> firsts;
+    for (const Planted& p : walkOrder) {
+        if (p.bytes.isEmpty() || p.path == unreadable)
+            continue;
+        const QString md5 = rg_Velmora_MingLingJi::rg_GetMd5Hex(p.bytes);
+        const QString row = p.path + u' ' + md5;
+        const int seen = counts[md5]++;
+        if (seen == 0)
+            firsts.insert(md5, row);
+        else if (listMode == 1 && seen == 1)
+            want << row << firsts.value(md5);
+        else if (listMode != 0 || seen == 1)
+            want << row;
+    }
+    QVERIFY2(want.size() > 90, qPrintable(QString::number(want.size())));
+
+    startWindow();
+    rg_ZhuChuangKouLei& w = *m_window;
+    check(w.rg_DupDigestOption);
+    w.rg_ListDuplicatesCombo.rg_SetCurrentIndex(listMode);
+    w.rg_DepthCombo.rg_SetCurrentIndex(1);
+    press();
+    QStringList got;
+    for (qint32 r = 0; r < w.rg_ResultList.rowCount(); ++r)
+        got << plat::joinPath(w.rg_ResultList.rg_GetCellText(r, 5), w.rg_ResultList.rg_GetCellText(r, 0)) + u' ' +
+                   w.rg_ResultList.rg_GetCellText(r, 3);
+    QCOMPARE(got.size(), want.size());
+    QCOMPARE(got, want);
+    QVERIFY2(w.windowTitle().endsWith(QStringLiteral("，1 个文件无法读取")), qPrintable(w.windowTitle()));
 }
 
 void tst_filter_run::sizeDuplicates()

@@ -47,6 +47,34 @@ private Q_SLOTS:
         QCOMPARE(sha1HexOfText(u"a"), rg_GetSha1Hex(QByteArray("a\0", 2)));
     }
 
+    // One pass gives the digest of the whole and of the start; the file's start as read from disk.
+    void digestWithStart_data()
+    {
+        QTest::addColumn<qsizetype>("size");
+        for (qsizetype size :
+             {qsizetype(0), qsizetype(1), qsizetype(4095), qsizetype(4096), qsizetype(4097), qsizetype(300000)})
+            QTest::addRow("%lld", qlonglong(size)) << size;
+    }
+    void digestWithStart()
+    {
+        QFETCH(qsizetype, size);
+        QByteArray bytes(size, Qt::Uninitialized);
+        for (qsizetype i = 0; i < size; ++i)
+            bytes[i] = char(i * 7 + i / 251);
+        QString start;
+        QCOMPARE(md5HexWithStart(bytes, 4096, start), rg_GetMd5Hex(bytes));
+        QCOMPARE(start, rg_GetMd5Hex(bytes.first(std::min<qsizetype>(size, 4096))));
+
+        testsupport::TempHome home;
+        const QString path = home.file(QStringLiteral("f"));
+        QVERIFY(testsupport::writeRaw(path, bytes));
+        QString fileStart;
+        QCOMPARE(md5HexOfFileStart(path, 4096, fileStart), plat::ReadStatus::Ok);
+        QCOMPARE(fileStart, start);
+        QCOMPARE(md5HexOfFileStart(home.file(QStringLiteral("none")), 4096, fileStart), plat::ReadStatus::Missing);
+        QVERIFY(fileStart.isEmpty());
+    }
+
     // The streaming digest must equal the in-memory one across chunk boundaries.
     void fileDigest_data()
     {
