@@ -148,10 +148,13 @@ rg_VelmoraHuoHuaBianJiKuang1::rg_VelmoraHuoHuaBianJiKuang1(QWidget* parent) : Qs
                 onModified(position, type, length);
             });
     rg_SetupEditor();
+    applyModEventMask();
+    QAccessible::installActivationObserver(this);
 }
 
 rg_VelmoraHuoHuaBianJiKuang1::~rg_VelmoraHuoHuaBianJiKuang1()
 {
+    QAccessible::removeActivationObserver(this);
     detachEvents();
     disconnect(this, nullptr, this, nullptr);
 }
@@ -197,6 +200,18 @@ void rg_VelmoraHuoHuaBianJiKuang1::rg_UpdateLineNumberMargin(int updated)
     }
     rg_CaretUpdated.fire(this);
 }
+
+void rg_VelmoraHuoHuaBianJiKuang1::applyModEventMask()
+{
+    // For every reported insertion or deletion QScintilla copies the text and counts the characters
+    // from the start of the document to the change for the accessibility layer: one keystroke near
+    // the end of a 4 MiB text took 30 ms. The box itself only listens to the insert check, so the
+    // text changes are reported only while an assistive technology listens.
+    const unsigned long mask = QAccessible::isActive() ? unsigned(SC_MODEVENTMASKALL) : unsigned(SC_MOD_INSERTCHECK);
+    SendScintilla(SCI_SETMODEVENTMASK, mask);
+}
+
+void rg_VelmoraHuoHuaBianJiKuang1::accessibilityActiveChanged(bool) { applyModEventMask(); }
 
 void rg_VelmoraHuoHuaBianJiKuang1::onModified(int position, int modificationType, int length)
 {

@@ -13,6 +13,7 @@
 #undef signals
 #undef slots
 
+#include <QAccessible>
 #include <QByteArray>
 #include <QString>
 
@@ -42,7 +43,9 @@ public:
     void rg_ExecuteCommand(rg_VelmoraHuoHuaBianJiKuang1& box, int id);
 };
 
-class rg_VelmoraHuoHuaBianJiKuang1 : public QsciScintillaBase, public plat::EventReceiver {
+class rg_VelmoraHuoHuaBianJiKuang1 : public QsciScintillaBase,
+                                     public plat::EventReceiver,
+                                     private QAccessible::ActivationObserver {
 public:
     explicit rg_VelmoraHuoHuaBianJiKuang1(QWidget* parent = nullptr);
     ~rg_VelmoraHuoHuaBianJiKuang1() override;
@@ -98,6 +101,9 @@ private:
     void rg_SetupEditor();
     void rg_UpdateLineNumberMargin(int updated);
     void onModified(int position, int modificationType, int length);
+    // Which modifications Scintilla reports: see applyModEventMask in the source.
+    void applyModEventMask();
+    void accessibilityActiveChanged(bool active) override;
     // The text after the insert check for an insertion the program knows the text of.
     QString checkedInsertion(long position, const QString& text);
 

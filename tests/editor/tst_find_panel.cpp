@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QtTest>
@@ -100,6 +101,7 @@ private Q_SLOTS:
     void regexErrorsChangeNothing();
     void replaceAll_data();
     void replaceAll();
+    void replaceAllUndoesAsOneStep();
     void replaceOnce();
     void boxKeys();
     void takingTheSelection();
@@ -491,6 +493,34 @@ void tst_find_panel::replaceAll()
         QVERIFY(e.box()->SendScintilla(Box::SCI_CANUNDO) != 0);
     }
     QCOMPARE(e.caret(), caret);
+}
+
+// The status bar and the modified mark follow a replace-all and its undo, which the box learns of
+// without Scintilla's per-change text notifications.
+void tst_find_panel::replaceAllUndoesAsOneStep()
+{
+    Editor e;
+    e.prepare("ab\r\nab\r\n");
+    QCoreApplication::processEvents();
+    const auto field = [&e](int i) { return e.editor.statusPart(i)->text(); };
+    QCOMPARE(field(1), QStringLiteral("未修改"));
+    for (const bool regex : {false, true}) {
+        e.setFind(QStringLiteral("b"));
+        e.setReplace(QStringLiteral("xyz"));
+        e.click(regex ? e.panel.rg_RegexReplaceAllButton : e.panel.rg_ReplaceAllButton);
+        QCoreApplication::processEvents();
+        QCOMPARE(e.bytes(), QByteArray("axyz\r\naxyz\r\n"));
+        QCOMPARE(field(1), QStringLiteral("已修改"));
+        QCOMPARE(field(3), QStringLiteral("12字节"));
+        QCOMPARE(field(4), QStringLiteral("共3行"));
+        e.box()->SendScintilla(Box::SCI_UNDO);
+        QCoreApplication::processEvents();
+        QCOMPARE(e.bytes(), QByteArray("ab\r\nab\r\n"));
+        QVERIFY(!e.modified());
+        QVERIFY(e.box()->SendScintilla(Box::SCI_CANUNDO) == 0);
+        QCOMPARE(field(1), QStringLiteral("未修改"));
+        QCOMPARE(field(3), QStringLiteral("8字节"));
+    }
 }
 
 void tst_find_panel::replaceOnce()
