@@ -294,19 +294,82 @@ void rg_ChaZhaoTiHuanMianBanLei::replaceAllRegex()
     if (!box || pattern.isEmpty())
         return;
     const QString replacement = rg_GetAdaptedText(boxText(rg_ReplaceBox));
-    const QString subject = QString::fromUtf8(documentBytes(box));
+    const QByteArrayView bytes = documentBytes(box);
+    const QString subject = QString::fromUtf8(bytes);
     const int flags = DeelxFlagMultiLine | (rg_MatchCaseCheck.rg_Checked ? 0 : DeelxFlagIgnoreCase);
-    QString result;
-    if (!deelxReplaceAll(subject, pattern, replacement, flags, result)) {
+    // The whole text set anew, converted back: for broken UTF-8 (its sequences become U+FFFD as the
+    // search saw them) and for matches that split a character.
+    const auto replaceWhole = [&] {
+        QString result;
+        if (!deelxReplaceAll(subject, pattern, replacement, flags, result)) {
+            // The document keeps its text.
+            showRegexError(DeelxTool_GetLastError());
+            return;
+        }
+        if (result == subject)
+            return;
+        const QByteArray converted = result.toUtf8();
+        result = QString();
+        box->SendScintilla(Box::SCI_SETTEXT, 0UL, converted.constData());
+    };
+    if (!bytes.isValidUtf8())
+        return replaceWhole();
+    std::vector<DeelxReplacement> replacements;
+    if (!deelxReplaceEach(subject, pattern, replacement, flags, replacements)) {
         // The document keeps its text.
         showRegexError(DeelxTool_GetLastError());
         return;
     }
-    if (result == subject)
+    // A match splitting a surrogate pair or an expansion holding a lone one has no exact UTF-8
+    // form: such a replace keeps the whole-text path.
+    const auto splitsPair = [&subject](qsizetype at) {
+        return at > 0 && at < subject.size() && subject[at].isLowSurrogate() && subject[at - 1].isHighSurrogate();
+    };
+    const auto hasLoneSurrogate = [](QStringView text) {
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+                ++i;
+            else if (text[i].isSurrogate())
+                return true;
+        }
+        return false;
+    };
+    for (const DeelxReplacement& r : replacements) {
+        if (splitsPair(r.start) || splitsPair(r.end) || hasLoneSurrogate(r.text))
+            return replaceWhole();
+    }
+    // Well-formed UTF-8 converts both ways unchanged, so every match maps onto the box's bytes and
+    // only the matches are replaced there, match by match in one undo step: no conversion of the
+    // whole text back and no whole-text set (which copies the old and the new text into the undo
+    // history). A match replaced by its own text is left alone, so a replace that changes nothing
+    // leaves the document unmodified.
+    bool began = false;
+    qsizetype unit = 0;   // UTF-16 position walked to
+    qsizetype byte = 0;   // its byte offset in the original text
+    qsizetype shift = 0;  // bytes the replacements so far added to the box's text
+    for (const DeelxReplacement& r : replacements) {
+        const QStringView matched = QStringView(subject).mid(r.start, r.end - r.start);
+        if (matched == r.text)
+            continue;
+        byte += utf8Bytes(QStringView(subject).mid(unit, r.start - unit));
+        const qsizetype matchedBytes = utf8Bytes(matched);
+        unit = r.end;
+        const QByteArray text = r.text.toUtf8();
+        if (!began) {
+            box->SendScintilla(Box::SCI_BEGINUNDOACTION);
+            began = true;
+        }
+        box->SendScintilla(Box::SCI_SETTARGETRANGE, static_cast<unsigned long>(byte + shift),
+                           static_cast<long>(byte + shift + matchedBytes));
+        box->SendScintilla(Box::SCI_REPLACETARGET, static_cast<unsigned long>(text.size()), text.constData());
+        byte += matchedBytes;
+        shift += text.size() - matchedBytes;
+    }
+    if (!began)
         return;
-    const QByteArray bytes = result.toUtf8();
-    result = QString();
-    box->SendScintilla(Box::SCI_SETTEXT, 0UL, bytes.constData());
+    box->SendScintilla(Box::SCI_ENDUNDOACTION);
+    // The caret goes to the start, as with the text set whole.
+    box->SendScintilla(Box::SCI_GOTOPOS, 0UL);
 }
 
 void rg_ChaZhaoTiHuanMianBanLei::closePanel()

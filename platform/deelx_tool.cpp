@@ -583,6 +583,76 @@ std::vector<Fragment> parseReplacement(const QString& replacement, const Pattern
     return fragments;
 }
 
+// Appends the replacement of one match (offsets ov, whole match b..e) to target; false, with
+// target cut back to where it was, when target would grow past maxSize.
+bool appendExpansion(QString& target, qsizetype maxSize, const std::vector<Fragment>& fragments, const QString& subject,
+                     const std::vector<qsizetype>& ov, qsizetype b, qsizetype e)
+{
+    const qsizetype before = target.size();
+    auto append = [&](QStringView piece) {
+        if (piece.size() > maxSize - target.size())
+            return false;
+        target.append(piece);
+        return true;
+    };
+    bool fits = true;
+    for (const Fragment& fragment : fragments) {
+        if (!fits)
+            break;
+        switch (fragment.kind) {
+        case Fragment::Literal:
+            fits = append(fragment.text);
+            break;
+        case Fragment::Group:
+            if (ov[2 * size_t(fragment.group)] >= 0)
+                fits = append(
+                    QStringView(subject).mid(ov[2 * size_t(fragment.group)],
+                                             ov[2 * size_t(fragment.group) + 1] - ov[2 * size_t(fragment.group)]));
+            break;
+        case Fragment::Before:
+            fits = append(QStringView(subject).left(b));
+            break;
+        case Fragment::After:
+            fits = append(QStringView(subject).mid(e));
+            break;
+        }
+    }
+    if (!fits)
+        target.truncate(before);
+    return fits;
+}
+
+// The walk of a replace: every match from start on, at most count (-1: all), handed to
+// onMatch(b, e, offsets) as long as it answers true (false: the result would grow too long).
+// Returns 0, or the error code that stopped it.
+template <typename OnMatch>
+int walkMatches(const Pattern& p, const QString& subject, int start, int count, OnMatch&& onMatch)
+{
+    const qsizetype length = subject.size();
+    const Budget budget = startBudget(subject);
+    qsizetype from = std::clamp<qsizetype>(start, 0, length);
+    bool afterEmpty = false;
+    std::vector<qsizetype> ov;
+    for (int done = 0; count < 0 || done < count; ++done) {
+        const int rc = findFrom(p, subject, size_t(from), afterEmpty, ov, budget);
+        if (rc == PCRE2_ERROR_NOMATCH)
+            break;
+        if (rc < 0)
+            return rc;
+        const qsizetype b = ov[0], e = std::max(ov[1], ov[0]);
+        if (!onMatch(b, e, ov))
+            return kErrorResultTooLong;
+        from = e;
+        afterEmpty = b == e;
+    }
+    return 0;
+}
+
+qsizetype maxReplaceResult(const QString& subject)
+{
+    return kReplaceGrowthFactor * subject.size() + qsizetype(g_replaceGrowthLimit.load(std::memory_order_relaxed));
+}
+
 }  // namespace
 
 QString* DeelxTool_ReplaceBegin(const QString& subject, const QString& pattern, const QString& replacement, int start,
@@ -597,62 +667,26 @@ QString* DeelxTool_ReplaceBegin(const QString& subject, const QString& pattern, 
     const std::vector<Fragment> fragments = parseReplacement(replacement, *p);
     auto result = std::make_unique<QString>();
     const qsizetype length = subject.size();
-    const qsizetype maxResult =
-        kReplaceGrowthFactor * length + qsizetype(g_replaceGrowthLimit.load(std::memory_order_relaxed));
-    const Budget budget = startBudget(subject);
-    // Appends a piece of the result; false, with nothing appended, when it would grow too long.
-    auto append = [&](QStringView piece) {
-        if (piece.size() > maxResult - result->size())
-            return false;
-        result->append(piece);
-        return true;
-    };
-    qsizetype from = std::clamp<qsizetype>(start, 0, length);
+    const qsizetype maxResult = maxReplaceResult(subject);
     qsizetype copied = 0;
-    bool afterEmpty = false;
     bool replacedAny = false;
-    std::vector<qsizetype> ov;
-    for (int done = 0; count < 0 || done < count; ++done) {
-        const int rc = findFrom(*p, subject, size_t(from), afterEmpty, ov, budget);
-        if (rc == PCRE2_ERROR_NOMATCH)
-            break;
-        if (rc < 0) {
-            setLastError(searchErrorText(rc));
-            return nullptr;
-        }
-        if (!replacedAny)
-            result->reserve(length + length / 8);
-        replacedAny = true;
-        const qsizetype b = ov[0], e = std::max(ov[1], ov[0]);
-        bool fits = append(QStringView(subject).mid(copied, b - copied));
-        for (const Fragment& fragment : fragments) {
-            if (!fits)
-                break;
-            switch (fragment.kind) {
-            case Fragment::Literal:
-                fits = append(fragment.text);
-                break;
-            case Fragment::Group:
-                if (ov[2 * size_t(fragment.group)] >= 0)
-                    fits = append(
-                        QStringView(subject).mid(ov[2 * size_t(fragment.group)],
-                                                 ov[2 * size_t(fragment.group) + 1] - ov[2 * size_t(fragment.group)]));
-                break;
-            case Fragment::Before:
-                fits = append(QStringView(subject).left(b));
-                break;
-            case Fragment::After:
-                fits = append(QStringView(subject).mid(e));
-                break;
-            }
-        }
-        if (!fits) {
-            setLastError(searchErrorText(kErrorResultTooLong));
-            return nullptr;
-        }
-        copied = e;
-        from = e;
-        afterEmpty = b == e;
+    const int rc =
+        walkMatches(*p, subject, start, count, [&](qsizetype b, qsizetype e, const std::vector<qsizetype>& ov) {
+            if (!replacedAny)
+                result->reserve(length + length / 8);
+            replacedAny = true;
+            const QStringView kept = QStringView(subject).mid(copied, b - copied);
+            if (kept.size() > maxResult - result->size())
+                return false;
+            result->append(kept);
+            if (!appendExpansion(*result, maxResult, fragments, subject, ov, b, e))
+                return false;
+            copied = e;
+            return true;
+        });
+    if (rc != 0) {
+        setLastError(searchErrorText(rc));
+        return nullptr;
     }
     if (!replacedAny)
         *result = subject;  // nothing replaced: share the subject's data
@@ -673,6 +707,41 @@ bool deelxReplaceAll(const QString& subject, const QString& pattern, const QStri
         return false;
     result = std::move(*replaced);
     DeelxTool_ReplaceEnd(replaced);
+    return true;
+}
+
+bool deelxReplaceEach(const QString& subject, const QString& pattern, const QString& replacement, int flags,
+                      std::vector<DeelxReplacement>& replacements)
+{
+    setLastError(QString());
+    replacements.clear();
+    const PatternPtr p = lookupPattern(pattern, flags);
+    if (!p->code) {
+        setLastError(p->error);
+        return false;
+    }
+    const std::vector<Fragment> fragments = parseReplacement(replacement, *p);
+    // The same growth limit as the replace that builds the whole text.
+    const qsizetype maxResult = maxReplaceResult(subject);
+    qsizetype resultSize = 0, copied = 0;
+    std::vector<DeelxReplacement> found;
+    const int rc = walkMatches(*p, subject, 0, -1, [&](qsizetype b, qsizetype e, const std::vector<qsizetype>& ov) {
+        if (b - copied > maxResult - resultSize)
+            return false;
+        resultSize += b - copied;
+        DeelxReplacement one{b, e, QString()};
+        if (!appendExpansion(one.text, maxResult - resultSize, fragments, subject, ov, b, e))
+            return false;
+        resultSize += one.text.size();
+        copied = e;
+        found.push_back(std::move(one));
+        return true;
+    });
+    if (rc != 0) {
+        setLastError(searchErrorText(rc));
+        return false;
+    }
+    replacements = std::move(found);
     return true;
 }
 

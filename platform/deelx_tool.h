@@ -16,6 +16,8 @@
 // until the next DeelxTool_Match on that handle or the handle's destruction.
 #include <QString>
 
+#include <vector>
+
 struct DeelxEngine;
 struct DeelxMatchContext;
 using DeelxHandle = DeelxEngine*;
@@ -73,6 +75,19 @@ QString DeelxTool_GetLastError();
 // result untouched. The form our own callers use.
 bool deelxReplaceAll(const QString& subject, const QString& pattern, const QString& replacement, int flags,
                      QString& result);
+
+// One match of a replace-all: its span in UTF-16 units and its replacement, expanded as
+// DeelxTool_ReplaceBegin expands it.
+struct DeelxReplacement {
+    qsizetype start = 0;
+    qsizetype end = 0;
+    QString text;
+};
+// Every match of a replace-all (start 0, count -1) in order, for callers that apply them to a
+// text of their own; true, or false with the last error set and replacements empty under the
+// same conditions as DeelxTool_ReplaceBegin (the growth limit counts the whole result).
+bool deelxReplaceEach(const QString& subject, const QString& pattern, const QString& replacement, int flags,
+                      std::vector<DeelxReplacement>& replacements);
 
 // One match searched from position from (UTF-16 units): forward, the first match that begins at
 // or after it; backward, the last match of the left-to-right walk that ends at or before it. True

@@ -460,6 +460,28 @@ void tst_find_panel::replaceAll_data()
                                       << "x" << true << QByteArray("xA") << 0L;
     QTest::newRow("regex, empty pattern") << true << QByteArray("ab") << crlf << ""
                                           << "x" << false << QByteArray() << 2L;
+    QTest::newRow("regex, multi-byte and beyond the BMP") << true
+                                                          << QByteArray("世a\xF0\x9F\x98\x80"
+                                                                        "b世a")
+                                                          << crlf << "(.)a|b"
+                                                          << "<$1$&>" << false
+                                                          << QByteArray("<世世a>\xF0\x9F\x98\x80"
+                                                                        "<b><世世a>")
+                                                          << 0L;
+    QTest::newRow("regex, same text") << true << QByteArray("a1b2") << crlf << "\\d"
+                                      << "$&" << false << QByteArray() << 4L;
+    // Broken UTF-8 is searched as U+FFFD, and the text comes back converted.
+    QTest::newRow("regex, broken UTF-8") << true
+                                         << QByteArray("a\xFF"
+                                                       "b")
+                                         << crlf << "b"
+                                         << "c" << false
+                                         << QByteArray("a\xEF\xBF\xBD"
+                                                       "c")
+                                         << 0L;
+    // "\C" takes a 4-byte character whole.
+    QTest::newRow("regex, single unit") << true << QByteArray("\xF0\x9F\x98\x80") << crlf << "\\C"
+                                        << "x$&" << false << QByteArray("x\xF0\x9F\x98\x80") << 0L;
     QTest::newRow("regex, no match") << true << QByteArray("ab") << crlf << "\\d"
                                      << "x" << false << QByteArray() << 2L;
 }

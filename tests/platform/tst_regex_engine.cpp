@@ -274,6 +274,19 @@ private Q_SLOTS:
         const Replaced result(DeelxTool_ReplaceBegin(subject, pattern, replacement, 0, -1, flags));
         QVERIFY(result);
         QCOMPARE(*result, expected);
+        // The matches one by one, applied to the subject, give the same text.
+        std::vector<DeelxReplacement> each;
+        QVERIFY(deelxReplaceEach(subject, pattern, replacement, flags, each));
+        QString applied;
+        qsizetype copied = 0;
+        for (const DeelxReplacement& r : each) {
+            QVERIFY(r.start >= copied && r.end >= r.start);
+            applied += QStringView(subject).mid(copied, r.start - copied);
+            applied += r.text;
+            copied = r.end;
+        }
+        applied += QStringView(subject).mid(copied);
+        QCOMPARE(applied, expected);
     }
 
     void replaceFromStartAtMostCount()
@@ -363,6 +376,10 @@ private Q_SLOTS:
             result = u"untouched"_qs;
             QVERIFY(!deelxReplaceAll(subject, "", replacement, 0, result));
             QCOMPARE(result, u"untouched"_qs);
+            QCOMPARE(DeelxTool_GetLastError(), QStringLiteral("替换结果过长，替换已停止"));
+            std::vector<DeelxReplacement> each(1);
+            QVERIFY(!deelxReplaceEach(subject, "", replacement, 0, each));
+            QVERIFY(each.empty());
             QCOMPARE(DeelxTool_GetLastError(), QStringLiteral("替换结果过长，替换已停止"));
         }
         // A replace that shrinks or keeps the length is never stopped, whatever the limit.
