@@ -95,13 +95,14 @@ void rg_VelmoraChaoLieKuang1::layoutAndRedrawNow(Relayout what)
         rg_UpdateBodyFontMetrics();
     }
 
-    // A const copy: a non-const access would detach the shared column data outside the lock while a
-    // compare worker changes a title under it.
+    // A copy of its own, made under the lock: a compare worker may change a title meanwhile, and Qt
+    // tells a shared list from an unshared one without ordering, so reading a list that shares the
+    // columns' storage after the lock races with the worker's change in place.
     quint8 headerCheck = 0;
     const QList<Column> columns = [&] {
         std::lock_guard lock(rg_ListLock);
         headerCheck = rg_HeaderCheckState;
-        return rg_Columns;
+        return QList<Column>(rg_Columns.cbegin(), rg_Columns.cend());
     }();
     const qint32 W = c.width(), H = c.height();
     c.clear(0xFFFFFF);
