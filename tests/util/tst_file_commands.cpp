@@ -404,8 +404,10 @@ private Q_SLOTS:
         else if (fault == "rewrite") {
             for (const QString& path : {a, b})
                 QVERIFY(writeRaw(path, "newer"));
-            QVERIFY(plat::removeFile(link));
-            QCOMPARE(::symlink("b.txt", plat::pathToBytes(link).constData()), 0);
+            // The new link is made before the old one goes, so it cannot reuse the old inode.
+            const QString newer = home.file("src/l2");
+            QCOMPARE(::symlink("b.txt", plat::pathToBytes(newer).constData()), 0);
+            QCOMPARE(::rename(plat::pathToBytes(newer).constData(), plat::pathToBytes(link).constData()), 0);
         }
         const std::vector<bool> finished = batch.finish();
         QCOMPARE(finished, std::vector<bool>(3, done));
