@@ -1,6 +1,6 @@
 #include "editor/editor_window.h"
 
-#include "editor/text_pieces.h"
+#include "editor/text_chunks.h"
 
 #include "engine/encodings.h"
 #include "engine/ui/file_drop.h"

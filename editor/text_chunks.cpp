@@ -1,4 +1,4 @@
-#include "editor/text_pieces.h"
+#include "editor/text_chunks.h"
 
 #include "engine/encodings.h"
 #include "platform/clock.h"

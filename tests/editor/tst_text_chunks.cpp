@@ -1,5 +1,5 @@
 // Large texts in pieces: whatever the cuts, the pieces give exactly what the whole would.
-#include "editor/text_pieces.h"
+#include "editor/text_chunks.h"
 #include "platform/codepage.h"
 
 #include <QtTest>
@@ -12,7 +12,7 @@ QByteArray hex(const char* digits) { return QByteArray::fromHex(digits); }
 
 }  // namespace
 
-class tst_text_pieces : public QObject {
+class tst_text_chunks : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -134,5 +134,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(tst_text_pieces)
-#include "tst_text_pieces.moc"
+QTEST_MAIN(tst_text_chunks)
+#include "tst_text_chunks.moc"
