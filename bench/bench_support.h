@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -70,6 +72,25 @@ inline double timeCountingCommand(const char* script, const std::vector<std::str
 inline double timeCountingCommand(const char* script, const std::string& root, long& counted)
 {
     return timeCountingCommand(script, std::vector<std::string>{root}, counted);
+}
+
+// A "kB" field of /proc/self/status (VmHWM, VmRSS), 0 when absent.
+inline long statusKiB(const char* field)
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind(field, 0) == 0)
+            return std::strtol(line.c_str() + std::strlen(field), nullptr, 10);
+    }
+    return 0;
+}
+
+// Starts the process's peak resident size (VmHWM) again from its current size.
+inline void resetPeak()
+{
+    std::ofstream out("/proc/self/clear_refs");
+    out << "5";
 }
 
 }  // namespace benchsupport

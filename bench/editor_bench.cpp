@@ -16,24 +16,10 @@
 
 using namespace rg_Quorin_app;
 
+using benchsupport::resetPeak;
+using benchsupport::statusKiB;
+
 namespace {
-
-long statusKiB(const char* field)
-{
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind(field, 0) == 0)
-            return std::strtol(line.c_str() + std::strlen(field), nullptr, 10);
-    }
-    return 0;
-}
-
-void resetPeak()
-{
-    std::ofstream out("/proc/self/clear_refs");
-    out << "5";
-}
 
 struct Figures {
     double open = 0;

@@ -22,27 +22,13 @@
 using namespace rg_Quorin_app;
 using Box = rg_DuoBiaoQianJiShiBenZhuChuangKouLei::Box;
 
+using benchsupport::resetPeak;
+using benchsupport::statusKiB;
+
 namespace {
 
 const char* const Word = "zebra";
 const char* const Other = "quail";
-
-long statusKiB(const char* field)
-{
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind(field, 0) == 0)
-            return std::strtol(line.c_str() + std::strlen(field), nullptr, 10);
-    }
-    return 0;
-}
-
-void resetPeak()
-{
-    std::ofstream out("/proc/self/clear_refs");
-    out << "5";
-}
 
 // Deterministic text: lines of ASCII words and Chinese characters, the word about once in 310
 // bytes, none of the other words containing it.
