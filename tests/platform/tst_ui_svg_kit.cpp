@@ -159,10 +159,10 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, source);
         QFETCH(bool, drawn);
-        QCOMPARE(isSelfContainedSvg(source), drawn);
         QByteArray image;
         QVERIFY2(renderEndsInTime(source, image), "the render waited for a file it opened");
         QCOMPARE(!image.isEmpty(), drawn);
+        QCOMPARE(isSelfContainedSvg(source), drawn);
     }
 
     // A FIFO named by the document would block whoever opens it until a writer comes: the render
