@@ -698,6 +698,7 @@ bool rg_ZhuChuangKouLei::rg_OnClosing()
     }
     m_closed = true;
     rg_LoadOrSaveSettings(1);
+    rg_Velmora_MingLingJi::saveSettingsOrTell(this);
     rg_Velmora_MingLingJi::rg_SaveIconCacheAndCloseInputBox();
     return false;
 }

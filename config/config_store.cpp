@@ -133,7 +133,7 @@ QString rg_VelmoraPeiZhiLei::rg_ReadLargeValue(const QString& key, const QString
         return defaultValue;
     const QString name = largeValueName(key);
     QByteArray block;
-    const plat::ReadStatus status = plat::readWholeFile(path, block);
+    const plat::ReadStatus status = plat::readOwnFile(path, block);
     if (status != plat::ReadStatus::Ok && status != plat::ReadStatus::Missing) {
         // Unreadable is not empty: the caller gets its default, and the file keeps its content.
         m_unreadableLargeValues.insert(name);
@@ -162,7 +162,8 @@ bool rg_VelmoraPeiZhiLei::rg_WriteLargeValue(const QString& key, const QString& 
         return true;
     if (m_unreadableLargeValues.contains(name))
         return false;
-    if (!rg_WriteBytesToFile(path, utf16LeBytes(value)))
+    // A value of the settings, readable by the owner only as the settings file is.
+    if (!plat::makeFolderChain(rg_GetParentPath(path)) || !plat::writeFileSafely(path, utf16LeBytes(value), true))
         return false;  // the known digest stays: the next write of this value tries again
     m_largeValueDigests[name] = digest;
     return true;

@@ -1,5 +1,7 @@
 #include "config/control_state_store.h"
 
+#include "platform/message_box.h"
+#include "platform/paths.h"
 #include "util/number_format.h"
 
 #include <QObject>
@@ -7,6 +9,17 @@
 namespace rg_Velmora_MingLingJi {
 
 rg_VelmoraMFCZuJianPeiZhiLei rg_SharedControlStateStore;
+
+bool saveSettingsOrTell(QObject* owner)
+{
+    rg_VelmoraMFCZuJianPeiZhiLei& store = rg_SharedControlStateStore;
+    // A store never loaded has no file of its own to keep.
+    if (store.filePath().isEmpty() || store.rg_SaveToFile())
+        return true;
+    plat::messageBox(owner, QStringLiteral("保存设置失败：") + plat::displayPath(store.filePath()),
+                     QStringLiteral("信息:"), plat::MbOk | plat::MbIconWarning);
+    return false;
+}
 
 QString rg_VelmoraMFCZuJianPeiZhiLei::scaleText(double factor) { return numberText(factor); }
 

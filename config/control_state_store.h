@@ -113,4 +113,10 @@ private:
 // favourites and the input box.
 extern rg_VelmoraMFCZuJianPeiZhiLei rg_SharedControlStateStore;
 
+// Writes the shared store to the file it was loaded from when its text changed since it was last
+// on disk (a save that already happened costs nothing). A failure is shown, "保存设置失败：" + the file: the old file
+// stays, and the user's new settings would otherwise be lost unknown to them. True when they are
+// on disk.
+bool saveSettingsOrTell(QObject* owner);
+
 }  // namespace rg_Velmora_MingLingJi

@@ -78,7 +78,7 @@ qint32 rg_VelmoraNeiCunPeiZhiJiLei::rg_LoadFromFile(const QString& path, qint32 
         // Something may be there that cannot be examined: it is not missing, and never overwritten.
         m_loadUnreadable = true;
     } else if (type != plat::FileType::Missing) {
-        const plat::ReadStatus status = plat::readWholeFile(path, block);
+        const plat::ReadStatus status = plat::readOwnFile(path, block);
         if (status != plat::ReadStatus::Ok && status != plat::ReadStatus::Missing)
             m_loadUnreadable = true;
         if (mode == 1 && !convertDetectedToUtf16(block))
@@ -86,7 +86,7 @@ qint32 rg_VelmoraNeiCunPeiZhiJiLei::rg_LoadFromFile(const QString& path, qint32 
     } else {
         const QString title = rg_ProductTitle.isEmpty() ? shippedProductTitle() : rg_ProductTitle;
         const QString fallback = plat::joinPath(plat::programFolder(), title + QStringLiteral(".ini"));
-        if (plat::statPath(fallback).exists() && plat::readWholeFile(fallback, block) == plat::ReadStatus::Ok) {
+        if (plat::statPath(fallback).exists() && plat::readOwnFile(fallback, block) == plat::ReadStatus::Ok) {
             fromFallback = convertDetectedToUtf16(block);
         }
     }
@@ -185,8 +185,10 @@ bool rg_VelmoraNeiCunPeiZhiJiLei::rg_SaveToFile(const QString& path)
     bytes.reserve(body.size() + 2);
     bytes.append(rg_GetEncodingBom(QStringLiteral("UTF-16"), true));
     bytes.append(body);
-    // Folders made as needed; written beside the target and renamed over it, so a failure keeps the old file.
-    if (!rg_WriteBytesToFile(target, bytes))
+    // Folders made as needed; written beside the target and renamed over it, so a failure keeps the
+    // old file. Settings may name the user's files and folders: readable by the owner only.
+    const QString parent = rg_GetParentPath(target);
+    if ((!parent.isEmpty() && !plat::makeFolderChain(parent)) || !plat::writeFileSafely(target, bytes, true))
         return false;
     if (toLoadedFile)
         m_digest = digest;  // only now is this text on disk

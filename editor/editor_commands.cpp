@@ -36,6 +36,9 @@ namespace {
 
 const QString InfoCaption = QStringLiteral("信息:");
 const QString PreviewFileName = QStringLiteral("浏览器查看.html");
+// The preview holds the document's text, which may be private: it lives in a folder of the program
+// folder that only the user can enter.
+const QString PreviewFolderName = QStringLiteral("预览");
 const QString PrintFont = QStringLiteral("微软雅黑, 11, 0, 0, 0, 0, 0");
 const QString OpenFilter =
     QStringLiteral("常见文件(*.htm;*.html;*.txt;*.ini;*.css;*.js)|*.htm;*.html;*.txt;*.ini;*.css;*.js|"
@@ -409,10 +412,12 @@ qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_ExecuteMenuCommand(QObject* sou
     case 60001: {
         if (!box)
             break;
-        const QString path = plat::joinPath(plat::programFolder(), PreviewFileName);
+        const QString folder = plat::joinPath(plat::programFolder(), PreviewFolderName);
+        const QString path = plat::joinPath(folder, PreviewFileName);
         QString encoding = document->rg_EncodingName.isEmpty() ? QStringLiteral("ANSI") : document->rg_EncodingName;
         // An older preview would show another document: nothing opens when this one is not written.
-        if (rg_WriteTextInEncoding(box->text(), path, encoding, document->rg_Bom != 0, QString(), nullptr, true))
+        if (plat::makePrivateFolder(folder) &&
+            rg_WriteTextInEncoding(box->text(), path, encoding, document->rg_Bom != 0, QString(), nullptr, true))
             rg_OpenWithShell(path);
         else
             showSaveFailure(this, path);

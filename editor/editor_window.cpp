@@ -1,5 +1,6 @@
 #include "editor/editor_window.h"
 
+#include "config/control_state_store.h"
 #include "editor/text_chunks.h"
 
 #include "engine/encodings.h"
@@ -225,6 +226,7 @@ qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_OnCloseQuery()
 {
     rg_FindPanel.rg_LoadOrSaveSettings(1, true);
     rg_LoadOrSaveSettings(1);
+    saveSettingsOrTell(this);
     if (!rg_Embedded)
         return rg_CloseAllDocuments(1);
     const QPointer<rg_DuoBiaoQianJiShiBenZhuChuangKouLei> self(this);

@@ -807,7 +807,7 @@ bool rg_WriteTextInEncoding(const QString& text, const QString& path, QString& e
     const QString folder = rg_GetParentPath(path);
     if (!folder.isEmpty() && !plat::statPath(folder).isDir() && !plat::makeFolderChain(folder))
         return false;
-    return programFile ? plat::writeFileSafely(path, bytes) : plat::writeDocument(path, bytes);
+    return programFile ? plat::writeFileSafely(path, bytes, true) : plat::writeDocument(path, bytes);
 }
 
 }  // namespace rg_Velmora_MingLingJi

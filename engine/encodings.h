@@ -115,7 +115,8 @@ QString decodeDocumentText(QByteArrayView bytes, QString& encoding, bool& hasMar
 // document (platform/files.h writeDocument); missing parent folders are created. Returns false
 // and leaves an existing file untouched when the encoding is unknown or the write fails.
 // lossy: characters the charset lacks were written as "?". programFile: the file is one of the
-// program's own, written to a temporary file and renamed over the target (writeFileSafely).
+// program's own holding the user's text, written to a temporary file and renamed over the target
+// (writeFileSafely), readable by the owner only.
 bool rg_WriteTextInEncoding(const QString& text, const QString& path, QString& encoding, bool writeMark,
                             const QString& defaultCharset = {}, bool* lossy = nullptr, bool programFile = false);
 

@@ -5,10 +5,12 @@
 #include "platform/paths.h"
 #include "platform/program_folder.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
-
 #include <QList>
+#include <QSet>
 #include <QStringList>
+#include <QThread>
 
 #include <atomic>
 #include <cerrno>
@@ -59,17 +61,53 @@ QString parentOf(const QString& path)
     return path.left(slash);
 }
 
+// How a path's last component is opened: a user's file may be reached through a link; one of the
+// program's own files never is.
+enum class LastLink { Follow, Refuse };
+
+// A link where the program keeps one of its own files was not made by the program: it could lead
+// the program's reads and writes to any file of the user's. It is neither read nor written through,
+// and the user is told once per path (on the GUI thread; elsewhere the failure alone reports it).
+void refuseLinkedOwnFile(const QString& path)
+{
+    static std::mutex mutex;
+    static QSet<QString> told;
+    bool tell = false;
+    {
+        std::lock_guard lock(mutex);
+        if (!told.contains(path)) {
+            told.insert(path);
+            tell = true;
+        }
+    }
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (tell && app && QThread::currentThread() == app->thread())
+        messageBox(nullptr,
+                   QStringLiteral(
+                       "程序文件“%1”是一个符号链接，程序不会通过链接读写自己的文件，已拒绝读写。请检查并删除这个链接。")
+                       .arg(displayPath(path)),
+                   QStringLiteral("信息:"), MbOk | MbIconWarning);
+    fail(ELOOP);
+}
+
 // Opens a regular file for reading. FIFOs, sockets and devices are refused without waiting
 // (O_NONBLOCK: opening a FIFO must not wait for a writer).
-ReadStatus openForReading(const QString& path, qint64 maxBytes, int& fd, struct stat& st)
+ReadStatus openForReading(const QString& path, qint64 maxBytes, int& fd, struct stat& st,
+                          LastLink lastLink = LastLink::Follow)
 {
     fd = -1;
     if (failureInjected(FsOp::Read, path))
         return ReadStatus::Unreadable;
-    const int f = ::open(pathToBytes(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    const int noFollow = lastLink == LastLink::Refuse ? O_NOFOLLOW : 0;
+    const int f = ::open(pathToBytes(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | noFollow);
     if (f < 0) {
-        fail(errno);
-        return errno == ENOENT || errno == ENOTDIR ? ReadStatus::Missing : ReadStatus::Unreadable;
+        const int err = fail(errno);
+        if (err == ELOOP && lastLink == LastLink::Refuse && statPath(path, false).type == FileType::Symlink) {
+            refuseLinkedOwnFile(path);
+            return ReadStatus::Unreadable;
+        }
+        fail(err);
+        return err == ENOENT || err == ENOTDIR ? ReadStatus::Missing : ReadStatus::Unreadable;
     }
     ReadStatus status = ReadStatus::Ok;
     if (::fstat(f, &st) != 0) {
@@ -228,7 +266,8 @@ FileInfo statPath(const QString& path, bool followLinks)
 namespace {
 
 // keep: the buffer keeps its room between files (a failed read leaves it empty but allocated).
-ReadStatus readWhole(const QString& path, QByteArray& out, qint64 maxBytes, bool keep)
+ReadStatus readWhole(const QString& path, QByteArray& out, qint64 maxBytes, bool keep,
+                     LastLink lastLink = LastLink::Follow)
 {
     const auto empty = [&] {
         if (keep)
@@ -239,7 +278,7 @@ ReadStatus readWhole(const QString& path, QByteArray& out, qint64 maxBytes, bool
     empty();
     int fd;
     struct stat st;
-    if (const ReadStatus status = openForReading(path, maxBytes, fd, st); status != ReadStatus::Ok)
+    if (const ReadStatus status = openForReading(path, maxBytes, fd, st, lastLink); status != ReadStatus::Ok)
         return status;
     out.reserve(qsizetype(st.st_size) + 1);  // + 1: the read that finds the end needs room too
     constexpr qsizetype kChunk = 1 << 20;
@@ -279,6 +318,11 @@ ReadStatus readWhole(const QString& path, QByteArray& out, qint64 maxBytes, bool
 ReadStatus readWholeFile(const QString& path, QByteArray& out, qint64 maxBytes)
 {
     return readWhole(path, out, maxBytes, false);
+}
+
+ReadStatus readOwnFile(const QString& path, QByteArray& out, qint64 maxBytes)
+{
+    return readWhole(path, out, maxBytes, false, LastLink::Refuse);
 }
 
 ReadStatus readWholeFileKeepingRoom(const QString& path, QByteArray& buffer, qint64 maxBytes)
@@ -337,19 +381,24 @@ bool writePieces(int fd, std::span<const QByteArrayView> pieces, qsizetype limit
     return true;
 }
 
-bool writeSafely(const QString& path, std::span<const QByteArrayView> data, bool privateFile);
+// OwnFile and PrivateOwnFile: one of the program's own files, never written through a link at its
+// place; a private one is readable by the owner only. Document: a user's file, written where its
+// link points.
+enum class WriteTarget { OwnFile, PrivateOwnFile, Document };
+
+bool writeSafely(const QString& path, std::span<const QByteArrayView> data, WriteTarget kind);
 
 }  // namespace
 
 bool writeFileSafely(const QString& path, const QByteArray& data, bool privateFile)
 {
     const QByteArrayView piece(data);
-    return writeSafely(path, {&piece, 1}, privateFile);
+    return writeSafely(path, {&piece, 1}, privateFile ? WriteTarget::PrivateOwnFile : WriteTarget::OwnFile);
 }
 
 namespace {
 
-bool writeSafely(const QString& path, std::span<const QByteArrayView> data, bool privateFile)
+bool writeSafely(const QString& path, std::span<const QByteArrayView> data, WriteTarget kind)
 {
     if (path.isEmpty()) {
         fail(ENOENT);
@@ -357,11 +406,15 @@ bool writeSafely(const QString& path, std::span<const QByteArrayView> data, bool
     }
     if (failureInjected(FsOp::Write, path))
         return false;
-    // A settings file the user replaced by a link stays a link: write where it points.
-    QString real;
-    if (!resolveWriteTarget(path, real))
+    QString real = path;
+    if (kind == WriteTarget::Document) {
+        if (!resolveWriteTarget(path, real))
+            return false;
+    } else if (const FileInfo entry = statPath(path, false); entry.type == FileType::Symlink) {
+        refuseLinkedOwnFile(path);
         return false;
-    const FileInfo info = statPath(real);
+    }
+    const FileInfo info = statPath(real, kind == WriteTarget::Document);
     // What cannot be examined is not written over, and its mode is not guessed.
     if (info.type == FileType::Unknown)
         return false;
@@ -378,10 +431,10 @@ bool writeSafely(const QString& path, std::span<const QByteArrayView> data, bool
         return false;
     }
     mode_t mode;
-    if (info.exists()) {
+    if (kind == WriteTarget::PrivateOwnFile) {
+        mode = 0600;  // also when an older file was readable by others
+    } else if (info.exists()) {
         mode = info.mode & 07777;
-    } else if (privateFile) {
-        mode = 0600;
     } else {
         mode = 0666 & ~processUmask();
     }
@@ -435,6 +488,33 @@ bool makeFolderChain(const QString& path)
         return false;
     }
     return ::stat(bytes.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool makePrivateFolder(const QString& path)
+{
+    if (!makeFolderChain(path))
+        return false;
+    // Opened without following a link, so the mode is changed on the folder that was examined.
+    const int fd = ::open(pathToBytes(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        fail(errno);
+        return false;
+    }
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0;
+    int err = ok ? 0 : errno;
+    if (ok && st.st_uid != ::geteuid()) {
+        ok = false;
+        err = EPERM;
+    }
+    if (ok && (st.st_mode & 07777) != 0700 && ::fchmod(fd, 0700) != 0) {
+        ok = false;
+        err = errno;
+    }
+    ::close(fd);
+    if (!ok)
+        fail(err);
+    return ok;
 }
 
 bool renameNoReplace(const QString& from, const QString& to)
@@ -607,7 +687,7 @@ bool writeDocument(const QString& path, std::span<const QByteArrayView> data)
     const QByteArray folder = pathToBytes(parentOf(real));
     const bool inPlace = info.isFile() && (info.linkCount > 1 || ::access(folder.constData(), W_OK) != 0);
     if (!inPlace)
-        return writeSafely(real, data, false);
+        return writeSafely(real, data, WriteTarget::Document);
 
     // A new file beside it would break the other links or cannot be made: keep a copy of the old
     // content, then rewrite the file itself.

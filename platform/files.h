@@ -50,11 +50,16 @@ ReadStatus readWholeFileKeepingRoom(const QString& path, QByteArray& buffer, qin
 // a size below 1, takes readWholeFileKeepingRoom's road.
 ReadStatus readFileOfKnownSize(const QString& path, qint64 size, QByteArray& buffer, qint64 maxBytes = -1);
 
+// The program's own files (settings, caches, hand-over, exports): read as readWholeFile reads, but
+// a symbolic link at the last component is never followed: it is refused (Unreadable, ELOOP) and
+// the user is told once which path it is.
+ReadStatus readOwnFile(const QString& path, QByteArray& out, qint64 maxBytes = -1);
+
 // The program's own files: written to a temporary file beside the target, synced, then renamed
-// over it. A failure leaves the old file as it was. A new file gets mode 0666 & ~umask, or 0600
-// when privateFile is set; an existing file keeps its mode. A link is written where it points and
-// stays a link (a dangling one is replaced). Fails, writing nothing, when the target or its link
-// cannot be examined or resolved, or exists and is not a regular file.
+// over it. A failure leaves the old file as it was. A new file gets mode 0666 & ~umask and an
+// existing file keeps its mode; with privateFile the file is 0600 either way. A symbolic link at
+// the last component is refused as readOwnFile refuses it, and stays as it was. Fails, writing
+// nothing, when the target cannot be examined, or exists and is not a regular file.
 bool writeFileSafely(const QString& path, const QByteArray& data, bool privateFile = false);
 
 // A user's document: written beside its real file (symbolic links resolved) through a temporary
@@ -77,6 +82,9 @@ ReadStatus readFileInChunks(const QString& path, qsizetype chunkSize, const std:
 
 // Creates the folder and every missing parent. True when the folder exists afterwards.
 bool makeFolderChain(const QString& path);
+// The same, and the folder itself is made readable by the owner only (0700). False when it is a
+// link, not a folder, or another user's.
+bool makePrivateFolder(const QString& path);
 
 // Renames without ever replacing an existing target (RENAME_NOREPLACE, else an existence check).
 bool renameNoReplace(const QString& from, const QString& to);

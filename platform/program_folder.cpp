@@ -7,6 +7,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace plat {
@@ -34,18 +35,32 @@ bool isSystemLocation(const QString& folder)
     return false;
 }
 
+bool isPrivateFolderOfUser(const QString& folder)
+{
+    const QByteArray bytes = pathToBytes(folder);
+    struct stat st;
+    if (bytes.isEmpty() || ::lstat(bytes.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    return st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0 &&
+           ::access(bytes.constData(), W_OK) == 0;
+}
+
 }  // namespace
+
+QString programFolderBeside(const QString& executableFolder)
+{
+    if (!executableFolder.isEmpty() && !isSystemLocation(executableFolder) && isPrivateFolderOfUser(executableFolder))
+        return executableFolder;
+    // The generic data folder with our own name, which is the application data folder of a
+    // program of that name: the same before and after the application object exists.
+    return joinPath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation), u"pellidor");
+}
 
 QString programFolder()
 {
     if (const char* home = std::getenv("PELLIDOR_HOME"); home && *home)
         return pathFromBytes(QByteArray(home));
-    const QString exeFolder = executableFolder();
-    if (!exeFolder.isEmpty() && !isSystemLocation(exeFolder) && ::access(pathToBytes(exeFolder).constData(), W_OK) == 0)
-        return exeFolder;
-    // The generic data folder with our own name: the same before and after the application object
-    // exists and whatever name it was given.
-    return joinPath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation), u"pellidor");
+    return programFolderBeside(executableFolder());
 }
 
 QString userCacheFolder()

@@ -30,7 +30,7 @@ void rg_RecordActiveWindowHandle(qint64 windowHandle)
         bytes.append(char(c.unicode() & 0xFF));
         bytes.append(char(c.unicode() >> 8));
     }
-    plat::writeFileSafely(plat::joinPath(folder, u"已活动的主窗口句柄.txt"), bytes);
+    plat::writeFileSafely(plat::joinPath(folder, u"已活动的主窗口句柄.txt"), bytes, true);
 }
 
 qint32 rg_TakePassedText(qint32 code, qint64 windowHandle, QString& text)
@@ -45,7 +45,7 @@ qint32 rg_TakePassedText(qint32 code, qint64 windowHandle, QString& text)
         return 0;
     const QString path = plat::joinPath(iniFolder(), u"传递文本.txt");
     QByteArray bytes;
-    const plat::ReadStatus status = plat::readWholeFile(path, bytes);
+    const plat::ReadStatus status = plat::readOwnFile(path, bytes);
     if (status != plat::ReadStatus::Ok && status != plat::ReadStatus::Missing) {
         // Unreadable is not empty: deleting it would lose the paths handed over.
         text.clear();

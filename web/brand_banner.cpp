@@ -6,6 +6,7 @@
 #include "config/product_texts.h"
 #include "pickers/input_box.h"
 #include "platform/ui/scale.h"
+#include "platform/ui/svg_kit.h"
 #include "util/ui/title_hint.h"
 #include "web/web_access.h"
 
@@ -40,10 +41,11 @@ QString newsFolderFromSetting(QString address)
 }
 
 // An SVG document the SVG kit can draw. The closing tag is looked for with ASCII letters only
-// folded (QByteArray::toLower leaves other bytes alone).
+// folded (QByteArray::toLower leaves other bytes alone). A document from the network that names
+// anything outside itself never reaches the renderer: it would open local files and devices.
 bool isDrawableSvg(const QByteArray& body)
 {
-    if (!body.toLower().contains("</svg>"))
+    if (!body.toLower().contains("</svg>") || !plat::ui::isSelfContainedSvg(body))
         return false;
     const QSvgRenderer renderer(body);
     return renderer.isValid() && !renderer.defaultSize().isEmpty();

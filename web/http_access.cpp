@@ -6,6 +6,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include <algorithm>
 #include <mutex>
 
 namespace rg_Velmora_MingLingJi {
@@ -106,6 +107,8 @@ CURLcode addExtraCa(CURL*, void* sslContext, void* user)
     return added > 0 ? CURLE_OK : CURLE_SSL_CACERT_BADFILE;
 }
 
+bool holdsLineBreak(const QString& text) { return text.contains(u'\r') || text.contains(u'\n'); }
+
 bool isHttps(const QString& url) { return url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive); }
 
 }  // namespace
@@ -140,6 +143,13 @@ HttpResponse HttpAccess::transfer(const HttpRequest& request)
     HttpResponse response;
     if (stopRequested() || m_abort.load(std::memory_order_acquire)) {
         response.stopped = true;
+        return response;
+    }
+    // libcurl sends header texts as they are: a line break inside one would reach the server as
+    // header lines the caller never meant.
+    if (holdsLineBreak(request.cookie) || std::any_of(request.headerLines.begin(), request.headerLines.end(),
+                                                      [](const QString& line) { return holdsLineBreak(line); })) {
+        response.refusedHeader = true;
         return response;
     }
     if (!m_curl)

@@ -44,6 +44,9 @@ struct HttpResponse {
     double totalTime = 0;   // seconds
     bool stopped = false;   // aborted by the stop flag
     bool oversize = false;  // the body outgrew the cap
+    // A header line or the cookie held a CR or LF, which would have started header lines of the
+    // value's own making: nothing was sent.
+    bool refusedHeader = false;
 };
 
 class HttpAccess {
@@ -55,7 +58,8 @@ public:
     HttpAccess(const HttpAccess&) = delete;
     HttpAccess& operator=(const HttpAccess&) = delete;
 
-    // One transfer with this object's handle. Never run two transfers of one object at once.
+    // One transfer with this object's handle. Never run two transfers of one object at once. A
+    // request whose header lines or cookie hold a line break is refused without a transfer.
     HttpResponse transfer(const HttpRequest& request);
 
     // The largest decoded body a transfer accepts; callers may lower it below maxBodySize.

@@ -9,6 +9,7 @@
 
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace rg_Velmora_MingLingJi {
 
@@ -60,6 +61,8 @@ QStringList splitTrimmed(const QString& text, const QString& separator)
     }
     return out;
 }
+
+bool holdsLineBreak(QStringView text) { return text.contains(u'\r') || text.contains(u'\n'); }
 
 bool onGuiThread()
 {
@@ -131,17 +134,34 @@ QByteArray rg_VelmoraWangYeFangWenLei::rg_PerformRequest(const QString& address,
     else
         rg_RequestBodyText.clear();
 
+    // A line break in one of these values would split it into header lines of its own making once
+    // the lines are joined and split again below: such a request is not sent.
+    m_refusal.clear();
+    const QString effectiveReferer = referer.isEmpty() ? a : referer;
+    const std::pair<QLatin1StringView, const QString*> values[] = {
+        {QLatin1StringView("Cookie"), &cookie},
+        {QLatin1StringView("Content-Type"), &contentType},
+        {QLatin1StringView("User-Agent"), &userAgent},
+        {QLatin1StringView("Referer"), &effectiveReferer},
+    };
+    for (const auto& [name, value] : values) {
+        if (holdsLineBreak(*value)) {
+            m_refusal = QStringLiteral("请求头“%1”的值含有换行符，请求未发送。").arg(name);
+            rg_ResponseCookies.clear();
+            if (bodyOut)
+                bodyOut->clear();
+            return QByteArray();
+        }
+    }
+
     // 2. and 3. Header lines: the caller's, then those it did not give.
     QString h = extraHeaders;
     if (!contentType.isEmpty() && !containsAscii(h, QLatin1StringView("Content-Type: ")))
         h += QLatin1String("\r\nContent-Type: ") + contentType;
     if (!containsAscii(h, QLatin1StringView("User-Agent: ")) && userAgent != kNone)
         h += QLatin1String("\r\nUser-Agent: ") + (userAgent.isEmpty() ? defaultUserAgent() : userAgent);
-    if (referer != kNone) {
-        const QString r = referer.isEmpty() ? a : referer;
-        if (!containsAscii(h, QLatin1StringView("Referer: ")))
-            h += QLatin1String("\r\nReferer: ") + r;
-    }
+    if (referer != kNone && !containsAscii(h, QLatin1StringView("Referer: ")))
+        h += QLatin1String("\r\nReferer: ") + effectiveReferer;
     const QStringList headerLines = splitTrimmed(h, QStringLiteral("\r\n"));
 
     // 4. The proxy: address, user, password.
@@ -155,9 +175,11 @@ QByteArray rg_VelmoraWangYeFangWenLei::rg_PerformRequest(const QString& address,
     HttpResponse response;
     for (int attempt = 0; attempt < 2; ++attempt) {
         response = runTransfer(a, body, headerLines, cookie, systemProxy, p);
-        if (!response.body.isEmpty() || response.stopped || stopRequested())
+        if (!response.body.isEmpty() || response.stopped || response.refusedHeader || stopRequested())
             break;
     }
+    if (response.refusedHeader)
+        m_refusal = QStringLiteral("请求头含有换行符，请求未发送。");
 
     // 8. Results.
     QString separator = QStringLiteral("; ");

@@ -34,7 +34,8 @@ public:
     // empty for a direct connection. referer and userAgent: "-1" sends none, empty the default.
     // extraHeaders: lines separated by "\r\n". The body is empty after a failure, a status other
     // than 2xx, a body over the size cap, a stop request, or a call made while this object already
-    // has a request in flight.
+    // has a request in flight. A cookie, content type, user agent or referer holding a CR or LF
+    // sends nothing (refusalText says which).
     QByteArray rg_PerformRequest(const QString& address, const std::optional<QByteArray>& body,
                                  const QString& cookie = QString(), const QString& proxy = QString(),
                                  const QString& referer = QString(), const QString& contentType = QString(),
@@ -47,6 +48,9 @@ public:
     // True from the start of a request to its return; the window's close waits for it to end
     // after setting the stop flag.
     bool isRequestInFlight() const { return m_inFlight.load(std::memory_order_acquire); }
+    // Why the last request was not sent at all (a header value holding a line break, which would
+    // have reached the server as header lines of its own); empty when it was sent.
+    const QString& refusalText() const { return m_refusal; }
 
     // Test seams: make starting the worker thread fail; count the worker threads started.
     static void setWorkerStartFailsForTesting(bool fail);
@@ -78,6 +82,7 @@ private:
     qint32 rg_WorkerHeadOnly = 0;
     bool m_workerSystemProxy = false;
     std::atomic<bool> m_inFlight{false};
+    QString m_refusal;
 };
 
 }  // namespace rg_Velmora_MingLingJi

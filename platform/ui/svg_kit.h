@@ -10,8 +10,19 @@ enum SvgFormat : int { SvgPng = 0, SvgBmp = 1, SvgTga = 2 };
 // TGA, any other value as PNG. background 0 leaves the picture transparent; any other value is a
 // 0x00BBGGRR colour painted under the drawing (-1: white). BMP has no transparency: a background
 // of 0 is handed on as -1. Empty when the source is no SVG, the size is not positive or the
-// picture would exceed 2^27 pixels.
+// picture would exceed 2^27 pixels, and when the document is not self-contained (isSelfContainedSvg).
 QByteArray renderSvg(const QByteArray& source, int width, int height, qint32 background, int format);
+
+// The largest SVG document the kit draws.
+inline constexpr qsizetype kMaxSvgBytes = 256 * 1024;
+
+// True when the document may be handed to the renderer: at most kMaxSvgBytes, well-formed XML
+// without a document type (entities), style sheet instructions or external CSS, every href
+// (xlink:href) and url() a reference inside the document ("#id"), except an <image> of a data:
+// PNG, JPEG, GIF or BMP picture of at most 1024 x 1024 pixels; and a bounded amount of drawing
+// once every <use> is expanded (no cycles). The renderer opens whatever a document names, files and
+// devices alike, so this runs before anything parses it as SVG.
+bool isSelfContainedSvg(const QByteArray& source);
 
 // Tests count the renders.
 int svgRenderCount();

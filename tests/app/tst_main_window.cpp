@@ -31,6 +31,7 @@ private Q_SLOTS:
     void startGuard_data();
     void startGuard();
     void settingsRoundTrip();
+    void settingsThatCannotBeWrittenAreReported();
     void outOfRangeGroupIndex();
     void optionRules_data();
     void optionRules();
@@ -190,6 +191,7 @@ void tst_main_window::settingsRoundTrip()
     const QByteArray bytes = file.readAll();
     file.close();
     QVERIFY(bytes.startsWith("\xFF\xFE"));
+    QCOMPARE(plat::statPath(ini).mode & 07777, 0600u);  // the settings may name the user's files
     const QString text =
         QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2), (bytes.size() - 2) / 2);
     QVERIFY(text.contains(QStringLiteral("[主界面]")));
@@ -221,6 +223,26 @@ void tst_main_window::settingsRoundTrip()
     QVERIFY(again.open(QIODevice::ReadOnly));
     QCOMPARE(again.readAll(), bytes);
     QCOMPARE(QFileInfo(ini).lastModified(), written);
+}
+
+// The old file stays when the settings cannot be written at the close, and the user is told that
+// the new ones were lost.
+void tst_main_window::settingsThatCannotBeWrittenAreReported()
+{
+    const QString ini = m_home->programFolder() + QStringLiteral("/软件配置.ini");
+    QVERIFY(testsupport::writeRaw(ini, QByteArray("\xFF\xFE", 2)));
+    rg_startup_class program;
+    QCOMPARE(program.rg_RunStart(), 1);
+    rg_ZhuChuangKouLei& w = program.rg_MainWindow;
+    clickOption(w.rg_TextNameOption);
+    testsupport::ScriptedMessageBoxes boxes;
+    plat::failForTesting(plat::FsOp::Write, ini);
+    QVERIFY(w.close());
+    plat::clearFailuresForTesting();
+    QCOMPARE(boxes.asked().size(), 1);
+    QCOMPARE(boxes.asked()[0].text, QStringLiteral("保存设置失败：") + ini);
+    QCOMPARE(boxes.asked()[0].caption, QStringLiteral("信息:"));
+    QCOMPARE(testsupport::readRaw(ini), QByteArray("\xFF\xFE", 2));
 }
 
 void tst_main_window::outOfRangeGroupIndex()

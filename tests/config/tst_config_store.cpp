@@ -6,6 +6,8 @@
 
 #include <QtTest>
 
+#include <unistd.h>
+
 using namespace rg_Velmora_MingLingJi;
 using testsupport::readRaw;
 using testsupport::TempHome;
@@ -145,6 +147,47 @@ private Q_SLOTS:
         // A value holding U+0000 comes back whole.
         QVERIFY(other.rg_WriteLargeValue(key, QStringView(u"x\0y", 3).toString()));
         QCOMPARE(other.rg_ReadLargeValue(key), QStringView(u"x\0y", 3).toString());
+    }
+
+    // The settings and their large values may name the user's files: the owner's alone. Links
+    // planted at their places are never read into the settings nor written through.
+    void settingsFilesAreTheOwnersAlone()
+    {
+        TempHome home;
+        testsupport::ScriptedMessageBoxes boxes;
+        const QString ini = home.file(u"program/软件配置.ini"_qs);
+        const QString key = u"Velmora按钮批次"_qs;
+        rg_VelmoraPeiZhiLei store;
+        store.rg_LoadFromFile(ini, 2);
+        store.setCurrentSection(u"s"_qs);
+        store.rg_SetText(u"k"_qs, u"mine"_qs);
+        QVERIFY(store.rg_SaveToFile());
+        QVERIFY(store.rg_WriteLargeValue(key, u"long"_qs));
+        const QString value = store.largeValuePath(key);
+        QCOMPARE(plat::statPath(ini).mode & 07777, 0600u);
+        QCOMPARE(plat::statPath(value).mode & 07777, 0600u);
+        QVERIFY(boxes.asked().isEmpty());
+
+        const QByteArray victimText = QByteArray("\xFF\xFE", 2) + le(u"[s]\r\nk=victim\r\n"_qs);
+        const QString victim = home.file(u"victim.ini"_qs);
+        QVERIFY(writeRaw(victim, victimText));
+        for (const QString& place : {ini, value}) {
+            QVERIFY(plat::removeFile(place));
+            QCOMPARE(::symlink(plat::pathToBytes(victim).constData(), plat::pathToBytes(place).constData()), 0);
+        }
+        store.rg_SetText(u"k"_qs, u"changed"_qs);
+        QVERIFY(!store.rg_SaveToFile());
+        QVERIFY(!store.rg_WriteLargeValue(key, u"changed"_qs));
+
+        rg_VelmoraPeiZhiLei reread;
+        reread.rg_LoadFromFile(ini, 2);
+        reread.setCurrentSection(u"s"_qs);
+        QCOMPARE(reread.rg_GetText(u"k"_qs), QString());
+        QCOMPARE(reread.rg_ReadLargeValue(key, u"默认"_qs), u"默认"_qs);
+        QCOMPARE(readRaw(victim), victimText);
+        QCOMPARE(plat::statPath(ini, false).type, plat::FileType::Symlink);
+        QCOMPARE(plat::statPath(value, false).type, plat::FileType::Symlink);
+        QCOMPARE(boxes.asked().size(), 2);  // once for each place
     }
 
     // Two different values may share the 31-bit content hash; the second must still reach its file.

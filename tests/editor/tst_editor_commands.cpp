@@ -344,11 +344,15 @@ void tst_editor_commands::documentTools()
     e.run(60007);
     QCOMPARE(plat::recordedClipboardText(), path);
 
-    // The preview is written in the document's encoding and mark, then opened.
-    const QString preview = m_home->programFolder() + QStringLiteral("/浏览器查看.html");
+    // The preview is written in the document's encoding and mark, then opened. It holds the
+    // document's text: only the user can read it, in a folder only the user can enter.
+    const QString previewFolder = m_home->programFolder() + QStringLiteral("/预览");
+    const QString preview = previewFolder + QStringLiteral("/浏览器查看.html");
     e.run(60001);
     QCOMPARE(testsupport::readRaw(preview), QByteArray("\xEF\xBB\xBF\xE4\xBD\xA0"));
     QCOMPARE(shell.launched, QList<QByteArray>{plat::fileUriFromPath(preview)});
+    QCOMPARE(plat::statPath(previewFolder).mode & 07777, 0700u);
+    QCOMPARE(plat::statPath(preview).mode & 07777, 0600u);
     e.run(20001);  // saved as GBK from now on, no mark
     e.run(60001);
     QCOMPARE(testsupport::readRaw(preview), QByteArray("\xC4\xE3"));

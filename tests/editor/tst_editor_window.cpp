@@ -87,6 +87,7 @@ private Q_SLOTS:
     void queuedCloseDuringActivation();
     void reopeningAModifiedFileKeepsItsText();
     void mainWindowCloseAsksAboutTheEditor();
+    void settingsThatCannotBeWrittenAreReported();
     void standaloneHandOver();
     void screenshots();
 
@@ -604,6 +605,23 @@ void tst_editor_window::mainWindowCloseAsksAboutTheEditor()
     QCOMPARE(boxes.asked().size(), 2);
     QVERIFY(plat::pathExists(ini));
     QVERIFY(!main.rg_EditorWindow);
+}
+
+// The editor's close writes the settings; when that fails the old file stays and the user is told.
+void tst_editor_window::settingsThatCannotBeWrittenAreReported()
+{
+    const QString ini = m_home->programFolder() + QStringLiteral("/软件配置.ini");
+    QVERIFY(testsupport::writeRaw(ini, QByteArray("\xFF\xFE", 2)));
+    rg_Velmora_MingLingJi::rg_SharedControlStateStore.rg_LoadFromFile(ini, 2);
+    Standalone s;
+    testsupport::ScriptedMessageBoxes boxes;
+    plat::failForTesting(plat::FsOp::Write, ini);
+    s.editor.close();
+    plat::clearFailuresForTesting();
+    QCOMPARE(boxes.asked().size(), 1);
+    QCOMPARE(boxes.asked()[0].text, QStringLiteral("保存设置失败：") + ini);
+    QCOMPARE(boxes.asked()[0].caption, QStringLiteral("信息:"));
+    QCOMPARE(testsupport::readRaw(ini), QByteArray("\xFF\xFE", 2));
 }
 
 void tst_editor_window::standaloneHandOver()

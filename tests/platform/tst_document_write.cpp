@@ -177,11 +177,18 @@ private Q_SLOTS:
         QVERIFY(!writeWith(writer, loop, "new"));
         QCOMPARE(plat::statPath(loop, false).type, plat::FileType::Symlink);
 
-        // A dangling link has no file to keep: the save makes one.
+        // A dangling link has no file to keep: a document's save makes one. One of the program's own
+        // files is never written through a link, dangling or not.
         const QString dangling = home.file("dangling.txt");
         QVERIFY(makeLink(home.file("gone.txt"), dangling));
-        QVERIFY(writeWith(writer, dangling, "new"));
-        QCOMPARE(readRaw(dangling), QByteArray("new"));
+        const bool ownFile = writer == Writer::Safely || writer == Writer::Bytes;
+        QCOMPARE(writeWith(writer, dangling, "new"), !ownFile);
+        if (ownFile) {
+            QCOMPARE(plat::statPath(dangling, false).type, plat::FileType::Symlink);
+            QVERIFY(!plat::pathExists(home.file("gone.txt")));
+        } else {
+            QCOMPARE(readRaw(dangling), QByteArray("new"));
+        }
     }
 
     // FIFOs, devices and folders are never replaced by a file, directly or through a link.

@@ -9,6 +9,7 @@
 #include "platform/program_folder.h"
 #include "support/test_support.h"
 
+#include <QStandardPaths>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -148,18 +149,84 @@ private Q_SLOTS:
         QCOMPARE(names, QStringList({"home", "private.txt", "program", "settings.ini"}));
     }
 
-    void safeWriteFollowsLinksAndUmask()
+    // A link planted where the program keeps one of its own files is neither written nor read
+    // through: the file it names keeps its content, the link stays, and the user is told once.
+    void ownFilesRefuseALinkAtTheirPlace_data()
+    {
+        QTest::addColumn<bool>("dangling");
+        QTest::newRow("to a file of the user's") << false;
+        QTest::newRow("to a name not yet there") << true;
+    }
+    void ownFilesRefuseALinkAtTheirPlace()
+    {
+        QFETCH(bool, dangling);
+        testsupport::TempHome home;
+        const QString victim = home.file("private.txt");
+        if (!dangling)
+            QVERIFY(testsupport::writeRaw(victim, "the user's own text"));
+        const QString link = joinPath(home.programFolder(), u"软件配置.ini");
+        QCOMPARE(::symlink(pathToBytes(victim).constData(), pathToBytes(link).constData()), 0);
+        testsupport::ScriptedMessageBoxes boxes;
+
+        QVERIFY(!writeFileSafely(link, "settings text"));
+        QCOMPARE(lastError(), ELOOP);
+        QVERIFY(!writeFileSafely(link, "settings text", true));
+        QCOMPARE(statPath(link, false).type, FileType::Symlink);
+        QCOMPARE(statPath(victim, false).exists(), !dangling);
+        if (!dangling)
+            QCOMPARE(testsupport::readRaw(victim), QByteArray("the user's own text"));
+
+        QByteArray read = "stale";
+        QCOMPARE(readOwnFile(link, read), ReadStatus::Unreadable);
+        QVERIFY(read.isEmpty());
+
+        QCOMPARE(boxes.asked().size(), 1);
+        QCOMPARE(boxes.asked()[0].caption, QStringLiteral("信息:"));
+        QVERIFY(boxes.asked()[0].text.contains(link));
+        QVERIFY(boxes.asked()[0].text.contains(QStringLiteral("符号链接")));
+
+        // The user's own files are still read through links.
+        if (!dangling) {
+            QCOMPARE(readWholeFile(link, read), ReadStatus::Ok);
+            QCOMPARE(read, QByteArray("the user's own text"));
+        }
+    }
+
+    // The files that may hold the user's text are the owner's alone, also when an older one was not.
+    void privateFilesAndFolders()
     {
         testsupport::TempHome home;
-        // A settings file that is a link stays a link; the file it points to gets the text.
-        const QString real = home.file("real.ini");
-        const QString link = home.file("link.ini");
-        QVERIFY(writeFileSafely(real, "old"));
-        QCOMPARE(::symlink(pathToBytes(real).constData(), pathToBytes(link).constData()), 0);
-        QVERIFY(writeFileSafely(link, "new"));
-        QCOMPARE(statPath(link, false).type, FileType::Symlink);
-        QCOMPARE(testsupport::readRaw(real), QByteArray("new"));
+        const QString file = home.file("settings.ini");
+        QVERIFY(testsupport::writeRaw(file, "old"));
+        QCOMPARE(::chmod(pathToBytes(file).constData(), 0644), 0);
+        QVERIFY(writeFileSafely(file, "new", true));
+        QCOMPARE(statPath(file).mode & 07777, 0600u);
+        QCOMPARE(testsupport::readRaw(file), QByteArray("new"));
 
+        const QString folder = home.file("a/preview");
+        QVERIFY(makePrivateFolder(folder));
+        QCOMPARE(statPath(folder).mode & 07777, 0700u);
+        QCOMPARE(::chmod(pathToBytes(folder).constData(), 0755), 0);
+        QVERIFY(makePrivateFolder(folder));
+        QCOMPARE(statPath(folder).mode & 07777, 0700u);
+
+        // A link or a file in its place is not taken for the folder; another user's folder is not
+        // made the user's.
+        const QString link = home.file("a/link");
+        QCOMPARE(::symlink(pathToBytes(folder).constData(), pathToBytes(link).constData()), 0);
+        QVERIFY(!makePrivateFolder(link));
+        QVERIFY(!makePrivateFolder(file));
+        const QString foreign = home.file("a/foreign");
+        QVERIFY(makeFolderChain(foreign));
+        QCOMPARE(::chmod(pathToBytes(foreign).constData(), 0755), 0);
+        QCOMPARE(::chown(pathToBytes(foreign).constData(), 65534, 65534), 0);
+        QVERIFY(!makePrivateFolder(foreign));
+        QCOMPARE(statPath(foreign).mode & 07777, 0755u);
+    }
+
+    void safeWriteFollowsUmask()
+    {
+        testsupport::TempHome home;
         // A new file follows the process's umask, which stays as it was.
         const mode_t old = ::umask(027);
         QVERIFY(writeFileSafely(home.file("masked.txt"), "m"));
@@ -212,6 +279,44 @@ private Q_SLOTS:
         ::unsetenv("PELLIDOR_HOME");
         QVERIFY(!programFolder().isEmpty());
         QVERIFY(programFolder() != home.programFolder());
+    }
+
+    // The executable's folder serves only when no other user can put files or links into it.
+    void programFolderBesideTheExecutable_data()
+    {
+        QTest::addColumn<QString>("folder");  // "~" stands for a new folder in the temporary home
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("otherOwner");
+        QTest::addColumn<bool>("beside");
+        QTest::newRow("the user's, 0755") << "~" << 0755 << false << true;
+        QTest::newRow("the user's, 0700") << "~" << 0700 << false << true;
+        QTest::newRow("group may write") << "~" << 0775 << false << false;
+        QTest::newRow("others may write") << "~" << 0757 << false << false;
+        QTest::newRow("everyone may write, sticky") << "~" << 01777 << false << false;
+        QTest::newRow("another user's") << "~" << 0755 << true << false;
+        QTest::newRow("missing") << "~/none" << 0 << false << false;
+        for (const char* system : {"/usr/bin", "/etc", "/bin", "/sbin", "/usr"})
+            QTest::newRow(system) << QString::fromLatin1(system) << 0 << false << false;
+    }
+    void programFolderBesideTheExecutable()
+    {
+        QFETCH(QString, folder);
+        QFETCH(int, mode);
+        QFETCH(bool, otherOwner);
+        QFETCH(bool, beside);
+        testsupport::TempHome home;
+        if (folder == u"~") {
+            folder = home.file("bin");
+            QVERIFY(makeFolderChain(folder));
+            QCOMPARE(::chmod(pathToBytes(folder).constData(), mode_t(mode)), 0);
+            if (otherOwner)
+                QCOMPARE(::chown(pathToBytes(folder).constData(), 65534, 65534), 0);
+        } else if (folder.startsWith(u"~/")) {
+            folder = home.file(folder.mid(2));
+        }
+        const QString dataFolder =
+            joinPath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation), u"pellidor");
+        QCOMPARE(programFolderBeside(folder), beside ? folder : dataFolder);
     }
 
     void parseNumbers_data()

@@ -301,6 +301,7 @@ private Q_SLOTS:
         QCOMPARE(testsupport::readRaw(file), QByteArray("0\0", 2));
         rg_RecordActiveWindowHandle(-1234567890123);
         QCOMPARE(testsupport::readRaw(file), utf16le(QStringLiteral("-1234567890123")));
+        QCOMPARE(plat::statPath(file).mode & 07777, 0600u);  // the hand-over files are the owner's alone
         // A failed write keeps the old file.
         plat::failForTesting(plat::FsOp::Write, home.programFolder());
         rg_RecordActiveWindowHandle(5);

@@ -11,9 +11,11 @@
 #include "web/brand_banner.h"
 #include "web/web_access.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QTest>
 #include <QTimer>
 
@@ -29,7 +31,8 @@ const QString CreationTip = QStringLiteral("最新推荐包括官方新出软件
 
 QByteArray svgIcon(const QByteArray& closing = "</svg>", const QByteArray& padding = QByteArray())
 {
-    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"64\" height=\"64\" viewBox=\"0 0 64 64\">"
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"64\" "
+           "height=\"64\" viewBox=\"0 0 64 64\">"
            "<circle cx=\"32\" cy=\"32\" r=\"28\" fill=\"#e03030\"/>" +
            padding + closing;
 }
@@ -158,6 +161,25 @@ private Q_SLOTS:
         QTest::newRow("300 KiB")
             << LocalHttpServer::Reply{200, {}, svgIcon("</svg>", "<!--" + QByteArray(300 * 1024, 'x') + "-->"), 0}
             << false << 2;
+        // The news folder is on the network: a picture it names on this machine is never drawn (the
+        // renderer would open it), nor a style sheet from elsewhere.
+        const QString local = m_home->file(QStringLiteral("secret.png"));
+        QImage secret(8, 8, QImage::Format_RGB32);
+        secret.fill(Qt::green);
+        QVERIFY(secret.save(local, "PNG"));
+        const auto picture = [](const QByteArray& href) {
+            return svgIcon("<image width=\"64\" height=\"64\" xlink:href=\"" + href + "\"/></svg>");
+        };
+        QTest::newRow("local picture") << LocalHttpServer::Reply{200, {}, picture(local.toUtf8()), 0} << false << 1;
+        QTest::newRow("style sheet from elsewhere")
+            << LocalHttpServer::Reply{200, {}, svgIcon("<style>@import url(/etc/a.css);</style></svg>"), 0} << false
+            << 1;
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        secret.save(&buffer, "PNG");
+        QTest::newRow("picture carried inside")
+            << LocalHttpServer::Reply{200, {}, picture("data:image/png;base64," + png.toBase64()), 0} << true << 1;
         QTest::newRow("just under the cap")
             << LocalHttpServer::Reply{200, {}, svgIcon("</svg>", "<!--" + QByteArray(250 * 1024, 'x') + "-->"), 0}
             << true << 1;

@@ -65,6 +65,8 @@ private Q_SLOTS:
     void resultRules();
     void localFilesAreNotAddresses();
     void cookies();
+    void lineBreaksInHeaderValuesSendNothing_data();
+    void lineBreaksInHeaderValuesSendNothing();
     void fileName_data();
     void fileName();
     void proxy_data();
@@ -286,6 +288,55 @@ void TestWebAccess::cookies()
              QByteArray("c"));
     QCOMPARE(web.rg_ResponseCookies, QStringLiteral("a=1; Path=/; b=2"));
     QCOMPARE(m_server.requests().value(0).value("Cookie"), QByteArray("x=1; y=2"));
+}
+
+void TestWebAccess::lineBreaksInHeaderValuesSendNothing_data()
+{
+    QTest::addColumn<QString>("cookie");
+    QTest::addColumn<QString>("contentType");
+    QTest::addColumn<QString>("userAgent");
+    QTest::addColumn<QString>("referer");
+    QTest::addColumn<QString>("extraHeaders");
+
+    const QString evil = QStringLiteral("x\r\nX-Injected: 1");
+    QTest::newRow("cookie") << evil << QString() << QString() << QString() << QString();
+    QTest::newRow("content type") << QString() << evil << QString() << QString() << QString();
+    QTest::newRow("user agent") << QString() << QString() << evil << QString() << QString();
+    QTest::newRow("referer") << QString() << QString() << QString() << evil << QString();
+    QTest::newRow("lone LF") << QString() << QString() << QStringLiteral("a\nX-Injected: 1") << QString() << QString();
+    QTest::newRow("lone CR") << QStringLiteral("a=1\rX-Injected: 1") << QString() << QString() << QString()
+                             << QString();
+    // The caller's own lines are split at CR LF; a lone LF inside one is refused by the client.
+    QTest::newRow("caller's line with a lone LF")
+        << QString() << QString() << QString() << QString() << QStringLiteral("X-A: 1\nX-Injected: 1");
+}
+
+// A CR or LF in a header value would reach the server as header lines the caller never meant:
+// the request is not sent at all, and the object says why.
+void TestWebAccess::lineBreaksInHeaderValuesSendNothing()
+{
+    QFETCH(QString, cookie);
+    QFETCH(QString, contentType);
+    QFETCH(QString, userAgent);
+    QFETCH(QString, referer);
+    QFETCH(QString, extraHeaders);
+    m_server.clearRequests();
+    m_server.setReply("/h", {200, {}, "ok", 0});
+
+    rg_VelmoraWangYeFangWenLei web;
+    QByteArray out = "stale";
+    QCOMPARE(web.rg_VisitPage(m_server.url(QStringLiteral("/h")), std::nullopt, cookie, {}, referer, contentType,
+                              userAgent, extraHeaders, &out),
+             QByteArray());
+    QVERIFY(out.isEmpty());
+    QVERIFY(m_server.requests().isEmpty());
+    QVERIFY(web.refusalText().contains(QStringLiteral("换行符")));
+
+    // The same object sends a clean request afterwards, and forgets the refusal.
+    QCOMPARE(web.rg_VisitPage(m_server.url(QStringLiteral("/h"))), QByteArray("ok"));
+    QCOMPARE(m_server.requests().size(), 1);
+    QVERIFY(!m_server.requests()[0].has("X-Injected"));
+    QVERIFY(web.refusalText().isEmpty());
 }
 
 void TestWebAccess::fileName_data()

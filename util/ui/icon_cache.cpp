@@ -128,7 +128,7 @@ void ensureLoaded()
         return;
     s.loaded = true;
     QByteArray file;
-    if (plat::readWholeFile(iconCacheFilePath(), file) != plat::ReadStatus::Ok)
+    if (plat::readOwnFile(iconCacheFilePath(), file) != plat::ReadStatus::Ok)
         file.clear();
     qsizetype p = 0;
     while (p < file.size()) {

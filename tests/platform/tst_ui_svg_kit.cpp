@@ -1,0 +1,196 @@
+// The SVG kit draws only documents that name nothing outside themselves: a picture, style sheet or
+// entity from elsewhere is refused before the renderer could open it, and so are documents whose
+// size or drawing has no bound.
+#include "platform/paths.h"
+#include "platform/ui/svg_kit.h"
+#include "support/test_support.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QTest>
+
+#include <chrono>
+#include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace plat::ui;
+
+namespace {
+
+QByteArray svg(const QByteArray& inside, const QByteArray& rootAttributes = QByteArray())
+{
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"16\" "
+           "height=\"16\" viewBox=\"0 0 16 16\"" +
+           rootAttributes + ">" + inside + "</svg>";
+}
+
+QByteArray pictureAt(const QByteArray& href, const QByteArray& attribute = "href")
+{
+    return svg("<image x=\"0\" y=\"0\" width=\"16\" height=\"16\" " + attribute + "=\"" + href + "\"/>");
+}
+
+QByteArray pngBytes(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QByteArray dataUri(const QByteArray& mime, const QByteArray& bytes)
+{
+    return "data:" + mime + ";base64," + bytes.toBase64();
+}
+
+// Groups each holding ten uses of the group before: 10^levels drawn elements from a few lines.
+QByteArray useBomb(int levels)
+{
+    QByteArray defs = "<defs><rect id=\"g0\" width=\"1\" height=\"1\"/>";
+    for (int level = 1; level <= levels; ++level) {
+        defs += "<g id=\"g" + QByteArray::number(level) + "\">";
+        for (int i = 0; i < 10; ++i)
+            defs += "<use href=\"#g" + QByteArray::number(level - 1) + "\"/>";
+        defs += "</g>";
+    }
+    return svg(defs + "</defs><use href=\"#g" + QByteArray::number(levels) + "\"/>");
+}
+
+QByteArray nested(int depth)
+{
+    return svg(QByteArray("<g>").repeated(depth) + "<rect width=\"4\" height=\"4\"/>" +
+               QByteArray("</g>").repeated(depth));
+}
+
+// Runs the render on a thread of its own: a render that opened a FIFO or a device would wait there
+// for ever, and the test must fail instead of hanging.
+bool renderEndsInTime(const QByteArray& source, QByteArray& image)
+{
+    std::promise<QByteArray> rendered;
+    std::future<QByteArray> result = rendered.get_future();
+    std::thread worker(
+        [source](std::promise<QByteArray> done) { done.set_value(renderSvg(source, 16, 16, 0, SvgPng)); },
+        std::move(rendered));
+    if (result.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        worker.detach();  // blocked for good in an open() or read() it should never have made
+        return false;
+    }
+    worker.join();
+    image = result.get();
+    return true;
+}
+
+}  // namespace
+
+class TestUiSvgKit : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<testsupport::TempHome> m_home;
+
+private Q_SLOTS:
+    void initTestCase() { m_home = std::make_unique<testsupport::TempHome>(); }
+    void cleanupTestCase() { m_home.reset(); }
+
+    void onlySelfContainedDocumentsAreDrawn_data()
+    {
+        QTest::addColumn<QByteArray>("source");
+        QTest::addColumn<bool>("drawn");
+
+        const QString png = m_home->file(QStringLiteral("red.png"));
+        QVERIFY(testsupport::writeRaw(png, pngBytes(16, 16)));
+        const QByteArray local = plat::pathToBytes(png);
+
+        QTest::newRow("shapes") << svg("<circle cx=\"8\" cy=\"8\" r=\"6\" fill=\"#e03030\"/>") << true;
+        QTest::newRow("references inside")
+            << svg("<defs><linearGradient id=\"g\"><stop offset=\"0\" stop-color=\"red\"/></linearGradient>"
+                   "<rect id=\"r\" width=\"8\" height=\"8\"/></defs>"
+                   "<use xlink:href=\"#r\" style=\"fill: url( '#g' )\"/><rect width=\"4\" height=\"4\" "
+                   "fill=\"url(#g)\"/><style>rect { fill: url(#g) }</style>")
+            << true;
+        QTest::newRow("small data picture") << pictureAt(dataUri("image/png", pngBytes(8, 8))) << true;
+        QTest::newRow("many plain elements")
+            << svg(QByteArray("<rect width=\"1\" height=\"1\"/>").repeated(4000)) << true;
+        QTest::newRow("a few uses") << useBomb(3) << true;
+
+        QTest::newRow("local file by href") << pictureAt(local) << false;
+        QTest::newRow("local file by xlink:href") << pictureAt(local, "xlink:href") << false;
+        QTest::newRow("file address") << pictureAt("file://" + local) << false;
+        QTest::newRow("relative name") << pictureAt("red.png") << false;
+        QTest::newRow("web address") << pictureAt("http://127.0.0.1:9/x.png") << false;
+        QTest::newRow("device") << pictureAt("/dev/ptmx") << false;
+        QTest::newRow("data that is no picture") << pictureAt("data:image/png;base64,aGVsbG8=") << false;
+        QTest::newRow("data picture too large") << pictureAt(dataUri("image/png", pngBytes(2000, 1))) << false;
+        QTest::newRow("data svg") << pictureAt(dataUri("image/svg+xml", pictureAt(local))) << false;
+        QTest::newRow("data text") << pictureAt("data:text/plain;base64,aGVsbG8=") << false;
+        QTest::newRow("use of another file") << svg("<use href=\"other.svg#a\"/>") << false;
+        QTest::newRow("link out") << svg("<a href=\"http://example.invalid/\"><rect width=\"4\" height=\"4\"/></a>")
+                                  << false;
+        QTest::newRow("style sheet import")
+            << svg("<style>@import url(http://127.0.0.1:9/a.css);</style><rect width=\"4\" height=\"4\"/>") << false;
+        QTest::newRow("style sheet url") << svg("<style>rect { fill: url(http://127.0.0.1:9/p.svg#x) }</style>")
+                                         << false;
+        QTest::newRow("style attribute url")
+            << svg("<rect width=\"4\" height=\"4\" style=\"fill:url(" + local + ")\"/>") << false;
+        QTest::newRow("fill url") << svg("<rect width=\"4\" height=\"4\" fill=\"url(p.svg#x)\"/>") << false;
+        QTest::newRow("style sheet instruction")
+            << "<?xml-stylesheet href=\"http://127.0.0.1:9/a.css\"?>" + svg("<rect width=\"4\" height=\"4\"/>")
+            << false;
+        QTest::newRow("external entity") << "<!DOCTYPE svg [<!ENTITY e SYSTEM \"file://" + local + "\">]>" +
+                                                svg("<text>&e;</text>")
+                                         << false;
+        QTest::newRow("expanding entities")
+            << "<!DOCTYPE svg [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">]>" +
+                   svg("<text>&b;&b;&b;</text>")
+            << false;
+        QTest::newRow("uses multiplying") << useBomb(7) << false;
+        QTest::newRow("use of itself") << svg("<g id=\"a\"><use href=\"#a\"/></g>") << false;
+        QTest::newRow("too many elements")
+            << svg(QByteArray("<rect width=\"1\" height=\"1\"/>").repeated(6000)) << false;
+        QTest::newRow("too deep") << nested(100) << false;
+        QTest::newRow("too large") << svg("<!--" + QByteArray(kMaxSvgBytes, 'x') + "-->") << false;
+        QTest::newRow("not well-formed") << QByteArray("<svg><rect></svg>") << false;
+    }
+    void onlySelfContainedDocumentsAreDrawn()
+    {
+        QFETCH(QByteArray, source);
+        QFETCH(bool, drawn);
+        QByteArray image;
+        QVERIFY2(renderEndsInTime(source, image), "the render waited for a file it opened");
+        QCOMPARE(!image.isEmpty(), drawn);
+        QCOMPARE(isSelfContainedSvg(source), drawn);
+    }
+
+    // A FIFO named by the document would block whoever opens it until a writer comes: the render
+    // ends at once, so nothing opened it.
+    void aNamedFifoIsNeverOpened_data()
+    {
+        QTest::addColumn<QByteArray>("attribute");
+        QTest::newRow("href") << QByteArray("href");
+        QTest::newRow("xlink:href") << QByteArray("xlink:href");
+    }
+    void aNamedFifoIsNeverOpened()
+    {
+        QFETCH(QByteArray, attribute);
+        const QByteArray fifo =
+            plat::pathToBytes(m_home->file(QStringLiteral("pipe-") + QString::fromLatin1(attribute)));
+        QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+        QByteArray image = "stale";
+        const bool ended = renderEndsInTime(pictureAt(fifo, attribute), image);
+        if (!ended) {
+            // Let the blocked open return so the process can end, then fail.
+            const int writer = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                ::close(writer);
+            QFAIL("the render opened the FIFO and waited for a writer");
+        }
+        QVERIFY(image.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestUiSvgKit)
+#include "tst_ui_svg_kit.moc"
