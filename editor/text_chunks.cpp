@@ -4,6 +4,8 @@
 #include "platform/clock.h"
 #include "platform/codepage.h"
 
+#include <QStringEncoder>
+
 #include <algorithm>
 #include <cstring>
 #include <thread>
@@ -170,9 +172,17 @@ Utf8Piece systemBytesToUtf8(QByteArrayView bytes, qsizetype blockBytes)
     piece.bytes.reserve(bytes.size() + bytes.size() / 2 + 16);
     for (qsizetype begin = 0; begin < bytes.size();) {
         const qsizetype end = blockEnd(bytes, begin, blockBytes);
-        const QString text = plat::fromSystemBytes(bytes.sliced(begin, end - begin));
+        const QByteArrayView block = bytes.sliced(begin, end - begin);
+        const QString text = plat::fromSystemBytes(block);
         piece.units += text.size();
         piece.replaced = piece.replaced || text.contains(QChar(QChar::ReplacementCharacter));
+        // Checked block by block, while the block is at hand: a code page that decodes two byte
+        // sequences to one character (Big5) would not save these bytes back.
+        if (!piece.replaced && !piece.inexact) {
+            QStringEncoder encoder(plat::systemCharset().constData(), QStringConverter::Flag::Stateless);
+            const QByteArray back = encoder.encode(text);
+            piece.inexact = encoder.hasError() || back != block;
+        }
         piece.bytes += text.toUtf8();
         begin = end;
     }
@@ -187,7 +197,7 @@ QByteArray utf8ToSystemBytes(QByteArrayView utf8, bool& lossy, qsizetype blockBy
     for (qsizetype begin = 0; begin < utf8.size();) {
         const qsizetype end = blockEnd(utf8, begin, blockBytes);
         bool lost = false;
-        out += plat::toSystemBytes(QString::fromUtf8(utf8.sliced(begin, end - begin)), &lost);
+        out += plat::toSystemBytes(rg_Velmora_MingLingJi::textFromUtf8(utf8.sliced(begin, end - begin)), &lost);
         lossy = lossy || lost;
         begin = end;
     }
@@ -416,7 +426,7 @@ LargeTextLoad loadLargeText(Box* box, const QString& path, const QString& encodi
             document.append(decoded[i].bytes);
             decoded[i].bytes = QByteArray();
             load.units += decoded[i].units;
-            load.undecodable = load.undecodable || decoded[i].replaced;
+            load.undecodable = load.undecodable || decoded[i].replaced || decoded[i].inexact;
             load.breaks.crlf = load.breaks.crlf || breaks[i].crlf;
             load.breaks.lf = load.breaks.lf || breaks[i].lf;
             load.breaks.cr = load.breaks.cr || breaks[i].cr;
