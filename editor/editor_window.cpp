@@ -673,7 +673,7 @@ qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_LoadDocument(rg_JiShiBenWenDang
             bool mark = false;
             TextStatus status;
             QByteArray block;
-            QByteArray original;  // the bytes that were decoded
+            QByteArray original;  // the bytes decoded from a legacy charset
             QString text;
             // Clean UTF-8 goes to the box as it is, without passing through UTF-16.
             QByteArray raw;
@@ -698,7 +698,10 @@ qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_LoadDocument(rg_JiShiBenWenDang
                     mark = markLength != 0;
                     rawBegin = markLength;
                 } else {
-                    original = raw;
+                    // Only a legacy charset may decode two byte sequences to one character; the
+                    // Unicode ones lose bytes only as U+FFFD or lone surrogates.
+                    if (!isUnicodeName(detected))
+                        original = raw;
                     rg_DecodeTextBytes(raw, QString(), name, mark, nullptr, QString(), &status);
                     block = std::move(raw);
                     raw = QByteArray();
@@ -724,8 +727,8 @@ qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_LoadDocument(rg_JiShiBenWenDang
                     return false;
                 if (status.cutAtZero || text.contains(QChar(QChar::ReplacementCharacter)) || !text.isValidUtf16())
                     return true;
-                const qsizetype markBytes = std::min(mark ? rg_GetEncodingBom(name, true).size() : 0, original.size());
-                return !encodesBackTo(text, name, QByteArrayView(original).sliced(markBytes));
+                // A legacy charset has no byte order mark: the text is all the bytes.
+                return !isUnicodeName(name) && !encodesBackTo(text, name, original);
             };
             const bool readIncomplete = incomplete();
             original = QByteArray();
