@@ -4,10 +4,14 @@
 #include "platform/clock.h"
 #include "platform/codepage.h"
 
+#include <QStringDecoder>
 #include <QStringEncoder>
+#include <QStringList>
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <thread>
 
 namespace rg_Quorin_app {
@@ -166,8 +170,58 @@ qsizetype blockEnd(QByteArrayView bytes, qsizetype begin, qsizetype blockBytes)
 
 }  // namespace
 
+namespace {
+
+// Whether the system code page decodes two byte sequences to one character (Big5 does), so that a
+// decoded text may not encode back to its bytes. Found once per charset by decoding every sequence
+// of one and two bytes, each on a line of its own (no trail byte is a line feed); the code pages
+// derived from the locale have no longer sequences. When in doubt: yes.
+bool systemCodePageHasAliases()
+{
+    static std::mutex mutex;
+    static std::map<QByteArray, bool> known;
+    const QByteArray charset = plat::systemCharset();
+    const std::lock_guard lock(mutex);
+    if (const auto it = known.find(charset); it != known.end())
+        return it->second;
+    QByteArray all;
+    for (int lead = 0x80; lead <= 0xFF; ++lead) {
+        all += char(lead);
+        all += '\n';
+        for (int trail = 0x40; trail <= 0xFF; ++trail) {
+            all += char(lead);
+            all += char(trail);
+            all += '\n';
+        }
+    }
+    QStringDecoder decoder(charset.constData(), QStringConverter::Flag::Stateless);
+    const QString decoded = decoder.decode(all);
+    const QStringList texts = decoded.split(u'\n');
+    const QList<QByteArray> sequences = all.split('\n');
+    bool aliases = !decoder.isValid() || texts.size() != sequences.size();
+    if (!aliases) {
+        // The sequences that decode, and their texts: these must encode back as they were.
+        QByteArray valid;
+        QString validTexts;
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            if (texts[i].contains(QChar(QChar::ReplacementCharacter)))
+                continue;
+            valid += sequences[i] + '\n';
+            validTexts += texts[i] + u'\n';
+        }
+        QStringEncoder encoder(charset.constData(), QStringConverter::Flag::Stateless);
+        const QByteArray back = encoder.encode(validTexts);
+        aliases = encoder.hasError() || back != valid;
+    }
+    known.emplace(charset, aliases);
+    return aliases;
+}
+
+}  // namespace
+
 Utf8Piece systemBytesToUtf8(QByteArrayView bytes, qsizetype blockBytes)
 {
+    const bool checkBack = systemCodePageHasAliases();
     Utf8Piece piece;
     piece.bytes.reserve(bytes.size() + bytes.size() / 2 + 16);
     for (qsizetype begin = 0; begin < bytes.size();) {
@@ -178,7 +232,7 @@ Utf8Piece systemBytesToUtf8(QByteArrayView bytes, qsizetype blockBytes)
         piece.replaced = piece.replaced || text.contains(QChar(QChar::ReplacementCharacter));
         // Checked block by block, while the block is at hand: a code page that decodes two byte
         // sequences to one character (Big5) would not save these bytes back.
-        if (!piece.replaced && !piece.inexact) {
+        if (checkBack && !piece.replaced && !piece.inexact) {
             QStringEncoder encoder(plat::systemCharset().constData(), QStringConverter::Flag::Stateless);
             const QByteArray back = encoder.encode(text);
             piece.inexact = encoder.hasError() || back != block;
