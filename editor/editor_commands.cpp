@@ -124,7 +124,8 @@ void showSaveFailure(QWidget* owner, const QString& path)
 
 QString rg_DuoBiaoQianJiShiBenZhuChuangKouLei::freeTargetPath(const QString& folder, const QString& name) const
 {
-    // A document whose write failed names its path too: two tabs must never name one file.
+    // A document whose file is not there (yet or any more) names its path too: two tabs must never
+    // name one file.
     const auto taken = [this](const QString& path) {
         if (plat::pathExists(path))
             return true;

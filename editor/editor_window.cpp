@@ -563,7 +563,7 @@ QString boxText(rg_DuoBiaoQianJiShiBenZhuChuangKouLei::Box* box)
     using Box = rg_DuoBiaoQianJiShiBenZhuChuangKouLei::Box;
     const long length = box->SendScintilla(Box::SCI_GETTEXTLENGTH);
     const auto* bytes = reinterpret_cast<const char*>(box->SendScintilla(Box::SCI_GETCHARACTERPOINTER));
-    return bytes ? QString::fromUtf8(bytes, length) : QString();
+    return bytes ? textFromUtf8(QByteArrayView(bytes, length)) : QString();
 }
 
 // Writes the mark and the box's bytes from where they are. The box is read-only meanwhile, so
@@ -675,6 +675,7 @@ qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_LoadDocument(rg_JiShiBenWenDang
             bool mark = false;
             TextStatus status;
             QByteArray block;
+            QByteArray original;  // the bytes decoded from a legacy charset
             QString text;
             // Clean UTF-8 goes to the box as it is, without passing through UTF-16.
             QByteArray raw;
@@ -699,6 +700,10 @@ qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_LoadDocument(rg_JiShiBenWenDang
                     mark = markLength != 0;
                     rawBegin = markLength;
                 } else {
+                    // Only a legacy charset may decode two byte sequences to one character; the
+                    // Unicode ones lose bytes only as U+FFFD or lone surrogates.
+                    if (!isUnicodeName(detected))
+                        original = raw;
                     rg_DecodeTextBytes(raw, QString(), name, mark, nullptr, QString(), &status);
                     block = std::move(raw);
                     raw = QByteArray();
@@ -710,12 +715,26 @@ qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_LoadDocument(rg_JiShiBenWenDang
             if (direct) {
                 lines = QByteArrayView(raw).sliced(rawBegin);
             } else {
-                text = QString::fromUtf16(reinterpret_cast<const char16_t*>(block.constData()), block.size() / 2);
+                // The units as they are: the loader has decided the mark already, so a U+FEFF or
+                // U+FFFE at the start is text.
+                text = QString(reinterpret_cast<const QChar*>(block.constData()), block.size() / 2);
                 block = QByteArray();
                 units = text.size();
             }
-            takeText(name, mark, !direct && (status.cutAtZero || text.contains(QChar(QChar::ReplacementCharacter))),
-                     direct ? lines.contains("\r\n") : text.contains(QLatin1String("\r\n")),
+            // Not read whole: cut at a zero, bytes that did not decode, a lone surrogate (the box
+            // holds UTF-8, which has no form for it), or bytes the text does not encode back to
+            // (a legacy charset that decodes two sequences to one character).
+            const auto incomplete = [&] {
+                if (direct)
+                    return false;
+                if (status.cutAtZero || text.contains(QChar(QChar::ReplacementCharacter)) || !text.isValidUtf16())
+                    return true;
+                // A legacy charset has no byte order mark: the text is all the bytes.
+                return !isUnicodeName(name) && !encodesBackTo(text, name, original);
+            };
+            const bool readIncomplete = incomplete();
+            original = QByteArray();
+            takeText(name, mark, readIncomplete, direct ? lines.contains("\r\n") : text.contains(QLatin1String("\r\n")),
                      direct ? lines.contains('\n') : text.contains(QLatin1Char('\n')),
                      direct ? lines.contains('\r') : text.contains(QLatin1Char('\r')));
             document->rg_ReadTime = qint64(plat::tickCount() - t0);
@@ -861,11 +880,6 @@ qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_SaveDocument(rg_JiShiBenWenDang
             bytes.prepend(rg_GetEncodingBom(target, true));
         encoded = true;
     }
-    if (path != document->rg_Path) {
-        document->rg_Path = path;
-        rg_RecentFiles << path;
-    }
-    document->rg_EncodingName = encoding;
     const QString folder = rg_GetParentPath(path);
     bool written = false;
     if (!folder.isEmpty() && !plat::statPath(folder).isDir() && !plat::makeFolderChain(folder))
@@ -882,6 +896,13 @@ qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_SaveDocument(rg_JiShiBenWenDang
         m_lastSaveError = plat::lastErrorText();
         return 0;
     }
+    // Only a written file becomes the document's: after a failed save-as the next save still goes
+    // to the file the tab names.
+    if (path != document->rg_Path) {
+        document->rg_Path = path;
+        rg_RecentFiles << path;
+    }
+    document->rg_EncodingName = encoding;
     document->m_readIncomplete = false;
     if (!document->boxVisible())
         document->rg_LoadState = 1;

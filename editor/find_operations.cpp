@@ -3,6 +3,7 @@
 // expression, the paste buttons and closing. All of them work on the panel's target box.
 #include "editor/editor_window.h"
 #include "editor/find_panel.h"
+#include "engine/encodings.h"
 #include "platform/deelx_tool.h"
 #include "platform/message_box.h"
 #include "platform/ui/qt_clipboard.h"
@@ -144,7 +145,7 @@ bool rg_ChaZhaoTiHuanMianBanLei::regexFind(Box* box, const QString& pattern, lon
 {
     const QByteArrayView bytes = documentBytes(box);
     from = std::clamp<long>(from, 0, long(bytes.size()));
-    const QString subject = QString::fromUtf8(bytes);
+    const QString subject = rg_Velmora_MingLingJi::textFromUtf8(bytes);
     const qsizetype fromUnits = utf16Units(bytes.first(from));
     const int flags = DeelxFlagMultiLine | (rg_MatchCaseCheck.rg_Checked ? 0 : DeelxFlagIgnoreCase);
     qsizetype b = 0, e = 0;
@@ -280,7 +281,7 @@ void rg_ChaZhaoTiHuanMianBanLei::replaceAllPlain()
     if (replaced.count == 0 || replaced.text == documentBytes(box))
         return;
     const long kept = long(replaced.caret);
-    box->SendScintilla(Box::SCI_SETTEXT, 0UL, replaced.text.constData());
+    box->setUtf8Text(replaced.text);
     replaced.text = QByteArray();
     box->rg_SetSelection(int(kept), int(kept));
     box->SendScintilla(Box::SCI_GOTOPOS, static_cast<unsigned long>(kept));
@@ -295,7 +296,7 @@ void rg_ChaZhaoTiHuanMianBanLei::replaceAllRegex()
         return;
     const QString replacement = rg_GetAdaptedText(boxText(rg_ReplaceBox));
     const QByteArrayView bytes = documentBytes(box);
-    const QString subject = QString::fromUtf8(bytes);
+    const QString subject = rg_Velmora_MingLingJi::textFromUtf8(bytes);
     const int flags = DeelxFlagMultiLine | (rg_MatchCaseCheck.rg_Checked ? 0 : DeelxFlagIgnoreCase);
     // The whole text set anew, converted back: for broken UTF-8 (its sequences become U+FFFD as the
     // search saw them) and for matches that split a character.
@@ -310,7 +311,7 @@ void rg_ChaZhaoTiHuanMianBanLei::replaceAllRegex()
             return;
         const QByteArray converted = result.toUtf8();
         result = QString();
-        box->SendScintilla(Box::SCI_SETTEXT, 0UL, converted.constData());
+        box->setUtf8Text(converted);
     };
     if (!bytes.isValidUtf8())
         return replaceWhole();

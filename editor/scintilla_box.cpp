@@ -1,5 +1,6 @@
 #include "editor/scintilla_box.h"
 
+#include "engine/encodings.h"
 #include "platform/clipboard.h"
 #include "platform/ui/input_state.h"
 #include "platform/ui/qt_clipboard.h"
@@ -306,7 +307,7 @@ QString rg_VelmoraHuoHuaBianJiKuang1::textRange(long start, long end) const
     QByteArray bytes(end - start + 1, '\0');
     SendScintilla(SCI_GETTEXTRANGE, start, end, bytes.data());
     bytes.chop(1);
-    return QString::fromUtf8(bytes);
+    return rg_Velmora_MingLingJi::textFromUtf8(bytes);
 }
 
 QString rg_VelmoraHuoHuaBianJiKuang1::text() const { return textRange(0, SendScintilla(SCI_GETTEXTLENGTH)); }
@@ -317,10 +318,14 @@ QString rg_VelmoraHuoHuaBianJiKuang1::lineText(long line) const
                      SendScintilla(SCI_POSITIONFROMLINE, line) + SendScintilla(SCI_LINELENGTH, line));
 }
 
-void rg_VelmoraHuoHuaBianJiKuang1::setText(const QString& text)
+void rg_VelmoraHuoHuaBianJiKuang1::setText(const QString& text) { setUtf8Text(checkedInsertion(0, text).toUtf8()); }
+
+void rg_VelmoraHuoHuaBianJiKuang1::setUtf8Text(QByteArrayView utf8)
 {
-    const QByteArray bytes = checkedInsertion(0, text).toUtf8();
-    SendScintilla(SCI_SETTEXT, 0UL, bytes.constData());
+    SendScintilla(SCI_SETTARGETRANGE, 0UL, SendScintilla(SCI_GETTEXTLENGTH));
+    // Scintilla asserts a text pointer even for no text.
+    SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(utf8.size()), utf8.isEmpty() ? "" : utf8.data());
+    SendScintilla(SCI_SETEMPTYSELECTION, 0UL);
 }
 
 int rg_VelmoraHuoHuaBianJiKuang1::rg_ShowMenu()

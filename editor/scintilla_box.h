@@ -15,6 +15,7 @@
 
 #include <QAccessible>
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 namespace rg_VelmoraMingLingJi_ChangYongJiChengLei {
@@ -61,6 +62,9 @@ public:
     // The whole text / replaced whole (through the insert check, as every insertion of the program).
     QString text() const;
     void setText(const QString& text);
+    // The whole text replaced by UTF-8 bytes in one undo step, the caret at the start. The length
+    // is given, so a zero byte is text too (SCI_SETTEXT would stop there). No insert check.
+    void setUtf8Text(QByteArrayView utf8);
     // Byte offsets of the UTF-8 text.
     QString textRange(long start, long end) const;
     QString lineText(long line) const;

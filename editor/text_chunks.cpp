@@ -4,8 +4,14 @@
 #include "platform/clock.h"
 #include "platform/codepage.h"
 
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QStringList>
+
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <thread>
 
 namespace rg_Quorin_app {
@@ -164,15 +170,73 @@ qsizetype blockEnd(QByteArrayView bytes, qsizetype begin, qsizetype blockBytes)
 
 }  // namespace
 
+namespace {
+
+// Whether the system code page decodes two byte sequences to one character (Big5 does), so that a
+// decoded text may not encode back to its bytes. Found once per charset by decoding every sequence
+// of one and two bytes, each on a line of its own (no trail byte is a line feed); the code pages
+// derived from the locale have no longer sequences. When in doubt: yes.
+bool systemCodePageHasAliases()
+{
+    static std::mutex mutex;
+    static std::map<QByteArray, bool> known;
+    const QByteArray charset = plat::systemCharset();
+    const std::lock_guard lock(mutex);
+    if (const auto it = known.find(charset); it != known.end())
+        return it->second;
+    QByteArray all;
+    for (int lead = 0x80; lead <= 0xFF; ++lead) {
+        all += char(lead);
+        all += '\n';
+        for (int trail = 0x40; trail <= 0xFF; ++trail) {
+            all += char(lead);
+            all += char(trail);
+            all += '\n';
+        }
+    }
+    QStringDecoder decoder(charset.constData(), QStringConverter::Flag::Stateless);
+    const QString decoded = decoder.decode(all);
+    const QStringList texts = decoded.split(u'\n');
+    const QList<QByteArray> sequences = all.split('\n');
+    bool aliases = !decoder.isValid() || texts.size() != sequences.size();
+    if (!aliases) {
+        // The sequences that decode, and their texts: these must encode back as they were.
+        QByteArray valid;
+        QString validTexts;
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            if (texts[i].contains(QChar(QChar::ReplacementCharacter)))
+                continue;
+            valid += sequences[i] + '\n';
+            validTexts += texts[i] + u'\n';
+        }
+        QStringEncoder encoder(charset.constData(), QStringConverter::Flag::Stateless);
+        const QByteArray back = encoder.encode(validTexts);
+        aliases = encoder.hasError() || back != valid;
+    }
+    known.emplace(charset, aliases);
+    return aliases;
+}
+
+}  // namespace
+
 Utf8Piece systemBytesToUtf8(QByteArrayView bytes, qsizetype blockBytes)
 {
+    const bool checkBack = systemCodePageHasAliases();
     Utf8Piece piece;
     piece.bytes.reserve(bytes.size() + bytes.size() / 2 + 16);
     for (qsizetype begin = 0; begin < bytes.size();) {
         const qsizetype end = blockEnd(bytes, begin, blockBytes);
-        const QString text = plat::fromSystemBytes(bytes.sliced(begin, end - begin));
+        const QByteArrayView block = bytes.sliced(begin, end - begin);
+        const QString text = plat::fromSystemBytes(block);
         piece.units += text.size();
         piece.replaced = piece.replaced || text.contains(QChar(QChar::ReplacementCharacter));
+        // Checked block by block, while the block is at hand: a code page that decodes two byte
+        // sequences to one character (Big5) would not save these bytes back.
+        if (checkBack && !piece.replaced && !piece.inexact) {
+            QStringEncoder encoder(plat::systemCharset().constData(), QStringConverter::Flag::Stateless);
+            const QByteArray back = encoder.encode(text);
+            piece.inexact = encoder.hasError() || back != block;
+        }
         piece.bytes += text.toUtf8();
         begin = end;
     }
@@ -187,7 +251,7 @@ QByteArray utf8ToSystemBytes(QByteArrayView utf8, bool& lossy, qsizetype blockBy
     for (qsizetype begin = 0; begin < utf8.size();) {
         const qsizetype end = blockEnd(utf8, begin, blockBytes);
         bool lost = false;
-        out += plat::toSystemBytes(QString::fromUtf8(utf8.sliced(begin, end - begin)), &lost);
+        out += plat::toSystemBytes(rg_Velmora_MingLingJi::textFromUtf8(utf8.sliced(begin, end - begin)), &lost);
         lossy = lossy || lost;
         begin = end;
     }
@@ -416,7 +480,7 @@ LargeTextLoad loadLargeText(Box* box, const QString& path, const QString& encodi
             document.append(decoded[i].bytes);
             decoded[i].bytes = QByteArray();
             load.units += decoded[i].units;
-            load.undecodable = load.undecodable || decoded[i].replaced;
+            load.undecodable = load.undecodable || decoded[i].replaced || decoded[i].inexact;
             load.breaks.crlf = load.breaks.crlf || breaks[i].crlf;
             load.breaks.lf = load.breaks.lf || breaks[i].lf;
             load.breaks.cr = load.breaks.cr || breaks[i].cr;

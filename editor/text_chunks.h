@@ -51,15 +51,17 @@ private:
 
 // Bytes of the system code page decoded into UTF-8 exactly as fromSystemBytes(bytes).toUtf8(),
 // one block of about blockBytes (cut after a line feed) at a time, so that no UTF-16 copy of the
-// whole is made. units: their UTF-16 length; replaced: a byte did not decode (U+FFFD).
+// whole is made. units: their UTF-16 length; replaced: a byte did not decode (U+FFFD); inexact:
+// the text does not encode back to the same bytes.
 struct Utf8Piece {
     QByteArray bytes;
     qsizetype units = 0;
     bool replaced = false;
+    bool inexact = false;
 };
 Utf8Piece systemBytesToUtf8(QByteArrayView bytes, qsizetype blockBytes = qsizetype(1) << 20);
 
-// UTF-8 encoded into the system code page exactly as toSystemBytes(QString::fromUtf8(utf8)),
+// UTF-8 encoded into the system code page exactly as toSystemBytes(textFromUtf8(utf8)),
 // a block cut after a line feed at a time. lossy: a character the code page lacks became "?".
 QByteArray utf8ToSystemBytes(QByteArrayView utf8, bool& lossy, qsizetype blockBytes = qsizetype(1) << 20);
 
@@ -84,7 +86,7 @@ struct LargeTextLoad {
     QString encoding;                              // "UTF-8" or the system code page's name
     bool mark = false;
     qsizetype units = 0;
-    bool undecodable = false;
+    bool undecodable = false;  // bytes that did not decode or that the text does not encode back to
     LineBreaksSeen breaks;
     quint32 namedAt = 0;  // plat::tickCount() once the encoding was named
 };

@@ -118,17 +118,19 @@ QChar* flushPending(QStringDecoder& decoder, QChar* out)
     return (end > out && end[-1] == u'\n') ? end - 1 : end;
 }
 
-// A leading EF BB BF stays in the text as U+FEFF: only callers that found a mark drop it. A
-// character cut off at the end becomes U+FFFD.
-QString decodeUtf8(QByteArrayView b)
+}  // namespace
+
+QString textFromUtf8(QByteArrayView bytes)
 {
     QStringDecoder dec(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
-    QString text(dec.requiredSpace(b.size()) + 8, Qt::Uninitialized);
-    QChar* out = dec.appendToBuffer(text.data(), b);
+    QString text(dec.requiredSpace(bytes.size()) + 8, Qt::Uninitialized);
+    QChar* out = dec.appendToBuffer(text.data(), bytes);
     out = flushPending(dec, out);
     text.resize(out - text.constData());
     return text;
 }
+
+namespace {
 
 QString decodeSystem(QByteArrayView b) { return plat::fromSystemBytes(b); }
 
@@ -139,7 +141,7 @@ QString decodeAs(Kind kind, const QString& name, QByteArrayView b)
     case Kind::System:
         return decodeSystem(b);
     case Kind::Utf8:
-        return decodeUtf8(b);
+        return textFromUtf8(b);
     case Kind::Utf16Le:
         return decodeUtf16(b, false);
     case Kind::Utf16Be:
@@ -481,7 +483,7 @@ void rg_SwapUtf16ByteOrder(QByteArray& block)
 
 void rg_AnsiToUtf16(QByteArray& block) { block = textBytes(decodeSystem(untilZeroByte(block))); }
 
-void rg_Utf8ToUtf16(QByteArray& block) { block = textBytes(decodeUtf8(untilZeroByte(block))); }
+void rg_Utf8ToUtf16(QByteArray& block) { block = textBytes(textFromUtf8(untilZeroByte(block))); }
 
 void rg_Utf16ToAnsi(QByteArray& block, bool* lossy)
 {
@@ -542,6 +544,18 @@ bool rg_ConvertEncoding(QByteArray& block, QString& source, QString& target, qin
     const QString text = decodeAs(from, source, QByteArrayView(block).sliced(drop));
     block = encodeAs(to, target, text, lossy);
     return true;
+}
+
+bool encodesBackTo(QStringView text, const QString& encoding, QByteArrayView bytes)
+{
+    QString name = encoding;
+    const QString system = systemCharsetName();
+    resolveName(name, QString(), system);
+    const Kind kind = kindOf(name, system);
+    if (!isKnown(kind, name))
+        return false;
+    bool lossy = false;
+    return encodeAs(kind, name, text, &lossy) == bytes && !lossy;
 }
 
 namespace {

@@ -78,12 +78,21 @@ void rg_Utf16ToAnsi(QByteArray& block, bool* lossy = nullptr);
 void rg_Utf16ToUtf8(QByteArray& block);
 void rg_Utf8ToUtf16(QByteArray& block);
 
+// UTF-8 (the edit box's bytes) as text. Unlike QString::fromUtf8 it keeps a leading EF BB BF as
+// U+FEFF: that is text, not a mark. A sequence that does not decode becomes U+FFFD.
+QString textFromUtf8(QByteArrayView bytes);
+
 // Converts the block from the source to the target encoding after dropping its first dropLeading
 // bytes. "ANSI" and "UTF8" are resolved and written back into source and target. Returns false,
 // leaving the block as it was, when no converter knows one of the names. lossy: a character the
 // target lacks became "?".
 bool rg_ConvertEncoding(QByteArray& block, QString& source, QString& target, qint32 dropLeading,
                         const QString& defaultCharset = {}, bool* lossy = nullptr);
+
+// True when the text, encoded in the encoding as rg_ConvertEncoding encodes it, gives exactly the
+// bytes (without "?" for a missing character). A legacy charset that decodes two byte sequences to
+// one character does not: text read from such bytes would not save back to them.
+bool encodesBackTo(QStringView text, const QString& encoding, QByteArrayView bytes);
 
 // Decodes the block, or the file at path when the path is not empty (at most maxBytes), into
 // UTF-16LE units in the block. An empty encoding is detected and written back, otherwise "ANSI"

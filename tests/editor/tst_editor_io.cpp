@@ -2,6 +2,7 @@
 // lines and selections as the user types.
 #include "config/control_state_store.h"
 #include "editor/editor_window.h"
+#include "engine/encodings.h"
 #include "platform/codepage.h"
 #include "platform/modal.h"
 #include "platform/ui/input_state.h"
@@ -83,6 +84,11 @@ private Q_SLOTS:
     void largeTextsRoundTrip();
     void unreadableIsNotEmpty();
     void failedWriteKeepsTheDocument();
+    void failedSaveAsKeepsThePath();
+    void unchangedTextSavesTheSameBytes_data();
+    void unchangedTextSavesTheSameBytes();
+    void largeLegacyTextsSaveBack_data();
+    void largeLegacyTextsSaveBack();
     void incompleteReadAsksBeforeSaving();
     void lossySaveAsks();
     void forcedReloadOfADeletedFile();
@@ -376,6 +382,130 @@ void tst_editor_io::failedWriteKeepsTheDocument()
     QCOMPARE(doc->rg_LoadState, 2);
     QCOMPARE(s.caption(), QStringLiteral("*a.txt"));
     QCOMPARE(testsupport::readRaw(path), QByteArray("old"));
+}
+
+void tst_editor_io::failedSaveAsKeepsThePath()
+{
+    const QString path = m_home->file(QStringLiteral("doc.txt"));
+    QVERIFY(testsupport::writeRaw(path, "old"));
+    Standalone s;
+    rg_JiShiBenWenDang* doc = s.open(path);
+    typeInto(s.box(), QStringLiteral("new "));
+    const QString target = m_home->file(QStringLiteral("other.txt"));
+    const QString folder = m_home->file(QStringLiteral("out"));
+    // Chosen in the dialog, and into a folder.
+    plat::failForTesting(plat::FsOp::Write, target);
+    plat::failForTesting(plat::FsOp::Write, folder + QStringLiteral("/"));
+    {
+        SaveDialog dialog(target);
+        QCOMPARE(s.editor.rg_SaveDocument(doc, 1, 0, QString()), 0);
+    }
+    QCOMPARE(s.editor.rg_SaveDocument(doc, 1, 0, folder), 0);
+    QCOMPARE(doc->rg_Path, path);
+    QCOMPARE(s.caption(), QStringLiteral("*doc.txt"));
+    QVERIFY(!s.editor.rg_RecentFiles.contains(target));
+    plat::clearFailuresForTesting();
+    // The next save goes to the file the tab names.
+    QCOMPARE(s.editor.rg_SaveDocument(doc, 0, 0, QString()), 1);
+    QCOMPARE(testsupport::readRaw(path), QByteArray("new old"));
+    QVERIFY(!plat::pathExists(target));
+    QVERIFY(!plat::pathExists(folder + QStringLiteral("/doc.txt")));
+}
+
+void tst_editor_io::unchangedTextSavesTheSameBytes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("codePage");
+    QTest::addColumn<int>("reloadAs");  // the menu item that reads the file again in its encoding; 0 none
+    QTest::addColumn<bool>("asks");     // the read was not whole: the save asks (answered No)
+    const auto b = [](const char* bytes, int size) { return QByteArray(bytes, size); };
+    // The loader decides the byte order mark once; a U+FEFF or U+FFFE behind it is text.
+    QTest::newRow("utf-16le, U+FEFF behind the mark") << b("\xFF\xFE\xFF\xFE\x41\x00", 6) << 936 << 0 << false;
+    QTest::newRow("utf-16le, U+FFFE behind the mark") << b("\xFF\xFE\xFE\xFF\x41\x00", 6) << 936 << 0 << false;
+    QTest::newRow("utf-16be, U+FEFF behind the mark") << b("\xFE\xFF\xFE\xFF\x00\x41", 6) << 936 << 0 << false;
+    QTest::newRow("utf-16le without a mark") << b("A\0B\0", 4) << 936 << 0 << false;
+    QTest::newRow("utf-8, U+FEFF behind the mark") << b("\xEF\xBB\xBF\xEF\xBB\xBF\x41", 7) << 936 << 0 << false;
+    QTest::newRow("utf-16le, surrogate pair") << b("\xFF\xFE\x3D\xD8\x00\xDE", 6) << 936 << 0 << false;
+    // A chosen encoding is obeyed, whatever the first bytes look like.
+    QTest::newRow("big-endian bytes read as UTF-16LE") << b("\xFE\xFF\x00\x41\x00\x42", 6) << 936 << 20010 << false;
+    QTest::newRow("little-endian bytes read as UTF-16BE") << b("\xFF\xFE\x41\x00", 4) << 936 << 20011 << false;
+    QTest::newRow("U+FEFF read as UTF-16LE") << b("\xFF\xFE\xFF\xFE\x41\x00", 6) << 936 << 20010 << false;
+    QTest::newRow("utf-8 mark read as UTF-8") << b("\xEF\xBB\xBF\xEF\xBB\xBF\x41", 7) << 936 << 20008 << false;
+    // An unpaired surrogate has no form in the box's UTF-8.
+    QTest::newRow("utf-16le, lone high surrogate") << b("\xFF\xFE\x00\xD8\x41\x00", 6) << 936 << 0 << true;
+    QTest::newRow("utf-16be, lone low surrogate") << b("\xFE\xFF\xDC\x00\x00\x41", 6) << 936 << 0 << true;
+    QTest::newRow("utf-16le, lone surrogate at the end") << b("\xFF\xFE\x41\x00\x00\xD8", 6) << 936 << 0 << true;
+    QTest::newRow("lone surrogate read as UTF-16LE") << b("\x00\xDC\x41\x00", 4) << 936 << 20010 << true;
+    // Legacy charsets: the text must encode back to the very bytes it was read from.
+    QTest::newRow("gbk") << b("\xC4\xE3\xBA\xC3\x80", 5) << 936 << 0 << false;
+    QTest::newRow("big5") << b("\xA7\x41\xA6\x6E", 4) << 950 << 0 << false;
+    QTest::newRow("big5, two pairs for one character") << b("\x41\xF9\xFA\xFF", 4) << 950 << 0 << true;
+    QTest::newRow("big5 alias read as ANSI") << b("\xA2\xA4\x41", 3) << 950 << 20007 << true;
+}
+
+void tst_editor_io::unchangedTextSavesTheSameBytes()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, codePage);
+    QFETCH(int, reloadAs);
+    QFETCH(bool, asks);
+    plat::setSystemCodePageForTesting(codePage);
+    const QString path = m_home->file(QStringLiteral("f.txt"));
+    QVERIFY(testsupport::writeRaw(path, bytes));
+    Standalone s;
+    rg_JiShiBenWenDang* doc = s.open(path);
+    if (reloadAs)
+        s.editor.rg_ExecuteMenuCommand(nullptr, 0, reloadAs);
+    QCOMPARE(doc->rg_LoadState, 1);
+    // An edit and its removal: modified, with the text as it was read.
+    s.box()->SendScintilla(Box::SCI_DOCUMENTEND);
+    s.box()->rg_InsertText(QStringLiteral("x"));
+    s.box()->SendScintilla(Box::SCI_DOCUMENTEND);
+    s.box()->SendScintilla(Box::SCI_DELETEBACK);
+    QCOMPARE(doc->rg_LoadState, 2);
+    testsupport::ScriptedMessageBoxes boxes({plat::IdNo});
+    QCOMPARE(s.editor.rg_SaveDocument(doc, 0, 0, QString()), asks ? 2 : 1);
+    QCOMPARE(boxes.asked().size(), asks ? 1 : 0);
+    if (asks)
+        QVERIFY(boxes.asked()[0].text.contains(QStringLiteral("没有完整读入")));
+    QCOMPARE(testsupport::readRaw(path).toHex(' '), bytes.toHex(' '));
+}
+
+void tst_editor_io::largeLegacyTextsSaveBack_data()
+{
+    QTest::addColumn<int>("codePage");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("asks");
+    // Large enough to be decoded in pieces on several threads.
+    const QByteArray big5 = QByteArray("\xA7\x41\xA6\x6E abc\r\n").repeated(5 * 1024 * 1024 / 10);
+    const qsizetype middle = big5.size() / 2 / 10 * 10;
+    QTest::newRow("big5") << 950 << big5 << false;
+    // A pair that decodes to the character of another pair, in a piece of its own.
+    QTest::newRow("big5, two pairs for one character")
+        << 950 << QByteArray(big5).insert(middle, "\xA2\xA4\r\n") << true;
+    QTest::newRow("gbk") << 936 << QByteArray("\xC4\xE3\xBA\xC3\x80 abc\n").repeated(5 * 1024 * 1024 / 10) << false;
+}
+
+void tst_editor_io::largeLegacyTextsSaveBack()
+{
+    QFETCH(int, codePage);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, asks);
+    plat::setSystemCodePageForTesting(codePage);
+    const QString path = m_home->file(QStringLiteral("large.txt"));
+    QVERIFY(testsupport::writeRaw(path, bytes));
+    Standalone s;
+    rg_JiShiBenWenDang* doc = s.open(path);
+    QCOMPARE(doc->rg_EncodingName, rg_Velmora_MingLingJi::rg_GetCodePageName(codePage));
+    s.box()->SendScintilla(Box::SCI_DOCUMENTEND);
+    s.box()->rg_InsertText(QStringLiteral("x"));
+    s.box()->SendScintilla(Box::SCI_DOCUMENTEND);
+    s.box()->SendScintilla(Box::SCI_DELETEBACK);
+    QCOMPARE(doc->rg_LoadState, 2);
+    testsupport::ScriptedMessageBoxes boxes({plat::IdNo});
+    QCOMPARE(s.editor.rg_SaveDocument(doc, 0, 0, QString()), asks ? 2 : 1);
+    QCOMPARE(boxes.asked().size(), asks ? 1 : 0);
+    QVERIFY(testsupport::readRaw(path) == bytes);
 }
 
 void tst_editor_io::incompleteReadAsksBeforeSaving()

@@ -407,6 +407,8 @@ void tst_editor_window::boxMenu()
     for (const PasteAll& p : {PasteAll{Box::SC_EOL_CRLF, QStringLiteral("a\nb"), QStringLiteral("a\r\nb")},
                               // Only lone breaks are converted.
                               PasteAll{Box::SC_EOL_LF, QStringLiteral("a\r\nb\rc"), QStringLiteral("a\r\nb\nc")},
+                              // A zero character is text, not the end of it.
+                              PasteAll{Box::SC_EOL_LF, QString::fromUtf16(u"a\0b", 3), QString::fromUtf16(u"a\0b", 3)},
                               PasteAll{Box::SC_EOL_CRLF, QString(), QString()}}) {
         box->SendScintilla(Box::SCI_SETEOLMODE, p.eolMode);
         box->setText(QStringLiteral("old"));

@@ -301,6 +301,10 @@ void tst_find_panel::find_data()
                                             << "r" << 9 << false << 12 << 18 << "";
     QTest::newRow("regex beyond the BMP") << QByteArray("\xF0\x9F\x98\x80x\xF0\x9F\x98\x80x") << "x"
                                           << "r" << 5 << false << 9 << 10 << "";
+    QTest::newRow("regex after a leading U+FEFF") << QByteArray("\xEF\xBB\xBF"
+                                                                "ab")
+                                                  << "b"
+                                                  << "r" << 0 << false << 4 << 5 << "";
     QTest::newRow("regex absent") << QByteArray("abc") << "\\d"
                                   << "r" << 0 << false << -1 << -1 << "找不到：\\d";
     QTest::newRow("word class in brackets") << QByteArray("  a-b_c ") << "[\\w-]+"
@@ -482,6 +486,36 @@ void tst_find_panel::replaceAll_data()
     // "\C" takes a 4-byte character whole.
     QTest::newRow("regex, single unit") << true << QByteArray("\xF0\x9F\x98\x80") << crlf << "\\C"
                                         << "x$&" << false << QByteArray("x\xF0\x9F\x98\x80") << 0L;
+    // A zero character in the replacement is text, not the end of the document.
+    const QString zero = QString::fromUtf16(u"X\0Y", 3);
+    QTest::newRow("plain, zero in the replacement")
+        << false << QByteArray("abc") << crlf << "b" << zero << false << QByteArray("aX\0Yc", 5) << 5L;
+    QTest::newRow("regex, zero in the replacement")
+        << true << QByteArray("abc") << crlf << "b" << zero << false << QByteArray("aX\0Yc", 5) << 0L;
+    QTest::newRow("regex, zero in the replacement, broken UTF-8")
+        << true
+        << QByteArray("a\xFF"
+                      "b")
+        << crlf << "b" << zero << false << QByteArray("a\xEF\xBF\xBDX\0Y", 7) << 0L;
+    // A leading U+FEFF is text: the matches after it keep their places.
+    QTest::newRow("regex, after a leading U+FEFF") << true
+                                                   << QByteArray("\xEF\xBB\xBF"
+                                                                 "ab")
+                                                   << crlf << "b"
+                                                   << "c" << false
+                                                   << QByteArray("\xEF\xBB\xBF"
+                                                                 "ac")
+                                                   << 0L;
+    QTest::newRow("regex, after a leading U+FEFF, broken UTF-8") << true
+                                                                 << QByteArray("\xEF\xBB\xBF"
+                                                                               "a\xFF"
+                                                                               "b")
+                                                                 << crlf << "b"
+                                                                 << "c" << false
+                                                                 << QByteArray("\xEF\xBB\xBF"
+                                                                               "a\xEF\xBF\xBD"
+                                                                               "c")
+                                                                 << 0L;
     QTest::newRow("regex, no match") << true << QByteArray("ab") << crlf << "\\d"
                                      << "x" << false << QByteArray() << 2L;
 }

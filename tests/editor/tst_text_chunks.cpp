@@ -85,11 +85,24 @@ private Q_SLOTS:
         }
     }
 
+    // Big5 decodes some pairs to the character of another pair: such bytes would not save back.
+    void bytesThatDoNotEncodeBack()
+    {
+        plat::setSystemCodePageForTesting(950);
+        for (const qsizetype block : {1, 3, 64}) {
+            QVERIFY(!systemBytesToUtf8(hex("A7410AA66E"), block).inexact);
+            const Utf8Piece aliased = systemBytesToUtf8(hex("A7410AA2A40A41"), block);
+            QVERIFY(aliased.inexact);
+            QVERIFY(!aliased.replaced);
+        }
+    }
+
     void utf8ToSystemInBlocks_data()
     {
         QTest::addColumn<QString>("text");
         QTest::newRow("lines") << QStringLiteral("你好\n世界 abc €\r\nx");
         QTest::newRow("lossy") << QStringLiteral("a😀\nb\n😀😀c\n");
+        QTest::newRow("U+FEFF at line starts") << QStringLiteral("\uFEFFa\n\uFEFFb");
         QTest::newRow("one long line") << QStringLiteral("你好世界").repeated(5);
         QTest::newRow("empty") << QString();
     }
