@@ -32,6 +32,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -225,9 +226,13 @@ struct rg_ZhuChuangKouLei::FilterRun {
     bool patternReady = false;
     // Files whose text or data could not be read.
     qint64 unreadable = 0;
-    // Duplicate modes: every file once (hard links and links to files are one file), and per size
-    // its first file, whose digest waits until a second file of that size comes (empty once taken).
-    QSet<FileId> identities;
+    // Duplicate modes: every file once (hard links and links to files are one file), by the path it
+    // was counted under, and per size its first file, whose digest waits until a second file of that
+    // size comes (empty once taken).
+    QHash<FileId, QString> identities;
+    // A file counted under a link and then met under its own path is shown by the latter: deleting
+    // a link frees nothing.
+    QHash<QString, QString> shownAs;
     QHash<qint64, QString> firstOfSize;
     // Files larger than one block, by size and digest of their first block: the file whose whole
     // digest waits until a second file with that first block comes (empty path once taken), with
@@ -649,6 +654,31 @@ qint32 rg_ZhuChuangKouLei::filterFolder(rg_VelmoraBianLiZiMuLuLei& walk, rg_WenJ
             rg_ResultList.rg_AddRow(name, 0, size, sizeText, timeText, lengthText, parent);
     };
 
+    // A file counted under `counted` met again under `path`: when the former is a link and the latter
+    // is not, the file is shown by the latter, in the rows it has already and in those to come.
+    auto preferPathThatIsNoLink = [&](const QString& counted, const QString& path) {
+        if (plat::statPath(counted, false).type != plat::FileType::Symlink ||
+            plat::statPath(path, false).type == plat::FileType::Symlink)
+            return false;
+        run.shownAs.insert(counted, path);
+        const QString linkName = rg_GetFileName(counted);
+        const QString linkFolder = rg_GetParentPath(counted);
+        const qint32 folderColumn = rg_FolderColumn();
+        std::vector<qint32> rows;
+        rg_ResultList.visitRows([&](qint32 row, const rg_VelmoraChaoLieKuang1::Row& data) {
+            if (rg_VelmoraChaoLieKuang1::rg_GetCellTextOfBuffer(data, 0) == linkName &&
+                rg_VelmoraChaoLieKuang1::rg_GetCellTextOfBuffer(data, folderColumn) == linkFolder)
+                rows.push_back(row);
+        });
+        for (const qint32 row : rows) {
+            rg_ResultList.rg_SetCellText(row, 0, rg_GetFileName(path));
+            rg_ResultList.rg_SetCellText(row, folderColumn, rg_GetParentPath(path));
+        }
+        if (!rows.empty())
+            run.redrawDue = true;
+        return true;
+    };
+
     // The tests of one file; adds its rows or queues it.
     auto testFile = [&](qint32 index) {
         FileFacts file =
@@ -774,9 +804,13 @@ qint32 rg_ZhuChuangKouLei::filterFolder(rg_VelmoraBianLiZiMuLuLei& walk, rg_WenJ
             if (size < 1)
                 return;  // empty files are never counted
             const FileId id{file.info().device, file.info().inode};
-            if (run.identities.contains(id))
-                return;  // another path of a file already counted
-            run.identities.insert(id);
+            if (const auto counted = run.identities.find(id); counted != run.identities.end()) {
+                // Another path of a file already counted.
+                if (preferPathThatIsNoLink(counted.value(), file.path()))
+                    counted.value() = file.path();
+                return;
+            }
+            run.identities.insert(id, file.path());
             if (run.dupIndex == 1) {
                 // Whole digests are taken only where they can meet: a file whose size, or whose
                 // first block among the files of its size, is new cannot have a digest seen
@@ -842,7 +876,7 @@ qint32 rg_ZhuChuangKouLei::filterFolder(rg_VelmoraBianLiZiMuLuLei& walk, rg_WenJ
         }
         addRow(file, fileTime, digest, textLength);
         if (!firstToo.isEmpty()) {
-            FileFacts first(firstToo);
+            FileFacts first(run.shownAs.value(firstToo, firstToo));
             addRow(first, -1, digest, -1);
         }
         const qint32 rows = rg_ResultList.rowCount();
@@ -904,24 +938,29 @@ namespace {
 
 // Moves or copies a file into the folder under its own name, or under the first free
 // "name (n).ext" when that name is taken: nothing is overwritten. A file that already is its own
-// target stays. True when the file was moved or copied.
-bool placeInFolder(const QString& source, const QString& folder, bool copy)
+// target stays; so does one whose target cannot be examined. True when the file was moved or copied.
+bool placeInFolder(const QString& source, const QString& folder, bool copy, const std::function<bool()>& keepGoing)
 {
     const QString target = plat::joinPath(folder, rg_GetFileName(source));
     const plat::FileInfo from = plat::statPath(source, false);
     const plat::FileInfo at = plat::statPath(target, false);
-    if (!from.exists() || (at.exists() && at.device == from.device && at.inode == from.inode))
+    if (!from.exists() || at.type == plat::FileType::Unknown ||
+        (at.exists() && at.device == from.device && at.inode == from.inode))
         return false;
     if (!plat::makeFolderChain(folder))
         return false;
-    // A name taken between the choice and the move is chosen again.
+    // A name taken by another between the choice and the move is chosen again; a failure that left
+    // the name free, or holding what looks like this file's own copy, is the file's failure: it is
+    // not copied a second time.
     for (int attempt = 0; attempt < 3; ++attempt) {
-        const QString name = freeNameBeside(target);
-        if (name.isEmpty())
+        const FreeName free = freeNameBeside(target, {.keepGoing = keepGoing});
+        if (free.path.isEmpty())
             return false;
-        if (rg_CopyOrMovePath(source, name, !copy, false))
+        if (rg_CopyOrMovePath(source, free.path, !copy, false))
             return true;
-        if (!plat::pathExists(name))
+        const plat::FileInfo now = plat::statPath(free.path, false);
+        if (!now.exists() ||
+            (now.type == from.type && now.size == from.size && now.modificationTime == from.modificationTime))
             return false;
     }
     return false;
@@ -937,7 +976,10 @@ qint32 rg_ZhuChuangKouLei::moveFilesToParent(rg_WenJianLuJingShuZuLei& files)
     for (qint32 i = 0; i < n && rg_MoveToParentState != 2; ++i) {
         plat::pumpIfDue();
         const QString source = files.rg_GetPath(i);
-        if (placeInFolder(source, rg_MoveToParentFolder, copy))
+        if (placeInFolder(source, rg_MoveToParentFolder, copy, [this] {
+                plat::pumpIfDue();
+                return rg_MoveToParentState != 2;
+            }))
             ++rg_MoveToParentCount;
         rg_SetTitleHint(QStringLiteral("(") + QString::number(n) + QLatin1Char(':') + QString::number(i + 1) +
                         QStringLiteral(") 已") + word + QString::number(rg_MoveToParentCount) +

@@ -27,8 +27,17 @@ namespace {
 constexpr qsizetype kBatchFiles = 1000;
 constexpr qint64 kBatchBytes = qint64(256) << 20;
 
-// Something is at the path, a dangling link included; what cannot be examined counts too.
-bool occupied(const QString& path) { return plat::statPath(path, false).exists(); }
+enum class TargetState { Free, Taken, Unexaminable };
+
+// Something is at the path, a dangling link included. What cannot be examined is neither free nor a
+// clash to ask about: that file fails.
+TargetState examineTarget(const QString& path)
+{
+    const plat::FileInfo info = plat::statPath(path, false);
+    if (info.type == plat::FileType::Unknown)
+        return TargetState::Unexaminable;
+    return info.exists() ? TargetState::Taken : TargetState::Free;
+}
 
 }  // namespace
 
@@ -161,6 +170,11 @@ void rg_ZhuChuangKouLei::rg_RunMoveOrCopy(bool move)
         }
         waiting.clear();
     };
+    // Files that failed for a reason the count alone does not tell.
+    QStringList failures;
+    auto failureLine = [](const QString& path, const QString& why) {
+        return plat::displayPath(path) + QStringLiteral("（") + why + QStringLiteral("）");
+    };
     PumpPoints pump;
     qint32 percent = -1;
     for (qint64 j = 0; j < n; ++j) {
@@ -179,16 +193,22 @@ void rg_ZhuChuangKouLei::rg_RunMoveOrCopy(bool move)
         QString target = direct;
         bool replace = false;
         bool done = false;
-        bool clash;
+        TargetState state = TargetState::Free;
         if (move) {
             // Within one file system a move to a free name is one rename that never replaces: it
             // answers the existence test as well.
             done = plat::renameNoReplace(row.path, direct);
-            clash = !done && (plat::lastError() == EEXIST || occupied(direct));
+            if (!done)
+                state = plat::lastError() == EEXIST ? TargetState::Taken : examineTarget(direct);
         } else {
-            clash = occupied(direct);
+            state = examineTarget(direct);
         }
-        if (clash) {
+        if (state == TargetState::Unexaminable) {
+            failures.append(failureLine(row.path, QStringLiteral("无法检查目标文件")));
+            percent = qint32((j + 1) * 100 / n);
+            continue;
+        }
+        if (state == TargetState::Taken) {
             // What waits is finished first: the question may wait long, and the answer may touch a
             // name a waiting copy holds.
             finishBatch();
@@ -202,16 +222,21 @@ void rg_ZhuChuangKouLei::rg_RunMoveOrCopy(bool move)
             if (rg_ClashAnswer == 0) {
                 replace = true;
             } else {
-                const QString base = rg_Velmora_MingLingJi::rg_GetNameWithoutExtension(row.path);
-                const QString extension = rg_Velmora_MingLingJi::rg_GetExtension(row.path);
-                for (qint64 k = 1;; ++k) {
-                    target = plat::joinPath(folder, base + QStringLiteral(" (") + QString::number(k) + u')' +
-                                                        (extension.isEmpty() ? QString() : u'.' + extension));
-                    if (!occupied(target))
-                        break;
+                rg_Velmora_MingLingJi::FreeNameProbe probe;
+                probe.keepGoing = [&] {
                     if (pump.due())
                         plat::processPendingEvents();
+                    return !rg_ClashAbort;
+                };
+                const rg_Velmora_MingLingJi::FreeName free = rg_Velmora_MingLingJi::freeNameBeside(direct, probe);
+                if (free.end == rg_Velmora_MingLingJi::FreeNameEnd::Stopped)
+                    break;
+                if (free.path.isEmpty()) {
+                    failures.append(failureLine(row.path, rg_Velmora_MingLingJi::freeNameFailureText(free.end)));
+                    percent = qint32((j + 1) * 100 / n);
+                    continue;
                 }
+                target = free.path;
             }
         }
         // The row names the file it moved, under its new name after an automatic rename.
@@ -239,6 +264,8 @@ void rg_ZhuChuangKouLei::rg_RunMoveOrCopy(bool move)
     finishBatch();
     updateMovedRows();
     endResultRun(button, caption, resultSummary(n, verb, successes, startTick));
+    if (!failures.isEmpty())
+        resultBox(this, failureListText(verb + QStringLiteral("失败："), failures), plat::MbOk);
 }
 
 }  // namespace rg_Quorin_app

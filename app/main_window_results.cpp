@@ -331,13 +331,10 @@ void rg_ZhuChuangKouLei::rg_RunDelete(bool permanent)
     endResultRun(rg_DeleteButton, op, resultSummary(n, op, deleted, startTick));
 
     if (!notTrashed.isEmpty()) {
-        QString text = QStringLiteral("删除到回收站失败：");
-        constexpr qsizetype shownAtMost = 20;
-        for (qsizetype i = 0; i < std::min(notTrashed.size(), shownAtMost); ++i)
-            text += QStringLiteral("\r\n") + plat::displayPath(notTrashed[i]);
-        if (notTrashed.size() > shownAtMost)
-            text += QStringLiteral("\r\n……");
-        resultBox(this, text, plat::MbOk);
+        QStringList shown;
+        for (const QString& path : notTrashed)
+            shown.append(plat::displayPath(path));
+        resultBox(this, failureListText(QStringLiteral("删除到回收站失败："), shown), plat::MbOk);
     }
 }
 

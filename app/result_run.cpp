@@ -38,6 +38,17 @@ QString resultSummary(qint64 count, const QString& verb, qint64 successes, quint
            rg_Velmora_MingLingJi::rg_FormatDuration(qint64(quint32(plat::tickCount() - startTick)));
 }
 
+QString failureListText(const QString& heading, const QStringList& lines)
+{
+    constexpr qsizetype shownAtMost = 20;
+    QString text = heading;
+    for (qsizetype i = 0; i < std::min(lines.size(), shownAtMost); ++i)
+        text += QStringLiteral("\r\n") + lines[i];
+    if (lines.size() > shownAtMost)
+        text += QStringLiteral("\r\n……");
+    return text;
+}
+
 void endResultRun(rg_VelmoraMingLingJi_ChuangKouZuJian::rg_VelmoraAnNiu1& button, const QString& caption,
                   const QString& summary)
 {

@@ -4,6 +4,7 @@
 #include "controls/button.h"
 
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -28,6 +29,9 @@ void showButtonProgress(rg_VelmoraMingLingJi_ChuangKouZuJian::rg_VelmoraAnNiu1& 
 
 // "共 N 个文件，<verb>成功了 k 个。用时 <duration since startTick>".
 QString resultSummary(qint64 count, const QString& verb, qint64 successes, quint32 startTick);
+
+// The heading, then the lines one per line, at most 20, then "……": the files a run could not handle.
+QString failureListText(const QString& heading, const QStringList& lines);
 
 // Ends a run: the summary in the title, the beep, the progress cleared and the caption back.
 void endResultRun(rg_VelmoraMingLingJi_ChuangKouZuJian::rg_VelmoraAnNiu1& button, const QString& caption,

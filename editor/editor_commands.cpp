@@ -122,30 +122,20 @@ void showSaveFailure(QWidget* owner, const QString& path)
 
 }  // namespace
 
-QString rg_DuoBiaoQianJiShiBenZhuChuangKouLei::freeTargetPath(const QString& folder, const QString& name) const
+rg_Velmora_MingLingJi::FreeName rg_DuoBiaoQianJiShiBenZhuChuangKouLei::freeTargetPath(const QString& folder,
+                                                                                      const QString& name) const
 {
     // A document whose file is not there (yet or any more) names its path too: two tabs must never
     // name one file.
-    const auto taken = [this](const QString& path) {
-        if (plat::pathExists(path))
-            return true;
+    rg_Velmora_MingLingJi::FreeNameProbe probe;
+    probe.alsoTaken = [this](const QString& path) {
         for (const rg_JiShiBenWenDang* document : rg_Documents) {
             if (document->rg_Path == path)
                 return true;
         }
         return false;
     };
-    QString path = plat::joinPath(folder, name);
-    if (!taken(path))
-        return path;
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString stem = dot > 0 ? name.left(dot) : name;
-    const QString extension = dot > 0 ? name.mid(dot) : QString();
-    for (qint64 n = 1;; ++n) {
-        path = plat::joinPath(folder, stem + QStringLiteral(" (") + QString::number(n) + QLatin1Char(')') + extension);
-        if (!taken(path))
-            return path;
-    }
+    return rg_Velmora_MingLingJi::freeNameBeside(plat::joinPath(folder, name), probe);
 }
 
 void rg_DuoBiaoQianJiShiBenZhuChuangKouLei::runFindCommand(qint32 id)

@@ -800,7 +800,12 @@ qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_SaveDocument(rg_JiShiBenWenDang
             QString name = rg_GetFileName(path);
             if (!name.contains(QLatin1Char('.')))
                 name += QStringLiteral(".txt");
-            path = freeTargetPath(targetFolder, name);
+            const rg_Velmora_MingLingJi::FreeName free = freeTargetPath(targetFolder, name);
+            if (free.path.isEmpty()) {
+                m_lastSaveError = rg_Velmora_MingLingJi::freeNameFailureText(free.end);
+                return 0;
+            }
+            path = free.path;
         } else {
             const qint32 index = indexOfDocument(document);
             if (index != rg_TabStrip.rg_CurrentIndex)

@@ -11,6 +11,7 @@
 #include "editor/find_panel.h"
 #include "editor/hotkey.h"
 #include "platform/event.h"
+#include "util/path_commands.h"
 
 #include <QMap>
 #include <QStringList>
@@ -130,7 +131,7 @@ public:
     std::function<bool(qint32 id)> commandFilterForTesting;
     // The name in the folder, or the first "name (n).ext" there, that neither an entry of the folder
     // nor an open document has.
-    QString freeTargetPath(const QString& folder, const QString& name) const;
+    rg_Velmora_MingLingJi::FreeName freeTargetPath(const QString& folder, const QString& name) const;
     // The find and replace panel's commands (find, replace, panel, next, previous).
     void runFindCommand(qint32 id);
     // The panel's window exists and is not hidden.

@@ -453,11 +453,19 @@ bool writeSafely(const QString& path, std::span<const QByteArrayView> data, Writ
         fail(err);
         return false;
     }
-    // Make the rename itself durable.
+    // Make the rename itself durable. Until the folder is synced the new name may be lost with the
+    // power, so a failed sync is a failed write (EINVAL: the file system has no sync for folders).
     const int dfd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
+    if (dfd < 0) {
+        fail(errno);
+        return false;
+    }
+    const bool synced = !failureInjected(FsOp::Sync, real) && (::fsync(dfd) == 0 || errno == EINVAL);
+    err = errno;
+    ::close(dfd);
+    if (!synced) {
+        fail(err);
+        return false;
     }
     return true;
 }
@@ -622,6 +630,31 @@ QString backupSuffix(const QString& real, quint64 inode)
     return u'-' + QString::number(inode) + u'-' + name;
 }
 
+// Copies whose save succeeded but which could not be removed then: no interrupted save left them.
+// Their removal is tried again at the next save; until then they are not named as leftovers.
+std::mutex g_finishedBackupsMutex;
+QStringList g_finishedBackups;
+
+void forgetFinishedBackup(const QString& backup)
+{
+    if (removeFile(backup))
+        return;
+    std::lock_guard lock(g_finishedBackupsMutex);
+    g_finishedBackups.append(backup);
+}
+
+void retryFinishedBackups()
+{
+    std::lock_guard lock(g_finishedBackupsMutex);
+    g_finishedBackups.removeIf([](const QString& backup) { return removeFile(backup) || !pathExists(backup); });
+}
+
+bool isFinishedBackup(const QString& backup)
+{
+    std::lock_guard lock(g_finishedBackupsMutex);
+    return g_finishedBackups.contains(backup);
+}
+
 // Copies of this file's old content that an interrupted save left in the cache folder.
 QStringList leftoverBackups(const QString& real, quint64 inode)
 {
@@ -640,7 +673,7 @@ QStringList leftoverBackups(const QString& real, quint64 inode)
         if (type == FileType::Regular && entry.endsWith(suffix) && entry.size() > suffix.size()) {
             bool number = false;
             entry.left(entry.size() - suffix.size()).toLongLong(&number);
-            if (number)
+            if (number && !isFinishedBackup(joinPath(folder, entry)))
                 found.append(joinPath(folder, entry));
         }
     }
@@ -677,6 +710,7 @@ bool writeDocument(const QString& path, std::span<const QByteArrayView> data)
         return false;
     }
     if (info.isFile()) {
+        retryFinishedBackups();
         const QStringList leftovers = leftoverBackups(real, info.inode);
         if (!leftovers.isEmpty())
             messageBox(nullptr,
@@ -700,14 +734,14 @@ bool writeDocument(const QString& path, std::span<const QByteArrayView> data)
         return false;
     const Rewrite written = rewriteInPlace(real, data);
     if (written == Rewrite::Done) {
-        removeFile(backup);
+        forgetFinishedBackup(backup);
         return true;
     }
     const int err = lastError();
     // A file that was not touched, or that holds its old content again, needs no copy.
     const QByteArrayView oldPiece(old);
     if (written == Rewrite::Untouched || rewriteInPlace(real, {&oldPiece, 1}) == Rewrite::Done) {
-        removeFile(backup);
+        forgetFinishedBackup(backup);
         fail(err);
         return false;
     }

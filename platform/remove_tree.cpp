@@ -3,6 +3,8 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 
+#include <QList>
+
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -59,6 +61,44 @@ bool removeContents(int fd)
     return ok;
 }
 
+// Opens the folder that holds the last component of the path, one component after another from the
+// root (or the working folder), never through a link: a folder on the way that was swapped for a
+// link between the listing and the delete fails here instead of leading elsewhere. `last` receives
+// the last component. -1 with errno set on failure.
+int openHoldingFolder(const QByteArray& path, QByteArray& last)
+{
+    QList<QByteArray> parts = path.split('/');
+    parts.removeAll(QByteArray());
+    while (!parts.isEmpty() && parts.last() == ".")
+        parts.removeLast();
+    if (parts.isEmpty() || parts.last() == "..") {
+        errno = EINVAL;  // the root, or a name that is not an entry of its folder
+        return -1;
+    }
+    last = parts.takeLast();
+    int folder = ::open(path.startsWith('/') ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    for (const QByteArray& part : parts) {
+        if (folder < 0)
+            return -1;
+        if (part == ".")
+            continue;
+        const int next = ::openat(folder, part.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int err = errno;
+        struct stat st;
+        // A link opened as itself is no folder to go through.
+        const bool isFolder = next >= 0 && ::fstat(next, &st) == 0 && S_ISDIR(st.st_mode);
+        ::close(folder);
+        if (!isFolder) {
+            if (next >= 0)
+                ::close(next);
+            errno = next >= 0 ? ELOOP : err;
+            return -1;
+        }
+        folder = next;
+    }
+    return folder;
+}
+
 }  // namespace
 
 bool removePathTree(const QString& path)
@@ -70,15 +110,22 @@ bool removePathTree(const QString& path)
         errno = ENOENT;
         return false;
     }
-    if (::unlink(bytes.constData()) == 0)
-        return true;
-    if (errno != EISDIR && errno != EPERM)
+    QByteArray last;
+    const int parent = openHoldingFolder(bytes, last);
+    if (parent < 0)
         return false;
-    const int fd = ::open(bytes.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool emptied = removeContents(fd);
-    return ::rmdir(bytes.constData()) == 0 && emptied;
+    bool ok = ::unlinkat(parent, last.constData(), 0) == 0;
+    if (!ok && (errno == EISDIR || errno == EPERM)) {
+        const int fd = ::openat(parent, last.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0) {
+            const bool emptied = removeContents(fd);
+            ok = ::unlinkat(parent, last.constData(), AT_REMOVEDIR) == 0 && emptied;
+        }
+    }
+    const int err = errno;
+    ::close(parent);
+    errno = err;
+    return ok;
 }
 
 }  // namespace plat

@@ -37,6 +37,26 @@ namespace {
 
 using namespace rg_Velmora_MingLingJi;
 
+// A value taken from a name never climbs out of the folder the template names: a value that would
+// be a path component "." or "..", or holds a separator, becomes "_". The path variables keep their
+// separators, and any such component of theirs becomes "_".
+bool climbs(QStringView part) { return part == u"." || part == u".."; }
+
+QString safeValue(const QString& name, const QString& value)
+{
+    static const QStringList pathVariables{
+        QStringLiteral("父路径"), QStringLiteral("父父路径"), QStringLiteral("父父父路径"), QStringLiteral("父段"),
+        QStringLiteral("父父段"), QStringLiteral("父父父段"), QStringLiteral("父段子")};
+    if (!pathVariables.contains(name))
+        return climbs(value) || value.contains(u'/') ? QStringLiteral("_") : value;
+    QStringList parts = value.split(u'/');
+    for (QString& part : parts) {
+        if (climbs(part))
+            part = QStringLiteral("_");
+    }
+    return parts.join(u'/');
+}
+
 const QString kCaption = QStringLiteral("文件归类 - 使用变量构建动态归类路径（新文件路径） - 可快速拖入文件夹");
 const QString kCopyCaption = QStringLiteral("开始复制归类");
 const QString kMoveCaption = QStringLiteral("开始移动归类");
@@ -750,9 +770,9 @@ QString rg_WenJianGuiLeiChuangKouLei::expandTemplate(const QString& pathTemplate
         if (name.isEmpty())
             out += QStringLiteral("[]");
         else if (name == QStringLiteral("关键字"))
-            out += rg_Keywords.isEmpty() ? QString() : keyword;
+            out += rg_Keywords.isEmpty() ? QString() : safeValue(name, keyword);
         else
-            out += variableValue(name, file);
+            out += safeValue(name, variableValue(name, file));
         i = close + 1;
     }
     return out;
@@ -764,11 +784,14 @@ bool rg_WenJianGuiLeiChuangKouLei::classifyOne(const QString& file, const QStrin
     if (rg_DryRun == 1)
         return true;
     const plat::FileInfo target = plat::statPath(newPath, false);
+    // A target that cannot be examined is neither free nor taken: that file fails.
+    if (target.type == plat::FileType::Unknown)
+        return false;
     if (target.exists()) {
         // Already where the template puts it: left as it is (a move would copy it over itself).
         if (sameEntry(plat::statPath(file, false), target))
             return true;
-        used = freeNameBeside(newPath);
+        used = freeNameBeside(newPath).path;
         if (used.isEmpty())
             return false;
     }

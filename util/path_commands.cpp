@@ -304,8 +304,16 @@ Outcome copyOrMoveFile(const QString& source, const plat::FileInfo& src, const Q
         batch->bytes += src.size;
         return Outcome::Waiting;
     }
-    if (move && !plat::removeFile(source))
-        return Outcome::Refused;  // both copies stay; trying again would clash with the new one
+    if (move && !plat::removeFile(source)) {
+        // The move failed: the source stays, and a copy made under a free name goes again, so a
+        // caller that tries once more does not find its own leftover in the way.
+        if (!replace) {
+            const plat::FileInfo made = plat::statPath(target, false);
+            if (made.type == src.type && made.size == src.size && made.modificationTime == src.modificationTime)
+                plat::removeFile(target);
+        }
+        return Outcome::Refused;
+    }
     return Outcome::Done;
 }
 
@@ -420,20 +428,59 @@ std::vector<bool> MoveBatch::finish()
     return done;
 }
 
-QString freeNameBeside(const QString& path)
+namespace {
+
+// Missing: free. Taken: something is there. Otherwise why the name cannot be examined.
+FreeNameEnd probeName(const QString& path, const FreeNameProbe& probe, bool& taken)
 {
-    if (!plat::pathExists(path))
-        return path;
+    taken = true;
+    const plat::FileInfo info = plat::statPath(path, false);
+    if (info.type == plat::FileType::Unknown)
+        return plat::lastError() == ENAMETOOLONG ? FreeNameEnd::NameTooLong : FreeNameEnd::Unexaminable;
+    taken = info.exists() || (probe.alsoTaken && probe.alsoTaken(path));
+    return FreeNameEnd::Found;
+}
+
+}  // namespace
+
+FreeName freeNameBeside(const QString& path, const FreeNameProbe& probe)
+{
+    bool taken;
+    if (const FreeNameEnd end = probeName(path, probe, taken); end != FreeNameEnd::Found)
+        return {QString(), end};
+    if (!taken)
+        return {path, FreeNameEnd::Found};
     const QString folder = rg_GetParentPath(path);
     const QString name = rg_GetFileName(path);
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     const QString stem = dot > 0 ? name.left(dot) : name;
     const QString extension = dot > 0 ? name.mid(dot) : QString();
     for (qint32 n = 1; n <= 100000; ++n) {
+        if (probe.keepGoing && !probe.keepGoing())
+            return {QString(), FreeNameEnd::Stopped};
         const QString candidate =
             plat::joinPath(folder, stem + QStringLiteral(" (") + QString::number(n) + QLatin1Char(')') + extension);
-        if (!plat::pathExists(candidate))
-            return candidate;
+        if (const FreeNameEnd end = probeName(candidate, probe, taken); end != FreeNameEnd::Found)
+            return {QString(), end};
+        if (!taken)
+            return {candidate, FreeNameEnd::Found};
+    }
+    return {QString(), FreeNameEnd::NoneFree};
+}
+
+QString freeNameFailureText(FreeNameEnd end)
+{
+    switch (end) {
+    case FreeNameEnd::NameTooLong:
+        return QStringLiteral("自动改名后的文件名太长");
+    case FreeNameEnd::Unexaminable:
+        return QStringLiteral("无法检查目标文件夹");
+    case FreeNameEnd::NoneFree:
+        return QStringLiteral("找不到可用的新文件名");
+    case FreeNameEnd::Stopped:
+        return QStringLiteral("已停止");
+    case FreeNameEnd::Found:
+        break;
     }
     return QString();
 }

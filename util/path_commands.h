@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -69,9 +70,31 @@ private:
     std::unique_ptr<State> m_state;
 };
 
+// How a search for a free name ended.
+enum class FreeNameEnd {
+    Found,
+    NameTooLong,   // the numbered name is longer than the file system allows
+    Unexaminable,  // a name could not be examined (an unreadable folder, an I/O error)
+    NoneFree,      // every number up to 100000 is taken
+    Stopped        // keepGoing said no
+};
+struct FreeName {
+    QString path;  // empty unless found
+    FreeNameEnd end = FreeNameEnd::Found;
+};
+struct FreeNameProbe {
+    // Names taken elsewhere than on disk (the editor's open documents).
+    std::function<bool(const QString&)> alsoTaken;
+    // Asked before each numbered name; false ends the search (a stop request). It may pump events.
+    std::function<bool()> keepGoing;
+};
+
 // The path itself when nothing is there; else the first free "name (n).ext" beside it, n = 1, 2, ...
 // ("name (n)" without an extension; a name that starts with its only dot has none). The name a
-// copy gets where the user gave no answer to a clash ("自动改名"). Empty when no n up to 100000 is free.
-QString freeNameBeside(const QString& path);
+// copy gets where the user gave no answer to a clash ("自动改名"). The search ends at the first
+// name that cannot be examined, since a longer or later one fares no better, and after n = 100000.
+FreeName freeNameBeside(const QString& path, const FreeNameProbe& probe = {});
+// Why a search found nothing, as the per-file failure texts say it.
+QString freeNameFailureText(FreeNameEnd end);
 
 }  // namespace rg_Velmora_MingLingJi

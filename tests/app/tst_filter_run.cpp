@@ -23,6 +23,7 @@
 #include <QtTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace rg_Quorin_app;
 using testsupport::FolderAnswer;
@@ -68,6 +69,8 @@ private Q_SLOTS:
     void digestsAcrossFolders_data();
     void digestsAcrossFolders();
     void sizeDuplicates();
+    void linkedFileShownByItsOwnPath_data();
+    void linkedFileShownByItsOwnPath();
     void unreadableIsNotEmpty();
     void textMatching_data();
     void textMatching();
@@ -330,6 +333,49 @@ void tst_filter_run::sizeDuplicates()
     QCOMPARE(w.rg_ResultList.columnCount(), 5);
     QCOMPARE(w.rg_ResultList.rg_GetCellText(1, 4), m_root);
     QVERIFY(w.rg_SizeCounts.isEmpty());
+}
+
+void tst_filter_run::linkedFileShownByItsOwnPath_data()
+{
+    QTest::addColumn<bool>("digest");
+    QTest::addColumn<bool>("linkFirst");  // the link is the first of its group, else the second
+    QTest::addColumn<QStringList>("rows");
+    for (bool digest : {true, false}) {
+        const char* mode = digest ? "digest, " : "size, ";
+        QTest::addRow("%slink first of its group", mode)
+            << digest << true << QStringList{QStringLiteral("c/copy.txt"), QStringLiteral("b/real.txt")};
+        QTest::addRow("%slink second of its group", mode)
+            << digest << false << QStringList{QStringLiteral("c/real.txt"), QStringLiteral("a/copy.txt")};
+    }
+}
+
+// A file the walk meets through a link and then under its own path counts once, and its row shows
+// the path that is not a link: deleting that row's file frees what it says.
+void tst_filter_run::linkedFileShownByItsOwnPath()
+{
+    QFETCH(bool, digest);
+    QFETCH(bool, linkFirst);
+    QFETCH(QStringList, rows);
+    const QByteArray same = "same content";
+    const QString real = linkFirst ? QStringLiteral("b/real.txt") : QStringLiteral("c/real.txt");
+    const QString link = linkFirst ? QStringLiteral("a/link.txt") : QStringLiteral("b/link.txt");
+    write(real, same);
+    write(linkFirst ? QStringLiteral("c/copy.txt") : QStringLiteral("a/copy.txt"), same);
+    QVERIFY(plat::makeFolderChain(plat::joinPath(m_root, rg_Velmora_MingLingJi::rg_GetParentPath(link))));
+    QCOMPARE(::symlink(plat::pathToBytes(plat::joinPath(m_root, real)).constData(),
+                       plat::pathToBytes(plat::joinPath(m_root, link)).constData()),
+             0);
+    startWindow();
+    rg_ZhuChuangKouLei& w = *m_window;
+    check(digest ? w.rg_DupDigestOption : w.rg_DupSizeOption);
+    w.rg_ListDuplicatesCombo.rg_SetCurrentIndex(1);
+    press();
+    QStringList shown;
+    for (qint32 r = 0; r < w.rg_ResultList.rowCount(); ++r) {
+        const QString folder = w.rg_ResultList.rg_GetCellText(r, w.rg_FolderColumn());
+        shown.append(folder.mid(m_root.size() + 1) + u'/' + w.rg_ResultList.rg_GetCellText(r, 0));
+    }
+    QCOMPARE(shown, rows);
 }
 
 // A file that cannot be read is neither empty text nor a duplicate, and the title counts it.

@@ -45,6 +45,11 @@ private Q_SLOTS:
     void chooserAndSelection();
     void closeRequestWhilePanelWaits();
     void folderRowsMoveWhole();
+    void autoRenameOfLongNameFails_data();
+    void autoRenameOfLongNameFails();
+    void stopEndsFreeNameSearch();
+    void unexaminableTargetFails_data();
+    void unexaminableTargetFails();
 
 private:
     // The folder chooser answers with this path ("" cancels) and records its prompt.
@@ -529,6 +534,116 @@ void tst_move_operations::folderRowsMoveWhole()
     press(w.rg_MoveToButton);
     QVERIFY(plat::pathExists(src + QStringLiteral("/tree/sub/x.txt")));
     QVERIFY(titleHint(w).startsWith(QStringLiteral("共 1 个文件，移动成功了 0 个。")));
+}
+
+void tst_move_operations::autoRenameOfLongNameFails_data()
+{
+    QTest::addColumn<bool>("move");
+    QTest::newRow("move") << true;
+    QTest::newRow("copy") << false;
+}
+
+// A 252-byte name that clashes has no numbered name the file system takes: the file fails with the
+// reason named, the run goes on with the next row.
+void tst_move_operations::autoRenameOfLongNameFails()
+{
+    QFETCH(bool, move);
+    rg_ZhuChuangKouLei w;
+    QVERIFY(w.rg_CreateMainWindow());
+    const QString src = m_dir + QStringLiteral("/src");
+    const QString dst = m_dir + QStringLiteral("/dst");
+    const QString longName = QString(248, u'x') + QStringLiteral(".txt");
+    QCOMPARE(plat::pathToBytes(longName).size(), 252);
+    const QString source = addFile(w.rg_ResultList, src, longName, "source");
+    const QString other = addFile(w.rg_ResultList, src, QStringLiteral("b.txt"), "b");
+    QVERIFY(plat::makeFolderChain(dst));
+    QVERIFY(testsupport::writeRaw(plat::joinPath(dst, longName), "old"));
+    w.rg_ResultList.setSelectedRows({0, 1});
+    answerFolder(dst);
+    answerClashes(w, {{&w.rg_AutoRenameButton}});
+    testsupport::ScriptedMessageBoxes boxes;
+    press(move ? w.rg_MoveToButton : w.rg_CopyToButton);
+    QCOMPARE(m_questions, 1);
+    QCOMPARE(testsupport::readRaw(source), QByteArray("source"));
+    QCOMPARE(testsupport::readRaw(plat::joinPath(dst, longName)), QByteArray("old"));
+    QCOMPARE(testsupport::readRaw(dst + QStringLiteral("/b.txt")), QByteArray("b"));
+    QCOMPARE(plat::pathExists(other), !move);
+    QCOMPARE(QDir(dst).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    const QString verb = move ? QStringLiteral("移动") : QStringLiteral("复制");
+    QVERIFY(titleHint(w).startsWith(QStringLiteral("共 2 个文件，") + verb + QStringLiteral("成功了 1 个。")));
+    QCOMPARE(boxes.asked().size(), 1);
+    QCOMPARE(boxes.asked()[0].text,
+             verb + QStringLiteral("失败：\r\n") + source + QStringLiteral("（自动改名后的文件名太长）"));
+    QCOMPARE(boxes.asked()[0].caption, QStringLiteral("信息:"));
+}
+
+// The stop press during a long free-name search ends the run there: no numbered copy is made and no
+// further row is handled.
+void tst_move_operations::stopEndsFreeNameSearch()
+{
+    testsupport::ManualClock clock;
+    g_clock = &clock;
+    plat::setPumpForTesting(testPump);
+    rg_ZhuChuangKouLei w;
+    QVERIFY(w.rg_CreateMainWindow());
+    const QString dst = m_dir + QStringLiteral("/dst");
+    QVERIFY(plat::makeFolderChain(dst));
+    addFile(w.rg_ResultList, m_dir + QStringLiteral("/src"), QStringLiteral("a.txt"), "a");
+    addFile(w.rg_ResultList, m_dir + QStringLiteral("/src"), QStringLiteral("b.txt"), "b");
+    QVERIFY(testsupport::writeRaw(dst + QStringLiteral("/a.txt"), "old"));
+    for (int n = 1; n <= 30; ++n)
+        QVERIFY(testsupport::writeRaw(dst + QStringLiteral("/a (%1).txt").arg(n), "old"));
+    w.rg_ResultList.setSelectedRows({0, 1});
+    answerFolder(dst);
+    answerClashes(w, {{&w.rg_AutoRenameButton}});
+    int pressed = 0;
+    g_onPump = [&] {
+        if (m_questions == 1 && w.rg_NameClashPanel.isHidden() && pressed++ == 0)
+            press(w.rg_CopyToButton);
+    };
+    press(w.rg_CopyToButton);
+    QCOMPARE(pressed > 0, true);
+    QVERIFY(!plat::pathExists(dst + QStringLiteral("/a (31).txt")));
+    QVERIFY(!plat::pathExists(dst + QStringLiteral("/b.txt")));
+    QVERIFY(titleHint(w).startsWith(QStringLiteral("共 2 个文件，复制成功了 0 个。")));
+    QCOMPARE(w.rg_CopyToButton.rg_GetCaption(), QStringLiteral("复制到"));
+}
+
+void tst_move_operations::unexaminableTargetFails_data()
+{
+    QTest::addColumn<bool>("move");
+    QTest::newRow("move") << true;
+    QTest::newRow("copy") << false;
+}
+
+// A target that cannot be examined for another reason than a missing name is no clash to ask
+// about: that file fails, named with the reason, and the next one goes on.
+void tst_move_operations::unexaminableTargetFails()
+{
+    QFETCH(bool, move);
+    rg_ZhuChuangKouLei w;
+    QVERIFY(w.rg_CreateMainWindow());
+    const QString src = m_dir + QStringLiteral("/src");
+    const QString dst = m_dir + QStringLiteral("/dst");
+    const QString source = addFile(w.rg_ResultList, src, QStringLiteral("a.txt"), "a");
+    addFile(w.rg_ResultList, src, QStringLiteral("b.txt"), "b");
+    QVERIFY(plat::makeFolderChain(dst));
+    plat::failForTesting(plat::FsOp::Stat, dst + QStringLiteral("/a.txt"));
+    plat::failForTesting(plat::FsOp::Rename, dst + QStringLiteral("/a.txt"));
+    w.rg_ResultList.setSelectedRows({0, 1});
+    answerFolder(dst);
+    answerClashes(w, {{&w.rg_AutoRenameButton}});
+    testsupport::ScriptedMessageBoxes boxes;
+    press(move ? w.rg_MoveToButton : w.rg_CopyToButton);
+    plat::clearFailuresForTesting();
+    QCOMPARE(m_questions, 0);
+    QCOMPARE(testsupport::readRaw(source), QByteArray("a"));
+    QCOMPARE(QDir(dst).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("b.txt")});
+    const QString verb = move ? QStringLiteral("移动") : QStringLiteral("复制");
+    QVERIFY(titleHint(w).startsWith(QStringLiteral("共 2 个文件，") + verb + QStringLiteral("成功了 1 个。")));
+    QCOMPARE(boxes.asked().size(), 1);
+    QCOMPARE(boxes.asked()[0].text,
+             verb + QStringLiteral("失败：\r\n") + source + QStringLiteral("（无法检查目标文件）"));
 }
 
 QTEST_MAIN(tst_move_operations)

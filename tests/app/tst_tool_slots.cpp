@@ -14,8 +14,10 @@
 #include "util/ui/title_hint.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QtTest>
 
+#include <sys/mount.h>
 #include <unistd.h>
 
 using namespace rg_Quorin_app;
@@ -77,6 +79,7 @@ private Q_SLOTS:
     void emptyFolderAndCancel();
     void stopClickDuringRun();
     void linkedFoldersStayOut();
+    void sourceThatStaysIsCopiedOnce();
     void closeDuringRun();
     void toolWindowsOpenOnce_data();
     void toolWindowsOpenOnce();
@@ -324,6 +327,36 @@ void tst_tool_slots::linkedFoldersStayOut()
     QVERIFY(!plat::pathExists(at(QStringLiteral("r/y.txt"))));
     QCOMPARE(plat::statPath(at(QStringLiteral("r/l")), false).type, plat::FileType::Symlink);
     QCOMPARE(m_window->rg_MoveToParentCount, 1);
+}
+
+// A sub-folder on another file system whose files cannot be removed (a read-only mount): each file
+// is copied once, its copy goes again, and it counts as failed; no "x (1)", "x (2)" pile up.
+void tst_tool_slots::sourceThatStaysIsCopiedOnce()
+{
+    const QString mounted = at(QStringLiteral("m"));
+    QVERIFY(plat::makeFolderChain(mounted));
+    if (::mount("pellidor-test", plat::pathToBytes(mounted).constData(), "tmpfs", 0, "size=1m") != 0)
+        QSKIP("cannot mount a second file system here");
+    const auto unmount = qScopeGuard([&] { ::umount2(plat::pathToBytes(mounted).constData(), MNT_DETACH); });
+    write(QStringLiteral("m/x.txt"), "x");
+    write(QStringLiteral("m/y.txt"), "y");
+    plat::failForTesting(plat::FsOp::Remove, at(QStringLiteral("m/x.txt")));
+    startWindow();
+    testsupport::ScriptedMessageBoxes boxes;
+    {
+        FolderAnswer answer(m_root);
+        clickSlot(*m_window, 2);
+    }
+    plat::clearFailuresForTesting();
+    QCOMPARE(testsupport::readRaw(at(QStringLiteral("m/x.txt"))), QByteArray("x"));
+    QCOMPARE(testsupport::readRaw(at(QStringLiteral("y.txt"))), QByteArray("y"));
+    QVERIFY(!plat::pathExists(at(QStringLiteral("m/y.txt"))));
+    QVERIFY(!plat::pathExists(at(QStringLiteral("x.txt"))));
+    QVERIFY(!plat::pathExists(at(QStringLiteral("x (1).txt"))));
+    QVERIFY(!plat::pathExists(at(QStringLiteral("x (2).txt"))));
+    QCOMPARE(m_window->rg_MoveToParentCount, 1);
+    QCOMPARE(boxes.asked().size(), 1);
+    QVERIFY(boxes.asked().first().text.startsWith(QStringLiteral("移动了 1 个文件！")));
 }
 
 // A close request at a pump of a run stops it; the window goes once the walk has returned, with

@@ -286,6 +286,43 @@ private Q_SLOTS:
         QCOMPARE(readRaw(backup), old);
     }
 
+    // After the rename, the folder is synced to make the new name durable: when that sync fails the
+    // write reports failure.
+    void failedFolderSyncFailsTheWrite_data() { addWriterRows(); }
+    void failedFolderSyncFailsTheWrite()
+    {
+        QFETCH(Writer, writer);
+        testsupport::TempHome home;
+        const QString path = home.file("doc.txt");
+        QVERIFY(writeRaw(path, "old"));
+        plat::failForTesting(plat::FsOp::Sync, path);
+        QVERIFY(!writeWith(writer, path, "new"));
+        QCOMPARE(plat::lastError(), EACCES);
+        plat::clearFailuresForTesting();
+        QVERIFY(writeWith(writer, path, "newer"));
+        QCOMPARE(readRaw(path), QByteArray("newer"));
+    }
+
+    // A save in place that succeeded but whose copy of the old content could not be removed left no
+    // interrupted save behind: the next save does not say so, and removes the copy then.
+    void finishedSaveIsNotTakenForInterrupted()
+    {
+        testsupport::TempHome home;
+        testsupport::ScriptedMessageBoxes boxes;
+        const QString a = home.file("a.txt");
+        QVERIFY(writeRaw(a, "old"));
+        QVERIFY(makeHardLink(a, home.file("b.txt")));
+        plat::failForTesting(plat::FsOp::Remove, plat::userCacheFolder() + "/backup/");
+        QVERIFY(plat::writeDocument(a, "new"));
+        plat::clearFailuresForTesting();
+        QCOMPARE(readRaw(home.file("b.txt")), QByteArray("new"));
+        QCOMPARE(backups().size(), 1);
+        QVERIFY(plat::writeDocument(a, "newer"));
+        QCOMPARE(readRaw(home.file("b.txt")), QByteArray("newer"));
+        QVERIFY2(boxes.asked().isEmpty(), qPrintable(boxes.asked().value(0).text));
+        QCOMPARE(backups(), QStringList());
+    }
+
     // A copy that a crash left behind is named at the next save of that file, and kept.
     void leftoverBackupIsNamed()
     {

@@ -111,6 +111,10 @@ private Q_SLOTS:
     void batchNamesAndLimit();
     void variables_data();
     void variables();
+    void hostileValuesStayInside_data();
+    void hostileValuesStayInside();
+    void dotsNamedFileStaysInTheTarget();
+    void unexaminableTargetFails();
     void modificationDate();
     void keywords();
     void copyNeverOverwrites();
@@ -490,6 +494,100 @@ void tst_classify_window::variables()
     rg_WenJianGuiLeiChuangKouLei w;
     w.rg_BatchNumber = 1;
     QCOMPARE(w.expandTemplate(pathTemplate, file, QString()), expected);
+}
+
+void tst_classify_window::hostileValuesStayInside_data()
+{
+    QTest::addColumn<QString>("pathTemplate");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("expected");
+    // Names from the result list are taken as they stand, so a path may hold "." and "..".
+    const QString f = QStringLiteral("/a/../b/./c/...");
+    QTest::newRow("父路径") << "[父路径]" << f << "/a/_/b/_/c";
+    QTest::newRow("父父路径") << "[父父路径]" << f << "/a/_/b/_";
+    QTest::newRow("父父父路径") << "[父父父路径]" << f << "/a/_/b";
+    QTest::newRow("父段") << "[父段]" << f << "a/_/b/_/c";
+    QTest::newRow("父父段") << "[父父段]" << f << "a/_/b/_";
+    QTest::newRow("父父父段") << "[父父父段]" << f << "a/_/b";
+    QTest::newRow("父段子") << "[父段子]" << f << "_/b/_/c";
+    QTest::newRow("父名") << "[父名]"
+                          << "/x/../f"
+                          << "_";
+    QTest::newRow("父父名") << "[父父名]"
+                            << "/x/./y/f"
+                            << "_";
+    QTest::newRow("父父父名") << "[父父父名]"
+                              << "/x/../y/z/f"
+                              << "_";
+    QTest::newRow("文件名 ...") << "[文件名]" << f << "...";
+    QTest::newRow("主名 of ...") << "[主名]" << f << "_";
+    QTest::newRow("主名 of ..x") << "[主名]|[扩展名]"
+                                 << "/a/..x"
+                                 << "_|x";
+    QTest::newRow("扩展名 of x..") << "[主名]|[扩展名]"
+                                   << "/a/x.."
+                                   << "x.|";
+    QTest::newRow("关键字") << "[关键字]" << f << "_";
+    QTest::newRow("批次") << "[批次]|[序号]" << f << "_|1";
+}
+
+// No value taken from a name or a path makes a path component "." or "..", nor adds a separator.
+void tst_classify_window::hostileValuesStayInside()
+{
+    QFETCH(QString, pathTemplate);
+    QFETCH(QString, file);
+    QFETCH(QString, expected);
+    rg_WenJianGuiLeiChuangKouLei w;
+    w.rg_BatchNumber = 1;
+    w.rg_BatchNames = {QStringLiteral("..")};
+    w.rg_Keywords = {QStringLiteral("a/b")};
+    w.rg_SourceFolder = QStringLiteral("/a");
+    QCOMPARE(w.expandTemplate(pathTemplate, file, QStringLiteral("a/b")), expected);
+    for (const QString& value : {QStringLiteral("."), QStringLiteral(".."), QStringLiteral("a/b")}) {
+        w.rg_BatchNames = {value};
+        QCOMPARE(w.expandTemplate(QStringLiteral("[批次]"), file, QString()), QStringLiteral("_"));
+    }
+}
+
+// A real file named "..." classified by "<out>/[主名]/[文件名]" lands inside <out>, not beside it.
+void tst_classify_window::dotsNamedFileStaysInTheTarget()
+{
+    const QString in = t(QStringLiteral("in")), out = t(QStringLiteral("out"));
+    QVERIFY(writeFile(in + QStringLiteral("/..."), "dots"));
+    auto w = makeWindow();
+    w->rg_DryRunCheck.rg_SetChecked(0);
+    w->rg_UseSourceFolderCheck.rg_SetChecked(1);
+    w->rg_SourceFolderCombo.rg_SetText(in);
+    w->rg_TemplateCombo.rg_SetText(out + QStringLiteral("/[主名]/[文件名]"));
+    InputBoxAnswers answers;
+    runCopy(*w, true);
+    QCOMPARE(w->rg_ClassifiedCount, 1);
+    QCOMPARE(testsupport::readRaw(out + QStringLiteral("/_/...")), QByteArray("dots"));
+    QVERIFY(!plat::pathExists(t(QStringLiteral("..."))));
+    QVERIFY(!plat::pathExists(in + QStringLiteral("/...")));
+}
+
+// A target that cannot be examined (not a missing name) fails that file: it is neither renamed
+// around nor written over.
+void tst_classify_window::unexaminableTargetFails()
+{
+    const QString in = t(QStringLiteral("in")), out = t(QStringLiteral("out"));
+    QVERIFY(writeFile(in + QStringLiteral("/a"), "a"));
+    QVERIFY(writeFile(in + QStringLiteral("/b"), "b"));
+    auto w = makeWindow();
+    w->rg_DryRunCheck.rg_SetChecked(0);
+    w->rg_UseSourceFolderCheck.rg_SetChecked(1);
+    w->rg_SourceFolderCombo.rg_SetText(in);
+    w->rg_TemplateCombo.rg_SetText(out + QStringLiteral("/[文件名]"));
+    plat::failForTesting(plat::FsOp::Stat, out + QStringLiteral("/a"));
+    InputBoxAnswers answers;
+    runCopy(*w);
+    plat::clearFailuresForTesting();
+    QCOMPARE(w->rg_ProcessedCount, 2);
+    QCOMPARE(w->rg_ClassifiedCount, 1);
+    QVERIFY(!plat::pathExists(out + QStringLiteral("/a")));
+    QVERIFY(!plat::pathExists(out + QStringLiteral("/a (1)")));
+    QCOMPARE(testsupport::readRaw(out + QStringLiteral("/b")), QByteArray("b"));
 }
 
 void tst_classify_window::modificationDate()

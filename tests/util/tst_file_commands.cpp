@@ -354,6 +354,14 @@ private Q_SLOTS:
         QCOMPARE(rg_CopyOrMovePath(file, other.path() + "/b.txt", true), 0);
         QCOMPARE(readRaw(file), QByteArray("again"));
         QVERIFY(!plat::pathExists(other.path() + "/b.txt"));
+        plat::clearFailuresForTesting();
+        // A source that cannot be removed after its copy: the move fails and its copy goes again,
+        // so trying once more finds its name free.
+        plat::failForTesting(plat::FsOp::Remove, file);
+        QCOMPARE(rg_CopyOrMovePath(file, other.path() + "/b.txt", true), 0);
+        QCOMPARE(readRaw(file), QByteArray("again"));
+        QVERIFY(!plat::pathExists(other.path() + "/b.txt"));
+        plat::clearFailuresForTesting();
     }
 
     // A batch of moves to another file system deletes its sources only after one sync of the
@@ -453,7 +461,38 @@ private Q_SLOTS:
             else
                 QVERIFY(testsupport::writeRaw(home.file(t), "x"));
         }
-        QCOMPARE(freeNameBeside(home.file(name)), home.file(expected));
+        QCOMPARE(freeNameBeside(home.file(name)).path, home.file(expected));
+    }
+
+    // The search ends at once, with its reason, where no further number can help: a real 252-byte
+    // name whose numbered names are too long, a name that cannot be examined, a stop request.
+    void freeNameSearchEnds()
+    {
+        testsupport::TempHome home;
+        const QString longName = home.file(QString(248, u'x') + QStringLiteral(".txt"));
+        QCOMPARE(plat::pathToBytes(rg_GetFileName(longName)).size(), 252);
+        QVERIFY(testsupport::writeRaw(longName, "x"));
+        FreeName free = freeNameBeside(longName);
+        QCOMPARE(free.end, FreeNameEnd::NameTooLong);
+        QVERIFY(free.path.isEmpty());
+        QCOMPARE(freeNameFailureText(free.end), QStringLiteral("自动改名后的文件名太长"));
+
+        const QString a = home.file(QStringLiteral("a.txt"));
+        QVERIFY(testsupport::writeRaw(a, "a"));
+        plat::failForTesting(plat::FsOp::Stat, home.file(QStringLiteral("a (")));
+        free = freeNameBeside(a);
+        plat::clearFailuresForTesting();
+        QCOMPARE(free.end, FreeNameEnd::Unexaminable);
+        QCOMPARE(freeNameFailureText(free.end), QStringLiteral("无法检查目标文件夹"));
+
+        int asked = 0;
+        free = freeNameBeside(a, {.keepGoing = [&] { return ++asked < 3; }});
+        QCOMPARE(free.end, FreeNameEnd::Found);
+        QCOMPARE(free.path, home.file(QStringLiteral("a (1).txt")));
+        free = freeNameBeside(a, {.alsoTaken = [&](const QString& p) { return p.contains(QStringLiteral(" (")); },
+                                  .keepGoing = [&] { return ++asked < 5; }});
+        QCOMPARE(free.end, FreeNameEnd::Stopped);
+        QVERIFY(free.path.isEmpty());
     }
 };
 
