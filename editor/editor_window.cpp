@@ -460,6 +460,8 @@ qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_CloseDocument(qint32 index, qin
                 return -1;
             if (!document || document->isRetired())
                 return 1;
+            if (saved == 0)
+                showSaveFailure(document->rg_Path);
             if (saved != 1)
                 return -1;
         } else {
