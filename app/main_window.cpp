@@ -2,8 +2,9 @@
 
 #include "editor/editor_window.h"
 
-#include "app/active_runs.h"
-#include "config/control_state_store.h"
+#include "app/window_building.h"
+#include "controls/control_state_store.h"
+#include "platform/active_runs.h"
 #include "platform/ui/qt_clipboard.h"
 #include "platform/ui/scale.h"
 #include "util/shell_commands.h"
@@ -67,69 +68,6 @@ void makeBand(plat::ui::StaticLabel& band, QWidget* parent, int x, int y, int w,
     band.lower();  // the options of the panel lie over it
 }
 
-void makeCheck(rg_VelmoraXuanZhongKuang1& box, QWidget* parent, int x, int y, int w, int h, int id,
-               const QString& caption, const QString& tip = QString(), bool checked = false)
-{
-    box.setObjectName(QString::number(id));
-    box.rg_SetCaption(caption);
-    if (!tip.isEmpty())
-        box.rg_SetTipText(tip);
-    box.rg_Checked = checked ? 1 : 0;
-    box.createWindow(parent, x, y, w, h, id);
-}
-
-struct ComboSetup {
-    QString caption;
-    QString items;
-    qint32 index = -1;
-    QString tip;
-    bool editable = false;
-    bool noDropButton = false;
-    bool dateTyping = false;
-    bool multiLine = false;
-    QString text;
-    QString font;
-};
-
-void makeCombo(rg_VelmoraZuGeKuang1& combo, QWidget* parent, int x, int y, int w, int h, int id, const ComboSetup& s)
-{
-    combo.setObjectName(QString::number(id));
-    combo.rg_SetCaption(s.caption);
-    if (s.editable)
-        combo.rg_Style = 1;
-    if (s.noDropButton)
-        combo.rg_NoDropButton = 1;
-    if (s.dateTyping)
-        combo.rg_DateTimeMode = 1;
-    if (!s.font.isEmpty())
-        combo.rg_SetFontText(s.font);
-    if (!s.tip.isEmpty())
-        combo.rg_SetTipText(s.tip);
-    if (s.multiLine)
-        combo.rg_SetEditMultiLine();
-    if (!s.items.isEmpty())
-        combo.rg_SetItemsText(s.items);
-    combo.createWindow(parent, x, y, w, h, id);
-    if (s.index >= 0)
-        combo.rg_SetCurrentIndex(s.index);
-    if (!s.text.isEmpty())
-        combo.rg_SetText(s.text);
-}
-
-void makeButton(rg_VelmoraAnNiu1& button, QWidget* parent, int x, int y, int w, int h, int id, const QString& caption,
-                qint32 theme, const QString& tip = QString(), const QString& font = QString())
-{
-    button.setObjectName(QString::number(id));
-    button.rg_SetCaption(caption);
-    if (!font.isEmpty())
-        button.rg_SetFontText(font);
-    if (theme >= 0)
-        button.rg_SetThemeColor(theme);
-    if (!tip.isEmpty())
-        button.rg_SetTipText(tip);
-    button.createWindow(parent, x, y, w, h, id);
-}
-
 void makeTextLabel(rg_VelmoraBiaoQian2& label, QWidget* parent, int x, int y, int w, int h, int id,
                    const QString& caption, qint32 back, qint32 text, const QString& tip = QString())
 {
@@ -191,7 +129,7 @@ void rg_ZhuChuangKouLei::rg_Destroy()
     // Firings already on their way find no target from here on.
     rg_EventReceiver.detachEvents();
     delete std::exchange(rg_EditorWindow, nullptr);
-    ActiveRuns::setAllEndedCallback({});
+    plat::ActiveRuns::setAllEndedCallback({});
 }
 
 bool rg_ZhuChuangKouLei::rg_CreateMainWindow()
@@ -489,6 +427,10 @@ void rg_ZhuChuangKouLei::rg_CreateChildren()
          .font = kComboFont});
 
     rg_ResultList.setObjectName(QStringLiteral("162"));
+    // A second, slower click on a file's name renames it in place; a click below the rows
+    // clears the selection.
+    rg_ResultList.rg_ClickToEdit = 1;
+    rg_ResultList.rg_ClickClearsSelection = 1;
     rg_ResultList.createWindow(form, 585, 141, 683, 565, 162);
     rg_ResultList.rg_EnableMultiSelect();
     m_startDrop.rg_RegisterWindow(&rg_StartButton);
@@ -670,17 +612,17 @@ bool rg_ZhuChuangKouLei::rg_OnClosing()
 {
     if (m_closed)
         return false;
-    if (ActiveRuns::anyActive()) {
+    if (plat::ActiveRuns::anyActive()) {
         // Stop every run; the window closes by this same path once they have all ended.
-        ActiveRuns::stopAll();
+        plat::ActiveRuns::stopAll();
         QPointer<rg_ZhuChuangKouLei> self(this);
-        ActiveRuns::setAllEndedCallback([self] {
+        plat::ActiveRuns::setAllEndedCallback([self] {
             if (self)
                 self->close();
         });
         return true;
     }
-    ActiveRuns::setAllEndedCallback({});
+    plat::ActiveRuns::setAllEndedCallback({});
     if (rg_EditorWindow && rg_EditorWindow->hasWindow()) {
         rg_EditorWindow->rg_FindPanel.rg_LoadOrSaveSettings(1, true);
         rg_EditorWindow->rg_LoadOrSaveSettings(1);
@@ -758,7 +700,7 @@ void rg_ZhuChuangKouLei::rg_OnPoolTask(rg_Velmora_MingLingJi::rg_VelmoraXianChen
     if (pool != &rg_ComparePool)
         return;
     // Registered for the task's length: a close asked meanwhile stops the compare and waits for it.
-    ActiveRuns::Guard run(&m_compareStop);
+    plat::ActiveRuns::Guard run(&m_compareStop);
     runCompareTask(queuedIndex, otherIndex);
 }
 

@@ -2,7 +2,6 @@
 // read into run settings, the walk, the tests of every file of a folder, the duplicate counting by
 // digest or size, the rows of the result list, the move-to-parent tool's per-folder step, and the
 // rows of files dropped onto the list.
-#include "app/active_runs.h"
 #include "app/main_window.h"
 #include "config/date_templates.h"
 #include "engine/digest_read_ahead.h"
@@ -12,6 +11,7 @@
 #include "engine/fast_finder.h"
 #include "engine/html_strip.h"
 #include "engine/text_read_ahead.h"
+#include "platform/active_runs.h"
 #include "platform/clock.h"
 #include "platform/deelx_tool.h"
 #include "platform/files.h"
@@ -233,6 +233,8 @@ struct rg_ZhuChuangKouLei::FilterRun {
     // A file counted under a link and then met under its own path is shown by the latter: deleting
     // a link frees nothing.
     QHash<QString, QString> shownAs;
+    // The start button was pressed (or files dropped on it) while the run went on.
+    bool stoppedByUser = false;
     QHash<qint64, QString> firstOfSize;
     // Files larger than one block, by size and digest of their first block: the file whose whole
     // digest waits until a second file with that first block comes (empty path once taken), with
@@ -362,94 +364,100 @@ void rg_ZhuChuangKouLei::rg_StartFilter(const QStringList& paths)
         // A run is under way (or stopping): this press, or a drop, asks it to stop.
         rg_StartButton.rg_SetCaption(QStringLiteral("停止中"));
         rg_FilterWalk.m_stopFlag = 1;
+        if (m_filterRun)
+            m_filterRun->stoppedByUser = true;
         return;
     }
     // Registered until this call returns: a close request stops the run, and the window closes
     // only after the walk and the loops inside it have unwound.
     std::atomic<qint32> closing{0};
-    ActiveRuns::Guard guard([this, &closing] {
+    plat::ActiveRuns::Guard guard([this, &closing] {
         closing = 1;
         rg_FilterWalk.m_stopFlag = 1;
     });
-    rg_StartButton.rg_SetCaption(QStringLiteral("正在选择要筛选的文件夹.."));
+    // The panels are checked before the folder is asked for: a setting that cannot work is told
+    // before the user has chosen anything.
+    rg_StartButton.rg_SetCaption(QStringLiteral("准备数据中.."));
+    auto run = std::make_shared<FilterRun>();
     QString folder;
-    if (paths.isEmpty())
-        folder = rg_VelmoraMingLingJi_ChuangKouZuJian_MuLuShu::rg_BrowseForFolder(
-            QStringLiteral("选择要筛选的文件夹："), rg_StartButton.tagText(), 0);
-    if ((!paths.isEmpty() || !folder.isEmpty()) && !closing) {
+    const bool panelsValid = readFilterPanels(*run);
+    if (panelsValid && !closing) {
+        rg_StartButton.rg_SetCaption(QStringLiteral("正在选择要筛选的文件夹.."));
+        if (paths.isEmpty())
+            folder = rg_VelmoraMingLingJi_ChuangKouZuJian_MuLuShu::rg_BrowseForFolder(
+                QStringLiteral("选择要筛选的文件夹："), rg_StartButton.tagText(), 0);
+    }
+    if (panelsValid && (!paths.isEmpty() || !folder.isEmpty()) && !closing) {
         rg_StartButton.rg_SetCaption(QStringLiteral("准备数据中.."));
         rg_FilterWalk.m_stopFlag = 0;
-        auto run = std::make_shared<FilterRun>();
-        if (!readFilterPanels(*run))
-            rg_FilterWalk.m_stopFlag = 1;
-        if (rg_FilterWalk.m_stopFlag == 0 && !closing) {
-            // Every file's text is read (a text test, or the text length without a name test
-            // before it): read ahead of the loop. Files without any keyword are left undecoded only
-            // where such a file fails the test whatever its text: the any and all finder modes
-            // (the negated one lists it with its text length).
-            const bool textTest = run->textIndex == 2 || run->textIndex == 3;
-            if (textTest || (run->lengthIndex == 2 && run->textIndex != 1)) {
-                TextReadAheadOptions options;
-                options.skipFilesWithoutKeywords = textTest && !run->patternMode() && run->matchMode != 2;
-                options.keywords = rg_Keywords;
-                options.ignoreCase = run->ignoreCase;
-                options.needFullText = run->lengthIndex == 2;
-                run->ahead = std::make_unique<TextReadAhead>(options);
-            }
-            if (run->dupIndex == 1 && !run->testsBeforeCount())
-                run->digestAhead = std::make_unique<DigestReadAhead>();
-            rg_StartButton.setTagText(paths.isEmpty() ? folder : QString());
-            rg_StartButton.rg_SetCaption(QStringLiteral("正在筛选中.."));
-            rg_FilterWalk.m_maxDepth = plat::parseInt32(rg_DepthCombo.rg_GetText());
-            rg_ResultList.rg_ClearRows();
-            rg_ResultList.rg_SetColumnTitle(0, QStringLiteral("文件名"));
-            const qint32 columns = rg_ResultList.columnCount();
-            if (run->dupIndex == 1 || run->dupIndex == 3 || run->dupIndex == 4) {
-                const QString title = run->dupIndex == 1 ? QStringLiteral("MD5") : QStringLiteral("特征值");
-                if (columns == 5)
-                    rg_ResultList.rg_InsertColumn(3, title, 200, 5);
-                else
-                    rg_ResultList.rg_SetColumnTitle(3, title);
-            } else if (columns != 5 && columns > 3 && rg_ResultList.rowCount() == 0) {
-                rg_ResultList.removeColumn(3);
-            }
-
-            const quint32 started = plat::tickCount();
-            m_filterRun = run;
-            const QString wildcards = rg_FilterCombo.rg_GetText();
-            const qint32 recurse = rg_DepthCombo.rg_GetCurrentIndex() >= 1 ? 1 : 0;
-            if (!paths.isEmpty())
-                rg_FilterWalk.rg_WalkDroppedPaths(paths, wildcards, recurse, QString());
-            else
-                rg_FilterWalk.rg_Walk(folder, wildcards, recurse, QString(), 0, 0);
-            if (run->redrawDue)
-                redrawFilterRows(*run);
-            if ((run->dupIndex == 3 || run->dupIndex == 4) && !rg_SimilarQueue.isEmpty() && !closing) {
-                // A stop during the walk ended the listing; what was listed is still compared.
-                rg_FilterWalk.m_stopFlag = 0;
-                rg_RunDuplicateCompare();
-                // Queued files are first read by the compare: those it could not read count too.
-                run->unreadable += compareUnreadableCount();
-            }
-            QString summary =
-                QStringLiteral("筛选结束。耗时 ") + rg_FormatDuration(qint64(quint32(plat::tickCount() - started)));
-            if (run->unreadable > 0)
-                summary += QStringLiteral("，") + QString::number(run->unreadable) + QStringLiteral(" 个文件无法读取");
-            rg_SetTitleHint(summary);
-
-            run->ahead.reset();  // joins its workers
-            run->digestAhead.reset();
-            m_filterRun.reset();
-            rg_DigestCounts.clear();
-            rg_DigestFirstPaths.clear();
-            rg_SizeFirstPaths.clear();
-            rg_SizeCounts.clear();
-            rg_DupCountsByIndex.clear();
-            rg_DupPathsByIndex.clear();
-            rg_DupIndexList.clear();
-            rg_SimilarQueue.clear();
-            rg_GroupedFiles.clear();
+        // Every file's text is read (a text test, or the text length without a name test
+        // before it): read ahead of the loop. Files without any keyword are left undecoded only
+        // where such a file fails the test whatever its text: the any and all finder modes
+        // (the negated one lists it with its text length).
+        const bool textTest = run->textIndex == 2 || run->textIndex == 3;
+        if (textTest || (run->lengthIndex == 2 && run->textIndex != 1)) {
+            TextReadAheadOptions options;
+            options.skipFilesWithoutKeywords = textTest && !run->patternMode() && run->matchMode != 2;
+            options.keywords = rg_Keywords;
+            options.ignoreCase = run->ignoreCase;
+            options.needFullText = run->lengthIndex == 2;
+            run->ahead = std::make_unique<TextReadAhead>(options);
         }
+        if (run->dupIndex == 1 && !run->testsBeforeCount())
+            run->digestAhead = std::make_unique<DigestReadAhead>();
+        rg_StartButton.setTagText(paths.isEmpty() ? folder : QString());
+        rg_StartButton.rg_SetCaption(QStringLiteral("正在筛选中.."));
+        rg_FilterWalk.m_maxDepth = plat::parseInt32(rg_DepthCombo.rg_GetText());
+        rg_ResultList.rg_ClearRows();
+        rg_ResultList.rg_SetColumnTitle(0, QStringLiteral("文件名"));
+        const qint32 columns = rg_ResultList.columnCount();
+        if (run->dupIndex == 1 || run->dupIndex == 3 || run->dupIndex == 4) {
+            const QString title = run->dupIndex == 1 ? QStringLiteral("MD5") : QStringLiteral("特征值");
+            if (columns == 5)
+                rg_ResultList.rg_InsertColumn(3, title, 200, 5);
+            else
+                rg_ResultList.rg_SetColumnTitle(3, title);
+        } else if (columns != 5 && columns > 3 && rg_ResultList.rowCount() == 0) {
+            rg_ResultList.removeColumn(3);
+        }
+
+        const quint32 started = plat::tickCount();
+        m_filterRun = run;
+        const QString wildcards = rg_FilterCombo.rg_GetText();
+        const qint32 recurse = rg_DepthCombo.rg_GetCurrentIndex() >= 1 ? 1 : 0;
+        if (!paths.isEmpty())
+            rg_FilterWalk.rg_WalkDroppedPaths(paths, wildcards, recurse, QString());
+        else
+            rg_FilterWalk.rg_Walk(folder, wildcards, recurse, QString(), 0, 0);
+        if (run->redrawDue)
+            redrawFilterRows(*run);
+        if ((run->dupIndex == 3 || run->dupIndex == 4) && !rg_SimilarQueue.isEmpty() && !closing) {
+            // A stop during the walk ended the listing; what was listed is still compared.
+            rg_FilterWalk.m_stopFlag = 0;
+            rg_RunDuplicateCompare();
+            // Queued files are first read by the compare: those it could not read count too.
+            run->unreadable += compareUnreadableCount();
+        }
+        // A run the user stopped says so: its rows are only those found so far.
+        QString summary =
+            (run->stoppedByUser ? QStringLiteral("筛选已停止。耗时 ") : QStringLiteral("筛选结束。耗时 ")) +
+            rg_FormatDuration(qint64(quint32(plat::tickCount() - started)));
+        if (run->unreadable > 0)
+            summary += QStringLiteral("，") + QString::number(run->unreadable) + QStringLiteral(" 个文件无法读取");
+        rg_SetTitleHint(summary);
+
+        run->ahead.reset();  // joins its workers
+        run->digestAhead.reset();
+        m_filterRun.reset();
+        rg_DigestCounts.clear();
+        rg_DigestFirstPaths.clear();
+        rg_SizeFirstPaths.clear();
+        rg_SizeCounts.clear();
+        rg_DupCountsByIndex.clear();
+        rg_DupPathsByIndex.clear();
+        rg_DupIndexList.clear();
+        rg_SimilarQueue.clear();
+        rg_GroupedFiles.clear();
     }
     rg_StartButton.rg_SetCaption(kIdleCaption);
 }

@@ -1,9 +1,9 @@
 // Moving and copying the selected rows' files to a folder, with the name-clash prompt.
 #include "app/main_window.h"
 
-#include "app/active_runs.h"
 #include "app/result_run.h"
 #include "engine/dir_listing.h"
+#include "platform/active_runs.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/message_box.h"
@@ -122,7 +122,7 @@ void rg_ZhuChuangKouLei::rg_RunMoveOrCopy(bool move)
     rg_ClashAbort = 0;
     rg_ClashAnswer = -1;
     button.rg_SetCaption(QStringLiteral("停止"));
-    ActiveRuns::Guard run([this] { requestClashAbort(); });
+    plat::ActiveRuns::Guard run([this] { requestClashAbort(); });
     const quint32 startTick = plat::tickCount();
     qint64 successes = 0;
     const qint32 folderColumn = rg_FolderColumn();

@@ -2,9 +2,9 @@
 // rows, the delete, and the editor window on demand.
 #include "app/main_window.h"
 
-#include "app/active_runs.h"
 #include "app/result_run.h"
 #include "editor/editor_window.h"
+#include "platform/active_runs.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -153,7 +153,7 @@ void rg_ZhuChuangKouLei::rg_RunRowOperation(qint32 index)
         return;
 
     stop = 0;
-    ActiveRuns::Guard run(&stop);
+    plat::ActiveRuns::Guard run(&stop);
     button.rg_SetCaption(QStringLiteral("停止"));
     const quint32 startTick = plat::tickCount();
     qint64 successes = 0;
@@ -281,7 +281,7 @@ void rg_ZhuChuangKouLei::rg_RunDelete(bool permanent)
 
     rg_DeleteButton.rg_SetCaption(QStringLiteral("停止"));
     rg_DeleteStop = 0;
-    ActiveRuns::Guard run(&rg_DeleteStop);
+    plat::ActiveRuns::Guard run(&rg_DeleteStop);
     const quint32 startTick = plat::tickCount();
     qint64 deleted = 0;
     // Highest row first, as the user saw them when confirming.
@@ -313,9 +313,10 @@ void rg_ZhuChuangKouLei::rg_RunDelete(bool permanent)
             for (int attempt = 0; attempt < 3 && !ok; ++attempt)
                 ok = plat::removePathTree(row.path);
         } else {
-            ok = plat::moveToTrash(row.path);
+            QString error;
+            ok = plat::moveToTrash(row.path, &error);
             if (!ok)
-                notTrashed.append(row.path);
+                notTrashed.append(plat::trashFailureLine(row.path, error));
         }
         if (ok) {
             gone.push_back({row.key, row.row});
@@ -331,10 +332,7 @@ void rg_ZhuChuangKouLei::rg_RunDelete(bool permanent)
     endResultRun(rg_DeleteButton, op, resultSummary(n, op, deleted, startTick));
 
     if (!notTrashed.isEmpty()) {
-        QStringList shown;
-        for (const QString& path : notTrashed)
-            shown.append(plat::displayPath(path));
-        resultBox(this, failureListText(QStringLiteral("删除到回收站失败："), shown), plat::MbOk);
+        resultBox(this, failureListText(QStringLiteral("删除到回收站失败："), notTrashed), plat::MbOk);
     }
 }
 

@@ -1,11 +1,11 @@
 // The similarity compare of the queued files: names or text contents, anchor by anchor, with each
 // anchor's candidates measured on the compare pool and their groups added straight to the list.
-#include "app/active_runs.h"
 #include "app/main_window.h"
 #include "app/similar_compare.h"
 #include "config/date_templates.h"
 #include "engine/encodings.h"
 #include "engine/html_strip.h"
+#include "platform/active_runs.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/message_box.h"
@@ -61,7 +61,7 @@ void rg_ZhuChuangKouLei::rg_RunDuplicateCompare()
     }
     // A close asked while the walk ran stops this run at once (the guard sees the stop under way).
     m_compareStop.store(0);
-    ActiveRuns::Guard run(&m_compareStop);
+    plat::ActiveRuns::Guard run(&m_compareStop);
 
     rg_DuoXianChengBiJiaoCanShu record;
     record.rg_Threshold = threshold;

@@ -1,9 +1,9 @@
 // The banner's tool slots: the statistics and classify windows, and the move-to-parent tool, which
 // moves (or with Ctrl held at the click copies) the matching files of every sub-folder of a chosen
 // folder, at any depth, into that folder. The per-folder step lives with the filter run.
-#include "app/active_runs.h"
 #include "app/main_window.h"
 #include "engine/dir_listing.h"
+#include "platform/active_runs.h"
 #include "platform/message_box.h"
 #include "platform/ui/input_state.h"
 #include "tree/folder_browse.h"
@@ -80,7 +80,7 @@ void rg_ZhuChuangKouLei::runMoveToParent()
     // Registered until the run has returned: a close request stops it like a second click, and
     // the window goes once the walk has unwound.
     std::atomic<bool> closing{false};
-    ActiveRuns::Guard guard([this, &closing] {
+    plat::ActiveRuns::Guard guard([this, &closing] {
         closing = true;
         requestMoveToParentStop();
     });

@@ -1,7 +1,7 @@
 #include "app/startup.h"
 
-#include "config/control_state_store.h"
 #include "config/product_texts.h"
+#include "controls/control_state_store.h"
 #include "platform/message_box.h"
 #include "platform/program_folder.h"
 #include "platform/runtime_exception.h"

@@ -1,7 +1,5 @@
 #include "config/config_store.h"
 
-#include "config/control_state_store.h"
-
 #include "engine/digests.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
@@ -196,19 +194,6 @@ qint32 rg_VelmoraPeiZhiLei::deleteEntry(const QString& section, const QString& k
         return 0;
     }
     return it->second.erase(key) == 1 ? 0 : 2;
-}
-
-qint32 rg_FindConfigEntries(QStringList& keys, const QString& keyContains, const QString& keyExcludes,
-                            const QString& sectionEquals, const QString& sectionContains,
-                            const QString& sectionExcludes)
-{
-    return rg_SharedControlStateStore.findEntries(keys, keyContains, keyExcludes, sectionEquals, sectionContains,
-                                                  sectionExcludes);
-}
-
-qint32 rg_DeleteConfigEntry(const QString& section, const QString& key)
-{
-    return rg_SharedControlStateStore.deleteEntry(section, key);
 }
 
 }  // namespace rg_Velmora_MingLingJi

@@ -42,8 +42,8 @@ public:
     QString largeValueName(const QString& key) const;
     QString largeValuePath(const QString& key) const;
 
-    // Listing and deleting, on this store. The free commands below work on the program's one store,
-    // rg_SharedControlStateStore (config/control_state_store.h).
+    // Listing and deleting, on this store. rg_FindConfigEntries and rg_DeleteConfigEntry work on
+    // the program's one store, rg_SharedControlStateStore (controls/control_state_store.h).
     qint32 findEntries(QStringList& keys, const QString& keyContains, const QString& keyExcludes,
                        const QString& sectionEquals, const QString& sectionContains,
                        const QString& sectionExcludes) const;
@@ -60,13 +60,5 @@ private:
     // Large values whose file exists but could not be read: never overwritten unseen.
     QSet<QString> m_unreadableLargeValues;
 };
-
-// Clears keys, then appends every key (sections and keys in ascending order) that passes the
-// non-empty filters; returns how many were appended.
-qint32 rg_FindConfigEntries(QStringList& keys, const QString& keyContains, const QString& keyExcludes,
-                            const QString& sectionEquals, const QString& sectionContains,
-                            const QString& sectionExcludes);
-// 1: no such section; an empty key removes the whole section (0); 2: no such key; 0: removed.
-qint32 rg_DeleteConfigEntry(const QString& section, const QString& key);
 
 }  // namespace rg_Velmora_MingLingJi

@@ -394,6 +394,8 @@ private:
     qint32 rg_PressRow = 0, rg_PressColumn = 0;
     qint32 rg_VScrolled = 0;
     quint32 rg_LastPressTick = 0;
+    // The body's last press was the second of a double-click: its release opens no edit.
+    bool m_pressWasDoubleClick = false;
     QString m_editStartText;
     bool m_editing = false;
     bool m_placePending = false;

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace rg_VelmoraMingLingJi_ChuangKouZuJian {
 
@@ -264,6 +265,7 @@ void rg_VelmoraChaoLieKuang1::rg_OnLeftButtonDown(QWidget* source, qint32 button
         // right after a click is not followed, see rg_OnMouseMoveRaw).
         rg_OnMouseMove(x, y, 1);
         rg_LastPressTick = plat::tickCount();
+        m_pressWasDoubleClick = false;
         qint32 r = y / pitch() + rg_TopRow;
         rg_AnchorRow = rg_DragRow = r;
         rg_PressScreenY = plat::ui::cursorPos().y();
@@ -376,7 +378,9 @@ void rg_VelmoraChaoLieKuang1::rg_OnLeftButtonUp(QWidget* source, qint32 button, 
             std::lock_guard lock(rg_ListLock);
             again = rg_PressRow == rg_ClickedRow && rg_PressColumn == rg_ClickedColumn;
         }
-        if (button != -1 && rg_ClickToEdit && again) {
+        // A double-click opens the row; only a slower second click renames it.
+        const bool endsDoubleClick = std::exchange(m_pressWasDoubleClick, false);
+        if (button != -1 && rg_ClickToEdit && again && !endsDoubleClick) {
             const qint32 icon = rg_GetRowIcon(rg_PressRow);
             const bool hasIcon = icon >= 0 && icon < rg_RowImages.size();
             const bool onIcon = hasIcon && (rg_IconTextX < 0 || x < rg_IconTextX);
@@ -436,6 +440,8 @@ void rg_VelmoraChaoLieKuang1::rg_OnDoubleClick(QWidget* source, qint32 x, qint32
         rg_VScrolled = 0;
         rg_OnMouseMove(x, y, 1);
     }
+    if (isBody(source))
+        m_pressWasDoubleClick = true;
     if (rg_HoverRow != -1 && rg_HoverColumn != -1 && plat::tickCount() - rg_LastPressTick < 1000)
         rg_RowDoubleClicked.fire(this, rg_RowDoubleClicked.extra(), rg_HoverRow, rg_HoverColumn);
 }

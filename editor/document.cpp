@@ -202,10 +202,10 @@ void rg_JiShiBenWenDang::rg_EvaluateCurrentLine(qint32 character)
         bool enterMode = false;
         if (!equalsMode) {
             const qint32 lastOfBreak = rg_LineBreakType == 2 ? 13 : 10;
-            enterMode =
-                character != 61 && menu.isItemChecked(Menu::EvaluateOnEnter) && character == lastOfBreak &&
-                !(menu.isItemChecked(Menu::CtrlEnterDoesNotEvaluate) && plat::ui::isKeyHeld(plat::ui::VkControl)) &&
-                rg_EnterAtLineStart == 0;
+            enterMode = character != 61 && menu.isItemChecked(Menu::EvaluateOnEnter) && character == lastOfBreak &&
+                        !(menu.isItemChecked(Menu::CtrlEnterDoesNotEvaluate) &&
+                          (m_box->modifiersOfKeyBeingHandled() & plat::ui::ModCtrl)) &&
+                        rg_EnterAtLineStart == 0;
         }
         const long line = m_box->rg_GetCurrentLine();
         if ((equalsMode || enterMode) && !(enterMode && line == 0)) {

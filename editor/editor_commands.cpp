@@ -1,6 +1,6 @@
 // The editor's command dispatcher: every item of its two pop-up menus, the shortcuts and the
 // recent-file items arrive here by id and act on the current document or on the window.
-#include "config/control_state_store.h"
+#include "controls/control_state_store.h"
 #include "editor/editor_window.h"
 #include "engine/encodings.h"
 #include "pickers/input_box.h"
@@ -114,13 +114,13 @@ bool existingFile(const QString& path)
     return info.exists() && !info.isDir();
 }
 
-void showSaveFailure(QWidget* owner, const QString& path)
+}  // namespace
+
+void rg_DuoBiaoQianJiShiBenZhuChuangKouLei::showSaveFailure(const QString& path)
 {
-    plat::messageBox(owner, QStringLiteral("保存失败：") + plat::displayPath(path), InfoCaption,
+    plat::messageBox(this, QStringLiteral("保存失败：") + plat::displayPath(path), InfoCaption,
                      plat::MbOk | plat::MbIconWarning);
 }
-
-}  // namespace
 
 rg_Velmora_MingLingJi::FreeName rg_DuoBiaoQianJiShiBenZhuChuangKouLei::freeTargetPath(const QString& folder,
                                                                                       const QString& name) const
@@ -294,7 +294,7 @@ qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_ExecuteMenuCommand(QObject* sou
             const QPointer<rg_JiShiBenWenDang> guard(document);
             if (rg_SaveDocument(document, id == 20021 ? 1 : 0, 0, QString()) == 0 && self && guard &&
                 !document->isRetired())
-                showSaveFailure(this, document->rg_Path);
+                showSaveFailure(document->rg_Path);
         }
         break;
     case 20019:
@@ -317,7 +317,7 @@ qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_ExecuteMenuCommand(QObject* sou
             if (saved == 2)
                 break;
             if (saved == 0 && self && each && !each->isRetired())
-                showSaveFailure(this, each->rg_Path);
+                showSaveFailure(each->rg_Path);
         }
         if (self)
             rg_TabStrip.rg_LayoutTabs(nullptr, 0);
@@ -411,7 +411,7 @@ qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_ExecuteMenuCommand(QObject* sou
             rg_WriteTextInEncoding(box->text(), path, encoding, document->rg_Bom != 0, QString(), nullptr, true))
             rg_OpenWithShell(path);
         else
-            showSaveFailure(this, path);
+            showSaveFailure(path);
         break;
     }
     case 60008:

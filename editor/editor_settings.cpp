@@ -1,6 +1,6 @@
 // The editor's settings (seven option marks, the window's place, the recent files) and its two
 // pop-up menus, the second of which lists the recent files.
-#include "config/control_state_store.h"
+#include "controls/control_state_store.h"
 #include "editor/editor_window.h"
 #include "platform/files.h"
 

@@ -1,6 +1,6 @@
 #include "editor/editor_window.h"
 
-#include "config/control_state_store.h"
+#include "controls/control_state_store.h"
 #include "editor/text_chunks.h"
 
 #include "engine/encodings.h"
@@ -462,6 +462,8 @@ qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_CloseDocument(qint32 index, qin
                 return -1;
             if (!document || document->isRetired())
                 return 1;
+            if (saved == 0)
+                showSaveFailure(document->rg_Path);
             if (saved != 1)
                 return -1;
         } else {

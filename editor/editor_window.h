@@ -154,6 +154,8 @@ private:
     qint32 finishLoad(rg_JiShiBenWenDang* document, qint32 quiet);
     void updateEncodingMarks(const rg_JiShiBenWenDang* document);
     qint32 onTabDoubleClicked(qint32 index);
+    // "保存失败：" + path, the one message of every save that wrote nothing.
+    void showSaveFailure(const QString& path);
 
     std::array<QLabel*, StatusParts> m_statusParts{};
     std::unique_ptr<rg_Velmora_MingLingJi::rg_VelmoraWenJianTuoFangLei> m_drop;

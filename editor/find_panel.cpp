@@ -2,7 +2,7 @@
 // tie the options together and its saved settings.
 #include "editor/find_panel.h"
 
-#include "config/control_state_store.h"
+#include "controls/control_state_store.h"
 #include "editor/editor_window.h"
 #include "platform/ui/font_service.h"
 #include "platform/ui/input_state.h"

@@ -42,6 +42,7 @@ constexpr MenuRow Rows[] = {
 
 // Scintilla key definitions: key code plus the modifiers shifted left by 16 (Ctrl 2, Shift 1).
 constexpr int ClearedKeys[] = {0x20053, 0x30053, 0x2004E, 0x3004E, 0x20046, 0x20048, 0x20047};
+constexpr unsigned long CtrlReturnKey = 0x2000D;
 
 bool isReplacedControlChar(const QString& text)
 {
@@ -180,6 +181,8 @@ void rg_VelmoraHuoHuaBianJiKuang1::rg_SetupEditor()
     SendScintilla(SCI_SETSCROLLWIDTHTRACKING, 1);
     for (int key : ClearedKeys)
         SendScintilla(SCI_CLEARCMDKEY, key);
+    // Ctrl+Enter breaks the line as Enter does (whether it also evaluates is the owner's choice).
+    SendScintilla(SCI_ASSIGNCMDKEY, CtrlReturnKey, long(SCI_NEWLINE));
     // The box's own menu answers the right button, never Scintilla's.
     SendScintilla(SCI_USEPOPUP, 0);
 }
@@ -346,10 +349,15 @@ void rg_VelmoraHuoHuaBianJiKuang1::keyPressEvent(QKeyEvent* event)
     rg_KeyDown.fire(this, key, modifiers);
     if (!self)
         return;
-    const int previous = std::exchange(m_pendingKey, key);
+    if (!event->isAutoRepeat())
+        m_pressModifiers.insert(key, modifiers);
+    const int previousKey = std::exchange(m_pendingKey, key);
+    const int previousModifiers = std::exchange(m_pendingModifiers, modifiers);
     QsciScintillaBase::keyPressEvent(event);
-    if (self)
-        m_pendingKey = previous;
+    if (self) {
+        m_pendingKey = previousKey;
+        m_pendingModifiers = previousModifiers;
+    }
 }
 
 void rg_VelmoraHuoHuaBianJiKuang1::keyReleaseEvent(QKeyEvent* event)
@@ -358,7 +366,14 @@ void rg_VelmoraHuoHuaBianJiKuang1::keyReleaseEvent(QKeyEvent* event)
     QsciScintillaBase::keyReleaseEvent(event);
     if (!self || event->isAutoRepeat())
         return;
-    rg_KeyUp.fire(this, plat::ui::virtualKeyOf(event), plat::ui::modifierWord(event->modifiers()));
+    // The release's own modifiers are those still held when it came: a modifier let go first
+    // would be missing.
+    const int key = plat::ui::virtualKeyOf(event);
+    const auto pressed = m_pressModifiers.constFind(key);
+    const int modifiers =
+        pressed != m_pressModifiers.constEnd() ? *pressed : plat::ui::modifierWord(event->modifiers());
+    m_pressModifiers.remove(key);
+    rg_KeyUp.fire(this, key, modifiers);
 }
 
 void rg_VelmoraHuoHuaBianJiKuang1::mousePressEvent(QMouseEvent* event)

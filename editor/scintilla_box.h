@@ -16,6 +16,7 @@
 #include <QAccessible>
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QHash>
 #include <QString>
 
 namespace rg_VelmoraMingLingJi_ChangYongJiChengLei {
@@ -90,7 +91,11 @@ public:
     // rg_ChangeInsertion; a non-zero answer means they did.
     plat::Event<qint32(rg_VelmoraHuoHuaBianJiKuang1*, long position, long length, const QString& text)> rg_InsertCheck;
     plat::Event<void(rg_VelmoraHuoHuaBianJiKuang1*, qint32 character)> rg_CharAdded;
-    // Key down fires before Scintilla sees the key, key up after.
+    // The modifier word of the key press Scintilla is handling now (0 outside a key press), so
+    // what a key inserts can depend on the keys held with it.
+    int modifiersOfKeyBeingHandled() const { return m_pendingModifiers; }
+    // Key down fires before Scintilla sees the key, key up after; key up carries the modifiers the
+    // key was pressed with.
     KeyEvent rg_KeyDown;
     KeyEvent rg_KeyUp;
 
@@ -112,7 +117,11 @@ private:
     QString checkedInsertion(long position, const QString& text);
 
     rg_HuoHuaBianJiKuangYouJianCaiChanLei m_menu;
-    int m_pendingKey = 0;  // the key being handled by Scintilla, for its insert check
+    int m_pendingKey = 0;        // the key being handled by Scintilla, for its insert check
+    int m_pendingModifiers = 0;  // that key's modifier word, from its own event
+    // Per key, the modifiers its last press came with: a release reports those, so Ctrl let go an
+    // instant before the S still makes Ctrl+S.
+    QHash<int, int> m_pressModifiers;
     bool m_inInsertCheck = false;
     long m_insertCheckLength = 0;
     QString m_replacement;  // set by rg_ChangeInsertion outside Scintilla's own check

@@ -1,8 +1,8 @@
 #include "pickers/input_box.h"
 
 #include "config/config_store.h"
-#include "config/control_state_store.h"
 #include "controls/button.h"
+#include "controls/control_state_store.h"
 #include "editor/ui/rich_edit_box.h"
 #include "engine/path_array.h"
 #include "pickers/combo_box.h"

@@ -34,4 +34,10 @@ bool moveToTrash(const QString& path, QString* error)
     return ok;
 }
 
+QString trashFailureLine(const QString& path, const QString& error)
+{
+    const QString shown = displayPath(path);
+    return error.isEmpty() ? shown : shown + QStringLiteral("（") + error + QStringLiteral("）");
+}
+
 }  // namespace plat

@@ -9,4 +9,7 @@ namespace plat {
 // fail through failForTesting(FsOp::Remove, ...).
 bool moveToTrash(const QString& path, QString* error = nullptr);
 
+// How a failure is shown to the user: the path as shown, then the system's reason in brackets.
+QString trashFailureLine(const QString& path, const QString& error);
+
 }  // namespace plat

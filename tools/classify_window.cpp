@@ -1,13 +1,14 @@
 #include "tools/classify_window.h"
 
-#include "app/active_runs.h"
 #include "app/main_window.h"
 #include "app/startup.h"
-#include "config/control_state_store.h"
+#include "app/window_building.h"
+#include "controls/control_state_store.h"
 #include "engine/dir_listing.h"
 #include "engine/encodings.h"
 #include "engine/fast_finder.h"
 #include "pickers/input_box.h"
+#include "platform/active_runs.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/message_box.h"
@@ -72,58 +73,12 @@ QString varTip(const QString& text) { return text + QStringLiteral("。点击可
 
 const QString kExamplePath = QStringLiteral("完整路径如'/一级/二级/三级/主名.扩展名'，");
 
-void makeButton(rg_VelmoraAnNiu1& button, QWidget* parent, int x, int y, int w, int h, int id, const QString& caption,
-                qint32 theme, const QString& tip = QString(), const QString& font = QString(), bool insertTag = false)
+// A variable button: a click inserts its tag into the template.
+void makeTagButton(rg_VelmoraAnNiu1& button, QWidget* parent, int x, int y, int w, int h, int id,
+                   const QString& caption, qint32 theme, const QString& tip)
 {
-    button.setObjectName(QString::number(id));
-    button.rg_SetCaption(caption);
-    if (!font.isEmpty())
-        button.rg_SetFontText(font);
-    button.rg_SetThemeColor(theme);
-    if (!tip.isEmpty())
-        button.rg_SetTipText(tip);
-    if (insertTag)
-        button.setProperty(rg_WenJianGuiLeiChuangKouLei::InsertTagProperty, 1);
-    button.createWindow(parent, x, y, w, h, id);
-}
-
-void makeCheck(rg_VelmoraXuanZhongKuang1& box, QWidget* parent, int x, int y, int w, int h, int id,
-               const QString& caption, bool checked, const QString& tip = QString())
-{
-    box.setObjectName(QString::number(id));
-    box.rg_SetCaption(caption);
-    if (!tip.isEmpty())
-        box.rg_SetTipText(tip);
-    box.rg_Checked = checked ? 1 : 0;
-    box.createWindow(parent, x, y, w, h, id);
-}
-
-struct ComboSetup {
-    QString caption;
-    QString items;
-    qint32 index = -1;
-    bool editable = false;
-    bool noDropButton = false;
-    QString font;
-    QString tip;
-};
-
-void makeCombo(rg_VelmoraZuGeKuang1& combo, QWidget* parent, int x, int y, int w, int h, int id, const ComboSetup& s)
-{
-    combo.setObjectName(QString::number(id));
-    combo.rg_SetCaption(s.caption);
-    combo.rg_Style = s.editable ? 1 : 2;
-    if (s.noDropButton)
-        combo.rg_NoDropButton = 1;
-    if (!s.font.isEmpty())
-        combo.rg_SetFontText(s.font);
-    if (!s.tip.isEmpty())
-        combo.rg_SetTipText(s.tip);
-    if (!s.items.isEmpty())
-        combo.rg_SetItemsText(s.items);
-    combo.createWindow(parent, x, y, w, h, id);
-    if (s.index >= 0)
-        combo.rg_SetCurrentIndex(s.index);
+    button.setProperty(rg_WenJianGuiLeiChuangKouLei::InsertTagProperty, 1);
+    makeButton(button, parent, x, y, w, h, id, caption, theme, tip);
 }
 
 void setButtonEnabled(rg_VelmoraAnNiu1& button, bool enabled)
@@ -284,8 +239,8 @@ void rg_WenJianGuiLeiChuangKouLei::rg_CreateChildren()
     const QString home = QDir::homePath();
     const QString classifyFolder = plat::joinPath(home, QStringLiteral("归类文件夹"));
 
-    makeButton(rg_SequenceVarButton, form, 739, 240, 50, 23, 101, QStringLiteral("序号"), kVarColor,
-               QStringLiteral("文件的归类序号"), {}, true);
+    makeTagButton(rg_SequenceVarButton, form, 739, 240, 50, 23, 101, QStringLiteral("序号"), kVarColor,
+                  QStringLiteral("文件的归类序号"));
     rg_MoreOptionsLabel.setObjectName(QStringLiteral("102"));
     rg_MoreOptionsLabel.rg_Caption = QStringLiteral("更多选项");
     rg_MoreOptionsLabel.rg_FontText = kFont13;
@@ -298,21 +253,21 @@ void rg_WenJianGuiLeiChuangKouLei::rg_CreateChildren()
               {.caption = QStringLiteral("归类数量"),
                .items = QStringLiteral("所有文件\r\n1000\r\n3000\r\n5000\r\n8000\r\n10000\r\n50000"),
                .index = 0,
+               .tip = QStringLiteral("最大的归类数量，填0就是归类读取到的所有文件"),
                .editable = true,
-               .font = kFont13,
-               .tip = QStringLiteral("最大的归类数量，填0就是归类读取到的所有文件")});
+               .font = kFont13});
     makeButton(rg_BatchNamesButton, form, 113, 323, 114, 27, 105, QStringLiteral("输入批次名.."), kChooseColor);
-    makeCheck(rg_UseBatchNamesCheck, form, 9, 323, 112, 27, 106, QStringLiteral("指定批次名"), false);
-    makeCheck(rg_ShuffleCheck, form, 663, 323, 101, 27, 107, QStringLiteral("文件乱序"), false,
+    makeCheck(rg_UseBatchNamesCheck, form, 9, 323, 112, 27, 106, QStringLiteral("指定批次名"));
+    makeCheck(rg_ShuffleCheck, form, 663, 323, 101, 27, 107, QStringLiteral("文件乱序"),
               QStringLiteral("对归类文件进行打乱后再归类"));
     makeButton(rg_KeywordsButton, form, 287, 323, 123, 27, 108, QStringLiteral("输入关键字.."), kChooseColor);
     makeCombo(rg_BatchSizeCombo, form, 9, 104, 171, 53, 109,
               {.caption = QStringLiteral("每批数量"),
                .items = QStringLiteral("100\r\n500\r\n1000\r\n5000\r\n10000\r\n50000"),
                .index = 0,
+               .tip = QStringLiteral("想要每个文件夹分一万个文件？那就填入10000"),
                .editable = true,
-               .font = kFont13,
-               .tip = QStringLiteral("想要每个文件夹分一万个文件？那就填入10000")});
+               .font = kFont13});
     makeButton(rg_ChooseSourceButton, form, 531, 47, 48, 30, 110, QStringLiteral("选择"), kChooseColor,
                QStringLiteral("右击可以打开该文件夹"));
     makeCombo(rg_SourceFolderCombo, form, 9, 47, 525, 30, 111,
@@ -336,10 +291,10 @@ void rg_WenJianGuiLeiChuangKouLei::rg_CreateChildren()
          .index = 0,
          .tip = QStringLiteral("如果") + overlapTip});
     makeCheck(rg_UseSourceFolderCheck, form, 9, 10, 570, 30, 114,
-              QStringLiteral("归类指定文件夹下的文件列表 (否则使用筛选结果的文件列表)"), false,
+              QStringLiteral("归类指定文件夹下的文件列表 (否则使用筛选结果的文件列表)"),
               QStringLiteral("没有指定时使用筛选结果的文件列表"));
-    makeButton(rg_UnderscoreButton, form, 349, 240, 27, 23, 115, QStringLiteral("_"), kVarColor,
-               QStringLiteral("点击可以插入下划线到归类路径"), {}, true);
+    makeTagButton(rg_UnderscoreButton, form, 349, 240, 27, 23, 115, QStringLiteral("_"), kVarColor,
+                  QStringLiteral("点击可以插入下划线到归类路径"));
     const QStringList presets = {
         QStringLiteral("[父路径]/[批次]/[文件名]"),
         plat::joinPath(classifyFolder, QStringLiteral("[文件名]")),
@@ -352,9 +307,9 @@ void rg_WenJianGuiLeiChuangKouLei::rg_CreateChildren()
               {.caption = QStringLiteral("新文件路径"),
                .items = presets.join(QStringLiteral("\r\n")),
                .index = 0,
+               .tip = QStringLiteral("如果归类目标选") + overlapTip,
                .editable = true,
-               .font = kFont13,
-               .tip = QStringLiteral("如果归类目标选") + overlapTip});
+               .font = kFont13});
     makeButton(rg_ChooseTargetButton, form, 822, 240, 117, 23, 117, QStringLiteral("选择文件夹.."), kChooseColor,
                QStringLiteral("先选一个父文件夹，再接着补充完整的新文件路径"));
     struct VarButton {
@@ -388,13 +343,14 @@ void rg_WenJianGuiLeiChuangKouLei::rg_CreateChildren()
          varTip(QStringLiteral("每批数量达到后就会递增或更换下一个批次名"))},
     };
     for (const VarButton& v : vars)
-        makeButton(*v.button, form, v.x, 240, v.w, 23, v.id, v.caption, kVarColor, v.tip, {}, true);
+        makeTagButton(*v.button, form, v.x, 240, v.w, 23, v.id, v.caption, kVarColor, v.tip);
     makeButton(rg_StartCopyButton, form, 389, 104, 271, 53, 131, kCopyCaption, kStartColor, {}, kFont15);
     makeButton(rg_StartMoveButton, form, 671, 104, 267, 53, 132, kMoveCaption, kStartColor, {}, kFont15);
     makeCheck(
-        rg_DryRunCheck, form, 823, 323, 128, 27, 133, QStringLiteral("我先演习效果"), true,
+        rg_DryRunCheck, form, 823, 323, 128, 27, 133, QStringLiteral("我先演习效果"),
         QStringLiteral("演习归类的结果，不对实际文件做移动和复制，便于查看归类后的新文件路径是否正确。实际需要归类时"
-                       "取消演习选中"));
+                       "取消演习选中"),
+        true);
 }
 
 void rg_WenJianGuiLeiChuangKouLei::rg_OnCreated() { rg_LoadOrSaveSettings(0); }
@@ -572,7 +528,7 @@ void rg_WenJianGuiLeiChuangKouLei::runClassify(rg_VelmoraAnNiu1* button)
     {
         // Registered with the main window's close, which stops the run and waits for it: this
         // window then goes too, without a summary.
-        const ActiveRuns::Guard running([this] {
+        const plat::ActiveRuns::Guard running([this] {
             rg_ClassifyWalk.m_stopFlag = 1;
             m_closeAfterRun = true;
         });

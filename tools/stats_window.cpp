@@ -1,8 +1,9 @@
 #include "tools/stats_window.h"
 
-#include "app/active_runs.h"
-#include "config/control_state_store.h"
+#include "app/window_building.h"
+#include "controls/control_state_store.h"
 #include "engine/dir_listing.h"
+#include "platform/active_runs.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -28,35 +29,6 @@ const QString kRunningCaption = QStringLiteral("正在统计");
 const QString kCopiedCaption = QStringLiteral("已复制");
 // The list's page is drawn at most this often while a run adds rows.
 constexpr quint32 kRefreshMilliseconds = 100;
-
-void makeButton(rg_VelmoraAnNiu1& button, QWidget* parent, int x, int y, int w, int h, int id, const QString& caption,
-                qint32 theme, const QString& font = QString())
-{
-    button.setObjectName(QString::number(id));
-    button.rg_SetCaption(caption);
-    if (!font.isEmpty())
-        button.rg_SetFontText(font);
-    button.rg_SetThemeColor(theme);
-    button.createWindow(parent, x, y, w, h, id);
-}
-
-enum class ComboStyle { ListOnly, Editable, EditableWholeWidth };
-
-void makeCombo(rg_VelmoraZuGeKuang1& combo, QWidget* parent, int x, int y, int w, int h, int id, const QString& caption,
-               ComboStyle style, const QString& items = QString(), const QString& tip = QString())
-{
-    combo.setObjectName(QString::number(id));
-    combo.rg_SetCaption(caption);
-    if (style != ComboStyle::ListOnly)
-        combo.rg_Style = 1;
-    if (style == ComboStyle::EditableWholeWidth)
-        combo.rg_NoDropButton = 1;
-    if (!tip.isEmpty())
-        combo.rg_SetTipText(tip);
-    if (!items.isEmpty())
-        combo.rg_SetItemsText(items);
-    combo.createWindow(parent, x, y, w, h, id);
-}
 
 // Model changes of the list without its own redraws (and the event pumps they make): the run
 // draws the page itself, and no user input can reorder the rows between a row's index being
@@ -163,30 +135,37 @@ void rg_WenJianTongJiChuangKouLei::rg_CreateChildren()
     rg_FolderCountList.createWindow(form, 9, 120, 922, 431, 103);
     rg_FolderCountList.rg_EnableMultiSelect();
     rg_FolderCountList.rg_LayoutAndRedraw(0, 0);
-    makeCombo(rg_MinFoldersCombo, form, 233, 561, 213, 27, 104, QStringLiteral("本层目录数大于"), ComboStyle::Editable,
-              QStringLiteral("不限\r\n10\r\n50\r\n100\r\n500\r\n1000\r\n5000"),
-              QStringLiteral("只列出本层目录数大于指定值的文件夹，开始统计前设置"));
+    makeCombo(rg_MinFoldersCombo, form, 233, 561, 213, 27, 104,
+              {.caption = QStringLiteral("本层目录数大于"),
+               .items = QStringLiteral("不限\r\n10\r\n50\r\n100\r\n500\r\n1000\r\n5000"),
+               .tip = QStringLiteral("只列出本层目录数大于指定值的文件夹，开始统计前设置"),
+               .editable = true});
     rg_MinFoldersCombo.rg_SetCurrentIndex(0);
-    makeCombo(rg_MinFilesCombo, form, 9, 561, 213, 27, 105, QStringLiteral("本层文件数大于"), ComboStyle::Editable,
-              QStringLiteral("不限\r\n100\r\n500\r\n1000\r\n5000\r\n10000\r\n50000"),
-              QStringLiteral("只列出本层文件数量大于指定值的文件夹，开始统计前设置"));
+    makeCombo(rg_MinFilesCombo, form, 9, 561, 213, 27, 105,
+              {.caption = QStringLiteral("本层文件数大于"),
+               .items = QStringLiteral("不限\r\n100\r\n500\r\n1000\r\n5000\r\n10000\r\n50000"),
+               .tip = QStringLiteral("只列出本层文件数量大于指定值的文件夹，开始统计前设置"),
+               .editable = true});
     rg_MinFilesCombo.rg_SetCurrentIndex(0);
-    makeButton(rg_StartCountButton, form, 9, 55, 922, 53, 106, kIdleCaption, 0x008000,
+    makeButton(rg_StartCountButton, form, 9, 55, 922, 53, 106, kIdleCaption, 0x008000, {},
                QStringLiteral("微软雅黑, 15, 0, 0, 0, 0, 0"));
-    makeCombo(rg_CountFolderCombo, form, 9, 13, 483, 27, 107, QStringLiteral("统计文件夹"),
-              ComboStyle::EditableWholeWidth);
+    makeCombo(rg_CountFolderCombo, form, 9, 13, 483, 27, 107,
+              {.caption = QStringLiteral("统计文件夹"), .editable = true, .noDropButton = true});
     makeButton(rg_CountChooseButton, form, 491, 13, 48, 27, 108, QStringLiteral("选择"), 0x004386);
     // The first line sets another field separator, so "|" stays inside the items.
-    makeCombo(
-        rg_CountFilterCombo, form, 717, 13, 215, 27, 109, QStringLiteral("过滤器"), ComboStyle::Editable,
-        QStringLiteral("{参数分隔符}其它分隔符\r\n*.*\r\n*.txt\r\n*.htm|*.html\r\n*.htm|*.html|*.txt\r\n*.ini\r\n*."
-                       "css\r\n*.js\r\n*.php\r\n*.jsp\r\n*.do\r\n*.cpp\r\n*.c\r\n*.h\r\n*.py"));
+    makeCombo(rg_CountFilterCombo, form, 717, 13, 215, 27, 109,
+              {.caption = QStringLiteral("过滤器"),
+               .items = QStringLiteral(
+                   "{参数分隔符}其它分隔符\r\n*.*\r\n*.txt\r\n*.htm|*.html\r\n*.htm|*.html|*.txt\r\n*.ini\r\n*."
+                   "css\r\n*.js\r\n*.php\r\n*.jsp\r\n*.do\r\n*.cpp\r\n*.c\r\n*.h\r\n*.py"),
+               .editable = true});
     rg_CountFilterCombo.rg_SetCurrentIndex(0);
-    makeCombo(
-        rg_CountDepthCombo, form, 549, 13, 159, 27, 110, QStringLiteral("读取"), ComboStyle::ListOnly,
-        QStringLiteral("仅该文件夹\r\n所有子文件夹\r\n1层子文件夹\r\n2层子文件夹\r\n3层子文件夹\r\n4层子文件夹\r\n5层"
-                       "子文件夹\r\n6层子文件夹\r\n7层子文件夹\r\n8层子文件夹\r\n9层子文件夹\r\n10层子文件夹\r\n50"
-                       "层子文件夹\r\n100层子文件夹"));
+    makeCombo(rg_CountDepthCombo, form, 549, 13, 159, 27, 110,
+              {.caption = QStringLiteral("读取"),
+               .items = QStringLiteral(
+                   "仅该文件夹\r\n所有子文件夹\r\n1层子文件夹\r\n2层子文件夹\r\n3层子文件夹\r\n4层子文件夹\r\n5层"
+                   "子文件夹\r\n6层子文件夹\r\n7层子文件夹\r\n8层子文件夹\r\n9层子文件夹\r\n10层子文件夹\r\n50"
+                   "层子文件夹\r\n100层子文件夹")});
     rg_CountDepthCombo.rg_SetCurrentIndex(1);
 }
 
@@ -283,7 +262,7 @@ void rg_WenJianTongJiChuangKouLei::runCount()
     const qint32 recurse = rg_CountDepthCombo.rg_GetCurrentIndex() >= 1 ? 1 : 0;
 
     // A close of the main window meanwhile stops the walk and waits for it to return.
-    ActiveRuns::Guard registered([this] { rg_CountWalk.m_stopFlag = 1; });
+    plat::ActiveRuns::Guard registered([this] { rg_CountWalk.m_stopFlag = 1; });
     m_running = true;
     m_refreshed = false;
     rg_StartCountButton.rg_SetCaption(kRunningCaption);

@@ -1,6 +1,6 @@
 #include "tree/dir_tree.h"
 
-#include "config/control_state_store.h"
+#include "controls/control_state_store.h"
 #include "engine/dir_listing.h"
 #include "platform/clipboard.h"
 #include "platform/files.h"

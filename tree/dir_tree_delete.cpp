@@ -21,8 +21,9 @@ bool trashFolder(QObject* owner, const QString& path)
                          plat::MbOk | plat::MbIconWarning);
         return false;
     }
-    if (!plat::moveToTrash(path)) {
-        plat::messageBox(owner, QStringLiteral("删除到回收站失败：") + plat::displayPath(path), Caption,
+    QString error;
+    if (!plat::moveToTrash(path, &error)) {
+        plat::messageBox(owner, QStringLiteral("删除到回收站失败：") + plat::trashFailureLine(path, error), Caption,
                          plat::MbOk | plat::MbIconWarning);
         return false;
     }

@@ -1,5 +1,6 @@
 #include "tree/folder_browse.h"
 
+#include "platform/message_box.h"
 #include "platform/modal.h"
 #include "platform/ui/font_service.h"
 #include "platform/ui/qt_clipboard.h"
@@ -121,7 +122,16 @@ void rg_VelmoraLiuLanWenJianGaLei::rg_OnButtonClick(rg_VelmoraAnNiu1* button)
         locateWithOneRebuild(m_edit->text());
     } else if (button == &rg_OkButton) {
         const QString text = m_edit->text();
-        rg_Result = isExistingAbsolutePath(text) ? text : QString();
+        if (!text.isEmpty() && !isExistingAbsolutePath(text)) {
+            // A typed path that names nothing: the user is told, and the window stays so that
+            // the path can be mended.
+            rg_Result.clear();
+            plat::messageBox(this, QStringLiteral("文件夹不存在：") + text, QStringLiteral("信息:"),
+                             plat::MbOk | plat::MbIconInformation);
+            m_edit->setFocus();
+            return;
+        }
+        rg_Result = text;
         closeWindow();
     } else if (button == &rg_NewButton) {
         rg_DirectoryTree.rg_NewFolder();

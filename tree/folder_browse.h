@@ -2,7 +2,8 @@
 // The folder-browse window: a directory tree, a prompt, a path edit into which a path can also be
 // pasted or typed, and the buttons "确定", "取消", "新建" and a paste button. It runs modally through
 // the replaceable modal function and keeps nothing between uses. Only an absolute path that exists
-// is ever returned. GUI thread only.
+// is ever returned; "确定" on a typed path that names nothing says so and keeps the window open.
+// GUI thread only.
 #include "controls/button.h"
 #include "platform/ui/control.h"
 #include "tree/dir_tree.h"
@@ -34,7 +35,7 @@ public:
     qint32 rg_PromptFontSize = 0;
 
     // Shows the window modally with the prompt and returns the path confirmed with "确定" (empty when
-    // none, or when it was not an existing absolute path).
+    // none was confirmed).
     QString rg_ShowAndGetPath(const QString& prompt, const QString& initialPath, qint32 promptFontSize);
 
     QLabel* promptLabel() const { return m_prompt; }

@@ -1,10 +1,10 @@
 #include "web/brand_banner.h"
 
-#include "app/active_runs.h"
 #include "config/config_store.h"
-#include "config/control_state_store.h"
 #include "config/product_texts.h"
+#include "controls/control_state_store.h"
 #include "pickers/input_box.h"
+#include "platform/active_runs.h"
 #include "platform/ui/scale.h"
 #include "platform/ui/svg_kit.h"
 #include "util/ui/title_hint.h"
@@ -529,7 +529,7 @@ void rg_VelmoraPinPaiHengFuLei1::downloadNews()
         }
     } release{self};
     // A close request while the download waits aborts it; the window closes once it has returned.
-    const rg_Quorin_app::ActiveRuns::Guard running([&access] { access.setStopRequested(true); });
+    const plat::ActiveRuns::Guard running([&access] { access.setStopRequested(true); });
 
     // Direct connection, no Referer, the default User-Agent.
     const auto fetch = [&](const QString& name, qint64 cap) {

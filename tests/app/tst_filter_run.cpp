@@ -1,11 +1,11 @@
 // The filter run driven through the real main window, offscreen: the folder question answered,
 // the panels set as a user sets them, the start button pressed, the rows read back.
-#include "app/active_runs.h"
 #include "app/main_window.h"
 #include "app/startup.h"
-#include "config/control_state_store.h"
+#include "controls/control_state_store.h"
 #include "engine/digests.h"
 #include "engine/dir_listing.h"
+#include "platform/active_runs.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
 #include "platform/modal.h"
@@ -671,7 +671,8 @@ void tst_filter_run::validationMessages_data()
                                    << QStringLiteral("相似度必须设置！");
 }
 
-// A failed validation shows its box, walks nothing and leaves the rows and the remembered folder.
+// A failed validation shows its box before any folder is asked for, walks nothing and leaves the
+// rows and the remembered folder.
 void tst_filter_run::validationMessages()
 {
     QFETCH(QString, panel);
@@ -702,7 +703,13 @@ void tst_filter_run::validationMessages()
         w.rg_SimilarityCombo.rg_SetText(QStringLiteral("无"));
     }
     testsupport::ScriptedMessageBoxes boxes;
-    press();
+    {
+        // The panels are checked before the folder is asked for.
+        FolderAnswer answer(m_root);
+        w.rg_StartButton.rg_Clicked.fire(&w.rg_StartButton, 0);
+        QCOMPARE(answer.asked, 0);
+        QCOMPARE(w.rg_StartButton.rg_GetCaption(), QStringLiteral("开始筛选"));
+    }
     QCOMPARE(boxes.asked().size(), 1);
     QVERIFY2(boxes.asked()[0].text.startsWith(message), qPrintable(boxes.asked()[0].text));
     if (panel == QStringLiteral("regex"))
@@ -809,8 +816,10 @@ void tst_filter_run::stopPressDuringWalk()
     plat::setPumpForTesting(&pumpWithAction);
     press();
     QCOMPARE(captionAfterPress, QStringLiteral("停止中"));
-    // The file in progress is finished, then the walk ends.
+    // The file in progress is finished, then the walk ends; the title says the run was stopped.
     QCOMPARE(w.rg_ResultList.rowCount(), 1);
+    QVERIFY2(w.windowTitle().contains(QStringLiteral("筛选已停止。耗时 ")), qPrintable(w.windowTitle()));
+    QVERIFY(!w.windowTitle().contains(QStringLiteral("筛选结束")));
 }
 
 void tst_filter_run::manyTextsInOneFolder_data()
@@ -908,14 +917,16 @@ void tst_filter_run::stopAndCloseWhileReadingTexts()
     QCOMPARE(w.rg_ResultList.rowCount(), 1);
     if (close) {
         QTRY_VERIFY(!w.isVisible());
-        QVERIFY(!ActiveRuns::anyActive());
+        QVERIFY(!plat::ActiveRuns::anyActive());
         return;
     }
-    // The next run reads the folder again from its start.
+    QVERIFY2(w.windowTitle().contains(QStringLiteral("筛选已停止。耗时 ")), qPrintable(w.windowTitle()));
+    // The next run reads the folder again from its start, and ends as a finished run.
     {
         FolderAnswer answer(m_root);
         w.rg_StartButton.rg_Clicked.fire(&w.rg_StartButton, 0);
     }
+    QVERIFY2(w.windowTitle().contains(QStringLiteral("筛选结束。耗时 ")), qPrintable(w.windowTitle()));
     QCOMPARE(w.rg_ResultList.rowCount(), 400);
     QCOMPARE(w.rg_ResultList.rg_GetCellText(399, 0), QStringLiteral("f399.txt"));
 }
@@ -947,7 +958,7 @@ void tst_filter_run::closeDuringWalk()
     // The window goes once the run has returned, with its settings saved.
     QTRY_VERIFY(!w.isVisible());
     QVERIFY(QFileInfo::exists(ini));
-    QVERIFY(!ActiveRuns::anyActive());
+    QVERIFY(!plat::ActiveRuns::anyActive());
 }
 
 void tst_filter_run::cancelledFolderQuestion()

@@ -1,7 +1,7 @@
 // The main window: its start, its face at creation and the start guard.
-#include "app/active_runs.h"
 #include "app/startup.h"
-#include "config/control_state_store.h"
+#include "controls/control_state_store.h"
+#include "platform/active_runs.h"
 #include "platform/message_box.h"
 #include "platform/runtime_exception.h"
 #include "platform/shell_open.h"
@@ -10,6 +10,7 @@
 #include "util/ui/title_hint.h"
 
 #include <QClipboard>
+#include <QLineEdit>
 #include <QThread>
 #include <QtTest>
 
@@ -41,6 +42,7 @@ private Q_SLOTS:
     void dropsReachStartAndList();
     void pasteAndSelectAll();
     void rowEventsReachTheirOperations();
+    void resultListClicks();
     void poolTasksRunOffGuiThreadAndHoldClose();
     void nameClashPathsAreShownInTheFileManager();
 
@@ -327,7 +329,7 @@ void tst_main_window::closeWaitsForRunningLoop()
     std::atomic<qint32> stop{0};
     bool visibleAfterRequest = false;
     {
-        ActiveRuns::Guard run(&stop);
+        plat::ActiveRuns::Guard run(&stop);
         // The loop pumps events until its stop flag is set, as a filter run does.
         QTimer::singleShot(0, &w, [&] {
             w.close();
@@ -478,6 +480,42 @@ void tst_main_window::rowEventsReachTheirOperations()
     QCOMPARE(list.rg_CellEditCommitted.fireOr(-1, &list, 0, 0, 0, QStringLiteral("a.txt"), QStringLiteral("b.txt")), 1);
     QCOMPARE(w.rowCalls, QStringList({QStringLiteral("open 1 2"), QStringLiteral("locate 1 1"),
                                       QStringLiteral("rename 1 0 0 a.txt b.txt")}));
+}
+
+// Real clicks on the result list, as the window system delivers them: a second, slower click on a
+// selected name renames it in place, a double-click opens it and renames nothing, a click below the
+// rows clears the selection.
+void tst_main_window::resultListClicks()
+{
+    RecordingWindow w;
+    QVERIFY(w.rg_CreateMainWindow());
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    rg_VelmoraChaoLieKuang1& list = w.rg_ResultList;
+    for (const char16_t* name : {u"a.txt", u"b.txt", u"c.txt"})
+        list.rg_AddRow(name, 0, 1);
+    QWidget* body = list.bodySurface();
+    QVERIFY(body);
+    QTRY_VERIFY(list.rg_IconTextX > 0);  // where the names start is known once the rows are drawn
+    // Inside the name column, right of the row's icon.
+    const auto at = [&](qint32 row) { return body->mapTo(&w, QPoint(list.rg_IconTextX + 20, row * list.pitch() + 3)); };
+    QWindow* window = w.windowHandle();
+
+    QTest::mouseClick(window, Qt::LeftButton, {}, at(1));
+    QCOMPARE(list.selectedRows(), QList<qint32>({1}));
+    QVERIFY(!list.isEditing());
+    QTest::mouseClick(window, Qt::LeftButton, {}, at(1));  // after the double-click time
+    QVERIFY(list.isEditing());
+    QCOMPARE(list.editBox()->text(), QStringLiteral("b.txt"));
+    list.rg_EndCellEdit();
+
+    QTest::mouseDClick(window, Qt::LeftButton, {}, at(2));
+    QCOMPARE(w.rowCalls, QStringList({QStringLiteral("open 1 2")}));
+    QVERIFY(!list.isEditing());
+    QCOMPARE(list.selectedRows(), QList<qint32>({2}));
+
+    QTest::mouseClick(window, Qt::LeftButton, {}, at(5));
+    QVERIFY(list.selectedRows().isEmpty());
+    QVERIFY(!list.isEditing());
 }
 
 void tst_main_window::poolTasksRunOffGuiThreadAndHoldClose()

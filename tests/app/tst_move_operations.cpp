@@ -1,7 +1,7 @@
 // Moving and copying result rows to a folder through the real main window, every name clash
 // answered through the panel's buttons and the folder through the modal seam.
-#include "app/active_runs.h"
 #include "app/main_window.h"
+#include "platform/active_runs.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/modal.h"
@@ -512,7 +512,7 @@ void tst_move_operations::closeRequestWhilePanelWaits()
     QCOMPARE(testsupport::readRaw(dst + QStringLiteral("/a.txt")), QByteArray("old"));
     QVERIFY(plat::pathExists(source));
     QTRY_VERIFY(!w.isVisible());
-    QVERIFY(!ActiveRuns::anyActive());
+    QVERIFY(!plat::ActiveRuns::anyActive());
 }
 
 void tst_move_operations::folderRowsMoveWhole()

@@ -1,12 +1,13 @@
 // The result rows' operations through the real main window: paths, open, locate, rename, the six
 // operations, delete, and the editor window on demand.
-#include "app/active_runs.h"
 #include "app/main_window.h"
 #include "editor/document.h"
 #include "editor/editor_window.h"
+#include "platform/active_runs.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
+#include "platform/remove_tree.h"
 #include "platform/shell_open.h"
 #include "platform/wall_clock.h"
 #include "support/test_support.h"
@@ -14,6 +15,8 @@
 
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <glib.h>
 
@@ -393,7 +396,9 @@ void tst_result_operations::deleteToTrash()
     press(w.rg_DeleteButton);
     QCOMPARE(boxes.asked().size(), 2);
     QCOMPARE(boxes.asked()[0].text, QStringLiteral("你确定要删除选择的 3 个文件到回收站吗？"));
-    QCOMPARE(boxes.asked()[1].text, QStringLiteral("删除到回收站失败：\r\n") + files[1]);
+    // Each path that stayed comes with the system's reason.
+    QCOMPARE(boxes.asked()[1].text, QStringLiteral("删除到回收站失败：\r\n") + files[1] + QStringLiteral("（") +
+                                        QString::fromLocal8Bit(std::strerror(EACCES)) + QStringLiteral("）"));
     QCOMPARE(boxes.asked()[1].caption, QStringLiteral("信息:"));
     QVERIFY(plat::pathExists(files[1]));
     QCOMPARE(rowNames(w.rg_ResultList), QStringList({"f1.txt"}));
@@ -404,6 +409,19 @@ void tst_result_operations::deleteToTrash()
         QCOMPARE(testsupport::readRaw(trash + QStringLiteral("/files/") + name), QByteArray(i + 1, 'x'));
         QVERIFY(plat::pathExists(trash + QStringLiteral("/info/") + name + QStringLiteral(".trashinfo")));
     }
+
+    // A file that went away meanwhile: GIO's own reason stands beside its path.
+    plat::clearFailuresForTesting();
+    QVERIFY(plat::removePathTree(files[1]));
+    w.rg_ResultList.setSelectedRows({0});
+    testsupport::ScriptedMessageBoxes vanished;
+    press(w.rg_DeleteButton);
+    QCOMPARE(vanished.asked().size(), 2);
+    const QString head = QStringLiteral("删除到回收站失败：\r\n") + files[1] + QStringLiteral("（");
+    const QString text = vanished.asked()[1].text;
+    QVERIFY2(text.startsWith(head) && text.endsWith(QStringLiteral("）")) && text.size() > head.size() + 1,
+             qPrintable(text));
+    QCOMPARE(rowNames(w.rg_ResultList), QStringList({"f1.txt"}));
 }
 
 // The rows are sorted in the first pump of the delete: the confirmed files go, and their rows.
@@ -486,7 +504,7 @@ void tst_result_operations::closeStopsRunningOperation()
     g_onPump = nullptr;
     plat::setPumpForTesting(nullptr);
     QTRY_VERIFY(!w.isVisible());
-    QVERIFY(!ActiveRuns::anyActive());
+    QVERIFY(!plat::ActiveRuns::anyActive());
 }
 
 void tst_result_operations::rowHandlers()

@@ -1,8 +1,8 @@
 // The similarity compare through the real main window: queued files, the duplicate panel's options,
 // the groups and rows it adds, its caches, and how it ends when no worker starts or the window closes.
-#include "app/active_runs.h"
 #include "app/main_window.h"
 #include "engine/similarity.h"
+#include "platform/active_runs.h"
 #include "support/test_support.h"
 
 #include <QThread>
@@ -392,7 +392,7 @@ void tst_similar_compare::closeDuringWalkStopsTheHandedOverCompare()
     w.rg_SimilarityCombo.rg_SetText(QStringLiteral("100%"));
     {
         std::atomic<qint32> walkStop{0};
-        ActiveRuns::Guard walk(&walkStop);
+        plat::ActiveRuns::Guard walk(&walkStop);
         w.close();
         QCOMPARE(walkStop.load(), 1);
         QCOMPARE(w.refused, 1);

@@ -1,9 +1,9 @@
 // The banner's tool slots driven through the real main window and banner, offscreen: the slot
 // links clicked, the folder question answered, the move-to-parent tool's files read back.
-#include "app/active_runs.h"
 #include "app/main_window.h"
 #include "app/startup.h"
-#include "config/control_state_store.h"
+#include "controls/control_state_store.h"
+#include "platform/active_runs.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/ui/input_state.h"
@@ -403,7 +403,7 @@ void tst_tool_slots::closeDuringRun()
     QVERIFY(!QFileInfo::exists(ini));
     QCOMPARE(w.rg_MoveToParentCount, 2);
     QTRY_VERIFY(!w.isVisible());
-    QVERIFY(!ActiveRuns::anyActive());
+    QVERIFY(!plat::ActiveRuns::anyActive());
     QCOMPARE(hides, 1);
     // No box waits for an answer while the window goes.
     QVERIFY(boxes.asked().isEmpty());

@@ -1,5 +1,5 @@
 // The editor's commands, shortcuts, settings and pop-up menus, driven through the real window.
-#include "config/control_state_store.h"
+#include "controls/control_state_store.h"
 #include "editor/editor_window.h"
 #include "editor/ui/rich_edit_box.h"
 #include "pickers/input_box.h"
@@ -91,6 +91,8 @@ private Q_SLOTS:
     void hotkeys_data();
     void hotkeys();
     void heldCtrlSSavesOnce();
+    void ctrlSWhateverTheReleaseOrder_data();
+    void ctrlSWhateverTheReleaseOrder();
     void documentTools();
     void homePageAndExplanations();
     void openDialogOpensEveryChosenFile();
@@ -319,6 +321,46 @@ void tst_editor_commands::heldCtrlSSavesOnce()
     QCOMPARE(saves, 1);
     QCOMPARE(testsupport::readRaw(path), QByteArray("xa"));
     QCOMPARE(e.caption(0), QStringLiteral("a.txt"));
+}
+
+void tst_editor_commands::ctrlSWhateverTheReleaseOrder_data()
+{
+    QTest::addColumn<bool>("ctrlFirst");
+    QTest::newRow("S let go first") << false;
+    QTest::newRow("Ctrl let go first") << true;
+}
+
+// A quick Ctrl+S saves whichever key is let go first: the release of S then carries no Ctrl.
+void tst_editor_commands::ctrlSWhateverTheReleaseOrder()
+{
+    QFETCH(bool, ctrlFirst);
+    const QString path = m_home->file(QStringLiteral("a.txt"));
+    QVERIFY(testsupport::writeRaw(path, "a"));
+    Editor e;
+    e.open(path);
+    typeInto(e.box(), QStringLiteral("x"));
+    int saves = 0;
+    e.editor.commandFilterForTesting = [&](qint32 command) { return saves += command == 20018, false; };
+    const auto send = [&](QEvent::Type type, Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        QKeyEvent event(type, key, modifiers);
+        QCoreApplication::sendEvent(e.box(), &event);
+    };
+    send(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+    send(QEvent::KeyPress, Qt::Key_S, Qt::ControlModifier);
+    if (ctrlFirst) {
+        send(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+        send(QEvent::KeyRelease, Qt::Key_S, Qt::NoModifier);
+    } else {
+        send(QEvent::KeyRelease, Qt::Key_S, Qt::ControlModifier);
+        send(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+    }
+    QCOMPARE(saves, 1);
+    QCOMPARE(testsupport::readRaw(path), QByteArray("xa"));
+    QCOMPARE(e.box()->text(), QStringLiteral("xa"));  // the S typed nothing
+    // A plain S afterwards is only a letter.
+    send(QEvent::KeyPress, Qt::Key_S, Qt::NoModifier);
+    send(QEvent::KeyRelease, Qt::Key_S, Qt::NoModifier);
+    QCOMPARE(saves, 1);
 }
 
 void tst_editor_commands::documentTools()

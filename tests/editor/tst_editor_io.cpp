@@ -1,6 +1,6 @@
 // The editor's loading and saving in the file's encoding, its status bar, and the evaluation of
 // lines and selections as the user types.
-#include "config/control_state_store.h"
+#include "controls/control_state_store.h"
 #include "editor/editor_window.h"
 #include "engine/encodings.h"
 #include "platform/codepage.h"
@@ -607,8 +607,9 @@ void tst_editor_io::evaluationWhileTyping()
         QString typed;
         int enterAt;  // -1: at the end; else a position in the typed text
         bool noNewLine;
-        bool ctrl;
+        bool ctrl;  // Enter pressed with Ctrl
         QString expected;
+        bool ctrlEnterOption = true;  // 20061: Ctrl+Enter does not evaluate
     };
     const QString big = QStringLiteral("1+").repeated(4999) + QStringLiteral("1");
     for (const Case& c : {
@@ -621,23 +622,24 @@ void tst_editor_io::evaluationWhileTyping()
              Case{"enter inside", QStringLiteral("1+2"), 2, false, false, QStringLiteral("1+2=3")},
              Case{"enter at line start", QStringLiteral("1+2"), 0, false, false, QStringLiteral("\r\n1+2")},
              Case{"ctrl enter", QStringLiteral("1+2"), -1, false, true, QStringLiteral("1+2\r\n")},
+             Case{"ctrl enter evaluates", QStringLiteral("1+2"), -1, false, true, QStringLiteral("1+2=3\r\n"), false},
          }) {
         box->setText(QString());
         s.editor.rg_TabMenu.setItemChecked(20059, c.noNewLine);
-        plat::ui::setKeyHeldForTesting(plat::ui::VkControl, c.ctrl);
+        s.editor.rg_TabMenu.setItemChecked(20061, c.ctrlEnterOption);
         typeInto(box, c.typed);
         if (c.enterAt != -2) {
             if (c.enterAt >= 0)
                 box->SendScintilla(Box::SCI_GOTOPOS, c.enterAt);
-            QTest::keyClick(box, Qt::Key_Return);
+            QTest::keyClick(box, Qt::Key_Return, c.ctrl ? Qt::ControlModifier : Qt::NoModifier);
         }
-        plat::ui::setKeyHeldForTesting(plat::ui::VkControl, false);
         QVERIFY2(box->text() == c.expected,
                  qPrintable(QString::fromLatin1(c.name) + QStringLiteral(": ") + box->text()));
         if (QByteArray(c.name) == "enter at end")
             QCOMPARE(box->SendScintilla(Box::SCI_GETCURRENTPOS), long(box->text().size()));
     }
     s.editor.rg_TabMenu.setItemChecked(20059, false);
+    s.editor.rg_TabMenu.setItemChecked(20061, true);
 
     // A line of 10 000 units is not evaluated by "="; the selection evaluation has no limit.
     box->setText(big);

@@ -1,7 +1,7 @@
 // The text editor: its window reached from the main window, tabs and documents, the edit box and
 // its menu, closing with save prompts, and events that run inside the editor's own pumps.
 #include "app/startup.h"
-#include "config/control_state_store.h"
+#include "controls/control_state_store.h"
 #include "editor/editor_window.h"
 #include "platform/codepage.h"
 #include "platform/modal.h"
@@ -492,6 +492,22 @@ void tst_editor_window::closePromptKeepsWhatCouldNotBeSaved()
     // A close-all stops there.
     QCOMPARE(editor.rg_CloseAllDocuments(1), 1);
     QCOMPARE(editor.rg_GetCurrentEditBox()->text(), QStringLiteral("kept"));
+
+    // A file that cannot be written: the tab stays and the failure is told, as Ctrl+S tells it.
+    const QString path = m_home->file(QStringLiteral("locked.txt"));
+    QVERIFY(testsupport::writeRaw(path, "old"));
+    editor.rg_OpenFiles({path});
+    typeInto(editor, QStringLiteral("new "));
+    plat::failForTesting(plat::FsOp::Write, path);
+    testsupport::ScriptedMessageBoxes failed({plat::IdYes, plat::IdOk});
+    QCOMPARE(editor.rg_CloseDocument(-1, 0, 0, 1, 0), -1);
+    plat::clearFailuresForTesting();
+    QCOMPARE(failed.asked().size(), 2);
+    QCOMPARE(failed.asked()[1].text, QStringLiteral("保存失败：") + path);
+    QCOMPARE(failed.asked()[1].caption, QStringLiteral("信息:"));
+    QCOMPARE(editor.rg_GetCurrentDocument()->rg_Path, path);
+    QCOMPARE(editor.rg_GetCurrentEditBox()->text(), QStringLiteral("new old"));
+    QCOMPARE(testsupport::readRaw(path), QByteArray("old"));
 }
 
 void tst_editor_window::activationOutOfRange()

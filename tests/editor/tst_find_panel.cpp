@@ -2,7 +2,7 @@
 // settings and keys, finding (plain, whole word, regular expression, with wrap-around) and
 // replacing (once, upward, all as plain text and by regular expression).
 #include "app/startup.h"
-#include "config/control_state_store.h"
+#include "controls/control_state_store.h"
 #include "editor/editor_window.h"
 #include "platform/codepage.h"
 #include "platform/deelx_tool.h"

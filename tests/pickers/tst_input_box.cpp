@@ -3,8 +3,8 @@
 // exit closing an open box without a question, and grabs of both modes.
 #include "../controls/control_probe.h"
 #include "config/config_store.h"
-#include "config/control_state_store.h"
 #include "controls/button.h"
+#include "controls/control_state_store.h"
 #include "editor/ui/rich_edit_box.h"
 #include "pickers/combo_box.h"
 #include "pickers/input_box.h"

@@ -1,11 +1,11 @@
 // The classify window: its face and options, the template buttons, the run over a folder or the
 // result list with batches, keywords, random order and dry run, and the safety of the transfers.
 #include "../controls/control_probe.h"
-#include "app/active_runs.h"
 #include "app/startup.h"
-#include "config/control_state_store.h"
+#include "controls/control_state_store.h"
 #include "editor/ui/rich_edit_box.h"
 #include "pickers/input_box.h"
+#include "platform/active_runs.h"
 #include "platform/clock.h"
 #include "platform/modal.h"
 #include "platform/shell_open.h"
@@ -385,7 +385,7 @@ void tst_classify_window::refusedStarts()
     QCOMPARE(w->rg_StartCopyButton.rg_GetCaption(), QStringLiteral("开始复制归类"));
     QCOMPARE(w->rg_ClassifiedCount, 0);
     QVERIFY(!w->isRunning());
-    QVERIFY(!rg_Quorin_app::ActiveRuns::anyActive());
+    QVERIFY(!plat::ActiveRuns::anyActive());
     QVERIFY(answers.inputs.isEmpty());
 }
 
@@ -848,7 +848,7 @@ void tst_classify_window::closeAndOtherButtonDuringRun()
     g_inPump = [&] {
         if (w->rg_ProcessedCount == 1 && step == 0) {
             ++step;
-            registered = ActiveRuns::anyActive();
+            registered = plat::ActiveRuns::anyActive();
             caption = w->rg_StartCopyButton.rg_GetCaption();
             // The other start button is ignored; the running one's own press only asks to stop.
             click(w->rg_StartMoveButton);
@@ -871,7 +871,7 @@ void tst_classify_window::closeAndOtherButtonDuringRun()
     // Closed once the loop had returned: settings saved, no summary.
     QVERIFY(!w->hasWindow());
     QVERIFY(answers.inputs.isEmpty());
-    QVERIFY(!ActiveRuns::anyActive());
+    QVERIFY(!plat::ActiveRuns::anyActive());
     QVERIFY(plat::pathExists(m_home->programFolder() + QStringLiteral("/软件配置.ini")));
 
     // The running button's own press stops the run after the current file.
@@ -927,7 +927,7 @@ void tst_classify_window::mainWindowCloseStopsTheRun()
     QVERIFY(answers.inputs.isEmpty());
     // The main window's close comes back once the run has ended.
     QTRY_VERIFY(!main.isVisible());
-    QVERIFY(!ActiveRuns::anyActive());
+    QVERIFY(!plat::ActiveRuns::anyActive());
 }
 
 void tst_classify_window::dropsSetTheSourceFolder()

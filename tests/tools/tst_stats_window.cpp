@@ -1,7 +1,7 @@
 // The file statistics window: its face, its settings, the counts it lists and sums, the copy,
 // choose and open buttons, and stopping or closing while a run walks.
 #include "app/startup.h"
-#include "config/control_state_store.h"
+#include "controls/control_state_store.h"
 #include "platform/clipboard.h"
 #include "platform/modal.h"
 #include "platform/shell_open.h"

@@ -20,6 +20,8 @@
 #include <QTest>
 #include <QUrl>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 using namespace rg_VelmoraMingLingJi_ChuangKouZuJian_MuLuShu;
@@ -366,8 +368,9 @@ private Q_SLOTS:
         const qint32 before = box.nodeCount();
         plat::failForTesting(plat::FsOp::Remove, odd);
         box.rg_OnKey(46, 0);
-        QCOMPARE(boxes.asked().last().text,
-                 QStringLiteral("删除到回收站失败：") + plat::displayPath(odd + QLatin1Char('/')));
+        QCOMPARE(boxes.asked().last().text, QStringLiteral("删除到回收站失败：") +
+                                                plat::displayPath(odd + QLatin1Char('/')) + QStringLiteral("（") +
+                                                QString::fromLocal8Bit(std::strerror(EACCES)) + QStringLiteral("）"));
         QCOMPARE(box.nodeCount(), before);
         plat::clearFailuresForTesting();
         box.rg_OnKey(46, 0);

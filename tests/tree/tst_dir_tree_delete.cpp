@@ -9,6 +9,9 @@
 
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
+
 using namespace rg_VelmoraMingLingJi_ChuangKouZuJian_MuLuShu;
 using rg_Velmora_MingLingJi::rg_VelmoraPeiZhiLei;
 
@@ -48,7 +51,9 @@ private Q_SLOTS:
             plat::failForTesting(plat::FsOp::Remove, folder);
             QVERIFY(!deleteFolderToTrash(nullptr, folder));
             QCOMPARE(boxes.asked().size(), 2);
-            QCOMPARE(boxes.asked()[1].text, QStringLiteral("删除到回收站失败：") + plat::displayPath(folder));
+            QCOMPARE(boxes.asked()[1].text, QStringLiteral("删除到回收站失败：") + plat::displayPath(folder) +
+                                                QStringLiteral("（") + QString::fromLocal8Bit(std::strerror(EACCES)) +
+                                                QStringLiteral("）"));
             QVERIFY(plat::statPath(folder).isDir());
             plat::clearFailuresForTesting();
             QVERIFY(deleteFolderToTrash(nullptr, folder));

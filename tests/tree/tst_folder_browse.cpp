@@ -66,33 +66,45 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed");  // "" keeps what the tree put in the edit
         QTest::addColumn<int>("keep");
         QTest::addColumn<QString>("expected");  // "A" stands for T/a
-        QTest::newRow("the folder shown") << "" << 0 << "A/";
-        QTest::newRow("dot") << "." << 0 << "";
-        QTest::newRow("dot, keep") << "." << 1 << "A";
-        QTest::newRow("relative") << "t/a" << 0 << "";
-        QTest::newRow("missing") << "A/missing" << 0 << "";
-        QTest::newRow("a file") << "A/file.txt" << 0 << "A/file.txt";
+        QTest::addColumn<bool>("refused");      // told that it does not exist, the window left open
+        QTest::newRow("the folder shown") << "" << 0 << "A/" << false;
+        QTest::newRow("dot") << "." << 0 << "" << true;
+        QTest::newRow("dot, keep") << "." << 1 << "A" << true;
+        QTest::newRow("relative") << "t/a" << 0 << "" << true;
+        QTest::newRow("missing") << "A/missing" << 0 << "" << true;
+        QTest::newRow("a file") << "A/file.txt" << 0 << "A/file.txt" << false;
     }
     void confirmedPaths()
     {
         QFETCH(QString, typed);
         QFETCH(int, keep);
         QFETCH(QString, expected);
+        QFETCH(bool, refused);
         OneVolume volume(m_t);
         const QString a = m_t + QStringLiteral("/a");
+        const QString path = QString(typed).replace(QStringLiteral("A"), a);
         QDir::setCurrent(m_home.path());  // "t/a" exists relative to here
         QString shown;
+        bool openAfterOk = false;
+        testsupport::ScriptedMessageBoxes boxes;
         Answer answer([&](rg_VelmoraLiuLanWenJianGaLei& w) {
             shown = w.pathEdit()->text();
             if (!typed.isEmpty())
-                w.pathEdit()->setText(QString(typed).replace(QStringLiteral("A"), a));
+                w.pathEdit()->setText(path);
             w.rg_OnButtonClick(&w.rg_OkButton);
+            openAfterOk = w.isVisible();
         });
         const QString result = rg_BrowseForFolder(QStringLiteral("p"), a, keep);
         QCOMPARE(shown, a + QLatin1Char('/'));
         QCOMPARE(result, QString(expected).replace(QStringLiteral("A"), a));
         QVERIFY(answer.wasVisible);
         QVERIFY(answer.window.isNull());  // the object is gone once the call returned
+        QCOMPARE(openAfterOk, refused);
+        QCOMPARE(boxes.asked().size(), refused ? 1 : 0);
+        if (refused) {
+            QCOMPARE(boxes.asked()[0].text, QStringLiteral("文件夹不存在：") + path);
+            QCOMPARE(boxes.asked()[0].caption, QStringLiteral("信息:"));
+        }
     }
 
     void cancelGivesNothing()

@@ -1,10 +1,10 @@
 // The banner's news tick against a local server: which addresses it asks for, when a downloaded
 // icon replaces the built-in one, how the news text changes the tooltips, and a banner that is
 // stopped or taken away while a request waits.
-#include "app/active_runs.h"
 #include "config/config_store.h"
-#include "config/control_state_store.h"
 #include "config/product_texts.h"
+#include "controls/control_state_store.h"
+#include "platform/active_runs.h"
 #include "platform/ui/scale.h"
 #include "support/local_http_server.h"
 #include "support/test_support.h"
@@ -287,12 +287,12 @@ private Q_SLOTS:
         Host host;
         bool registered = false;
         QTimer::singleShot(300, &host.window, [&] {
-            registered = rg_Quorin_app::ActiveRuns::anyActive();
-            rg_Quorin_app::ActiveRuns::stopAll();
+            registered = plat::ActiveRuns::anyActive();
+            plat::ActiveRuns::stopAll();
         });
         host.tick();
         QVERIFY(registered);
-        QVERIFY(!rg_Quorin_app::ActiveRuns::anyActive());
+        QVERIFY(!plat::ActiveRuns::anyActive());
         QCOMPARE(targets().count("/NewsInfo/icon.svg"), 1);
         QVERIFY(!targets().contains("/NewsInfo/icon.txt"));
         QCOMPARE(host.banner->rg_NewsButton.tipText(), CreationTip);

@@ -2,9 +2,9 @@
 // the links and pictures, the usage notes, the logo animation driven tick by tick, and grabs of
 // the whole strip for a person to look at.
 #include "config/config_store.h"
-#include "config/control_state_store.h"
 #include "config/product_texts.h"
 #include "controls/button.h"
+#include "controls/control_state_store.h"
 #include "editor/ui/rich_edit_box.h"
 #include "pickers/input_box.h"
 #include "platform/shell_open.h"

@@ -1,10 +1,10 @@
 // The control-state store over real controls and windows: keys by name, caption, tag and cache;
 // window positions with their states and the values that must not place a window out of reach;
-// combo boxes, check boxes, radio groups, edit boxes, button tag texts as large values, and menu
-// check marks.
-#include "config/control_state_store.h"
+// combo boxes, check boxes, radio groups, edit boxes, button tag texts as large values, menu
+// check marks, and listing and deleting entries of the program's one store.
 #include "controls/button.h"
 #include "controls/check_box.h"
+#include "controls/control_state_store.h"
 #include "controls/radio_group.h"
 #include "pickers/combo_box.h"
 #include "platform/files.h"
@@ -107,6 +107,8 @@ private Q_SLOTS:
     {
         plat::ui::clearHeldKeysForTesting();
         plat::ui::setScaleFactorForTesting(0);
+        plat::clearFailuresForTesting();
+        rg_SharedControlStateStore.rg_Clear();
         m_store.reset();
         m_home.reset();
     }
@@ -539,7 +541,60 @@ private Q_SLOTS:
         store().rg_SyncMenuChecks(29999, QString(), menu);
         QCOMPARE(store().cachedKeyCount(), cached);
     }
+
+    // Listing and deleting on the program's one store.
+    void findEntries_data()
+    {
+        QTest::addColumn<QStringList>("filters");  // key contains, key excludes, section equals, contains, excludes
+        QTest::addColumn<QStringList>("keys");
+        QTest::newRow("no filter: all, sections in order")
+            << QStringList{"", "", "", "", ""} << QStringList{"x", "k", "1名称", "1路径", "2名称", "2路径"};
+        QTest::newRow("favourites") << QStringList{"名称", "", "目录树_收藏夹", "", ""}
+                                    << QStringList{"1名称", "2名称"};
+        QTest::newRow("key excludes") << QStringList{"", "名称", "目录树_收藏夹", "", ""}
+                                      << QStringList{"1路径", "2路径"};
+        QTest::newRow("section contains, case-sensitive") << QStringList{"", "", "", "主", ""} << QStringList{"k"};
+        QTest::newRow("section contains other case") << QStringList{"", "", "", "a", ""} << QStringList{};
+        QTest::newRow("section excludes") << QStringList{"", "", "", "", "收藏"} << QStringList{"x", "k"};
+        QTest::newRow("equals is exact") << QStringList{"", "", "目录树", "", ""} << QStringList{};
+    }
+    void findEntries()
+    {
+        QFETCH(QStringList, filters);
+        QFETCH(QStringList, keys);
+        rg_VelmoraPeiZhiLei& store = rg_SharedControlStateStore;
+        store.rg_SetValue(u"主界面"_qs, u"k"_qs, u"v"_qs);
+        store.rg_SetValue(u"目录树_收藏夹"_qs, u"2名称"_qs, u"b"_qs);
+        store.rg_SetValue(u"目录树_收藏夹"_qs, u"1名称"_qs, u"a"_qs);
+        store.rg_SetValue(u"目录树_收藏夹"_qs, u"1路径"_qs, u"/a"_qs);
+        store.rg_SetValue(u"目录树_收藏夹"_qs, u"2路径"_qs, u"/b"_qs);
+        store.rg_SetValue(u"A"_qs, u"x"_qs, u"1"_qs);
+        QStringList found{"stale"};
+        QCOMPARE(rg_FindConfigEntries(found, filters[0], filters[1], filters[2], filters[3], filters[4]),
+                 qint32(keys.size()));
+        QCOMPARE(found, keys);
+    }
+
+    void deleteEntries()
+    {
+        rg_VelmoraPeiZhiLei& store = rg_SharedControlStateStore;
+        QStringList found;
+        QCOMPARE(rg_FindConfigEntries(found, {}, {}, {}, {}, {}), 0);  // nothing loaded yet
+        QCOMPARE(rg_DeleteConfigEntry(u"s"_qs, u"a"_qs), 1);
+        store.setCurrentSection(u"s"_qs);
+        store.rg_SetText(u"a"_qs, u"1"_qs);
+        store.rg_SetText(u"b"_qs, u"2"_qs);
+        QCOMPARE(rg_DeleteConfigEntry(u"t"_qs, u"a"_qs), 1);
+        QCOMPARE(rg_DeleteConfigEntry(u"s"_qs, u"c"_qs), 2);
+        QCOMPARE(rg_DeleteConfigEntry(u"s"_qs, u"a"_qs), 0);
+        QCOMPARE(store.rg_GetText(u"a"_qs, u"gone"_qs), u"gone"_qs);
+        QCOMPARE(store.rg_GetText(u"b"_qs), u"2"_qs);
+        QCOMPARE(rg_DeleteConfigEntry(u"s"_qs, QString()), 0);
+        QCOMPARE(rg_DeleteConfigEntry(u"s"_qs, QString()), 1);
+        store.rg_SetText(u"c"_qs, u"3"_qs);
+        QCOMPARE(store.textSnapshot(), u"[s]\r\nc=3\r\n"_qs);
+    }
 };
 
 QTEST_MAIN(TestControlStateStore)
-#include "tst_ui_control_state_store.moc"
+#include "tst_control_state_store.moc"

@@ -1,7 +1,7 @@
 // The sync operations of the control-state store: they read and write the widgets themselves.
-#include "config/control_state_store.h"
 #include "controls/button.h"
 #include "controls/check_box.h"
+#include "controls/control_state_store.h"
 #include "controls/radio_group.h"
 #include "pickers/combo_box.h"
 #include "platform/numbers.h"

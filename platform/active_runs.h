@@ -7,7 +7,7 @@
 #include <atomic>
 #include <functional>
 
-namespace rg_Quorin_app {
+namespace plat {
 
 class ActiveRuns {
 public:
@@ -35,4 +35,4 @@ public:
     static void setAllEndedCallback(std::function<void()> callback);
 };
 
-}  // namespace rg_Quorin_app
+}  // namespace plat

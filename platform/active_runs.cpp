@@ -1,4 +1,4 @@
-#include "app/active_runs.h"
+#include "platform/active_runs.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -7,7 +7,7 @@
 #include <mutex>
 #include <vector>
 
-namespace rg_Quorin_app {
+namespace plat {
 
 namespace {
 
@@ -108,4 +108,4 @@ void ActiveRuns::setAllEndedCallback(std::function<void()> callback)
     g_allEnded = std::move(callback);
 }
 
-}  // namespace rg_Quorin_app
+}  // namespace plat

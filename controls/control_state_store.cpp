@@ -1,4 +1,4 @@
-#include "config/control_state_store.h"
+#include "controls/control_state_store.h"
 
 #include "platform/message_box.h"
 #include "platform/paths.h"
@@ -97,6 +97,19 @@ QString rg_VelmoraMFCZuJianPeiZhiLei::keyForMenuItem(qint32 commandId, bool exis
     if (exists)
         m_menuItemKeys[commandId] = key;
     return key;
+}
+
+qint32 rg_FindConfigEntries(QStringList& keys, const QString& keyContains, const QString& keyExcludes,
+                            const QString& sectionEquals, const QString& sectionContains,
+                            const QString& sectionExcludes)
+{
+    return rg_SharedControlStateStore.findEntries(keys, keyContains, keyExcludes, sectionEquals, sectionContains,
+                                                  sectionExcludes);
+}
+
+qint32 rg_DeleteConfigEntry(const QString& section, const QString& key)
+{
+    return rg_SharedControlStateStore.deleteEntry(section, key);
 }
 
 }  // namespace rg_Velmora_MingLingJi

@@ -5,8 +5,9 @@
 // decides for every call, so each window walks its controls in one routine, once to restore after
 // it is built and once to save when it closes. Keys live in the current section.
 //
-// The store and its key cache belong to the core library; the sync operations reach the widgets
-// and are built with the UI library (config/ui/control_state_store.cpp). GUI thread only.
+// It lives above the controls it reads and writes (the sync operations are in
+// controls/control_state_sync.cpp); the settings themselves are the core's configuration store,
+// which it derives from. GUI thread only.
 #include "config/config_store.h"
 #include "platform/event.h"
 
@@ -112,6 +113,15 @@ private:
 // every window's settings routine, the listing and deleting commands, the directory tree's
 // favourites and the input box.
 extern rg_VelmoraMFCZuJianPeiZhiLei rg_SharedControlStateStore;
+
+// On that store: clears keys, then appends every key (sections and keys in ascending order) that
+// passes the non-empty filters; returns how many were appended.
+qint32 rg_FindConfigEntries(QStringList& keys, const QString& keyContains, const QString& keyExcludes,
+                            const QString& sectionEquals, const QString& sectionContains,
+                            const QString& sectionExcludes);
+// On that store: 1: no such section; an empty key removes the whole section (0); 2: no such key;
+// 0: removed.
+qint32 rg_DeleteConfigEntry(const QString& section, const QString& key);
 
 // Writes the shared store to the file it was loaded from when its text changed since it was last
 // on disk (a save that already happened costs nothing). A failure is shown, "保存设置失败：" + the file: the old file
