@@ -1,7 +1,7 @@
 // Program entry: Qt's own scaling off, one program object, the guarded start, then the message
 // loop while a main window exists.
 #include "app/startup.h"
-#include "platform/ui/qt_message_box.h"
+#include "platform/ui/desktop_services.h"
 #include "platform/ui/scale.h"
 #include "web/http_access.h"
 
@@ -11,7 +11,7 @@ int main(int argc, char** argv)
 {
     plat::ui::disableQtScaling();
     QApplication app(argc, argv);
-    plat::installQtMessageBox();
+    plat::installDesktopServices();
     rg_Velmora_MingLingJi::initWebAccess();
     auto* program = new rg_Quorin_app::rg_startup_class;
     int code = 0;

@@ -7,6 +7,7 @@
 #include "platform/active_runs.h"
 #include "platform/ui/qt_clipboard.h"
 #include "platform/ui/scale.h"
+#include "platform/ui/window_place.h"
 #include "util/shell_commands.h"
 #include "util/ui/icon_cache.h"
 #include "util/ui/title_hint.h"
@@ -138,11 +139,7 @@ bool rg_ZhuChuangKouLei::rg_CreateMainWindow()
         return false;
     initAppResources();
     setWindowIcon(QIcon(QStringLiteral(":/app/pellidor.svg")));
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->geometry();
-        const QSize outer = frameGeometry().size();
-        move(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
-    }
+    plat::ui::placeCentred(*this, nullptr);
     show();
     return true;
 }
@@ -256,8 +253,11 @@ void rg_ZhuChuangKouLei::rg_CreateChildren()
               QStringLiteral("后面相同文件按照左边按钮所选操作"));
     makeTextLabel(rg_NameClashTargetLabel, clash, 15, 138, 507, 27, 105, QStringLiteral("目的文件名："), 0xFFFFFF,
                   0x606060, QStringLiteral("点击定位已存在的文件"));
+    // The title bar is a filled band with white text, and the close box lies on it.
+    rg_NameClashTitleLabel.setBackColor(0xC06000);
     makeTextLabel(rg_NameClashTitleLabel, clash, 0, 0, 538, 37, 106,
                   QStringLiteral("  目的文件夹中已存在相同文件，请选择如何操作："), 0xC06000, 0xFFFFFF);
+    rg_NameClashCloseButton.raise();
     const QString answerFont = QStringLiteral("微软雅黑, 15, 0, 0, 0, 0, 0");
     makeButton(rg_OverwriteButton, clash, 17, 57, 107, 40, 107, QStringLiteral("覆盖"), 0x000080, {}, answerFont);
     makeButton(rg_AutoRenameButton, clash, 122, 57, 129, 40, 108, QStringLiteral("自动改名"), 0x000080, {}, answerFont);
@@ -489,11 +489,12 @@ qint32 rg_ZhuChuangKouLei::checkedIndex(const rg_VelmoraXuanZhongKuangChanXuanLe
 void rg_ZhuChuangKouLei::rg_SetupResultList(rg_VelmoraChaoLieKuang1& list, const QString& firstTitle)
 {
     const int header = 26;
+    // Added through the list so that it knows the icons' size: the text starts right of them.
     for (int i = 0; i < 6; ++i)
-        list.rg_HeaderImages.append(rg_Velmora_MingLingJi::resourceIconImage(rg_ListIconIds[i], header, header));
+        list.rg_AddHeaderImage({}, rg_Velmora_MingLingJi::resourceIconImage(rg_ListIconIds[i], header, header));
     const int row = 24;
     for (int i = 6; i < 8; ++i)
-        list.rg_RowImages.append(rg_Velmora_MingLingJi::resourceIconImage(rg_ListIconIds[i], row, row));
+        list.rg_AddRowImage({}, rg_Velmora_MingLingJi::resourceIconImage(rg_ListIconIds[i], row, row));
     list.rg_InsertColumn(-1, firstTitle, 300, 0);
     list.rg_InsertColumn(-1, QStringLiteral("文件大小"), 115, 1);
     list.rg_InsertColumn(-1, QStringLiteral("文件时间"), 165, 2);
@@ -659,6 +660,7 @@ rg_DuoBiaoQianJiShiBenZhuChuangKouLei* rg_ZhuChuangKouLei::rg_GetTextEditorWindo
     }
     const double s = std::max(1.0, plat::ui::scaleFactor());
     editor->rg_CreateWindow(this, int(1100 * s), int(650 * s));
+    plat::ui::placeCentred(*editor, this);
     editor->show();
     QCoreApplication::processEvents();
     return editor;

@@ -15,6 +15,7 @@
 #include "platform/trash.h"
 #include "platform/ui/qt_clipboard.h"
 #include "platform/ui/scale.h"
+#include "platform/ui/window_place.h"
 #include "util/date_time.h"
 #include "util/path_commands.h"
 #include "util/shell_commands.h"
@@ -247,8 +248,8 @@ void rg_ZhuChuangKouLei::rg_RunRowOperation(qint32 index)
     case View: {
         rg_DuoBiaoQianJiShiBenZhuChuangKouLei* editor = rg_GetTextEditorWindow();
         editor->rg_OpenFiles(viewed);
-        if (editor->isMinimized())
-            editor->showNormal();
+        // The editor may lie behind this window: the user asked to see the files, so it comes forward.
+        plat::ui::bringToFront(*editor);
         break;
     }
     default:

@@ -6,7 +6,7 @@
 //
 //   start_bench [--runs K]
 #include "app/startup.h"
-#include "platform/ui/qt_message_box.h"
+#include "platform/ui/desktop_services.h"
 #include "platform/ui/scale.h"
 #include "web/http_access.h"
 
@@ -60,7 +60,7 @@ int runChild(int argc, char** argv, qint64 startNs)
 {
     plat::ui::disableQtScaling();
     QApplication app(argc, argv);
-    plat::installQtMessageBox();
+    plat::installDesktopServices();
     rg_Velmora_MingLingJi::initWebAccess();
     auto* program = new rg_Quorin_app::rg_startup_class;
     FirstPaint watch(startNs);

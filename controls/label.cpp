@@ -16,7 +16,10 @@ rg_VelmoraBiaoQian2::rg_VelmoraBiaoQian2(QWidget* parent) : plat::ui::Control(pa
     setFontDescription(defaultFontDescription());
 }
 
-qint32 rg_VelmoraBiaoQian2::backgroundColor() const { return parentBackgroundColor(); }
+qint32 rg_VelmoraBiaoQian2::backgroundColor() const
+{
+    return m_backColor == plat::ui::ColorParentBackground ? parentBackgroundColor() : m_backColor;
+}
 
 void rg_VelmoraBiaoQian2::applyFontText()
 {

@@ -3,6 +3,7 @@
 // marker block at its left, a line under and over it, and a vertical line down one side.
 // GUI thread only.
 #include "platform/event.h"
+#include "platform/ui/colors.h"
 #include "platform/ui/control.h"
 
 #include <QString>
@@ -41,6 +42,9 @@ public:
     void rg_Destroy();
 
     int drawCount() const { return m_drawCount; }
+    // The label's own background (0x00BBGGRR); plat::ui::ColorParentBackground, the default,
+    // shows whatever lies under it. Takes effect at the next redraw.
+    void setBackColor(qint32 color) { m_backColor = color; }
     qint32 backgroundColor() const override;
 
 protected:
@@ -54,6 +58,7 @@ private:
     void applyFontText();
 
     int m_drawCount = 0;
+    qint32 m_backColor = plat::ui::ColorParentBackground;
 };
 
 }  // namespace rg_VelmoraMingLingJi_ChuangKouZuJian

@@ -137,7 +137,7 @@ void rg_VelmoraChaoLieKuang1::layoutAndRedrawNow(Relayout what)
         if (rg_HeaderIconSize != 0 && col.rg_HeaderImage >= 0 && col.rg_HeaderImage < rg_HeaderImages.size() &&
             right - rg_CellMargin / 2 - x >= rg_HeaderIconSize) {
             const QImage& image = rg_HeaderImages[col.rg_HeaderImage];
-            c.drawImage(x, (hh - image.height()) / 2, image);
+            c.drawImageAlpha(x, (hh - image.height()) / 2, image);
             x += rg_HeaderIconSize + rg_CellMargin;
         }
         QString title = col.rg_Title;
@@ -310,6 +310,8 @@ void rg_VelmoraChaoLieKuang1::paintRowCells(plat::ui::Canvas& c, const Row& row,
             continue;
         }
         qint32 icon = -1;
+        const QImage* iconImage = nullptr;
+        qint32 iconX = 0;
         if (col == 0) {
             icon = row.icon();
             if (selected && row.selectedIcon() != -1)
@@ -322,8 +324,9 @@ void rg_VelmoraChaoLieKuang1::paintRowCells(plat::ui::Canvas& c, const Row& row,
                 }
             }
             if (icon >= 0 && icon < rg_RowImages.size() && right - rg_CellMargin / 2 - x >= rg_IconSize) {
-                const QImage& image = rg_RowImages[icon];
-                c.drawImage(x, top + (p - image.height()) / 2 + 1, image);
+                // Drawn once the cell has its background, over which it is blended.
+                iconImage = &rg_RowImages[icon];
+                iconX = x;
                 x += rg_IconSize + rg_CellMargin;
             }
         }
@@ -338,8 +341,11 @@ void rg_VelmoraChaoLieKuang1::paintRowCells(plat::ui::Canvas& c, const Row& row,
             rg_TruncateTextToWidth(bold ? m_boldMeasure : static_cast<QWidget*>(m_body), shown,
                                    right - rg_CellMargin / 2 - x, rg_EllipsisWidth, rg_BodyFontSize);
         rg_CellTips.insert(key, shown != full ? full.left(1000) : QString());
-        if (shown.isEmpty())
+        if (shown.isEmpty()) {
+            if (iconImage)
+                c.drawImageAlpha(iconX, top + (p - iconImage->height()) / 2 + 1, *iconImage);
             continue;
+        }
         qint32 color;
         if (selected)
             color = rg_SelectedTextColor != -1 ? rg_SelectedTextColor
@@ -361,6 +367,8 @@ void rg_VelmoraChaoLieKuang1::paintRowCells(plat::ui::Canvas& c, const Row& row,
                 rg_ProgressBottom = top + p;
             }
         }
+        if (iconImage)
+            c.drawImageAlpha(iconX, top + (p - iconImage->height()) / 2 + 1, *iconImage);
         if (rg_IconTextX == -1 && col == 0 && icon >= 0 && icon < rg_RowImages.size())
             rg_IconTextX = x;
         c.setTextColor(color);

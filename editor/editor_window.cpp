@@ -12,6 +12,7 @@
 #include "platform/paths.h"
 #include "platform/ui/font_service.h"
 #include "platform/ui/scale.h"
+#include "platform/ui/window_place.h"
 #include "util/editor_handover.h"
 #include "util/number_format.h"
 #include "util/path_commands.h"
@@ -53,11 +54,8 @@ bool existingPath(const QString& path) { return !path.isEmpty() && plat::statPat
 
 void raiseWindowByHandle(qint64 handle)
 {
-    if (QWidget* window = QWidget::find(WId(handle))) {
-        window->showNormal();
-        window->raise();
-        window->activateWindow();
-    }
+    if (QWidget* window = QWidget::find(WId(handle)))
+        plat::ui::bringToFront(*window);
 }
 
 }  // namespace

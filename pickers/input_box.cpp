@@ -12,6 +12,7 @@
 #include "platform/ui/font_service.h"
 #include "platform/ui/qt_clipboard.h"
 #include "platform/ui/scale.h"
+#include "platform/ui/window_place.h"
 #include "util/text_helpers.h"
 #include "util/ui/ask_text.h"
 #include "util/ui/icon_cache.h"
@@ -165,6 +166,8 @@ bool rg_VelmoraShuRuKuangLei::open(const QString& initialText, const QString& in
     m_form->resize(plat::ui::designToPixels(DesignWidth), plat::ui::designToPixels(DesignHeight));
     rg_OnCreated();
     rg_OnResized();
+    if (!m_form->isVisible())
+        plat::ui::placeCentred(*m_form, nullptr);
     m_form->show();
     m_form->raise();
     m_form->activateWindow();

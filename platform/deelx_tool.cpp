@@ -53,6 +53,38 @@ QString pcreMessage(int code)
     return QString(reinterpret_cast<const QChar*>(buffer), n);
 }
 
+// What a pattern that does not compile gets wrong, in the program's language; the engine's own
+// (English) text follows it.
+QString compileErrorText(int code)
+{
+    switch (code) {
+    case PCRE2_ERROR_END_BACKSLASH:
+        return QStringLiteral("末尾多了一个反斜杠 \\");
+    case PCRE2_ERROR_UNKNOWN_ESCAPE:
+        return QStringLiteral("无法识别的转义符");
+    case PCRE2_ERROR_QUANTIFIER_OUT_OF_ORDER:
+        return QStringLiteral("{n,m} 中的数字前大后小");
+    case PCRE2_ERROR_QUANTIFIER_TOO_BIG:
+        return QStringLiteral("重复次数过大");
+    case PCRE2_ERROR_MISSING_SQUARE_BRACKET:
+        return QStringLiteral("缺少右方括号 ]");
+    case PCRE2_ERROR_ESCAPE_INVALID_IN_CLASS:
+        return QStringLiteral("方括号中的转义符无效");
+    case PCRE2_ERROR_CLASS_RANGE_ORDER:
+        return QStringLiteral("字符范围前大后小");
+    case PCRE2_ERROR_QUANTIFIER_INVALID:
+        return QStringLiteral("重复符号 * + ? { 前面没有可重复的内容");
+    case PCRE2_ERROR_MISSING_CLOSING_PARENTHESIS:
+        return QStringLiteral("缺少右括号 )");
+    case PCRE2_ERROR_UNMATCHED_CLOSING_PARENTHESIS:
+        return QStringLiteral("多了一个右括号 )");
+    case PCRE2_ERROR_LOOKBEHIND_NOT_FIXED_LENGTH:
+        return QStringLiteral("向后查找的长度不固定");
+    default:
+        return QStringLiteral("无法编译");
+    }
+}
+
 QString searchErrorText(int rc)
 {
     switch (rc) {
@@ -239,7 +271,7 @@ PatternPtr compilePattern(const QString& pattern, int flags)
                                  &offset, compileContext());
     if (!result->code) {
         const qsizetype at = offset < origin.size() ? origin[offset] : pattern.size();
-        result->error = pcreMessage(error) + QStringLiteral("（位置 %1）").arg(at);
+        result->error = compileErrorText(error) + QStringLiteral("（位置 %1）：").arg(at) + pcreMessage(error);
         return result;
     }
     // Failure (no JIT on this machine, no executable memory) leaves the interpreter, which is

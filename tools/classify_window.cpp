@@ -15,6 +15,7 @@
 #include "platform/numbers.h"
 #include "platform/paths.h"
 #include "platform/ui/scale.h"
+#include "platform/ui/window_place.h"
 #include "tree/folder_browse.h"
 #include "util/path_commands.h"
 #include "util/shell_commands.h"
@@ -145,17 +146,10 @@ bool rg_WenJianGuiLeiChuangKouLei::rg_CreateClassifyWindow(QWidget* owner)
         activateWindow();
         return false;
     }
-    const int w = plat::ui::designToPixels(DesignWidth);
-    const int h = plat::ui::designToPixels(DesignHeight);
-    int x = 0, y = 0;
-    if (owner) {
-        const QRect area = owner->geometry();
-        x = area.x() + (area.width() - w) / 2;
-        y = area.y() + (area.height() - h) / 2;
-    }
     // A window of its own, kept above its owner and going with it.
     setParent(owner, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    createWindow(owner, x, y, w, h, 0, Units::Pixels);
+    createWindow(owner, 0, 0, DesignWidth, DesignHeight, 0);
+    plat::ui::placeCentred(*this, owner);
     show();
     return true;
 }

@@ -10,6 +10,7 @@
 #include "platform/message_box.h"
 #include "platform/numbers.h"
 #include "platform/paths.h"
+#include "platform/ui/window_place.h"
 #include "tree/folder_browse.h"
 #include "util/path_commands.h"
 #include "util/shell_commands.h"
@@ -80,14 +81,7 @@ bool rg_WenJianTongJiChuangKouLei::openWindow(QWidget* owner)
                          Qt::WindowCloseButtonHint);
     createWindow(owner, 0, 0, DesignWidth, DesignHeight, 0);
     setFixedSize(size());
-    // At the middle of its owner, else of the screen.
-    QRect area;
-    if (owner)
-        area = owner->frameGeometry();
-    else if (QScreen* screen = QGuiApplication::primaryScreen())
-        area = screen->availableGeometry();
-    if (area.isValid())
-        move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+    plat::ui::placeCentred(*this, owner);
     show();
     return true;
 }

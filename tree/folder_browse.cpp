@@ -5,6 +5,7 @@
 #include "platform/ui/font_service.h"
 #include "platform/ui/qt_clipboard.h"
 #include "platform/ui/scale.h"
+#include "platform/ui/window_place.h"
 #include "util/path_commands.h"
 
 #include <QCloseEvent>
@@ -164,6 +165,8 @@ QString rg_VelmoraLiuLanWenJianGaLei::rg_ShowAndGetPath(const QString& prompt, c
     rg_InitialPath = initialPath;
     rg_PromptFontSize = promptFontSize;
     setWindowModality(Qt::ApplicationModal);
+    if (!isVisible())
+        plat::ui::placeCentred(*this, nullptr);
     show();
     if (isVisible() && rg_InitialPath == initialPath && !initialPath.isEmpty())
         rg_LocateInitialPath();  // shown before: the notification came earlier or not at all

@@ -1,17 +1,38 @@
 #include "platform/ui/qt_message_box.h"
 
 #include "platform/message_box.h"
+#include "platform/ui/window_place.h"
 
+#include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QWidget>
 
 namespace plat {
 
 namespace {
 
+// Qt sizes a message box only as it shows; it is placed then, like every other window.
+class PlacedMessageBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QMessageBox::showEvent(event);
+        ui::placeCentred(*this, parentWidget());
+    }
+};
+
 int showQtMessageBox(const MessageBoxRequest& request)
 {
-    QMessageBox box(qobject_cast<QWidget*>(request.owner));
+    // A box without an owner still belongs to the window the user works in: it opens over it and
+    // stays above it.
+    QWidget* owner = qobject_cast<QWidget*>(request.owner);
+    if (!owner)
+        owner = QApplication::activeWindow();
+    PlacedMessageBox box(owner ? owner->window() : nullptr);
     box.setTextFormat(Qt::PlainText);
     box.setText(request.text);
     box.setWindowTitle(request.caption);
@@ -60,6 +81,10 @@ int showQtMessageBox(const MessageBoxRequest& request)
     for (const Choice& c : choices)
         buttons |= c.button;
     box.setStandardButtons(buttons);
+    // The texts the messages refer to ("点击[取消]"), whatever translation Qt has loaded.
+    for (const Choice& c : choices)
+        if (QAbstractButton* button = box.button(c.button))
+            button->setText(messageBoxButtonText(c.answer));
     const int defaultIndex = (request.flags & MbDefButton3) ? 2 : (request.flags & MbDefButton2) ? 1 : 0;
     if (defaultIndex < choices.size())
         box.setDefaultButton(choices[defaultIndex].button);
@@ -77,5 +102,27 @@ int showQtMessageBox(const MessageBoxRequest& request)
 }  // namespace
 
 void installQtMessageBox() { setMessageBoxHandler(showQtMessageBox); }
+
+QString messageBoxButtonText(int answer)
+{
+    switch (answer) {
+    case IdOk:
+        return QStringLiteral("确定");
+    case IdCancel:
+        return QStringLiteral("取消");
+    case IdAbort:
+        return QStringLiteral("中止");
+    case IdRetry:
+        return QStringLiteral("重试");
+    case IdIgnore:
+        return QStringLiteral("忽略");
+    case IdYes:
+        return QStringLiteral("是");
+    case IdNo:
+        return QStringLiteral("否");
+    default:
+        return QString();
+    }
+}
 
 }  // namespace plat

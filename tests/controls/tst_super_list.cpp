@@ -425,6 +425,35 @@ private Q_SLOTS:
         QCOMPARE(list.rg_RowHeight, 40);
     }
 
+    void rowIconsKeepTheRowBackground()
+    {
+        // An icon with transparent corners and a blue middle: the corners show the row's fill,
+        // plain or selected, and the text starts right of the icon.
+        ShownList s(2, 200);
+        List& list = s.list;
+        list.rg_SelectedFillColor = 0x00C000;
+        QImage icon(20, 20, QImage::Format_ARGB32);
+        icon.fill(Qt::transparent);
+        for (int y = 6; y < 14; ++y)
+            for (int x = 6; x < 14; ++x)
+                icon.setPixel(x, y, qRgb(0, 0, 255));
+        list.rg_AddRowImage(QByteArray(), icon);
+        list.rg_AddRow(u"WWWW", 0, 0, u"a");
+        list.rg_AddRow(u"WWWW", 0, 1, u"b");
+        s.press(1);
+        QCoreApplication::processEvents();
+        const plat::ui::Canvas& c = list.bodySurface()->canvas();
+        const int x = list.rg_CellMargin;
+        for (int row = 0; row < 2; ++row) {
+            const int top = row * list.pitch() + (list.pitch() - 20) / 2 + 1;
+            const qint32 fill = row == 1 ? 0x00C000 : list.rg_RowBackColor;
+            QCOMPARE(c.pixel(x + 1, top + 1), fill);
+            QCOMPARE(c.pixel(x + 18, top + 18), fill);
+            QCOMPARE(c.pixel(x + 10, top + 10), 0xFF0000);
+        }
+        QCOMPARE(list.rg_IconTextX, x + 20 + list.rg_CellMargin);
+    }
+
     void addingRowsDrawsOnlyThePage()
     {
         testsupport::ManualClock clock;  // no pump point falls due inside the loop

@@ -189,6 +189,31 @@ private Q_SLOTS:
         QVERIFY2(DeelxTool_GetLastError().contains(QStringLiteral("位置 7")), qPrintable(DeelxTool_GetLastError()));
     }
 
+    void compileErrorsSpeakChinese_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("start");
+        QTest::newRow("open parenthesis") << "a(b" << QStringLiteral("缺少右括号 )（位置 3）：");
+        QTest::newRow("close parenthesis") << "ab)" << QStringLiteral("多了一个右括号 )（位置 2）：");
+        QTest::newRow("bracket") << "[ab" << QStringLiteral("缺少右方括号 ]（位置 3）：");
+        QTest::newRow("nothing to repeat")
+            << "*a" << QStringLiteral("重复符号 * + ? { 前面没有可重复的内容（位置 0）：");
+        QTest::newRow("trailing backslash") << "a\\" << QStringLiteral("末尾多了一个反斜杠 \\（位置 2）：");
+        QTest::newRow("range") << "[z-a]" << QStringLiteral("字符范围前大后小（位置 3）：");
+    }
+
+    void compileErrorsSpeakChinese()
+    {
+        // The Chinese description first, then the engine's own words.
+        QFETCH(QString, pattern);
+        QFETCH(QString, start);
+        Engine h;
+        QVERIFY(!DeelxTool_Match(h, "x", pattern, 0));
+        const QString error = DeelxTool_GetLastError();
+        QVERIFY2(error.startsWith(start), qPrintable(error));
+        QVERIFY2(error.size() > start.size() && error.at(start.size()).unicode() < 0x80, qPrintable(error));
+    }
+
     void lastErrorIsPerThread()
     {
         Engine h;

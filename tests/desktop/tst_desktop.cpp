@@ -1,0 +1,629 @@
+// The real program on a real (virtual) desktop: an X server (Xvfb), a window manager (openbox),
+// real input (xdotool), the system clipboard read by another process (xclip), and screenshots
+// checked by their pixels. The unit tests run the windows offscreen against stand-ins of the
+// clipboard, the message boxes and the window system; this test is where those stand-ins are not.
+//
+// It runs the program given at build time (the sanitizer build's `pellidor` under scripts/test)
+// with a temporary program folder, home and data folders. Without an X server it skips (exit 77).
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+QString g_display;  // ":N" of the server this test started
+
+// Runs a helper program on the test's display and returns what it printed, trimmed.
+QString runTool(const QString& program, const QStringList& args, int timeoutMs = 10000, bool* ok = nullptr)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), g_display);
+    p.setProcessEnvironment(env);
+    p.start(program, args);
+    const bool finished = p.waitForFinished(timeoutMs);
+    if (!finished)
+        p.kill();
+    if (ok)
+        *ok = finished && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+// Polls `condition` every 50 ms until it holds or the time is over.
+template <typename F> bool waitFor(F condition, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QThread::msleep(50);
+    }
+    return true;
+}
+
+// A window as the window manager shows it.
+struct WindowPlace {
+    QRect client;  // the program's own area, in screen coordinates
+    QRect frame;   // with the title bar and borders the window manager adds
+    int titleHeight = 0;
+};
+
+qulonglong findWindow(const QString& namePattern, int timeoutMs)
+{
+    qulonglong id = 0;
+    waitFor(
+        [&] {
+            const QStringList ids =
+                runTool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                    QStringLiteral("--name"), namePattern})
+                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            id = ids.isEmpty() ? 0 : ids.last().toULongLong();
+            return id != 0;
+        },
+        timeoutMs);
+    return id;
+}
+
+QString windowName(qulonglong id)
+{
+    return runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), QString::number(id)});
+}
+
+// xwininfo gives the client's place on the screen; the frame comes from _NET_FRAME_EXTENTS, which
+// the window manager sets once it has framed the window. (xdotool's own geometry adds the frame
+// offset twice under a reparenting window manager.)
+WindowPlace placeOf(qulonglong id)
+{
+    WindowPlace place;
+    const QString info = runTool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(id)});
+    auto number = [&](const QString& label) {
+        const QRegularExpressionMatch m =
+            QRegularExpression(QRegularExpression::escape(label) + QStringLiteral(":\\s*(-?\\d+)")).match(info);
+        return m.hasMatch() ? m.captured(1).toInt() : 0;
+    };
+    place.client =
+        QRect(number(QStringLiteral("Absolute upper-left X")), number(QStringLiteral("Absolute upper-left Y")),
+              number(QStringLiteral("Width")), number(QStringLiteral("Height")));
+    const QString extents = runTool(QStringLiteral("xprop"),
+                                    {QStringLiteral("-id"), QString::number(id), QStringLiteral("_NET_FRAME_EXTENTS")});
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("=\\s*(\\d+),\\s*(\\d+),\\s*(\\d+),\\s*(\\d+)")).match(extents);
+    QMargins margins;
+    if (m.hasMatch())
+        margins = QMargins(m.captured(1).toInt(), m.captured(3).toInt(), m.captured(2).toInt(), m.captured(4).toInt());
+    place.frame = place.client.marginsAdded(margins);
+    place.titleHeight = margins.top();
+    return place;
+}
+
+// The window is framed, has a title bar, and lies wholly on the screen.
+void checkOnScreen(const WindowPlace& place, const char* what)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    QVERIFY2(place.titleHeight > 0, what);
+    QVERIFY2(screen.contains(place.frame), qPrintable(QStringLiteral("%1: frame %2,%3 %4x%5 not inside the screen")
+                                                          .arg(QLatin1String(what))
+                                                          .arg(place.frame.x())
+                                                          .arg(place.frame.y())
+                                                          .arg(place.frame.width())
+                                                          .arg(place.frame.height())));
+}
+
+// Centred over the owner's frame, give or take a title bar (frame sizes are estimated before the
+// first show).
+void checkCentredOn(const WindowPlace& place, const WindowPlace& owner, const char* what)
+{
+    const QPoint offset = place.frame.center() - owner.frame.center();
+    QVERIFY2(qAbs(offset.x()) <= 32 && qAbs(offset.y()) <= 32,
+             qPrintable(QStringLiteral("%1: %2,%3 from the owner's centre (frame %4,%5 %6x%7)")
+                            .arg(QLatin1String(what))
+                            .arg(offset.x())
+                            .arg(offset.y())
+                            .arg(place.frame.x())
+                            .arg(place.frame.y())
+                            .arg(place.frame.width())
+                            .arg(place.frame.height())));
+}
+
+void clickAt(QPoint screenPos)
+{
+    runTool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(screenPos.x()),
+                                        QString::number(screenPos.y()), QStringLiteral("click"), QStringLiteral("1")});
+}
+
+void typeText(const QString& text)
+{
+    runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+a")});
+    runTool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), text});
+}
+
+QString clipboard()
+{
+    return runTool(QStringLiteral("xclip"),
+                   {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")}, 3000);
+}
+
+QImage grabScreen()
+{
+    return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+bool near(QRgb c, int r, int g, int b, int tolerance)
+{
+    return qAbs(qRed(c) - r) <= tolerance && qAbs(qGreen(c) - g) <= tolerance && qAbs(qBlue(c) - b) <= tolerance;
+}
+
+bool isInk(QRgb c) { return qGray(c) < 128; }
+
+// How well the rendering of `text` in the default font matches somewhere inside `area` of the
+// screenshot: the best overlap of dark pixels (intersection over union, 0..1).
+double bestTextMatch(const QImage& shot, const QRect& area, const QString& text)
+{
+    const QFont font = QGuiApplication::font();
+    const QFontMetrics metrics(font);
+    QImage tpl(metrics.horizontalAdvance(text) + 4, metrics.height() + 4, QImage::Format_RGB32);
+    tpl.fill(Qt::white);
+    {
+        QPainter p(&tpl);
+        p.setFont(font);
+        p.setPen(Qt::black);
+        p.drawText(2, 2 + metrics.ascent(), text);
+    }
+    QList<QPoint> ink;
+    QRect box;
+    for (int y = 0; y < tpl.height(); ++y)
+        for (int x = 0; x < tpl.width(); ++x)
+            if (isInk(tpl.pixel(x, y))) {
+                ink.append(QPoint(x, y));
+                box |= QRect(x, y, 1, 1);
+            }
+    if (ink.isEmpty())
+        return 0;
+    const QRect inside = area.intersected(shot.rect());
+    double best = 0;
+    for (int oy = inside.top(); oy + box.height() <= inside.bottom() + 1; ++oy) {
+        for (int ox = inside.left(); ox + box.width() <= inside.right() + 1; ++ox) {
+            int both = 0;
+            for (const QPoint& q : ink)
+                if (isInk(shot.pixel(ox + q.x() - box.x(), oy + q.y() - box.y())))
+                    ++both;
+            if (both * 2 < ink.size())
+                continue;
+            int shotInk = 0;
+            for (int y = 0; y < box.height(); ++y)
+                for (int x = 0; x < box.width(); ++x)
+                    if (isInk(shot.pixel(ox + x, oy + y)))
+                        ++shotInk;
+            best = std::max(best, double(both) / double(ink.size() + shotInk - both));
+        }
+    }
+    return best;
+}
+
+// One run of the program under test, on the test's display, with folders of its own.
+class Program {
+public:
+    explicit Program(double scale)
+    {
+        m_process.setProgram(QStringLiteral(PELLIDOR_EXECUTABLE));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), g_display);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("QT_ENABLE_HIGHDPI_SCALING"), QStringLiteral("0"));
+        // The program's scale comes from the screen's logical DPI.
+        env.insert(QStringLiteral("QT_FONT_DPI"), QString::number(qRound(96 * scale)));
+        env.insert(QStringLiteral("PELLIDOR_HOME"), m_dir.filePath(QStringLiteral("program")));
+        env.insert(QStringLiteral("HOME"), m_dir.filePath(QStringLiteral("home")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), m_dir.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), m_dir.filePath(QStringLiteral("cache")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.filePath(QStringLiteral("runtime")));
+        // No installed applications or file managers: opening a file fails the same on every machine.
+        env.insert(QStringLiteral("XDG_DATA_DIRS"), m_dir.filePath(QStringLiteral("nothing")));
+        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        // Leaks at the forced end of the process are not this test's subject.
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+                   env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+        for (const char* sub : {"program", "home", "data", "config", "cache", "runtime", "nothing", "tree", "target"})
+            QDir(m_dir.path()).mkpath(QLatin1String(sub));
+        QFile::setPermissions(m_dir.filePath(QStringLiteral("runtime")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        m_process.setProcessEnvironment(env);
+        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_scale = scale;
+    }
+    ~Program()
+    {
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000))
+            m_process.kill();
+        m_process.waitForFinished(2000);
+    }
+
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+
+    void addFile(const QString& relative, const QByteArray& content)
+    {
+        QFile f(m_dir.filePath(relative));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+
+    bool start()
+    {
+        m_process.start();
+        if (!m_process.waitForStarted(10000))
+            return false;
+        // Under the sanitizers and a busy machine the first window takes a while.
+        m_main = findWindow(QStringLiteral("Pellidor v"), 60000);
+        if (!m_main)
+            return false;
+        // Let the window manager frame it before anything measures or clicks.
+        return waitFor([&] { return placeOf(m_main).titleHeight > 0; }, 5000);
+    }
+
+    qulonglong mainWindow() const { return m_main; }
+
+    // A point of the main window given in design pixels (96 DPI), scaled as the program scales.
+    QPoint atDesign(int x, int y) const
+    {
+        const QRect client = placeOf(m_main).client;
+        return client.topLeft() + QPoint(px(x), px(y));
+    }
+    QRect designRect(int x, int y, int w, int h) const
+    {
+        const QPoint origin = placeOf(m_main).client.topLeft();
+        return QRect(origin + QPoint(px(x), px(y)), QSize(px(w), px(h)));
+    }
+    int px(int v) const { return int(m_scale * v + 0.5); }
+
+    // Clicks the main window's button whose design rectangle is given.
+    void clickButton(int x, int y, int w, int h) { clickAt(atDesign(x + w / 2, y + h / 2)); }
+
+    // Answers the folder-browse window with `folder`; returns where the window was.
+    WindowPlace chooseFolder(const QString& folder)
+    {
+        const qulonglong browse = findWindow(QStringLiteral("^选择文件夹$"), 15000);
+        if (!browse)
+            return {};
+        waitFor([&] { return placeOf(browse).titleHeight > 0; }, 3000);
+        const WindowPlace place = placeOf(browse);
+        const QPoint origin = place.client.topLeft();
+        clickAt(origin + QPoint(px(7 + 256), px(497 + 16)));  // the path edit
+        typeText(folder);
+        clickAt(origin + QPoint(px(263 + 68), px(542 + 24)));  // "确定"
+        return place;
+    }
+
+    bool titleContains(const QString& text, int timeoutMs) const
+    {
+        return waitFor([&] { return windowName(m_main).contains(text); }, timeoutMs);
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    qulonglong m_main = 0;
+    double m_scale = 1;
+};
+
+// Buttons of the main window, design rectangles.
+constexpr int kStart[] = {9, 599, 565, 64};
+constexpr int kSelectAll[] = {685, 106, 48, 29};
+constexpr int kCopyTo[] = {838, 106, 61, 29};
+constexpr int kOpen[] = {915, 106, 48, 29};
+constexpr int kView[] = {1008, 106, 48, 29};
+constexpr int kCopyNames[] = {1069, 106, 77, 29};
+constexpr int kCopyPaths[] = {1145, 106, 77, 29};
+constexpr int kResultList[] = {585, 141, 683, 565};
+constexpr int kClashPanel[] = {654, 322, 538, 175};
+
+void click(Program& program, const int (&r)[4]) { program.clickButton(r[0], r[1], r[2], r[3]); }
+
+// Starts a filter run over `folder` and waits for its end.
+void runFilter(Program& program, const QString& folder, WindowPlace* browsePlace = nullptr)
+{
+    click(program, kStart);
+    const WindowPlace place = program.chooseFolder(folder);
+    QVERIFY2(place.client.isValid(), "the folder-browse window did not open");
+    if (browsePlace)
+        *browsePlace = place;
+    QVERIFY2(program.titleContains(QStringLiteral("筛选结束"), 20000), "the filter run did not end");
+}
+
+}  // namespace
+
+class tst_desktop : public QObject {
+    Q_OBJECT
+
+private slots:
+    void scaledWindows_data();
+    void scaledWindows();
+    void clipboardDialogsAndEditor();
+};
+
+void tst_desktop::scaledWindows_data()
+{
+    QTest::addColumn<double>("scale");
+    QTest::newRow("scale 1") << 1.0;
+    QTest::newRow("scale 1.5") << 1.5;
+    QTest::newRow("scale 2") << 2.0;
+}
+
+// At each scale: the main window and the folder-browse window open on the screen with their title
+// bars, the result row shows its icon beside the name (not over it, not in a black box), and the
+// name-clash panel shows its title and its close box.
+void tst_desktop::scaledWindows()
+{
+    QFETCH(double, scale);
+    Program program(scale);
+    program.addFile(QStringLiteral("tree/WWW.txt"), "one");
+    program.addFile(QStringLiteral("target/WWW.txt"), "already there");
+    QVERIFY2(program.start(), "the program's main window did not appear");
+    const WindowPlace main = placeOf(program.mainWindow());
+    checkOnScreen(main, "main window");
+    if (QTest::currentTestFailed())
+        return;
+
+    WindowPlace browse;
+    runFilter(program, program.path(QStringLiteral("tree")), &browse);
+    if (QTest::currentTestFailed())
+        return;
+    checkOnScreen(browse, "folder-browse window");
+    if (QTest::currentTestFailed())
+        return;
+    checkCentredOn(browse, main, "folder-browse window");
+    if (QTest::currentTestFailed())
+        return;
+
+    // The first row: between the header and the first grid line, in the name column.
+    QImage shot = grabScreen();
+    const QRect list = program.designRect(kResultList[0], kResultList[1], kResultList[2], kResultList[3]);
+    const int probeX = list.left() + program.px(290);
+    const QRgb white = qRgb(255, 255, 255);
+    int rowTop = list.top() + 3;
+    while (rowTop < list.bottom() && shot.pixel(probeX, rowTop) != white)
+        ++rowTop;
+    int rowBottom = rowTop;
+    while (rowBottom < list.bottom() && shot.pixel(probeX, rowBottom) == white)
+        ++rowBottom;
+    QVERIFY2(rowBottom - rowTop > program.px(20), "no result row found");
+    // Columns with anything drawn on the row's background, left to right.
+    QList<QPair<int, int>> runs;
+    for (int x = list.left() + 2; x < probeX; ++x) {
+        bool drawn = false;
+        for (int y = rowTop; y < rowBottom && !drawn; ++y)
+            drawn = shot.pixel(x, y) != white;
+        if (!drawn)
+            continue;
+        if (!runs.isEmpty() && runs.last().second == x - 1)
+            runs.last().second = x;
+        else
+            runs.append({x, x});
+    }
+    shot.save(QDir::temp().filePath(QStringLiteral("pellidor-desktop-rows-%1.png").arg(scale)));
+    QVERIFY2(runs.size() >= 2, "the row shows no icon and name");
+    const int iconWidth = runs[0].second - runs[0].first + 1;
+    QVERIFY2(iconWidth <= program.px(24),
+             qPrintable(QStringLiteral("icon and name run together over %1 pixels").arg(iconWidth)));
+    QVERIFY2(runs[1].first - runs[0].second > program.px(2), "the name touches the icon");
+    int dark = 0, area = 0;
+    for (int x = runs[0].first; x <= runs[0].second; ++x)
+        for (int y = rowTop; y < rowBottom; ++y, ++area)
+            if (qGray(shot.pixel(x, y)) < 40)
+                ++dark;
+    QVERIFY2(dark * 4 < area, qPrintable(QStringLiteral("the icon sits in a dark box (%1 of %2)").arg(dark).arg(area)));
+
+    // Copying onto the same name shows the name-clash panel.
+    click(program, kSelectAll);
+    click(program, kCopyTo);
+    program.chooseFolder(program.path(QStringLiteral("target")));
+    const QRect panel = program.designRect(kClashPanel[0], kClashPanel[1], kClashPanel[2], kClashPanel[3]);
+    const QRect title(panel.topLeft(), QSize(program.px(538 - 37), program.px(35)));
+    const QRect closeBox(panel.topLeft() + QPoint(program.px(501), 0), QSize(program.px(37), program.px(35)));
+    auto titleBandShown = [&](const QImage& image) {
+        int band = 0;
+        for (int y = title.top(); y <= title.bottom(); ++y)
+            for (int x = title.left(); x <= title.right(); ++x)
+                if (near(image.pixel(x, y), 0x00, 0x60, 0xC0, 24))
+                    ++band;
+        return band * 2 > title.width() * title.height();
+    };
+    QVERIFY2(waitFor([&] { return titleBandShown(shot = grabScreen()); }, 15000),
+             "the name-clash panel has no visible title bar");
+    shot.save(QDir::temp().filePath(QStringLiteral("pellidor-desktop-clash-%1.png").arg(scale)));
+    int whiteText = 0;
+    for (int y = title.top(); y <= title.bottom(); ++y)
+        for (int x = title.left(); x <= title.right(); ++x)
+            if (near(shot.pixel(x, y), 255, 255, 255, 40))
+                ++whiteText;
+    QVERIFY2(whiteText * 50 > title.width() * title.height(), "the name-clash panel's title text is not visible");
+    int closeGlyph = 0;
+    for (int y = closeBox.top(); y <= closeBox.bottom(); ++y)
+        for (int x = closeBox.left(); x <= closeBox.right(); ++x)
+            if (near(shot.pixel(x, y), 255, 255, 0, 60))
+                ++closeGlyph;
+    QVERIFY2(closeGlyph > program.px(10) * program.px(2), "the name-clash panel's close box is not visible");
+
+    // Its close box abandons the run and the panel goes.
+    clickAt(closeBox.center());
+    QVERIFY2(waitFor([&] { return !titleBandShown(grabScreen()); }, 10000), "the close box did not close the panel");
+}
+
+// At scale 1: what is copied reaches the system clipboard, a message box opens centred on the
+// main window with Chinese buttons, and 查看 brings the editor before the main window.
+void tst_desktop::clipboardDialogsAndEditor()
+{
+    Program program(1.0);
+    program.addFile(QStringLiteral("tree/name.txt"), "text");
+    QVERIFY2(program.start(), "the program's main window did not appear");
+    runFilter(program, program.path(QStringLiteral("tree")));
+    if (QTest::currentTestFailed())
+        return;
+    const QString file = program.path(QStringLiteral("tree/name.txt"));
+
+    click(program, kSelectAll);
+    // 复制名称 copies names without their extension.
+    click(program, kCopyNames);
+    QVERIFY2(waitFor([] { return clipboard() == QStringLiteral("name"); }, 5000), qPrintable(clipboard()));
+    click(program, kCopyPaths);
+    QVERIFY2(waitFor([&] { return clipboard() == file; }, 5000), qPrintable(clipboard()));
+
+    // Nothing opens files here: the failure box says the address was copied, and it was.
+    runTool(QStringLiteral("xclip"), {QStringLiteral("-i"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                      QStringLiteral("/dev/null")});
+    click(program, kOpen);
+    const qulonglong box = findWindow(QStringLiteral("^信息:$"), 15000);
+    QVERIFY2(box, "no message box after a failed open");
+    QVERIFY(waitFor([&] { return placeOf(box).titleHeight > 0; }, 3000));
+    QThread::msleep(300);
+    const WindowPlace boxPlace = placeOf(box);
+    const WindowPlace main = placeOf(program.mainWindow());
+    checkOnScreen(boxPlace, "message box");
+    if (QTest::currentTestFailed())
+        return;
+    checkCentredOn(boxPlace, main, "message box");
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(waitFor([&] { return clipboard() == file; }, 5000), qPrintable(clipboard()));
+    const QImage shot = grabScreen();
+    shot.save(QDir::temp().filePath(QStringLiteral("pellidor-desktop-box.png")));
+    const double chinese = bestTextMatch(shot, boxPlace.client, QStringLiteral("确定"));
+    QVERIFY2(chinese > 0.8, qPrintable(QStringLiteral("no \"确定\" on the box (best match %1)").arg(chinese)));
+    runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+    QVERIFY(waitFor([&] { return findWindow(QStringLiteral("^信息:$"), 0) == 0; }, 5000));
+
+    // 查看 opens the editor over the main window.
+    click(program, kView);
+    const qulonglong editor = findWindow(QStringLiteral("多标签记事本"), 20000);
+    QVERIFY2(editor, "the editor did not open");
+    QVERIFY(waitFor([&] { return placeOf(editor).titleHeight > 0; }, 3000));
+    const WindowPlace editorPlace = placeOf(editor);
+    checkOnScreen(editorPlace, "editor");
+    if (QTest::currentTestFailed())
+        return;
+    checkCentredOn(editorPlace, main, "editor");
+    if (QTest::currentTestFailed())
+        return;
+
+    // The user goes back to the main window, the editor now behind it; 查看 brings it forward.
+    runTool(QStringLiteral("xdotool"),
+            {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(program.mainWindow())});
+    auto active = [] { return runTool(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}).toULongLong(); };
+    QVERIFY(waitFor([&] { return active() == program.mainWindow(); }, 5000));
+    click(program, kView);
+    QVERIFY2(waitFor([&] { return active() == editor; }, 5000), "the editor did not take the focus");
+    const QStringList stacking =
+        runTool(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")})
+            .section(QLatin1Char('#'), 1)
+            .split(QLatin1Char(','), Qt::SkipEmptyParts);
+    QVERIFY(!stacking.isEmpty());
+    QCOMPARE(stacking.last().trimmed().toULongLong(nullptr, 16), editor);
+}
+
+namespace {
+
+// Starts Xvfb on a display number it picks itself, then openbox on it.
+struct Desktop {
+    QProcess server;
+    QProcess windowManager;
+    QTemporaryDir home;
+
+    QString start()
+    {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (xvfb.isEmpty())
+            return QStringLiteral("Xvfb is not installed");
+        // -displayfd: the server takes a free display number and prints it once it accepts clients.
+        server.start(xvfb,
+                     {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                      QStringLiteral("2880x1800x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        if (!server.waitForStarted(5000))
+            return QStringLiteral("Xvfb did not start");
+        QByteArray number;
+        QElapsedTimer timer;
+        timer.start();
+        while (!number.contains('\n') && timer.elapsed() < 15000) {
+            if (!server.waitForReadyRead(500) && server.state() != QProcess::Running)
+                return QStringLiteral("Xvfb ended: ") + QString::fromLocal8Bit(server.readAllStandardError());
+            number += server.readAllStandardOutput();
+        }
+        if (!number.contains('\n'))
+            return QStringLiteral("Xvfb gave no display number");
+        g_display = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), g_display);
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        windowManager.setProcessEnvironment(env);
+        windowManager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        windowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+        return {};
+    }
+
+    bool windowManagerReady()
+    {
+        return waitFor(
+            [] {
+                return runTool(QStringLiteral("xprop"),
+                               {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                    .contains(QLatin1String("window id"));
+            },
+            15000);
+    }
+
+    ~Desktop()
+    {
+        for (QProcess* p : {&windowManager, &server}) {
+            p->terminate();
+            if (!p->waitForFinished(3000))
+                p->kill();
+            p->waitForFinished(1000);
+        }
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Desktop desktop;
+    const QString problem = desktop.start();
+    if (!problem.isEmpty()) {
+        std::fprintf(stderr, "SKIP: no X server could be started for the desktop test (%s)\n", qPrintable(problem));
+        return 77;
+    }
+    for (const char* tool : {"openbox", "xdotool", "xclip", "xwininfo", "xprop"})
+        if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty()) {
+            std::fprintf(stderr, "FAIL: %s is missing (scripts/setup installs it)\n", tool);
+            return 1;
+        }
+    if (!desktop.windowManagerReady()) {
+        std::fprintf(stderr, "FAIL: the window manager did not start on %s\n", qPrintable(g_display));
+        return 1;
+    }
+    // This process reads the screen of that server.
+    qputenv("DISPLAY", g_display.toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    QGuiApplication app(argc, argv);
+    tst_desktop test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_desktop.moc"
