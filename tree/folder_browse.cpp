@@ -1,6 +1,7 @@
 #include "tree/folder_browse.h"
 
 #include "platform/modal.h"
+#include "platform/paths.h"
 #include "platform/ui/font_service.h"
 #include "platform/ui/qt_clipboard.h"
 #include "platform/ui/scale.h"
@@ -103,8 +104,10 @@ void rg_VelmoraLiuLanWenJianGaLei::rg_LocateInitialPath()
 
 void rg_VelmoraLiuLanWenJianGaLei::rg_OnFolderChosen()
 {
-    if (m_edit)
-        m_edit->setText(rg_DirectoryTree.rg_GetCurrentPath());
+    if (m_edit) {
+        m_chosenPath = rg_DirectoryTree.rg_GetCurrentPath();
+        m_edit->setText(plat::displayPath(m_chosenPath));
+    }
 }
 
 void rg_VelmoraLiuLanWenJianGaLei::rg_OnFilesDropped(const QStringList& paths)
@@ -120,7 +123,10 @@ void rg_VelmoraLiuLanWenJianGaLei::rg_OnButtonClick(rg_VelmoraAnNiu1* button)
         m_edit->setText(plat::clipboardText());
         locateWithOneRebuild(m_edit->text());
     } else if (button == &rg_OkButton) {
-        const QString text = m_edit->text();
+        QString text = m_edit->text();
+        // The shown text names no file: the edit still showing the chosen folder means that folder.
+        if (!m_chosenPath.isEmpty() && text == plat::displayPath(m_chosenPath))
+            text = m_chosenPath;
         rg_Result = isExistingAbsolutePath(text) ? text : QString();
         closeWindow();
     } else if (button == &rg_NewButton) {
