@@ -642,7 +642,7 @@ qint32 rg_ZhuChuangKouLei::filterFolder(rg_VelmoraBianLiZiMuLuLei& walk, rg_WenJ
     if (!keep)
         return 0;  // no run under way
     FilterRun& run = *keep;
-    rg_SetTitleHint(QStringLiteral("正在筛选文件夹 >> ") + folder);
+    rg_SetTitleHint(QStringLiteral("正在筛选文件夹 >> ") + plat::displayPath(folder));
     rg_ResultList.rg_AutoRedraw = 0;
     const qint32 rowsBefore = rg_ResultList.rowCount();
     const bool similarity = run.dupIndex == 3 || run.dupIndex == 4;
@@ -717,7 +717,7 @@ qint32 rg_ZhuChuangKouLei::filterFolder(rg_VelmoraBianLiZiMuLuLei& walk, rg_WenJ
         if (run.textIndex >= 1 && run.textIndex <= 3) {
             QString searched;
             if (run.textIndex == 1) {
-                searched = rg_GetFileName(file.path());
+                searched = shownName(file.path());
             } else {
                 if (!readText(true))
                     return;
@@ -728,8 +728,7 @@ qint32 rg_ZhuChuangKouLei::filterFolder(rg_VelmoraBianLiZiMuLuLei& walk, rg_WenJ
                     if (run.textIndex == 2)
                         return;
                     QString keyword;
-                    run.finder.rg_BuildIndex(QStringLiteral("\r\n") + rg_GetFileName(file.path()),
-                                             run.ignoreCase ? 1 : 0);
+                    run.finder.rg_BuildIndex(QStringLiteral("\r\n") + shownName(file.path()), run.ignoreCase ? 1 : 0);
                     if (rg_FindKeywordsInFinder(run.finder, rg_Keywords, rg_MatchAllKeywords, keyword) ==
                         rg_MatchNoKeyword)
                         return;
@@ -738,7 +737,7 @@ qint32 rg_ZhuChuangKouLei::filterFolder(rg_VelmoraBianLiZiMuLuLei& walk, rg_WenJ
                         return;
                 }
                 textLength = qint32(text.size());
-                searched = run.textIndex == 2 ? text : text + QStringLiteral("\r\n") + rg_GetFileName(file.path());
+                searched = run.textIndex == 2 ? text : text + QStringLiteral("\r\n") + shownName(file.path());
             }
             bool passed;
             if (run.patternMode()) {
@@ -777,7 +776,7 @@ qint32 rg_ZhuChuangKouLei::filterFolder(rg_VelmoraBianLiZiMuLuLei& walk, rg_WenJ
                 }
                 value = textLength;
             } else {
-                value = double(rg_GetNameWithoutExtension(file.path()).size());
+                value = double(shownName(file.path(), true).size());
             }
             if (!(rg_LengthMin <= value && value <= rg_LengthMax))
                 return;
@@ -991,7 +990,7 @@ qint32 rg_ZhuChuangKouLei::moveFilesToParent(rg_WenJianLuJingShuZuLei& files)
             ++rg_MoveToParentCount;
         rg_SetTitleHint(QStringLiteral("(") + QString::number(n) + QLatin1Char(':') + QString::number(i + 1) +
                         QStringLiteral(") 已") + word + QString::number(rg_MoveToParentCount) +
-                        QStringLiteral(" 个文件..") + rg_GetFileName(source));
+                        QStringLiteral(" 个文件..") + shownName(source));
     }
     return 0;
 }

@@ -116,7 +116,7 @@ void rg_ZhuChuangKouLei::rg_RunDuplicateCompare()
             if (record.sizes[size_t(i)] < 0)
                 record.unreadable[size_t(i)].store(1);
         } else {
-            names.append(rg_GetNameWithoutExtension(path));
+            names.append(shownName(path, true));
             record.sizes[size_t(i)] = names.last().size();
             longest = std::max(longest, qint32(names.last().size()));
         }
@@ -164,7 +164,7 @@ void rg_ZhuChuangKouLei::rg_RunDuplicateCompare()
 
         record.rg_AnchorIndex = i;
         record.rg_ProgressCaption = QStringLiteral("文件队列(") + QString::number(n) + u':' + QString::number(i + 1) +
-                                    QStringLiteral(") ") + rg_GetNameWithoutExtension(record.paths.at(i));
+                                    QStringLiteral(") ") + shownName(record.paths.at(i), true);
         const quint32 now = plat::tickCount();
         if (quint32(now - lastCaption) >= kCaptionInterval) {
             lastCaption = now;
@@ -256,7 +256,7 @@ void rg_ZhuChuangKouLei::prepareAnchor(rg_DuoXianChengBiJiaoCanShu& record, qint
         record.rg_AnchorText = text;
         record.rg_AnchorFinder.rg_BuildIndex(record.rg_AnchorText, 0);
     } else {
-        record.rg_AnchorText = rg_GetNameWithoutExtension(path);
+        record.rg_AnchorText = shownName(path, true);
         record.rg_AnchorCharacters.assign(record.rg_AnchorText);
     }
 }

@@ -5,6 +5,7 @@
 #include "engine/dir_listing.h"
 #include "platform/active_runs.h"
 #include "platform/message_box.h"
+#include "platform/paths.h"
 #include "platform/ui/input_state.h"
 #include "tree/folder_browse.h"
 #include "util/elapsed_time.h"
@@ -114,7 +115,7 @@ void rg_ZhuChuangKouLei::runMoveToParent()
     rg_MoveToParentFolder = folder;
     if (rg_MoveToParentState == 1)
         setSlotCaption(rg_Banner, QStringLiteral("点击停止"));
-    rg_SetTitleHint(QStringLiteral("开始") + mode + QStringLiteral(" >> ") + folder);
+    rg_SetTitleHint(QStringLiteral("开始") + mode + QStringLiteral(" >> ") + plat::displayPath(folder));
     rg_VelmoraShiJianCeLiangLei timer;
 
     // Visible sub-folders only; links to folders are not listed, so no file from outside the

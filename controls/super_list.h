@@ -12,6 +12,10 @@
 //
 // Selection. Rows are selected by number; inserting, deleting and sorting rows renumber the
 // selection and the current row, so they always name the rows the user chose.
+//
+// Names. A cell keeps the exact text it was given (a path may hold escaped bytes, see
+// platform/paths.h); drawing, tips and the edit box use its shown text (plat::displayPath), and an
+// edit left at the shown text changes nothing.
 #include "controls/scroll_bar.h"
 #include "controls/super_list_row.h"
 #include "engine/work_queue.h"

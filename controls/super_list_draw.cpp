@@ -5,6 +5,7 @@
 #include "controls/super_list_parts.h"
 #include "platform/clock.h"
 #include "platform/numbers.h"
+#include "platform/paths.h"
 #include "platform/ui/font_service.h"
 #include "platform/ui/input_state.h"
 #include "platform/ui/scale.h"
@@ -330,7 +331,8 @@ void rg_VelmoraChaoLieKuang1::paintRowCells(plat::ui::Canvas& c, const Row& row,
                 x += rg_IconSize + rg_CellMargin;
             }
         }
-        const QString full = row.cellText(col).toString();
+        // A cell holding a name or path keeps its exact text; it shows as the name's shown text.
+        const QString full = plat::displayPath(row.cellText(col));
         const bool bold = col == 0 && row.emphasis() == 1;
         if (bold != m_boldFont) {
             c.setFont(bold ? m_boldMeasure->font() : m_body->font());

@@ -5,6 +5,7 @@
 #include "controls/scroll_bar.h"
 #include "controls/super_list_parts.h"
 #include "platform/clock.h"
+#include "platform/paths.h"
 #include "platform/ui/font_service.h"
 #include "platform/ui/input_state.h"
 #include "platform/ui/scale.h"
@@ -578,9 +579,9 @@ qint32 rg_VelmoraChaoLieKuang1::rg_BeginCellEdit(qint32 row, qint32 column, qint
     const qint32 w = width() < right ? width() - x : right - x;
     m_edit->setGeometry(x, y, std::max(1, w), p);
 
-    const QString text = record.cellText(column).toString();
-    m_editStartText = text;
-    m_edit->setText(text);
+    // The box shows the shown text of a name; the commit gets the cell's exact text as the old one.
+    m_editStartText = record.cellText(column).toString();
+    m_edit->setText(plat::displayPath(m_editStartText));
     {
         std::lock_guard lock(rg_ListLock);
         rg_EditRow = row;
@@ -612,7 +613,7 @@ void rg_VelmoraChaoLieKuang1::rg_EndCellEdit()
         m_body->setFocus();
     m_edit->hide();
     // row -1: the edited row was deleted meanwhile; its text must not land on another row.
-    if (row < 0 || text.isEmpty() || text == m_editStartText)
+    if (row < 0 || text.isEmpty() || text == m_editStartText || text == plat::displayPath(m_editStartText))
         return;
     if (rg_CellEditCommitted.fireOr(0, this, rg_CellEditCommitted.extra(), row, column, m_editStartText, text) == 0)
         rg_SetCellText(row, column, text);

@@ -299,7 +299,7 @@ qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_AddDocument(QString& path, qint
         if (path.isEmpty())
             path = NewPageName + QString::number(rg_Documents.size());
         document->rg_Path = path;
-        rg_TabStrip.rg_AddTab(path, deferLayout, rg_TabIconIds[1], TabIconScale);
+        rg_TabStrip.rg_AddTab(plat::displayPath(path), deferLayout, rg_TabIconIds[1], TabIconScale);
         return qint32(rg_Documents.size()) - 1;
     }
     rg_RecentFiles << path;
@@ -315,7 +315,7 @@ qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_AddDocument(QString& path, qint
                 if (guard && saved == 1 && !document->isRetired()) {
                     document->rg_LoadState = 1;
                     const qint32 at = indexOfDocument(document);
-                    rg_TabStrip.rg_SetTab(at, rg_GetFileName(path), deferLayout, 0, TabIconScale);
+                    rg_TabStrip.rg_SetTab(at, shownName(path), deferLayout, 0, TabIconScale);
                 }
             }
         } else {
@@ -332,13 +332,13 @@ qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_AddDocument(QString& path, qint
         !current->rg_Path.startsWith(QLatin1Char('/'))) {
         current->rg_LoadState = 0;
         current->rg_Path = path;
-        rg_TabStrip.rg_SetTab(rg_CurrentIndex, rg_GetFileName(path), deferLayout, rg_GetTabIcon(path), TabIconScale);
+        rg_TabStrip.rg_SetTab(rg_CurrentIndex, shownName(path), deferLayout, rg_GetTabIcon(path), TabIconScale);
         return rg_CurrentIndex;
     }
     auto* document = new rg_JiShiBenWenDang(this);
     rg_Documents.push_back(document);
     document->rg_Path = path;
-    rg_TabStrip.rg_AddTab(rg_GetFileName(path), deferLayout, rg_GetTabIcon(path), TabIconScale);
+    rg_TabStrip.rg_AddTab(shownName(path), deferLayout, rg_GetTabIcon(path), TabIconScale);
     return qint32(rg_Documents.size()) - 1;
 }
 
@@ -382,7 +382,7 @@ void rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_UpdateTabCaption(const QString& p
     const qint32 tab = rg_TabStrip.rg_CurrentIndex;
     if (tab < 0 || tab >= rg_TabStrip.tabCount())
         return;
-    const QString caption = (loadState == 2 ? QStringLiteral("*") : QString()) + rg_GetFileName(path);
+    const QString caption = (loadState == 2 ? QStringLiteral("*") : QString()) + shownName(path);
     rg_TabStrip.rg_SetTab(tab, caption, 0, 0, TabIconScale);
 }
 
@@ -443,8 +443,8 @@ qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_CloseDocument(qint32 index, qin
         // Events that ran meanwhile may have closed it already.
         if (!self || !document || document->isRetired())
             return 1;
-        QString text = QStringLiteral("即将关闭的文档【") + rg_GetFileName(document->rg_Path) +
-                       QStringLiteral("】已修改，是否保存？");
+        QString text =
+            QStringLiteral("即将关闭的文档【") + shownName(document->rg_Path) + QStringLiteral("】已修改，是否保存？");
         if (withCancel)
             text += QStringLiteral("\r\n\r\n单击 [取消] 按钮的话关闭动作全部取消");
         const int answer = plat::messageBox(promptOwner(), text, QStringLiteral("关闭文档"),
@@ -639,8 +639,8 @@ qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_LoadDocument(rg_JiShiBenWenDang
             if (!quiet)
                 rg_UpdateStatusBar(document, 0);
             plat::messageBox(promptOwner(),
-                             QStringLiteral("读入失败：") + document->rg_Path + QStringLiteral("\r\n") +
-                                 readFailureReason(status, name),
+                             QStringLiteral("读入失败：") + plat::displayPath(document->rg_Path) +
+                                 QStringLiteral("\r\n") + readFailureReason(status, name),
                              QStringLiteral("信息:"), plat::MbOk | plat::MbIconInformation);
             return 0;
         };
@@ -813,7 +813,7 @@ qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_SaveDocument(rg_JiShiBenWenDang
             if (!guard || document->isRetired())
                 return 0;
             const QString title = (saveAs ? QStringLiteral("另存为") : QStringLiteral("保存")) +
-                                  QStringLiteral("文档：") + rg_GetFileName(document->rg_Path);
+                                  QStringLiteral("文档：") + shownName(document->rg_Path);
             if (!rg_AskSaveFileName(this, path, QStringLiteral("txt文件|*.txt|html文件|*.html|全部文件|*.*"), title))
                 return 2;
             if (!guard || document->isRetired())
@@ -821,7 +821,7 @@ qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_SaveDocument(rg_JiShiBenWenDang
         }
     }
     QString encoding = document->rg_EncodingName.isEmpty() ? QStringLiteral("ANSI") : document->rg_EncodingName;
-    const QString name = rg_GetFileName(path);
+    const QString name = shownName(path);
     const auto confirm = [this](const QString& text) {
         return plat::messageBox(promptOwner(), text, QStringLiteral("保存文档"),
                                 plat::MbYesNo | plat::MbIconQuestion) == plat::IdYes;
@@ -912,7 +912,7 @@ qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_SaveDocument(rg_JiShiBenWenDang
     if (!document->boxVisible())
         document->rg_LoadState = 1;
     const qint32 index = indexOfDocument(document);
-    rg_TabStrip.rg_SetTab(index, rg_GetFileName(path), deferLayout, rg_GetTabIcon(path), TabIconScale);
+    rg_TabStrip.rg_SetTab(index, shownName(path), deferLayout, rg_GetTabIcon(path), TabIconScale);
     box->SendScintilla(Box::SCI_SETSAVEPOINT);
     return 1;
 }
@@ -936,7 +936,7 @@ void rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_UpdateStatusBar(rg_JiShiBenWenDan
     }
     if (!timing.isEmpty())
         timing += QStringLiteral(", ");
-    m_statusParts[6]->setText(timing + document->rg_Path);
+    m_statusParts[6]->setText(timing + plat::displayPath(document->rg_Path));
     if (timingsOnly)
         return;
     m_statusParts[0]->setText(QStringLiteral("位置") + QString::number(document->rg_CaretPosition) +

@@ -208,11 +208,20 @@ bool NamePatterns::matchOne(const Pattern& p, QStringView name)
 
 bool NamePatterns::matches(qsizetype index, QStringView name) const
 {
+    if (plat::hasEscapedBytes(name))
+        return matchOne(m_patterns[size_t(index)], plat::displayPath(name));
     return matchOne(m_patterns[size_t(index)], name);
 }
 
 qsizetype NamePatterns::firstMatch(QStringView name) const
 {
+    // A name that is not UTF-8 is matched as it shows (its GBK reading); the rest, nearly every
+    // name, as it is.
+    QString shown;
+    if (plat::hasEscapedBytes(name)) {
+        shown = plat::displayPath(name);
+        name = shown;
+    }
     for (size_t i = 0; i < m_patterns.size(); ++i)
         if (matchOne(m_patterns[i], name))
             return qsizetype(i);

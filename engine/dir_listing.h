@@ -42,7 +42,8 @@ int compareNames(QStringView a, QStringView b);
 
 // A "|"-separated wildcard list: "*" any run, "?" one unit, matched without regard to letter
 // case. "*.*" matches every name, and a pattern ending in ".*" also matches the names without
-// that last dot ("readme.*" matches "readme"), as the users' file lists expect.
+// that last dot ("readme.*" matches "readme"), as the users' file lists expect. A name is matched
+// by the text it shows (plat::displayPath).
 class NamePatterns {
 public:
     NamePatterns() = default;

@@ -1,5 +1,7 @@
 #include "platform/paths.h"
 
+#include <QStringDecoder>
+
 namespace plat {
 
 namespace {
@@ -130,19 +132,75 @@ QByteArray pathToBytes(QStringView path)
     return out;
 }
 
-QString displayPath(QStringView path)
+namespace {
+
+// The GBK reading of a name's bytes; false when a byte does not decode, a character is cut off at
+// the end or a code maps to private use (a code the charset leaves undefined, which would show
+// as an empty box).
+bool gbkReading(const QByteArray& bytes, QString& out)
 {
-    QString out = path.toString();
-    for (qsizetype i = 0; i < out.size(); ++i)
-        if (isEscapedUnit(out, i))
-            out[i] = QChar(QChar::ReplacementCharacter);
+    // A fresh decoder each time: resetting one does not clear the error a previous name left.
+    QStringDecoder decoder("GBK", QStringConverter::Flag::Stateless);
+    if (!decoder.isValid())
+        return false;
+    out = decoder.decode(bytes);
+    if (decoder.hasError())
+        return false;
+    for (QChar& c : out) {
+        const char16_t u = c.unicode();
+        if (u == QChar::ReplacementCharacter || (u >= 0xE000 && u <= 0xF8FF))
+            return false;
+        if (u == u'/' || u < 0x20 || (u >= 0x7F && u <= 0x9F))
+            c = QChar(QChar::ReplacementCharacter);
+    }
+    return true;
+}
+
+void appendShownComponent(QString& out, QStringView component)
+{
+    if (!hasEscapedBytes(component)) {
+        out.append(component);
+        return;
+    }
+    QString gbk;
+    if (gbkReading(pathToBytes(component), gbk)) {
+        out.append(gbk);
+        return;
+    }
+    for (qsizetype i = 0; i < component.size(); ++i)
+        out.append(isEscapedUnit(component, i) ? QChar(QChar::ReplacementCharacter) : component[i]);
+}
+
+QString shownWithEscapes(QStringView path)
+{
+    QString out;
+    out.reserve(path.size());
+    qsizetype start = 0;
+    for (;;) {
+        qsizetype end = path.indexOf(u'/', start);
+        if (end < 0)
+            end = path.size();
+        appendShownComponent(out, path.sliced(start, end - start));
+        if (end == path.size())
+            break;
+        out.append(u'/');
+        start = end + 1;
+    }
     return out;
 }
 
+}  // namespace
+
+QString displayPath(QStringView path) { return hasEscapedBytes(path) ? shownWithEscapes(path) : path.toString(); }
+
+QString displayPath(const QString& path) { return hasEscapedBytes(path) ? shownWithEscapes(path) : path; }
+
 bool hasEscapedBytes(QStringView path)
 {
-    for (qsizetype i = 0; i < path.size(); ++i)
-        if (isEscapedUnit(path, i))
+    const QChar* d = path.data();
+    const qsizetype n = path.size();
+    for (qsizetype i = 0; i < n; ++i)
+        if (char16_t(d[i].unicode() - 0xDC80) < 0x80 && isEscapedUnit(path, i))
             return true;
     return false;
 }

@@ -15,8 +15,14 @@ void appendPathFromBytes(QString& out, const char* bytes, qsizetype length);
 // A path holding U+0000 names no file and converts to empty bytes.
 QByteArray pathToBytes(QStringView path);
 
-// For showing or copying a path: escaped bytes become U+FFFD.
+// The text a path or a name shows as, is copied as and is matched by the name tests. Each
+// component (the text between two "/") that holds escaped bytes shows as its GBK reading when all
+// its bytes decode as GBK (names written on Chinese Windows), else as its valid UTF-8 runs with
+// U+FFFD for every other byte. A "/" or control character of a GBK reading shows as U+FFFD, so
+// the text never looks like another path. A text without escaped bytes comes back as it is (a
+// QString uncopied). The shown text names no file: it is never turned back into a path.
 QString displayPath(QStringView path);
+QString displayPath(const QString& path);
 
 // True when the text holds escaped bytes (it does not name its file as plain UTF-8).
 bool hasEscapedBytes(QStringView path);

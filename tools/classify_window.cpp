@@ -617,7 +617,7 @@ QString rg_WenJianGuiLeiChuangKouLei::keywordFor(const QString& file)
     QString text;
     bool readable = true;
     if (m_searchMode == 1 || m_searchMode == 3)
-        text = rg_GetNameWithoutExtension(rg_GetFileName(file));
+        text = shownName(file, true);
     if (m_searchMode == 2 || m_searchMode == 3) {
         QString encoding;
         bool mark = false;
@@ -771,8 +771,7 @@ qint32 rg_WenJianGuiLeiChuangKouLei::rg_ClassifyFiles(rg_VelmoraBianLiZiMuLuLei&
         button.rg_SetCaption(QStringLiteral("(") + count + u':' + position + u')');
         const QString file = m_shuffle ? files.rg_GetRandomPath() : files.rg_GetPath(i);
         setWindowTitle(QStringLiteral("正在") + (rg_DryRun == 1 ? QStringLiteral("演习") : QString()) +
-                       QStringLiteral("归类 (") + count + u':' + position + QStringLiteral(") ") +
-                       rg_GetFileName(file));
+                       QStringLiteral("归类 (") + count + u':' + position + QStringLiteral(") ") + shownName(file));
         ++rg_ProcessedCount;
         const QString keyword = rg_Keywords.isEmpty() ? QString() : keywordFor(file);
         if (!self)
@@ -792,8 +791,8 @@ qint32 rg_WenJianGuiLeiChuangKouLei::rg_ClassifyFiles(rg_VelmoraBianLiZiMuLuLei&
             if (c / rg_BatchSize < 100) {
                 if (!rg_NewPathListing.isEmpty())
                     rg_NewPathListing += QStringLiteral("\r\n\r\n");
-                rg_NewPathListing +=
-                    QStringLiteral("【原文件路径】") + file + QStringLiteral("\r\n【新文件路径】") + used;
+                rg_NewPathListing += QStringLiteral("【原文件路径】") + plat::displayPath(file) +
+                                     QStringLiteral("\r\n【新文件路径】") + plat::displayPath(used);
             }
         }
     }

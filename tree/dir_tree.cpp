@@ -392,11 +392,11 @@ void rg_VelmoraMuLuShuKuang1::rg_RunCommand(qint32 command)
         break;
     case Menu::CopyName:
         if (current >= 0)
-            plat::setClipboardText(rg_TreeBox.rg_GetNodeText(current));
+            plat::setClipboardText(plat::displayPath(rg_TreeBox.rg_GetNodeText(current)));
         break;
     case Menu::CopyPath:
         if (current >= 0)
-            plat::setClipboardText(rg_GetCurrentPath());
+            plat::setClipboardText(plat::displayPath(rg_GetCurrentPath()));
         break;
     case Menu::CheckChildren:
         checkChildren();

@@ -2,6 +2,7 @@
 
 #include "platform/message_box.h"
 #include "platform/modal.h"
+#include "platform/paths.h"
 #include "platform/ui/font_service.h"
 #include "platform/ui/qt_clipboard.h"
 #include "platform/ui/scale.h"
@@ -105,8 +106,10 @@ void rg_VelmoraLiuLanWenJianGaLei::rg_LocateInitialPath()
 
 void rg_VelmoraLiuLanWenJianGaLei::rg_OnFolderChosen()
 {
-    if (m_edit)
-        m_edit->setText(rg_DirectoryTree.rg_GetCurrentPath());
+    if (m_edit) {
+        m_chosenPath = rg_DirectoryTree.rg_GetCurrentPath();
+        m_edit->setText(plat::displayPath(m_chosenPath));
+    }
 }
 
 void rg_VelmoraLiuLanWenJianGaLei::rg_OnFilesDropped(const QStringList& paths)
@@ -122,12 +125,15 @@ void rg_VelmoraLiuLanWenJianGaLei::rg_OnButtonClick(rg_VelmoraAnNiu1* button)
         m_edit->setText(plat::clipboardText());
         locateWithOneRebuild(m_edit->text());
     } else if (button == &rg_OkButton) {
-        const QString text = m_edit->text();
+        QString text = m_edit->text();
+        // The shown text names no file: the edit still showing the chosen folder means that folder.
+        if (!m_chosenPath.isEmpty() && text == plat::displayPath(m_chosenPath))
+            text = m_chosenPath;
         if (!text.isEmpty() && !isExistingAbsolutePath(text)) {
             // A typed path that names nothing: the user is told, and the window stays so that
             // the path can be mended.
             rg_Result.clear();
-            plat::messageBox(this, QStringLiteral("文件夹不存在：") + text, QStringLiteral("信息:"),
+            plat::messageBox(this, QStringLiteral("文件夹不存在：") + m_edit->text(), QStringLiteral("信息:"),
                              plat::MbOk | plat::MbIconInformation);
             m_edit->setFocus();
             return;

@@ -60,6 +60,8 @@ private:
 
     QLabel* m_prompt = nullptr;
     QLineEdit* m_edit = nullptr;
+    // The exact path of the chosen folder, whose shown text the edit holds until the user changes it.
+    QString m_chosenPath;
     QEventLoop* m_loop = nullptr;
 };
 

@@ -6,7 +6,8 @@
 // index is its position there, so indexes shift when nodes are inserted or removed before them.
 // A change counter, raised by every insertion, removal, replacement and text change, is the
 // tree's version: the index tables and the visible-row list count as current only for the
-// version they were built for.
+// version they were built for. A node keeps the exact text it was given (a folder name may hold
+// escaped bytes, see platform/paths.h); the paint and the rename box use its shown text.
 //
 // Index tables. Last descendant, parent, previous and next sibling of every node, built in one
 // pass on the GUI thread by the paint (unless switched off); while they are current, the

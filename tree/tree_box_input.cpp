@@ -3,6 +3,7 @@
 // surface.
 #include "tree/tree_box.h"
 
+#include "platform/paths.h"
 #include "platform/ui/font_service.h"
 #include "platform/ui/input_state.h"
 #include "tree/tree_box_parts.h"
@@ -178,7 +179,8 @@ qint32 rg_VelmoraShuXingKuang::rg_BeginRename(qint32 node, qint32 row)
     const qint32 top = (rg_RowHeight + rg_RowSpacing) * row + rg_Margin;
     m_edit->setGeometry(left, top, width, std::max(1, rg_RowHeight));
 
-    m_edit->setText(text);
+    // The box shows the shown text; left unchanged, the commit hands back the exact old text.
+    m_edit->setText(plat::displayPath(text));
     m_renameText = text;
     m_renameNode = node;
     m_renameVersion = m_version;
@@ -201,7 +203,9 @@ void rg_VelmoraShuXingKuang::rg_CommitRename()
         m_edit->hide();
     if (hadFocus && m_display)
         m_display->setFocus(Qt::OtherFocusReason);
-    const QString newText = m_edit->text();
+    QString newText = m_edit->text();
+    if (newText == plat::displayPath(m_renameText))
+        newText = m_renameText;
     const qint32 node = m_renameNode;
     m_renameNode = -1;
     // When the nodes changed meanwhile, the index may name another node now: such an edit is

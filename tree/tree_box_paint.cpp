@@ -2,6 +2,7 @@
 // widths, tooltips and the scroll bars; and the icon list the rows draw from.
 #include "tree/tree_box.h"
 
+#include "platform/paths.h"
 #include "platform/ui/font_service.h"
 #include "platform/ui/scale.h"
 #include "tree/tree_box_parts.h"
@@ -153,7 +154,8 @@ bool rg_VelmoraShuXingKuang::paintPass()
             c.setPen(background);
             c.rectangle(0, y - halfSpacing, W, y + halfSpacing + rg_RowHeight);
         }
-        QString text = rec.text;
+        // A node keeps its folder's exact name; it shows as the name's shown text.
+        QString text = plat::displayPath(rec.text);
         text.remove(QLatin1Char('\n'));
         text.remove(QLatin1Char('\r'));
         if (text.size() > MaxDrawnText)

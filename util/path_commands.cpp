@@ -51,6 +51,12 @@ QString rg_GetNameWithoutExtension(const QString& path)
     return dot < 0 ? name : name.left(dot);
 }
 
+QString shownName(const QString& path, bool withoutExtension)
+{
+    const QString name = plat::displayPath(rg_GetFileName(path));
+    return withoutExtension ? rg_GetNameWithoutExtension(name) : name;
+}
+
 QString rg_GetExtension(const QString& path)
 {
     const QString name = rg_GetFileName(path);

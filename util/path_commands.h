@@ -23,6 +23,9 @@ QString rg_GetFileName(const QString& path, bool useSlash = false);
 QString rg_GetNameWithoutExtension(const QString& path);
 // The file name after its last dot, without the dot: "/a.b/c" -> "".
 QString rg_GetExtension(const QString& path);
+// The file name as it shows and as the name tests match it (plat::displayPath of the name); with
+// withoutExtension, the part of that before its last dot.
+QString shownName(const QString& path, bool withoutExtension = false);
 
 }  // namespace rg_Velmora_MingLingJi
 

@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/codepage.h"
 #include "platform/modal.h"
+#include "platform/paths.h"
 #include "platform/ui/input_state.h"
 #include "support/folder_answer.h"
 #include "support/test_support.h"
@@ -81,6 +82,8 @@ private Q_SLOTS:
     void timeTest();
     void depthAndWildcards_data();
     void depthAndWildcards();
+    void namesNotUtf8_data();
+    void namesNotUtf8();
     void validationMessages_data();
     void validationMessages();
     void extraColumnAcrossRuns();
@@ -638,6 +641,70 @@ void tst_filter_run::depthAndWildcards()
     // Rows of later folders are counted too, however soon after the first they came.
     QCOMPARE(w.rg_ResultList.rg_GetColumnTitle(0), QStringLiteral("文件名 (%1)").arg(rows.size()));
     QCOMPARE(w.rg_StartButton.tagText(), m_root);
+}
+
+void tst_filter_run::namesNotUtf8_data()
+{
+    QTest::addColumn<int>("where");  // 0 no text test, 1 the name
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("keywords");
+    QTest::addColumn<QString>("wildcards");
+    QTest::addColumn<QString>("nameLength");  // empty: no length test
+    QTest::addColumn<QStringList>("rows");    // shown names, sorted
+    const QString odd = QStringLiteral("\uFFFD\uFFFD报告.bin");
+    QTest::newRow("keyword") << 1 << 0 << QStringLiteral("报告") << QStringLiteral("*.*") << QString()
+                             << QStringList{QStringLiteral("年度报告.doc"), QStringLiteral("报告.txt"),
+                                            QStringLiteral("报告一.txt"), odd};
+    QTest::newRow("wildcard") << 1 << 3 << QStringLiteral("报告一*") << QStringLiteral("*.*") << QString()
+                              << QStringList{QStringLiteral("报告一.txt")};
+    QTest::newRow("regex") << 1 << 5 << QStringLiteral("^年度报告\\.doc$") << QStringLiteral("*.*") << QString()
+                           << QStringList{QStringLiteral("年度报告.doc")};
+    QTest::newRow("file list") << 0 << 0 << QString() << QStringLiteral("*报告*.doc|报告一.*") << QString()
+                               << QStringList{QStringLiteral("年度报告.doc"), QStringLiteral("报告一.txt")};
+    QTest::newRow("name length") << 0 << 0 << QString() << QStringLiteral("*.*") << QStringLiteral("3-4")
+                                 << QStringList{QStringLiteral("年度报告.doc"), QStringLiteral("报告一.txt"), odd};
+}
+
+void tst_filter_run::namesNotUtf8()
+{
+    QFETCH(int, where);
+    QFETCH(int, mode);
+    QFETCH(QString, keywords);
+    QFETCH(QString, wildcards);
+    QFETCH(QString, nameLength);
+    QFETCH(QStringList, rows);
+    // GBK names as Chinese Windows wrote them, one in a GBK-named folder, one name of stray bytes
+    // around UTF-8 and two UTF-8 names.
+    const QByteArray root = plat::pathToBytes(m_root);
+    const QList<QByteArray> files{root + "/\xB1\xA8\xB8\xE6\xD2\xBB.txt",
+                                  root + "/\xD7\xCA\xC1\xCF/\xC4\xEA\xB6\xC8\xB1\xA8\xB8\xE6.doc",
+                                  root + "/\xFF\xFE" + QStringLiteral("报告").toUtf8() + ".bin",
+                                  root + "/" + QStringLiteral("报告").toUtf8() + ".txt", root + "/other.txt"};
+    QVERIFY(plat::makeFolderChain(plat::pathFromBytes(root + "/\xD7\xCA\xC1\xCF")));
+    for (const QByteArray& f : files)
+        QVERIFY(testsupport::writeRaw(plat::pathFromBytes(f), "x"));
+    startWindow();
+    rg_ZhuChuangKouLei& w = *m_window;
+    w.rg_DepthCombo.rg_SetCurrentIndex(1);
+    check(*w.rg_TextOptionGroup.rg_Members[where]);
+    w.rg_MatchModeCombo.rg_SetCurrentIndex(mode);
+    w.rg_KeywordCombo.rg_SetText(keywords);
+    w.rg_FilterCombo.rg_SetText(wildcards);
+    if (!nameLength.isEmpty()) {
+        check(*w.rg_LengthOptionGroup.rg_Members[3]);
+        w.rg_LengthCombo.rg_SetText(nameLength);
+    }
+    press();
+    QStringList shown;
+    const rg_VelmoraChaoLieKuang1& list = w.rg_ResultList;
+    for (qint32 r = 0; r < list.rowCount(); ++r) {
+        shown.append(plat::displayPath(list.rg_GetCellText(r, 0)));
+        // Each row still names its file by its bytes.
+        const QString path = plat::joinPath(list.rg_GetCellText(r, list.columnCount() - 1), list.rg_GetCellText(r, 0));
+        QVERIFY2(files.contains(plat::pathToBytes(path)), qPrintable(plat::displayPath(path)));
+    }
+    shown.sort();
+    QCOMPARE(shown, rows);
 }
 
 void tst_filter_run::validationMessages_data()

@@ -29,6 +29,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void autoRenameCopy();
+    void namesNotUtf8MoveAndCopyByBytes();
     void autoRenameNames_data();
     void autoRenameNames();
     void overwrite_data();
@@ -193,6 +194,38 @@ void tst_move_operations::autoRenameCopy()
     QVERIFY(titleHint(w).startsWith(QStringLiteral("共 1 个文件，复制成功了 1 个。用时 ")));
     QCOMPARE(w.rg_CopyToButton.rg_GetCaption(), QStringLiteral("复制到"));
     QCOMPARE(w.rg_CopyToButton.tagText(), dst);  // without the trailing separator
+}
+
+void tst_move_operations::namesNotUtf8MoveAndCopyByBytes()
+{
+    rg_ZhuChuangKouLei w;
+    QVERIFY(w.rg_CreateMainWindow());
+    // GBK "报告一.txt" in the GBK folder "资料", copied twice (the second time beside itself under
+    // a free name) and then moved.
+    const QString src = plat::pathFromBytes(plat::pathToBytes(m_dir) + "/\xD7\xCA\xC1\xCF");
+    const QString dst = m_dir + QStringLiteral("/dst");
+    const QByteArray name = "\xB1\xA8\xB8\xE6\xD2\xBB";
+    const QString source = addFile(w.rg_ResultList, src, plat::pathFromBytes(name + ".txt"), "source");
+    QVERIFY(plat::makeFolderChain(dst));
+    w.rg_ResultList.setSelectedRows({0});
+    answerFolder(dst + u'/');
+    press(w.rg_CopyToButton);
+    QCOMPARE(testsupport::readRaw(plat::pathFromBytes(plat::pathToBytes(dst) + "/" + name + ".txt")), "source");
+    answerClashes(w, {{&w.rg_AutoRenameButton}});
+    press(w.rg_CopyToButton);
+    QCOMPARE(m_questions, 1);
+    QCOMPARE(m_panelTexts.mid(2), QStringList({QStringLiteral("【目的文件名】报告一.txt"),
+                                               QStringLiteral("【来源文件夹】") + m_dir + QStringLiteral("/资料")}));
+    QCOMPARE(testsupport::readRaw(plat::pathFromBytes(plat::pathToBytes(dst) + "/" + name + " (1).txt")), "source");
+    QCOMPARE(testsupport::readRaw(source), QByteArray("source"));
+
+    const QString other = m_dir + QStringLiteral("/moved");
+    QVERIFY(plat::makeFolderChain(other));
+    answerFolder(other + u'/');
+    press(w.rg_MoveToButton);
+    QVERIFY(!plat::pathExists(source));
+    QCOMPARE(testsupport::readRaw(plat::pathFromBytes(plat::pathToBytes(other) + "/" + name + ".txt")), "source");
+    QCOMPARE(w.rg_ResultList.rg_GetCellText(0, 4), other);
 }
 
 void tst_move_operations::autoRenameNames_data()

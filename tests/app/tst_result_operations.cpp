@@ -11,8 +11,10 @@
 #include "platform/shell_open.h"
 #include "platform/wall_clock.h"
 #include "support/test_support.h"
+#include "util/path_commands.h"
 #include "util/ui/title_hint.h"
 
+#include <QLineEdit>
 #include <QtTest>
 
 #include <cerrno>
@@ -47,6 +49,7 @@ private Q_SLOTS:
     void rowHandlers();
     void renameRefusals_data();
     void renameRefusals();
+    void namesNotUtf8ShowChineseAndActOnBytes();
     void viewHandsPathsToEditor();
 
 private:
@@ -260,7 +263,7 @@ void tst_result_operations::copyNamesAndPaths()
     addFileRow(list, m_dir, plat::pathFromBytes(QByteArray::fromHex("c4e3") + ".txt"));
     list.setSelectedRows({1, 0, 2});
     press(w.rg_CopyNamesButton);
-    QCOMPARE(plat::recordedClipboardText(), QStringLiteral("README\r\nreport.final\r\n\uFFFD\uFFFD"));
+    QCOMPARE(plat::recordedClipboardText(), QStringLiteral("README\r\nreport.final\r\n你"));
     QVERIFY(titleHint(w).startsWith(QStringLiteral("共 3 个文件，复制名称成功了 3 个。")));
     list.setSelectedRows({0});
     press(w.rg_CopyPathsButton);
@@ -556,6 +559,77 @@ void tst_result_operations::renameRefusals()
     // A folder is not moved onto an existing one either.
     QCOMPARE(list.rg_CellEditCommitted.fireOr(-1, &list, 0, 2, 0, QStringLiteral("sub2"), QStringLiteral("sub")), 1);
     QVERIFY(plat::statPath(plat::joinPath(m_dir, QStringLiteral("sub2"))).isDir());
+}
+
+void tst_result_operations::namesNotUtf8ShowChineseAndActOnBytes()
+{
+    rg_ZhuChuangKouLei w;
+    QVERIFY(w.rg_CreateMainWindow());
+    rg_VelmoraChaoLieKuang1& list = w.rg_ResultList;
+    // GBK "报告一.txt" in the GBK folder "资料", and a name of stray bytes.
+    const QByteArray folder = plat::pathToBytes(m_dir) + "/\xD7\xCA\xC1\xCF";
+    const QByteArray gbk = folder + "/\xB1\xA8\xB8\xE6\xD2\xBB.txt";
+    const QByteArray odd = folder + "/\xFF\xFE"
+                                    "ab.txt";
+    QVERIFY(plat::makeFolderChain(plat::pathFromBytes(folder)));
+    QVERIFY(testsupport::writeRaw(plat::pathFromBytes(gbk), "gbk"));
+    QVERIFY(testsupport::writeRaw(plat::pathFromBytes(odd), "odd"));
+    addFileRow(list, plat::pathFromBytes(folder), rg_Velmora_MingLingJi::rg_GetFileName(plat::pathFromBytes(gbk)));
+    addFileRow(list, plat::pathFromBytes(folder), rg_Velmora_MingLingJi::rg_GetFileName(plat::pathFromBytes(odd)));
+
+    list.setSelectedRows({0, 1});
+    press(w.rg_CopyNamesButton);
+    QCOMPARE(plat::recordedClipboardText(), QStringLiteral("报告一\r\n\uFFFD\uFFFDab"));
+    list.setSelectedRows({0});
+    press(w.rg_CopyPathsButton);
+    QCOMPARE(plat::recordedClipboardText(), m_dir + QStringLiteral("/资料/报告一.txt"));
+
+    // Renaming: the box shows the Chinese; left unchanged nothing is renamed; a typed name is
+    // written as UTF-8.
+    QCOMPARE(list.rg_BeginCellEdit(0, 0, 2), 1);
+    QCOMPARE(list.editBox()->text(), QStringLiteral("报告一.txt"));
+    list.rg_EndCellEdit();
+    QCOMPARE(testsupport::readRaw(plat::pathFromBytes(gbk)), QByteArray("gbk"));
+    QCOMPARE(list.rg_BeginCellEdit(0, 0, 2), 1);
+    list.editBox()->setText(QStringLiteral("总结.txt"));
+    list.rg_EndCellEdit();
+    QVERIFY(!plat::pathExists(plat::pathFromBytes(gbk)));
+    QCOMPARE(testsupport::readRaw(plat::pathFromBytes(folder + "/" + QStringLiteral("总结.txt").toUtf8())),
+             QByteArray("gbk"));
+    QCOMPARE(list.rg_GetCellText(0, 0), QStringLiteral("总结.txt"));
+
+    // Trashed and deleted by their bytes; the failure message shows the Chinese folder.
+    QVERIFY(testsupport::writeRaw(plat::pathFromBytes(gbk), "again"));
+    addFileRow(list, plat::pathFromBytes(folder), rg_Velmora_MingLingJi::rg_GetFileName(plat::pathFromBytes(gbk)));
+    const QString trash = QString::fromLocal8Bit(g_get_user_data_dir()) + QStringLiteral("/Trash");
+    QVERIFY(plat::makeFolderChain(trash));
+    list.setSelectedRows({2});
+    plat::failForTesting(plat::FsOp::Remove, plat::pathFromBytes(gbk));
+    {
+        testsupport::ScriptedMessageBoxes boxes;
+        press(w.rg_DeleteButton);
+        QCOMPARE(boxes.asked().size(), 2);
+        QCOMPARE(boxes.asked()[1].text,
+                 QStringLiteral("删除到回收站失败：\r\n") + m_dir + QStringLiteral("/资料/报告一.txt"));
+    }
+    plat::clearFailuresForTesting();
+    list.setSelectedRows({2});
+    {
+        testsupport::ScriptedMessageBoxes boxes;
+        press(w.rg_DeleteButton);
+    }
+    QVERIFY(!plat::pathExists(plat::pathFromBytes(gbk)));
+    QCOMPARE(
+        testsupport::readRaw(plat::pathFromBytes(plat::pathToBytes(trash) + "/files/\xB1\xA8\xB8\xE6\xD2\xBB.txt")),
+        QByteArray("again"));
+    QCOMPARE(rowNames(list).size(), 2);
+    list.setSelectedRows({1});
+    {
+        testsupport::ScriptedMessageBoxes boxes;
+        w.rg_DeleteButton.rg_RightClicked.fire(&w.rg_DeleteButton, 0);  // deleted for good
+    }
+    QVERIFY(!plat::pathExists(plat::pathFromBytes(odd)));
+    QCOMPARE(rowNames(list), QStringList{QStringLiteral("总结.txt")});
 }
 
 void tst_result_operations::viewHandsPathsToEditor()

@@ -3,6 +3,7 @@
 #include "app/main_window.h"
 #include "engine/similarity.h"
 #include "platform/active_runs.h"
+#include "platform/paths.h"
 #include "support/test_support.h"
 
 #include <QThread>
@@ -134,6 +135,7 @@ private Q_SLOTS:
     void contentSizeGate_data();
     void contentSizeGate();
     void namesAtHundredPercent();
+    void namesNotUtf8CompareAsShown();
     void listModes_data();
     void listModes();
     void groupsHaveTheirOwnChecksum();
@@ -197,6 +199,15 @@ void tst_similar_compare::namesAtHundredPercent()
     // Files that do not exist still show their row, with size -1.
     QCOMPARE(c.w.rg_ResultList.rowAt(0).userValue(), qint64(-1));
     QCOMPARE(c.w.rg_GroupedFiles, QSet<qint32>({0, 3}));
+}
+
+void tst_similar_compare::namesNotUtf8CompareAsShown()
+{
+    // GBK "报告一" is the same name as the UTF-8 "一报告"; its bytes read as UTF-8 would share nothing.
+    CompareWindow c(NameMode, QStringLiteral("100%"), 1);
+    const QString gbk = plat::pathFromBytes(QByteArray("\xB1\xA8\xB8\xE6\xD2\xBB.txt"));
+    c.run(pathsIn(m_home->path(), {gbk, QStringLiteral("一报告.txt"), QStringLiteral("其他.txt")}));
+    QCOMPARE(c.names(), QStringList({gbk, QStringLiteral("一报告.txt")}));
 }
 
 void tst_similar_compare::listModes_data()

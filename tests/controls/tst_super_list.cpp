@@ -2,6 +2,7 @@
 // sorting, drawing of the page, input and in-place editing, and rows added from several threads.
 #include "controls/super_list.h"
 #include "platform/clock.h"
+#include "platform/paths.h"
 #include "platform/ui/input_state.h"
 #include "platform/ui/scale.h"
 #include "support/test_support.h"
@@ -1011,6 +1012,43 @@ private Q_SLOTS:
         list.rg_OnKeyDown(plat::ui::VkF1 + 1, 0);
         QVERIFY(!list.isEditing());
         QVERIFY(!columnTexts(list, 0).contains(name));
+    }
+
+    void namesNotUtf8ShowAsTheirShownText()
+    {
+        // GBK bytes of "一份很长的年度报告一.txt" and of the folder "/资料"; the same texts in UTF-8 in
+        // a second list must draw the same pixels.
+        const QString gbkName = plat::pathFromBytes(QByteArray::fromHex("d2bbb7dd") + "\xBA\xDC\xB3\xA4\xB5\xC4" +
+                                                    QByteArray::fromHex("c4eab6c8b1a8b8e6d2bb") + ".txt");
+        const QString gbkFolder = plat::pathFromBytes("/" + QByteArray::fromHex("d7cac1cf"));
+        const QString shownName = QStringLiteral("一份很长的年度报告一.txt");
+        ShownList odd(2, 60), plain(2, 60);
+        odd.list.rg_AddRow(gbkName, -1, 0, gbkFolder);
+        plain.list.rg_AddRow(shownName, -1, 0, QStringLiteral("/资料"));
+        QCoreApplication::processEvents();
+        QCOMPARE(odd.window.grab().toImage(), plain.window.grab().toImage());
+        QCOMPARE(odd.list.cellTip(0, 0), shownName);
+        // The cell keeps its exact text.
+        QCOMPARE(odd.list.rg_GetCellText(0, 0), gbkName);
+
+        // The edit box shows the shown text; left as it is, nothing is committed.
+        List& list = odd.list;
+        QList<QStringList> commits;
+        list.rg_CellEditCommitted.bind([&](List*, qint64, qint32, qint32, const QString& o, const QString& n) {
+            commits.append({o, n});
+            return 0;
+        });
+        QCOMPARE(list.rg_BeginCellEdit(0, 0, 2), 1);
+        QCOMPARE(list.editBox()->text(), shownName);
+        list.rg_EndCellEdit();
+        QVERIFY(commits.isEmpty());
+        QCOMPARE(list.rg_GetCellText(0, 0), gbkName);
+        // A typed name is committed against the exact old text.
+        QCOMPARE(list.rg_BeginCellEdit(0, 0, 2), 1);
+        list.editBox()->setText(QStringLiteral("新报告.txt"));
+        list.rg_EndCellEdit();
+        QCOMPARE(commits, (QList<QStringList>{{gbkName, QStringLiteral("新报告.txt")}}));
+        QCOMPARE(list.rg_GetCellText(0, 0), QStringLiteral("新报告.txt"));
     }
 
     void editRulesOfTheOwner()

@@ -5,6 +5,7 @@
 #include "editor/editor_window.h"
 #include "platform/codepage.h"
 #include "platform/modal.h"
+#include "platform/paths.h"
 #include "platform/ui/qt_clipboard.h"
 #include "platform/ui/scale.h"
 #include "support/test_support.h"
@@ -86,6 +87,7 @@ private Q_SLOTS:
     void activationOutOfRange();
     void queuedCloseDuringActivation();
     void reopeningAModifiedFileKeepsItsText();
+    void nameNotUtf8ShowsChineseAndSavesToItsBytes();
     void mainWindowCloseAsksAboutTheEditor();
     void settingsThatCannotBeWrittenAreReported();
     void standaloneHandOver();
@@ -596,6 +598,29 @@ void tst_editor_window::reopeningAModifiedFileKeepsItsText()
     QCOMPARE(box->text(), QStringLiteral("old+typed"));
     QCOMPARE(testsupport::readRaw(a), QByteArray("old+typed"));
     QCOMPARE(tabCaption(editor, index), QStringLiteral("a.txt"));
+}
+
+void tst_editor_window::nameNotUtf8ShowsChineseAndSavesToItsBytes()
+{
+    // GBK "报告一.txt": its tab and the status bar show the Chinese; a save writes the same bytes.
+    const QByteArray bytes = plat::pathToBytes(m_home->path()) + "/\xB1\xA8\xB8\xE6\xD2\xBB.txt";
+    const QString a = plat::pathFromBytes(bytes);
+    QVERIFY(testsupport::writeRaw(a, "old"));
+    Standalone s;
+    auto& editor = s.editor;
+    editor.rg_OpenFiles({a});
+    const qint32 index = editor.rg_CurrentIndex;
+    QCOMPARE(tabCaption(editor, index), QStringLiteral("报告一.txt"));
+    QVERIFY2(editor.statusPart(6)->text().endsWith(m_home->path() + QStringLiteral("/报告一.txt")),
+             qPrintable(editor.statusPart(6)->text()));
+    rg_JiShiBenWenDang* doc = editor.rg_Documents[size_t(index)];
+    doc->rg_EditBox()->SendScintilla(Box::SCI_DOCUMENTEND);
+    typeInto(editor, QStringLiteral("+typed"));
+    QCOMPARE(tabCaption(editor, index), QStringLiteral("*报告一.txt"));
+    QCOMPARE(editor.rg_SaveDocument(doc, 0, 0, QString()), 1);
+    QCOMPARE(testsupport::readRaw(a), QByteArray("old+typed"));
+    QCOMPARE(doc->rg_Path, a);
+    QCOMPARE(tabCaption(editor, index), QStringLiteral("报告一.txt"));
 }
 
 void tst_editor_window::mainWindowCloseAsksAboutTheEditor()

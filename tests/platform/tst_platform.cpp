@@ -45,12 +45,49 @@ private Q_SLOTS:
         QCOMPARE(pathToBytes(text), bytes);
     }
 
+    void shownText_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("ascii") << QByteArray("/a/b.txt") << QStringLiteral("/a/b.txt");
+        QTest::newRow("utf8") << QByteArray("/\xE6\x8A\xA5\xE5\x91\x8A.txt") << QStringLiteral("/报告.txt");
+        QTest::newRow("gbk name") << QByteArray("\xB1\xA8\xB8\xE6.txt") << QStringLiteral("报告.txt");
+        // Part of the bytes happen to be valid UTF-8 ("\xC4\xA3" alone would read as U+0123): the
+        // whole name still reads as GBK.
+        QTest::newRow("gbk holding a utf8 sequence") << QByteArray("\xC4\xA3\xB0\xE5") << QStringLiteral("模板");
+        QTest::newRow("gbk path beside utf8 folders")
+            << QByteArray("/\xE6\x95\xB0/\xB8\xF9\xC4\xBF\xC2\xBC/\xB1\xA8\xB8\xE6.doc")
+            << QStringLiteral("/数/根目录/报告.doc");
+        QTest::newRow("gbk 0x80 is the euro sign") << QByteArray("\x80.txt") << QStringLiteral("€.txt");
+        QTest::newRow("gbk control character")
+            << QByteArray("\xB1\xA8\x01\x0A.txt") << QStringLiteral("报\uFFFD\uFFFD.txt");
+        QTest::newRow("random bytes") << QByteArray("\xFF\xFE"
+                                                    "ab\xE6\x8A\xA5")
+                                      << QStringLiteral("\uFFFD\uFFFDab报");
+        QTest::newRow("gbk cut off") << QByteArray("x\xB1\xA8\xB8") << QStringLiteral("x\uFFFD\uFFFD\uFFFD");
+        QTest::newRow("each component on its own")
+            << QByteArray("/\xB1\xA8/\xFF/\xB8\xE6") << QStringLiteral("/报/\uFFFD/告");
+        QTest::newRow("gbk user-defined area") << QByteArray("\xAA\xA1") << QStringLiteral("\uFFFD\uFFFD");
+    }
+    void shownText()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, shown);
+        const QString path = pathFromBytes(bytes);
+        QCOMPARE(displayPath(path), shown);
+        QCOMPARE(displayPath(QStringView(path)), shown);
+        // The path itself is untouched: it still names the bytes.
+        QCOMPARE(pathToBytes(path), bytes);
+    }
+
     void displayAndJoin()
     {
         const QString odd = pathFromBytes(QByteArray("a\xFF"));
         QVERIFY(hasEscapedBytes(odd));
-        QCOMPARE(displayPath(odd), QString("a") + QChar(QChar::ReplacementCharacter));
         QVERIFY(!hasEscapedBytes(QString::fromUcs4(U"\U0001F600")));
+        // A text without escaped bytes is handed back, not copied.
+        const QString plain = QStringLiteral("/a/报告.txt");
+        QCOMPARE(displayPath(plain).constData(), plain.constData());
         QCOMPARE(joinPath(u"/", u"b.txt"), QStringLiteral("/b.txt"));
         QCOMPARE(joinPath(u"/a", u"b.txt"), QStringLiteral("/a/b.txt"));
         QCOMPARE(joinPath(u"/a/", u"b.txt"), QStringLiteral("/a/b.txt"));

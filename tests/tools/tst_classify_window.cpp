@@ -8,6 +8,7 @@
 #include "platform/active_runs.h"
 #include "platform/clock.h"
 #include "platform/modal.h"
+#include "platform/paths.h"
 #include "platform/shell_open.h"
 #include "platform/ui/scale.h"
 #include "support/test_support.h"
@@ -609,6 +610,7 @@ void tst_classify_window::keywords()
     QVERIFY(writeFile(in + QStringLiteral("/2023年度报告.docx"), "x"));
     QVERIFY(writeFile(in + QStringLiteral("/report.txt"), "Report 总结"));
     QVERIFY(writeFile(in + QStringLiteral("/总结.docx"), "x"));
+    QVERIFY(testsupport::writeRaw(plat::pathFromBytes(plat::pathToBytes(in) + "/\xB1\xA8\xB8\xE6\xD2\xBB.txt"), "gbk"));
     auto w = makeWindow();
     w->rg_BatchSizeCombo.rg_SetText(QStringLiteral("1"));
     w->rg_UseSourceFolderCheck.rg_SetChecked(1);
@@ -626,6 +628,9 @@ void tst_classify_window::keywords()
     QVERIFY(listing.contains(QStringLiteral("/o/年度报告/2023年度报告.docx")));
     QVERIFY(listing.contains(QStringLiteral("/o/没有关键字匹配/report.txt")));  // case matters
     QVERIFY(listing.contains(QStringLiteral("/o/总结/总结.docx")));
+    // A GBK name is searched and listed as its Chinese.
+    QVERIFY(listing.contains(QStringLiteral("【原文件路径】") + in +
+                             QStringLiteral("/报告一.txt\r\n【新文件路径】/o/报告/报告一.txt")));
 
     // In the contents; a file that cannot be read finds nothing.
     w->rg_SearchModeCombo.rg_SetCurrentIndex(2);

@@ -359,6 +359,22 @@ private Q_SLOTS:
         const qint32 node = s.tree.rg_LocatePath(odd);
         QVERIFY(node >= 0);
         QCOMPARE(plat::pathToBytes(s.tree.rg_GetCurrentPath()), v + "/" + GbkName + "/");
+        // Shown, copied and offered for renaming as its GBK reading "你好".
+        QStringList drawn;
+        box.rg_AskNodeText = 1;
+        box.rg_QueryNodeText.bind([&](rg_VelmoraShuXingKuang*, qint64, qint32, QString& text) { drawn << text; });
+        box.rg_Paint();
+        QVERIFY2(drawn.contains(QStringLiteral("你好")), qPrintable(drawn.join(u'|')));
+        box.rg_AskNodeText = 0;
+        s.tree.rg_RunCommand(Menu::CopyName);
+        QCOMPARE(plat::recordedClipboardText(), QStringLiteral("你好"));
+        s.tree.rg_RunCommand(Menu::CopyPath);
+        QCOMPARE(plat::recordedClipboardText(), t + QStringLiteral("/v/你好/"));
+        QVERIFY(box.rg_BeginRename(node, -1));
+        QCOMPARE(box.renameBox()->text(), QStringLiteral("你好"));
+        box.rg_CommitRename();  // unchanged: renames nothing
+        QCOMPARE(plat::pathToBytes(s.tree.rg_GetCurrentPath()), v + "/" + GbkName + "/");
+        QVERIFY(plat::statPath(odd + QStringLiteral("/x")).isDir());
         s.rename(node, QStringLiteral("好"));
         QVERIFY(plat::statPath(t + QStringLiteral("/v/好/x")).isDir());
         s.rename(node, plat::pathFromBytes(GbkName));
@@ -368,8 +384,7 @@ private Q_SLOTS:
         const qint32 before = box.nodeCount();
         plat::failForTesting(plat::FsOp::Remove, odd);
         box.rg_OnKey(46, 0);
-        QCOMPARE(boxes.asked().last().text, QStringLiteral("删除到回收站失败：") +
-                                                plat::displayPath(odd + QLatin1Char('/')) + QStringLiteral("（") +
+        QCOMPARE(boxes.asked().last().text, QStringLiteral("删除到回收站失败：") + t + QStringLiteral("/v/你好/（") +
                                                 QString::fromLocal8Bit(std::strerror(EACCES)) + QStringLiteral("）"));
         QCOMPARE(box.nodeCount(), before);
         plat::clearFailuresForTesting();

@@ -1,6 +1,7 @@
 // The folder-browse window: what it shows for the initial path, what "确定" returns, drops, pasting,
 // "新建", and that the window object is gone once the call returns.
 #include "platform/modal.h"
+#include "platform/paths.h"
 #include "support/test_support.h"
 #include "tree/folder_browse.h"
 
@@ -105,6 +106,22 @@ private Q_SLOTS:
             QCOMPARE(boxes.asked()[0].text, QStringLiteral("文件夹不存在：") + path);
             QCOMPARE(boxes.asked()[0].caption, QStringLiteral("信息:"));
         }
+    }
+
+    void folderNotUtf8ShowsChineseAndConfirmsItsBytes()
+    {
+        OneVolume volume(m_t);
+        // GBK "资料": the edit shows the Chinese, "确定" gives the folder's own bytes.
+        const QString gbk = plat::pathFromBytes(plat::pathToBytes(m_t) + "/\xD7\xCA\xC1\xCF");
+        QVERIFY(plat::makeFolderChain(gbk + QStringLiteral("/sub")));
+        QString shown;
+        Answer answer([&](rg_VelmoraLiuLanWenJianGaLei& w) {
+            shown = w.pathEdit()->text();
+            w.rg_OnButtonClick(&w.rg_OkButton);
+        });
+        const QString result = rg_BrowseForFolder(QStringLiteral("p"), gbk, 0);
+        QCOMPARE(shown, m_t + QStringLiteral("/资料/"));
+        QCOMPARE(plat::pathToBytes(result), plat::pathToBytes(gbk) + "/");
     }
 
     void cancelGivesNothing()

@@ -37,7 +37,7 @@ void appendFile(Expansion& x, const QString& path)
 {
     if (!x.result.isEmpty())
         x.result += QStringLiteral("\r\n");
-    x.result += x.namesOnly ? rg_GetNameWithoutExtension(path) : path;
+    x.result += x.namesOnly ? shownName(path, true) : path;
 }
 
 void expandFolder(Expansion& x, const QString& folder)
