@@ -69,9 +69,7 @@ int openHoldingFolder(const QByteArray& path, QByteArray& last)
 {
     QList<QByteArray> parts = path.split('/');
     parts.removeAll(QByteArray());
-    while (!parts.isEmpty() && parts.last() == ".")
-        parts.removeLast();
-    if (parts.isEmpty() || parts.last() == "..") {
+    if (parts.isEmpty() || parts.last() == "." || parts.last() == "..") {
         errno = EINVAL;  // the root, or a name that is not an entry of its folder
         return -1;
     }

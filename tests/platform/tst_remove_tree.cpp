@@ -36,13 +36,19 @@ private Q_SLOTS:
         QCOMPARE(testsupport::readRaw(outside), QByteArray("o"));
         QVERIFY(plat::statPath(home.file(QStringLiteral("kept"))).isDir());
 
-        // A link row goes as a link; the root and a missing name are failures.
+        // A link row goes as a link; a missing name, and a name that is no entry of its folder, are
+        // failures (never the folder the name leads to: "/" is not tried here, as a fault would empty it).
         const QString fileLink = home.file(QStringLiteral("file-link"));
         QVERIFY(link(outside, fileLink));
         QVERIFY(plat::removePathTree(fileLink));
         QVERIFY(!plat::pathExists(fileLink));
         QCOMPARE(testsupport::readRaw(outside), QByteArray("o"));
-        QVERIFY(!plat::removePathTree(QStringLiteral("/")));
+        const QString inner = home.file(QStringLiteral("inner"));
+        QVERIFY(plat::makeFolderChain(inner));
+        QVERIFY(!plat::removePathTree(inner + QStringLiteral("/..")));
+        QVERIFY(!plat::removePathTree(inner + QStringLiteral("/.")));
+        QVERIFY(plat::statPath(inner).isDir());
+        QCOMPARE(testsupport::readRaw(outside), QByteArray("o"));
         QVERIFY(!plat::removePathTree(home.file(QStringLiteral("missing"))));
     }
 

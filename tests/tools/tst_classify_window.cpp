@@ -580,7 +580,8 @@ void tst_classify_window::unexaminableTargetFails()
     w->rg_UseSourceFolderCheck.rg_SetChecked(1);
     w->rg_SourceFolderCombo.rg_SetText(in);
     w->rg_TemplateCombo.rg_SetText(out + QStringLiteral("/[文件名]"));
-    plat::failForTesting(plat::FsOp::Stat, out + QStringLiteral("/a"));
+    // Only the examination of the target itself fails: "a (1)" could be examined and was free.
+    plat::failForTesting(plat::FsOp::Stat, out + QStringLiteral("/a"), 2);
     InputBoxAnswers answers;
     runCopy(*w);
     plat::clearFailuresForTesting();
