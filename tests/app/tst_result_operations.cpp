@@ -609,8 +609,9 @@ void tst_result_operations::namesNotUtf8ShowChineseAndActOnBytes()
         testsupport::ScriptedMessageBoxes boxes;
         press(w.rg_DeleteButton);
         QCOMPARE(boxes.asked().size(), 2);
-        QCOMPARE(boxes.asked()[1].text,
-                 QStringLiteral("删除到回收站失败：\r\n") + m_dir + QStringLiteral("/资料/报告一.txt"));
+        QCOMPARE(boxes.asked()[1].text, QStringLiteral("删除到回收站失败：\r\n") + m_dir +
+                                            QStringLiteral("/资料/报告一.txt（") +
+                                            QString::fromLocal8Bit(std::strerror(EACCES)) + QStringLiteral("）"));
     }
     plat::clearFailuresForTesting();
     list.setSelectedRows({2});
