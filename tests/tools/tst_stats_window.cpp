@@ -143,6 +143,11 @@ void tst_stats_window::initTestCase()
     // A folder name that is not UTF-8.
     const QByteArray bad = plat::pathToBytes(m_t) + "/bad\xff";
     QCOMPARE(::mkdir(bad.constData(), 0755), 0);
+    // GBK "资料" holding GBK "报告".
+    QCOMPARE(::mkdir((plat::pathToBytes(m_t) + "/\xD7\xCA\xC1\xCF").constData(), 0755), 0);
+    QCOMPARE(::mkdir((plat::pathToBytes(m_t) + "/\xD7\xCA\xC1\xCF/\xB1\xA8\xB8\xE6").constData(), 0755), 0);
+    QVERIFY(testsupport::writeRaw(
+        plat::pathFromBytes(plat::pathToBytes(m_t) + "/\xD7\xCA\xC1\xCF/\xB1\xA8\xB8\xE6/a.txt"), ""));
     QVERIFY(testsupport::writeRaw(bad + "/f.txt", ""));
 }
 
@@ -394,6 +399,11 @@ void tst_stats_window::copyButtons()
     QCOMPARE(w.rg_FolderCountList.rowCount(), 1);
     press(w.rg_CopyFoldersButton);
     QCOMPARE(plat::recordedClipboardText(), t(QStringLiteral("T/bad")) + QChar(0xFFFD));
+    // GBK names are copied as their Chinese.
+    startRun(w, plat::pathFromBytes(plat::pathToBytes(t(QStringLiteral("T"))) + "/\xD7\xCA\xC1\xCF"));
+    QCOMPARE(w.rg_FolderCountList.rowCount(), 2);
+    press(w.rg_CopyFoldersButton);
+    QCOMPARE(plat::recordedClipboardText(), t(QStringLiteral("T/资料\r\nT/资料/报告")));
     QCOMPARE(w.rg_CopyFoldersButton.rg_GetCaption(), QStringLiteral("复制统计结果文件夹"));
 }
 
