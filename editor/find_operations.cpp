@@ -241,7 +241,7 @@ void rg_ChaZhaoTiHuanMianBanLei::replaceOnce()
     }
     const long start = box->SendScintilla(Box::SCI_GETSELECTIONSTART);
     const QByteArray replacement = rg_GetAdaptedText(boxText(rg_ReplaceBox)).toUtf8();
-    box->SendScintilla(Box::SCI_REPLACESEL, 0UL, replacement.constData());
+    box->replaceSelectionUtf8(replacement);
     box->SendScintilla(Box::SCI_GOTOPOS, static_cast<unsigned long>(start + replacement.size()));
     rg_HandleButtonClick(&rg_FindNextButton, 1);
 }
@@ -256,7 +256,7 @@ void rg_ChaZhaoTiHuanMianBanLei::rg_OnReplaceRightClicked(QObject* source)
         const long start = box->SendScintilla(Box::SCI_GETSELECTIONSTART);
         // Converted as replace once converts it: an LF document gets no CR LF pairs.
         const QByteArray replacement = rg_GetAdaptedText(boxText(rg_ReplaceBox)).toUtf8();
-        box->SendScintilla(Box::SCI_REPLACESEL, 0UL, replacement.constData());
+        box->replaceSelectionUtf8(replacement);
         box->SendScintilla(Box::SCI_GOTOPOS, static_cast<unsigned long>(start));
         quiet = 1;
     }

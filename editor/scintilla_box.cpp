@@ -331,6 +331,14 @@ void rg_VelmoraHuoHuaBianJiKuang1::setUtf8Text(QByteArrayView utf8)
     SendScintilla(SCI_SETEMPTYSELECTION, 0UL);
 }
 
+void rg_VelmoraHuoHuaBianJiKuang1::replaceSelectionUtf8(QByteArrayView utf8)
+{
+    const long start = SendScintilla(SCI_GETSELECTIONSTART);
+    SendScintilla(SCI_SETTARGETRANGE, static_cast<unsigned long>(start), SendScintilla(SCI_GETSELECTIONEND));
+    SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(utf8.size()), utf8.isEmpty() ? "" : utf8.data());
+    SendScintilla(SCI_GOTOPOS, static_cast<unsigned long>(start + utf8.size()));
+}
+
 int rg_VelmoraHuoHuaBianJiKuang1::rg_ShowMenu()
 {
     m_menu.rg_UpdateItemStates(*this);

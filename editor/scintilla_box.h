@@ -66,6 +66,8 @@ public:
     // The whole text replaced by UTF-8 bytes in one undo step, the caret at the start. The length
     // is given, so a zero byte is text too (SCI_SETTEXT would stop there). No insert check.
     void setUtf8Text(QByteArrayView utf8);
+    // The selection replaced by UTF-8 bytes of their given length, the caret after them.
+    void replaceSelectionUtf8(QByteArrayView utf8);
     // Byte offsets of the UTF-8 text.
     QString textRange(long start, long end) const;
     QString lineText(long line) const;

@@ -602,6 +602,11 @@ void tst_find_panel::replaceOnce()
     QCOMPARE(e.bytes(), QByteArray("ab x\ny x\ny ab"));
     QCOMPARE(e.selection(), qMakePair(0L, 2L));
     QCOMPARE(texts(boxes), QStringList());
+    // A zero character in the replacement is text too.
+    e.setReplace(QString::fromUtf16(u"0\0", 2));
+    e.click(p.rg_ReplaceOnceButton);
+    QCOMPARE(e.bytes(), QByteArray("0\0 x\ny x\ny ab", 13));
+    QCOMPARE(e.selection(), qMakePair(11L, 13L));
     // Upward without a selection only finds, and says so when nothing is there.
     e.setFind(QStringLiteral("zz"));
     e.box()->SendScintilla(Box::SCI_GOTOPOS, 3UL);
