@@ -408,6 +408,8 @@ void rg_ZhuChuangKouLei::rg_StartFilter(const QStringList& paths)
         rg_StartButton.setTagText(paths.isEmpty() ? folder : QString());
         rg_StartButton.rg_SetCaption(QStringLiteral("正在筛选中.."));
         rg_FilterWalk.m_maxDepth = plat::parseInt32(rg_DepthCombo.rg_GetText());
+        // The run only reads the tree: folders are listed ahead while earlier ones are tested.
+        rg_FilterWalk.m_listAhead = true;
         rg_ResultList.rg_ClearRows();
         rg_ResultList.rg_SetColumnTitle(0, QStringLiteral("文件名"));
         const qint32 columns = rg_ResultList.columnCount();

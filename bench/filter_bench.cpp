@@ -1,17 +1,22 @@
 // The filter run of the real main window (offscreen) over a large tree, beside the standard tools:
-// name filter against find, content keyword against grep and rg, MD5 duplicates against jdupes.
-// Every figure is the median wall time of 3 warm runs; each run of the window is a child process
-// of its own, so its peak memory is that of the whole program for that run alone.
+// name filter against find -iname (names match without regard to case), content keyword against
+// rg and grep (case as theirs: sensitive unless --ignore-case), MD5 duplicates against jdupes, whose
+// groups are compared with ours. Ours and the peers run in turn, several rounds after one warm-up
+// each; every figure is the median with the lowest and highest run. Each run of the window is a
+// child process of its own, timed whole (start to exit, as the peers are) and from the start
+// button's press to the run's end; its peak memory is that of the whole program for that run, and
+// its processor time over the run divided by the run's wall time is how many cores it kept busy.
 //
-//   filter_bench [N]          makes (once, reused) a tree of N files (default 200 000, ~1 GiB)
-//                             in the temporary folder and runs every mode on it
-//   filter_bench --root DIR (--name PAT | --content KW | --md5) [--list FILE]
+//   filter_bench [N] [--runs R] [--only name,content,md5] [--ignore-case] [--layers]
+//                             makes (once, reused) a tree of N files (default 200 000, ~1 GiB)
+//                             in the temporary folder and runs every mode on it (R rounds, 5)
+//   filter_bench --root DIR (--name PAT | --content KW | --md5) [--list FILE] [--runs R]
 //                             the same for one mode on an existing tree; FILE receives the paths
-//                             the window listed, one a line
+//                             the window listed, one a line (MD5: the groups, parted by empty lines)
 //
-// "read-ahead layer only" walks the tree as the run does and reads every file's text through the
-// read-ahead layer, testing the keyword with the fast finder on this thread, as the content
-// filter's per-file step does.
+// --layers adds "read-ahead layer only": the tree walked as the run does and every file's text
+// read through the read-ahead layer, testing the keyword with the fast finder on this thread, as
+// the content filter's per-file step does (and the same by rg_ReadText on one thread).
 #include "app/startup.h"
 #include "bench/bench_support.h"
 #include "engine/dir_listing.h"
@@ -291,10 +296,44 @@ void writeLines(const QString& file, const QStringList& lines)
     writeWhole(file, out);
 }
 
+void setCheck(rg_VelmoraXuanZhongKuang1& box, bool on)
+{
+    if ((box.rg_Checked != 0) != on)
+        click(&box);
+}
+
+// Processor time of the whole process (every thread), ms.
+double cpuMs()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+// The duplicate groups of a listing as one canonical text: each group's paths sorted, one a line,
+// groups sorted and parted by an empty line.
+QByteArray canonicalGroups(QList<QStringList> groups)
+{
+    for (QStringList& g : groups)
+        g.sort();
+    std::sort(groups.begin(), groups.end(),
+              [](const QStringList& a, const QStringList& b) { return a.at(0) < b.at(0); });
+    QByteArray out;
+    for (const QStringList& g : std::as_const(groups)) {
+        for (const QString& p : g)
+            out += plat::pathToBytes(p) + '\n';
+        out += '\n';
+    }
+    return out;
+}
+
 // The window: panels set as a user sets them, the folder question answered with the root, a press
-// on the start button; prints "ms rows peak-MB" and the final title.
+// on the start button; prints "press-to-done-ms rows peak-MB ran cpu-ms" and the final title. The
+// processor time is that of the whole process between the press and the end of the run, so
+// cpu-ms / press-to-done-ms is how many cores the run kept busy on average.
 int runWindow(int argc, char** argv, const QString& mode, const QString& root, const QString& arg,
-              const QString& listFile)
+              const QString& listFile, bool ignoreCase)
 {
     plat::ui::disableQtScaling();
     QApplication app(argc, argv);
@@ -327,12 +366,15 @@ int runWindow(int argc, char** argv, const QString& mode, const QString& root, c
         choose(w.rg_TextContentOption);
         w.rg_MatchModeCombo.rg_SetCurrentIndex(0);
         w.rg_KeywordCombo.rg_SetText(arg);
+        // The same case rule as the peers' search.
+        setCheck(w.rg_IgnoreCaseCheck, ignoreCase);
     } else {
         choose(w.rg_DupDigestOption);
         w.rg_ListDuplicatesCombo.rg_SetCurrentIndex(1);
     }
     const QString title0 = w.windowTitle();
     const QString idle = w.rg_StartButton.rg_GetCaption();
+    const double cpu0 = cpuMs();
     const auto start = benchsupport::Clock::now();
     click(&w.rg_StartButton);
     // A run that ends inside the press has its final title now; one that goes on reports it later.
@@ -346,16 +388,27 @@ int runWindow(int argc, char** argv, const QString& mode, const QString& root, c
             break;
     }
     const double ms = benchsupport::msSince(start);
+    const double cpu = cpuMs() - cpu0;
     const qint32 rows = w.rg_ResultList.rowCount();
     if (!listFile.isEmpty()) {
-        QStringList paths;
         const qint32 folderColumn = w.rg_ResultList.columnCount() - 1;
-        for (qint32 r = 0; r < rows; ++r)
-            paths.append(
-                plat::joinPath(w.rg_ResultList.rg_GetCellText(r, folderColumn), w.rg_ResultList.rg_GetCellText(r, 0)));
-        writeLines(listFile, paths);
+        const auto pathOf = [&](qint32 r) {
+            return plat::joinPath(w.rg_ResultList.rg_GetCellText(r, folderColumn),
+                                  w.rg_ResultList.rg_GetCellText(r, 0));
+        };
+        if (mode == u"md5") {
+            QHash<QString, QStringList> byDigest;
+            for (qint32 r = 0; r < rows; ++r)
+                byDigest[w.rg_ResultList.rg_GetCellText(r, 3)].append(pathOf(r));
+            writeWhole(listFile, canonicalGroups(byDigest.values()));
+        } else {
+            QStringList paths;
+            for (qint32 r = 0; r < rows; ++r)
+                paths.append(pathOf(r));
+            writeLines(listFile, paths);
+        }
     }
-    std::printf("%.1f %d %.1f %d\n%s\n", ms, rows, peakMb(), ran ? 1 : 0, qPrintable(w.windowTitle()));
+    std::printf("%.1f %d %.1f %d %.1f\n%s\n", ms, rows, peakMb(), ran ? 1 : 0, cpu, qPrintable(w.windowTitle()));
     std::fflush(stdout);
     w.close();
     QCoreApplication::processEvents();
@@ -425,21 +478,25 @@ int runLayer(const QString& root, const QString& keyword, int workers, const QSt
     const double ms = benchsupport::msSince(start);
     if (!listFile.isEmpty())
         writeLines(listFile, found);
-    std::printf("%.1f %lld %.1f %d\nworkers %d (started, keyword forms made in %.1f ms), not decoded %lld, "
-                "unreadable %lld\n",
-                ms, qlonglong(found.size()), peakMb(), 1, ahead.workerCount(), setupMs, qlonglong(skipped),
-                qlonglong(unreadable));
+    std::printf("%.1f %lld %.1f %d %.1f\nworkers %d (started, keyword forms made in %.1f ms), not decoded %lld, "
+                "unreadable %lld, texts held ahead at most %.1f MB\n",
+                ms, qlonglong(found.size()), peakMb(), 1, cpuMs(), ahead.workerCount(), setupMs, qlonglong(skipped),
+                qlonglong(unreadable), double(ahead.peakHeldBytes()) / (1 << 20));
     std::fflush(stdout);
     return 0;
 }
 
 // ---------------------------------------------------------------------------------------------
-// The parent: children, peers, the table.
+// The parent: the program and its peers run in turn (ours, each peer, ours, each peer, ...), so a
+// change of the shared machine's load falls on both sides alike; every figure is the median of
+// the runs, printed with the lowest and highest.
 
 struct ChildResult {
-    double ms = -1;
-    long rows = 0;
+    double whole = -1;  // process start to exit, as the peers are timed
+    double press = -1;  // the start button's press to the run's end
+    double cpu = 0;     // processor time of the whole process over the press-to-done span
     double peak = 0;
+    long rows = 0;
     bool ran = false;
     QString detail;
 };
@@ -456,82 +513,221 @@ ChildResult runChild(const QStringList& args)
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const auto start = benchsupport::Clock::now();
     child.start(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("--child")} + args);
     ChildResult r;
-    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+    const bool finished = child.waitForFinished(-1);
+    const double whole = benchsupport::msSince(start);
+    if (!finished || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
         return r;
     const QStringList lines = QString::fromUtf8(child.readAllStandardOutput()).split(u'\n');
     const QStringList f = lines.value(0).split(u' ');
-    if (f.size() < 4)
+    if (f.size() < 5)
         return r;
-    r.ms = f[0].toDouble();
+    r.whole = whole;
+    r.press = f[0].toDouble();
     r.rows = f[1].toLong();
     r.peak = f[2].toDouble();
     r.ran = f[3] == u"1";
+    r.cpu = f[4].toDouble();
     r.detail = lines.value(1);
     return r;
 }
 
-// The median of 3 runs after a warm-up run.
-ChildResult medianChild(const QStringList& args)
-{
-    runChild(args);
-    std::vector<ChildResult> runs;
-    for (int k = 0; k < 3; ++k)
-        runs.push_back(runChild(args));
-    std::sort(runs.begin(), runs.end(), [](const auto& a, const auto& b) { return a.ms < b.ms; });
-    return runs[1];
-}
+struct PeerSpec {
+    const char* name;
+    const char* tool;
+    const char* script;
+};
 
-struct Peer {
-    double ms = -1;
+struct PeerSeries {
+    const char* name = "";
+    bool present = false;
+    std::vector<double> ms;
     long count = 0;
 };
 
-Peer medianPeer(const char* tool, const char* script, const std::vector<std::string>& args)
+struct Series {
+    std::vector<ChildResult> ours;
+    std::vector<PeerSeries> peers;
+    QString loadBefore, loadAfter;
+};
+
+QString loadAverage()
 {
-    Peer p;
+    QByteArray text;
+    plat::readWholeFile(QStringLiteral("/proc/loadavg"), text);
+    const QList<QByteArray> f = text.split(' ');
+    return f.size() >= 3 ? QString::fromLatin1(f[0] + ' ' + f[1] + ' ' + f[2]) : QStringLiteral("?");
+}
+
+bool installed(const char* tool)
+{
     const std::string probe = std::string("command -v ") + tool + " >/dev/null && echo 1 || echo 0";
     long present = 0;
     benchsupport::timeCountingCommand(probe.c_str(), std::vector<std::string>{}, present);
-    if (present != 1)
-        return p;
-    long count = 0;
-    benchsupport::timeCountingCommand(script, args, count);  // warm
-    std::vector<double> times;
-    for (int k = 0; k < 3; ++k)
-        times.push_back(benchsupport::timeCountingCommand(script, args, count));
-    p.ms = benchsupport::median(times);
-    p.count = count;
-    return p;
+    return present == 1;
 }
 
-void printLine(const char* what, const ChildResult& r, const char* peerName, const Peer& peer, qint64 expected)
+// One warm-up of each, then `runs` rounds of ours followed by every peer.
+Series alternate(const QStringList& childArgs, const std::vector<PeerSpec>& peers,
+                 const std::vector<std::string>& peerArgs, int runs)
 {
-    if (r.ms < 0) {
-        std::printf("%-34s failed\n", what);
+    Series s;
+    s.loadBefore = loadAverage();
+    for (const PeerSpec& p : peers) {
+        PeerSeries series;
+        series.name = p.name;
+        series.present = installed(p.tool);
+        s.peers.push_back(series);
+    }
+    runChild(childArgs);
+    for (size_t k = 0; k < peers.size(); ++k) {
+        if (s.peers[k].present)
+            benchsupport::timeCountingCommand(peers[k].script, peerArgs, s.peers[k].count);
+    }
+    for (int r = 0; r < runs; ++r) {
+        s.ours.push_back(runChild(childArgs));
+        for (size_t k = 0; k < peers.size(); ++k) {
+            if (s.peers[k].present)
+                s.peers[k].ms.push_back(benchsupport::timeCountingCommand(peers[k].script, peerArgs, s.peers[k].count));
+        }
+    }
+    s.loadAfter = loadAverage();
+    return s;
+}
+
+struct Spread {
+    double median = -1, lo = -1, hi = -1;
+};
+
+Spread spreadOf(std::vector<double> v)
+{
+    Spread s;
+    v.erase(std::remove_if(v.begin(), v.end(), [](double x) { return x < 0; }), v.end());
+    if (v.empty())
+        return s;
+    std::sort(v.begin(), v.end());
+    s.median = v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    s.lo = v.front();
+    s.hi = v.back();
+    return s;
+}
+
+std::string figure(const Spread& s)
+{
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "%8.1f ms [%.0f-%.0f]", s.median, s.lo, s.hi);
+    return buf;
+}
+
+// reference >= 0: the number of files every tool should find (planted, or ours where nothing was
+// planted): a peer's shortfall is printed beside its time.
+void report(const char* what, const Series& s, qint64 reference, const char* referenceName)
+{
+    std::vector<double> whole, press, cores;
+    double peak = 0;
+    long rows = -1;
+    bool ran = true, failed = false;
+    QString detail;
+    for (const ChildResult& r : s.ours) {
+        failed = failed || r.whole < 0;
+        ran = ran && r.ran;
+        whole.push_back(r.whole);
+        press.push_back(r.press);
+        if (r.press > 0)
+            cores.push_back(r.cpu / r.press);
+        peak = std::max(peak, r.peak);
+        rows = r.rows;
+        detail = r.detail;
+    }
+    std::printf("%s: %zu runs alternated with the peers, load average %s -> %s\n", what, s.ours.size(),
+                qPrintable(s.loadBefore), qPrintable(s.loadAfter));
+    if (failed || s.ours.empty()) {
+        std::printf("  ours      failed\n");
         return;
     }
-    if (!r.ran) {
-        std::printf("%-34s the window's run did nothing (no filter run in this build)\n", what);
-    } else {
-        std::printf("%-34s %9.1f ms  %7ld found  peak %6.1f MB", what, r.ms, r.rows, r.peak);
-        if (peer.ms > 0)
-            std::printf("   %-6s %9.1f ms %7ld found  ratio %.2fx", peerName, peer.ms, peer.count, r.ms / peer.ms);
-        if (expected >= 0)
-            std::printf("   (planted %lld)", qlonglong(expected));
-        std::printf("\n");
+    if (!ran) {
+        std::printf("  ours      the window's run did nothing (no filter run in this build)\n");
+        return;
     }
-    if (!r.detail.isEmpty())
-        std::printf("%-34s %s\n", "", qPrintable(r.detail));
+    const Spread w = spreadOf(whole), p = spreadOf(press), c = spreadOf(cores);
+    std::printf("  ours      whole %s  press-to-done %s  busy %.1f cores [%.1f-%.1f]  peak %.1f MB  found %ld",
+                figure(w).c_str(), figure(p).c_str(), c.median, c.lo, c.hi, peak, rows);
+    if (reference >= 0)
+        std::printf(" (%s %lld)", referenceName, qlonglong(reference));
+    std::printf("\n");
+    if (!detail.isEmpty())
+        std::printf("            %s\n", qPrintable(detail));
+    for (const PeerSeries& peer : s.peers) {
+        if (!peer.present) {
+            std::printf("  %-9s not installed\n", peer.name);
+            continue;
+        }
+        const Spread q = spreadOf(peer.ms);
+        std::printf("  %-9s       %s  found %ld", peer.name, figure(q).c_str(), peer.count);
+        if (reference >= 0)
+            std::printf(", misses %lld", qlonglong(std::max<qint64>(0, reference - peer.count)));
+        std::printf("   ratio whole %.2fx (press-to-done %.2fx)\n", w.median / q.median, p.median / q.median);
+    }
 }
 
-void printPeer(const char* what, const Peer& p)
+// jdupes' groups (parted by empty lines) against ours, both canonical.
+void compareGroups(const QString& ours, const QString& root)
 {
-    if (p.ms < 0)
-        std::printf("%-34s not installed\n", what);
-    else
-        std::printf("%-34s %9.1f ms  %7ld found\n", what, p.ms, p.count);
+    QProcess jdupes;
+    jdupes.start(QStringLiteral("jdupes"), {QStringLiteral("-r"), QStringLiteral("-q"), root});
+    if (!jdupes.waitForStarted() || !jdupes.waitForFinished(-1)) {
+        std::printf("  groups    jdupes did not run: not compared\n");
+        return;
+    }
+    QList<QStringList> groups;
+    QStringList group;
+    for (const QByteArray& line : jdupes.readAllStandardOutput().split('\n')) {
+        if (line.isEmpty()) {
+            if (!group.isEmpty())
+                groups.append(std::exchange(group, QStringList()));
+        } else {
+            group.append(plat::pathFromBytes(line));
+        }
+    }
+    if (!group.isEmpty())
+        groups.append(group);
+    QByteArray mine;
+    plat::readWholeFile(ours, mine);
+    const QByteArray theirs = canonicalGroups(groups);
+    std::printf("  groups    %s (jdupes %lld groups)\n",
+                mine == theirs ? "identical to jdupes'" : "DIFFER from jdupes'", qlonglong(groups.size()));
+}
+
+void measureMode(const QString& mode, const QString& root, const QString& arg, const QString& list, bool ignoreCase,
+                 int runs, qint64 planted, const char* what)
+{
+    const std::vector<std::string> args{root.toStdString(), arg.toStdString()};
+    const QString caseFlag = ignoreCase ? QStringLiteral("1") : QStringLiteral("0");
+    QTemporaryDir scratch;
+    const QString listFile = list.isEmpty() ? scratch.filePath(QStringLiteral("list.txt")) : list;
+    const QStringList childArgs{mode, root, arg, listFile, caseFlag};
+    std::vector<PeerSpec> peers;
+    // The peers' case rules are those of ours: names without regard to case, contents as asked.
+    if (mode == u"name") {
+        peers = {{"find", "find", "find \"$1\" -type f -iname \"$2\" | wc -l"}};
+    } else if (mode == u"content") {
+        if (ignoreCase)
+            peers = {{"rg -l", "rg", "rg -l -F -i -e \"$2\" \"$1\" | wc -l"},
+                     {"grep -rl", "grep", "grep -rlF -i -e \"$2\" \"$1\" | wc -l"}};
+        else
+            peers = {{"rg -l", "rg", "rg -l -F -e \"$2\" \"$1\" | wc -l"},
+                     {"grep -rl", "grep", "grep -rlF -e \"$2\" \"$1\" | wc -l"}};
+    } else {
+        peers = {{"jdupes -r", "jdupes", "jdupes -r -q \"$1\" | grep -c ."}};
+    }
+    const Series s = alternate(childArgs, peers, args, runs);
+    // Without a planted count, the peers are held against what ours found.
+    const qint64 reference = planted >= 0 ? planted : (mode == u"content" && !s.ours.empty() ? s.ours.back().rows : -1);
+    report(what, s, reference, planted >= 0 ? "planted" : "ours");
+    if (mode == u"md5" && !s.ours.empty() && s.ours.back().whole >= 0)
+        compareGroups(listFile, root);
 }
 
 }  // namespace
@@ -546,16 +742,20 @@ int main(int argc, char** argv)
         const QString root = QString::fromUtf8(argv[3]);
         const QString arg = QString::fromUtf8(argv[4]);
         const QString list = QString::fromUtf8(argv[5]);
+        const bool ignoreCase = argc > 6 && std::strcmp(argv[6], "1") == 0;
         if (mode == u"layer" || mode == u"sync") {
             QCoreApplication app(argc, argv);
             return runLayer(root, arg, mode == u"sync" ? -1 : 0, list);
         }
-        return runWindow(argc, argv, mode, root, arg, list);
+        return runWindow(argc, argv, mode, root, arg, list, ignoreCase);
     }
 
     QCoreApplication app(argc, argv);
     QString root, mode, arg, list;
     qint64 n = 200000;
+    int runs = 5;
+    bool ignoreCase = false, layers = false;
+    QStringList only;
     for (int i = 1; i < argc; ++i) {
         const QString a = QString::fromUtf8(argv[i]);
         const QString next = i + 1 < argc ? QString::fromUtf8(argv[i + 1]) : QString();
@@ -567,30 +767,30 @@ int main(int argc, char** argv)
             mode = QStringLiteral("md5");
         else if (a == u"--list")
             list = next, ++i;
+        else if (a == u"--runs")
+            runs = std::max(1, next.toInt()), ++i;
+        else if (a == u"--ignore-case")
+            ignoreCase = true;
+        else if (a == u"--layers")
+            layers = true;
+        else if (a == u"--only")
+            only = next.split(u','), ++i;
         else
             n = std::max<qint64>(1, a.toLongLong());
     }
-    const std::string peerKeyword = kKeyword.toStdString();
 
     if (!root.isEmpty()) {
         if (mode.isEmpty()) {
             std::fprintf(stderr, "filter_bench: --root needs --name PAT, --content KW or --md5\n");
             return 2;
         }
-        const std::vector<std::string> args{root.toStdString(), arg.toStdString()};
-        const ChildResult r = medianChild({mode, root, arg, list});
-        if (mode == u"name")
-            printLine("name filter", r, "find", medianPeer("find", "find \"$1\" -type f -name \"$2\" | wc -l", args),
-                      -1);
-        else if (mode == u"content") {
-            const Peer grep = medianPeer("grep", "grep -rlF -e \"$2\" \"$1\" | wc -l", args);
-            printLine("content keyword", r, "grep", grep, -1);
-            printPeer("  rg -l", medianPeer("rg", "rg -l -F -e \"$2\" \"$1\" | wc -l", args));
-            printLine("read-ahead layer only", medianChild({QStringLiteral("layer"), root, arg, QString()}), "grep",
-                      grep, -1);
-        } else
-            printLine("MD5 duplicates", r, "jdupes", medianPeer("jdupes", "jdupes -r -q \"$1\" | grep -c .", args), -1);
-        return r.ms < 0 ? 1 : 0;
+        const char* what = mode == u"name" ? "name filter" : mode == u"content" ? "content keyword" : "MD5 duplicates";
+        measureMode(mode, root, arg, list, ignoreCase, runs, -1, what);
+        if (layers && mode == u"content") {
+            const ChildResult r = runChild({QStringLiteral("layer"), root, arg, QString()});
+            std::printf("read-ahead layer only: %.1f ms, found %ld\n  %s\n", r.press, r.rows, qPrintable(r.detail));
+        }
+        return 0;
     }
 
     root = treeRoot(n);
@@ -599,29 +799,31 @@ int main(int argc, char** argv)
         return 1;
     }
     const Expected e = expectedOf(n);
-    const std::vector<std::string> args{root.toStdString(), peerKeyword};
     std::printf("%lld files in %lld folders; keyword planted in %lld names and %lld contents (UTF-8 %lld, GBK %lld, "
                 "UTF-16LE %lld, ASCII %lld); %lld files in duplicate groups\n",
                 qlonglong(n), qlonglong((n + kFilesPerFolder - 1) / kFilesPerFolder), qlonglong(e.names),
                 qlonglong(e.contents), qlonglong(e.contentByKind[int(Kind::Utf8)]),
                 qlonglong(e.contentByKind[int(Kind::Gbk)]), qlonglong(e.contentByKind[int(Kind::Utf16)]),
                 qlonglong(e.contentByKind[int(Kind::Ascii)]), qlonglong(e.duplicates));
-    std::printf("median of 3 warm runs\n");
-    const Peer find = medianPeer("find", "find \"$1\" -type f -name \"*$2*\" | wc -l", args);
-    const Peer grep = medianPeer("grep", "grep -rlF -e \"$2\" \"$1\" | wc -l", args);
-    const Peer rg = medianPeer("rg", "rg -l -F -e \"$2\" \"$1\" | wc -l", args);
-    const Peer jdupes = medianPeer("jdupes", "jdupes -r -q \"$1\" | grep -c .", args);
-
-    const QString star = u'*' + kKeyword + u'*';
-    printLine("name filter \"*KW*\"", medianChild({QStringLiteral("name"), root, star, list}), "find", find, e.names);
-    printLine("content keyword (mode 0)", medianChild({QStringLiteral("content"), root, kKeyword, list}), "grep", grep,
-              e.contents);
-    printPeer("  rg -l", rg);
-    printLine("MD5 duplicates (列出所有)", medianChild({QStringLiteral("md5"), root, QString(), list}), "jdupes",
-              jdupes, e.duplicates);
-    printLine("read-ahead layer only", medianChild({QStringLiteral("layer"), root, kKeyword, QString()}), "grep", grep,
-              e.contents);
-    printLine("rg_ReadText on one thread", medianChild({QStringLiteral("sync"), root, kKeyword, QString()}), "grep",
-              grep, e.contents);
+    std::printf("whole = process start to exit (as the peers are timed); press-to-done = the start button's press to\n"
+                "the run's end; busy = processor time of the whole process over press-to-done / its wall time\n");
+    const auto wanted = [&](const char* m) { return only.isEmpty() || only.contains(QLatin1String(m)); };
+    if (wanted("name"))
+        measureMode(QStringLiteral("name"), root, u'*' + kKeyword + u'*', list, false, runs, e.names,
+                    "name filter \"*KW*\"");
+    if (wanted("content"))
+        measureMode(QStringLiteral("content"), root, kKeyword, list, ignoreCase, runs, e.contents,
+                    "content keyword (mode 0)");
+    if (wanted("md5"))
+        measureMode(QStringLiteral("md5"), root, QString(), list, false, runs, e.duplicates,
+                    "MD5 duplicates (列出所有)");
+    if (layers) {
+        for (const char* m : {"layer", "sync"}) {
+            const ChildResult r = runChild({QLatin1String(m), root, kKeyword, QString()});
+            std::printf("%s: %.1f ms, found %ld\n  %s\n",
+                        m == std::string("layer") ? "read-ahead layer only" : "rg_ReadText on one thread", r.press,
+                        r.rows, qPrintable(r.detail));
+        }
+    }
     return 0;
 }

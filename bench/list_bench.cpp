@@ -25,6 +25,9 @@ using rg_VelmoraMingLingJi_ChuangKouZuJian::rg_VelmoraChaoLieKuang1;
 
 namespace {
 
+// A million rows added and sorted stay within this resident peak.
+constexpr long kPeakGoalMb = 300;
+
 long rssKb(const char* field)
 {
     std::ifstream in("/proc/self/status");
@@ -197,6 +200,9 @@ int main(int argc, char** argv)
                 static_cast<long long>(sortName));
     std::printf("sort %llu rows by size:       %6lld ms\n", static_cast<unsigned long long>(rows),
                 static_cast<long long>(sortSize));
+    const long peakAddSort = rssKb("VmHWM:") / 1024;
+    std::printf("peak after adding and sorting: %ld MB (goal <= %d MB: %s)\n", peakAddSort, kPeakGoalMb,
+                peakAddSort <= kPeakGoalMb ? "met" : "MISSED");
 
     // Scrolling: every wheel notch redraws the page at once.
     counters0 = list.drawCounters();
@@ -244,10 +250,12 @@ int main(int argc, char** argv)
 
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("peak memory: %ld MB (resident high-water mark)\n", usage.ru_maxrss / 1024);
+    const long peak = usage.ru_maxrss / 1024;
+    std::printf("peak memory: %ld MB (resident high-water mark, goal <= %d MB)\n", peak, kPeakGoalMb);
     std::printf("goals: add < 1500 ms: %s; workers <= 2x: %s; sort by name < 1500 ms: %s; < 300 bytes a row "
-                "beyond the text: %s\n",
+                "beyond the text: %s; peak <= %d MB: %s\n",
                 addGui < 1500 ? "met" : "MISSED", addWorkers <= 2 * std::max<qint64>(addGui, 1) ? "met" : "MISSED",
-                sortName < 1500 ? "met" : "MISSED", perRow - textPerRow < 300 ? "met" : "MISSED");
+                sortName < 1500 ? "met" : "MISSED", perRow - textPerRow < 300 ? "met" : "MISSED", kPeakGoalMb,
+                peak <= kPeakGoalMb ? "met" : "MISSED");
     return 0;
 }

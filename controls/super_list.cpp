@@ -18,6 +18,9 @@
 #include <QtEndian>
 
 #include <algorithm>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace rg_VelmoraMingLingJi_ChuangKouZuJian {
 
@@ -26,6 +29,9 @@ using rg_Velmora_MingLingJi::rg_ScaleByDpi;
 using rg_Velmora_MingLingJi::rg_VelmoraDuiLieLei;
 
 namespace {
+
+// Clearing at least this many rows hands their memory back to the system.
+constexpr size_t kManyRows = 10000;
 
 qint32 modifiersOfMouseKeys(int keys)
 {
@@ -377,7 +383,15 @@ void rg_VelmoraChaoLieKuang1::rg_ClearRows()
         rg_ClickedRow = rg_ClickedColumn = -1;
         m_appendedFrom = INT_MAX;
     }
+    const bool many = old.size() >= kManyRows;
     old.clear();
+#ifdef __GLIBC__
+    // Rows added later from worker threads come from those threads' own heaps, which cannot reuse
+    // what the rows freed here held: give it back, so a list refilled from workers does not hold
+    // both at once.
+    if (many)
+        malloc_trim(0);
+#endif
     if (rg_AutoRedraw)
         queueDraw({});
 }

@@ -1,11 +1,11 @@
 #pragma once
 // One row of the super list box and one of its columns.
 //
-// A row is a structured record held in a single allocation: the fixed fields, one entry per cell
-// (its two colours and where its text lies), then the cells' UTF-16 text. Cell texts are stored
-// as they are, so a file name may hold any character, control characters included. A result
-// list holds hundreds of thousands of rows: one allocation per row and a pointer in the list's
-// array keep the cost at about 40 bytes plus 16 per cell beyond the text.
+// A row is a structured record held in a single allocation: the fixed fields, where each cell's
+// text ends, the cells' colours only once one is set, then the cells' UTF-16 text. Cell texts are
+// stored as they are, so a file name may hold any character, control characters included. A
+// result list holds up to millions of rows: one allocation per row and a pointer in the list's
+// array keep the cost at about 40 bytes plus 4 per cell beyond the text.
 #include <QString>
 #include <QStringView>
 
@@ -66,12 +66,17 @@ public:
 
 private:
     struct Head;
-    struct Cell;
-    static Head* allocate(qint32 cells, quint32 units);
-    const Cell* cells() const;
-    Cell* cells();
+    static Head* allocate(qint32 cells, quint32 units, bool colored);
+    const quint32* ends() const;
+    quint32* ends();
+    // Null in a record without colours.
+    const qint32* colors() const;
+    qint32* colors();
     const char16_t* text() const;
     char16_t* text();
+    // Replaces the record by one of newCells cells, cell `cell` holding value (none: -1), with or
+    // without room for colours; everything else kept.
+    void rebuild(qint32 newCells, qint32 cell, QStringView value, bool colored);
 
     Head* m_d = nullptr;
 };

@@ -245,7 +245,7 @@ bool FolderScan::read(const QString& folder, const NamePatterns* files, bool fol
     return true;
 }
 
-void FolderScan::read(plat::DirReader& reader, const NamePatterns* files, bool folders)
+void FolderScan::read(plat::DirReader& reader, const NamePatterns* files, bool folders, bool pumpEvents)
 {
     clear();
     const char* name;
@@ -253,7 +253,7 @@ void FolderScan::read(plat::DirReader& reader, const NamePatterns* files, bool f
     plat::FileType type;
     qsizetype seen = 0;
     while (reader.next(name, length, type)) {
-        if (++seen % kPumpEvery == 0)
+        if (++seen % kPumpEvery == 0 && pumpEvents)
             plat::pumpIfDue();
         bool isFile = false;
         if (type == plat::FileType::Directory) {

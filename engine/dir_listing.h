@@ -71,8 +71,9 @@ private:
 // dangling links and links to folders are neither files nor folders.
 class FolderScan {
 public:
-    // files: the patterns files must match, nullptr for no files. Pumps events every 5000 entries.
-    void read(plat::DirReader& reader, const NamePatterns* files, bool folders);
+    // files: the patterns files must match, nullptr for no files. Pumps events every 5000 entries
+    // unless pumpEvents is false (a worker thread's read).
+    void read(plat::DirReader& reader, const NamePatterns* files, bool folders, bool pumpEvents = true);
     bool read(const QString& folder, const NamePatterns* files, bool folders);
     void clear();
 

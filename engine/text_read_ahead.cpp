@@ -19,9 +19,10 @@ namespace rg_Velmora_MingLingJi {
 
 namespace {
 
-// Files a folder may have read ahead of the caller, and the bytes of text they may hold.
+// Files a folder may have read ahead of the caller.
 constexpr qsizetype kMaxAheadFiles = 1024;
-constexpr qint64 kMaxHeldBytes = qint64(64) * 1024 * 1024;
+// A worker keeps its read buffer between files only up to this capacity.
+constexpr qsizetype kKeptBufferBytes = 256 * 1024;
 constexpr qsizetype kMaxBatch = 16;
 // A keyword whose characters have this many byte forms together is not tested on bytes.
 constexpr qsizetype kMaxFormsPerKeyword = 64;
@@ -347,14 +348,18 @@ std::shared_ptr<const KeywordByteForms> makeForms(const TextReadAheadOptions& o)
 }  // namespace
 
 struct TextReadAhead::Folder {
+    // A slot is Pending until its worker stores the result (Ready) or the caller passes over it
+    // (Dropped); whichever comes second gives the slot's bytes back.
+    enum : int { Pending, Ready, Dropped };
     struct Slot {
-        std::atomic<bool> ready{false};
+        std::atomic<int> state{Pending};
         ReadAheadText result;
     };
     qint64 id = 0;
     qsizetype batch = 1;
     QStringList paths;                 // read by several threads: only through const access (no detach)
-    std::atomic<qint64> heldBytes{0};  // bytes of texts read ahead and not yet taken
+    std::atomic<qint64> heldBytes{0};  // bytes of texts read ahead (or being decoded) and not yet taken
+    std::atomic<qsizetype> takeAt{0};  // the index the caller takes next: read whatever the count
     std::unique_ptr<Slot[]> slots;
     std::atomic<bool> cancelled{false};
 };
@@ -386,12 +391,15 @@ bool TextReadAhead::skipsFilesWithoutKeywords() const { return m_forms != nullpt
 
 qint32 TextReadAhead::workerCount() const { return m_workers; }
 
+qint64 TextReadAhead::peakHeldBytes() const { return m_peakHeldBytes.load(); }
+
 void TextReadAhead::stop()
 {
     std::lock_guard lock(m_mutex);
     if (m_folder)
         m_folder->cancelled.store(true);
     m_folder.reset();
+    m_room.notify_all();  // workers waiting for room leave the folder
 }
 
 void TextReadAhead::startFolder(const QStringList& paths)
@@ -423,10 +431,12 @@ void TextReadAhead::dispatch(bool force)
         return;
     Folder& folder = *m_folder;
     const qsizetype n = folder.paths.size();
+    m_nextDispatch = std::max(m_nextDispatch, m_nextTake);  // files passed over are never read
     std::vector<rg_VelmoraXianChengChiLei::TaskRow> rows;
     while (m_nextDispatch < n) {
         const bool needed = force && m_nextDispatch <= m_nextTake;
-        if (!needed && (m_nextDispatch - m_nextTake >= kMaxAheadFiles || folder.heldBytes.load() >= kMaxHeldBytes))
+        if (!needed &&
+            (m_nextDispatch - m_nextTake >= kMaxAheadFiles || folder.heldBytes.load() >= m_options.maxHeldBytes))
             break;
         rg_VelmoraXianChengChiLei::TaskRow row;
         row.integer1 = folder.id;
@@ -436,6 +446,33 @@ void TextReadAhead::dispatch(bool force)
     }
     if (!rows.empty())
         m_pool->addTasks(std::move(rows));
+}
+
+void TextReadAhead::wakeRoomWaiters()
+{
+    if (m_roomWaiters.load() > 0) {
+        std::lock_guard lock(m_mutex);
+        m_room.notify_all();
+    }
+}
+
+bool TextReadAhead::waitForRoom(Folder& folder, qsizetype index, qint64 bytes)
+{
+    Folder::Slot& slot = folder.slots[index];
+    const auto goOn = [&] {
+        return folder.heldBytes.load() + bytes <= m_options.maxHeldBytes || index <= folder.takeAt.load() ||
+               folder.cancelled.load() || slot.state.load() == Folder::Dropped;
+    };
+    if (!goOn()) {
+        std::unique_lock lock(m_mutex);
+        m_roomWaiters.fetch_add(1);
+        m_room.wait(lock, goOn);
+        m_roomWaiters.fetch_sub(1);
+    }
+    const qint64 held = folder.heldBytes.fetch_add(bytes) + bytes;
+    for (qint64 peak = m_peakHeldBytes.load(); held > peak && !m_peakHeldBytes.compare_exchange_weak(peak, held);) {
+    }
+    return !folder.cancelled.load() && slot.state.load() != Folder::Dropped;
 }
 
 void TextReadAhead::runBatch(qint64 folderId, qint64 first)
@@ -448,16 +485,34 @@ void TextReadAhead::runBatch(qint64 folderId, qint64 first)
     }
     if (!folder)
         return;  // abandoned
-    // One read buffer per worker, kept for every file it reads.
+    // One read buffer per worker, kept for the files it reads while it stays small.
     thread_local QByteArray buffer;
     const qsizetype end = std::min<qsizetype>(folder->paths.size(), first + folder->batch);
     for (qsizetype i = first; i < end; ++i) {
         if (folder->cancelled.load(std::memory_order_relaxed))
             return;
         Folder::Slot& slot = folder->slots[i];
-        readOne(folder->paths.at(i), buffer, slot.result);
-        folder->heldBytes.fetch_add(slot.result.text.size() * 2);
-        slot.ready.store(true);
+        if (slot.state.load() == Folder::Dropped)
+            continue;  // passed over before it was read
+        qint64 charged = 0;
+        const bool wanted = readOne(folder->paths.at(i), buffer, slot.result, [&](qint64 bytes) {
+            charged = bytes;
+            return waitForRoom(*folder, i, bytes);
+        });
+        if (buffer.capacity() > kKeptBufferBytes)
+            buffer = QByteArray();
+        const qint64 held = wanted ? slot.result.text.size() * 2 : 0;
+        if (!wanted)
+            slot.result = ReadAheadText();
+        folder->heldBytes.fetch_add(held - charged);
+        int pending = Folder::Pending;
+        if (wanted && !slot.state.compare_exchange_strong(pending, Folder::Ready)) {
+            // Passed over while it was read: its bytes go back at once.
+            slot.result = ReadAheadText();
+            folder->heldBytes.fetch_sub(held);
+        }
+        if (held != charged)
+            wakeRoomWaiters();
         if (m_waiting.load()) {
             std::lock_guard lock(m_mutex);
             m_ready.notify_all();
@@ -465,32 +520,93 @@ void TextReadAhead::runBatch(qint64 folderId, qint64 first)
     }
 }
 
-void TextReadAhead::readOne(const QString& path, QByteArray& buffer, ReadAheadText& out) const
+namespace {
+
+constexpr qsizetype kLargeFilePiece = 256 * 1024;
+
+// Whether a file too large to be read whole may hold a keyword: its bytes read in pieces, the
+// detection fed as they come, the forms of every charset looked for across the pieces' joints;
+// at the end the detected charset's answer counts. A status other than Ok: the file could not be
+// read (as rg_ReadText would report it).
+plat::ReadStatus largeFileMayHoldKeyword(const QString& path, const KeywordByteForms& forms, bool& mayHold)
+{
+    const KeywordByteForms::Set* const sets[] = {&forms.utf8, &forms.utf16le, &forms.utf16be, &forms.system};
+    bool found[4] = {};
+    qsizetype longest = 0;
+    for (const KeywordByteForms::Set* set : sets) {
+        for (const QByteArray& form : set->forms)
+            longest = std::max(longest, form.size());
+    }
+    PiecewiseEncodingDetector detector;
+    QByteArray window;  // the tail of the previous piece a form could start in, then the piece
+    const plat::ReadStatus status = plat::readFileInChunks(
+        path, kLargeFilePiece,
+        [&](QByteArrayView piece) {
+            detector.feed(piece);
+            window.append(piece);
+            for (int k = 0; k < 4; ++k) {
+                if (!found[k] && !sets[k]->decodeAlways)
+                    found[k] = detail::holdsAnyForm(window, sets[k]->forms, forms.fold);
+            }
+            window.remove(0, window.size() - std::min(window.size(), std::max<qsizetype>(longest - 1, 0)));
+            return true;
+        },
+        kMaxTextFileBytes);
+    if (status != plat::ReadStatus::Ok)
+        return status;
+    qint32 mark = 0;
+    const KeywordByteForms::Set* set = forms.forName(detector.detect(mark));
+    mayHold = !set || set->decodeAlways;
+    for (int k = 0; k < 4; ++k)
+        mayHold = mayHold || (set == sets[k] && found[k]);
+    return status;
+}
+
+}  // namespace
+
+bool TextReadAhead::readOne(const QString& path, QByteArray& buffer, ReadAheadText& out,
+                            const std::function<bool(qint64)>& room) const
 {
     out = ReadAheadText();
     const plat::ReadStatus read = plat::readWholeFileKeepingRoom(path, buffer, kTextStreamAboveBytes);
     if (read == plat::ReadStatus::TooLarge) {
-        // Large files take rg_ReadText's own streaming road.
+        // Large files are first looked through in pieces: most hold no keyword, and their text
+        // is never made. The others take rg_ReadText's own streaming road.
+        if (m_forms) {
+            bool mayHold = true;
+            out.status.read = largeFileMayHoldKeyword(path, *m_forms, mayHold);
+            if (out.status.read != plat::ReadStatus::Ok)
+                return true;
+            if (!mayHold) {
+                out.noKeyword = true;
+                return true;
+            }
+        }
+        if (!room(2 * std::clamp<qint64>(plat::statPath(path).size, 0, kMaxTextFileBytes)))
+            return false;
         QString encoding;
         bool hasMark = false;
         out.text = rg_ReadText(path, encoding, hasMark, {}, &out.status);
-        return;
+        return true;
     }
     if (read != plat::ReadStatus::Ok) {
         out.status.read = read;
-        return;
+        return true;
     }
     if (m_forms) {
         qint32 mark = 0;
         const KeywordByteForms::Set* set = m_forms->forName(rg_DetectEncoding(buffer, false, mark));
         if (set && !set->decodeAlways && !detail::holdsAnyForm(buffer, set->forms, m_forms->fold)) {
             out.noKeyword = true;
-            return;
+            return true;
         }
     }
+    if (!room(2 * qint64(buffer.size())))
+        return false;
     QString encoding;
     bool hasMark = false;
     out.text = decodeDocumentText(buffer, encoding, hasMark, {}, &out.status);
+    return true;
 }
 
 ReadAheadText TextReadAhead::take(qsizetype index)
@@ -507,26 +623,30 @@ ReadAheadText TextReadAhead::take(qsizetype index)
     }
     // Results passed over are dropped.
     for (; m_nextTake < index; ++m_nextTake) {
-        if (m_nextTake < m_nextDispatch && folder->slots[m_nextTake].ready.load()) {
-            folder->heldBytes.fetch_sub(folder->slots[m_nextTake].result.text.size() * 2);
-            folder->slots[m_nextTake].result = ReadAheadText();
+        Folder::Slot& passed = folder->slots[m_nextTake];
+        if (passed.state.exchange(Folder::Dropped) == Folder::Ready) {
+            folder->heldBytes.fetch_sub(passed.result.text.size() * 2);
+            passed.result = ReadAheadText();
         }
     }
+    folder->takeAt.store(index);
+    wakeRoomWaiters();
     Folder::Slot& slot = folder->slots[index];
     ReadAheadText result;
     if (!m_pool) {
-        readOne(folder->paths.at(index), m_ownBuffer, result);
+        readOne(folder->paths.at(index), m_ownBuffer, result, [](qint64) { return true; });
     } else {
         dispatch(true);
-        if (!slot.ready.load()) {
+        if (slot.state.load() != Folder::Ready) {
             std::unique_lock lock(m_mutex);
             m_waiting.store(true);
-            m_ready.wait(lock, [&] { return slot.ready.load(); });
+            m_ready.wait(lock, [&] { return slot.state.load() == Folder::Ready; });
             m_waiting.store(false);
         }
         result = std::move(slot.result);
         slot.result = ReadAheadText();
         folder->heldBytes.fetch_sub(result.text.size() * 2);
+        wakeRoomWaiters();
     }
     m_nextTake = index + 1;
     dispatch(false);

@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -36,6 +37,11 @@ struct TextReadAheadOptions {
     bool needFullText = false;
     // Worker threads: 0 one per processor; below 0 none, every file is read by take() itself.
     int workers = 0;
+    // Bytes of decoded text the workers may hold ahead of the caller, counted before each file is
+    // decoded as twice its size (no charset gives more UTF-16 bytes than that): a tree of large
+    // texts cannot fill memory with texts read ahead. The file the caller waits for is read
+    // whatever the count.
+    qint64 maxHeldBytes = qint64(64) * 1024 * 1024;
 };
 
 struct ReadAheadText {
@@ -68,13 +74,22 @@ public:
     // True when files without keywords are skipped (the options allow a provable test).
     bool skipsFilesWithoutKeywords() const;
     qint32 workerCount() const;
+    // The most bytes the workers held ahead at once (counted as for maxHeldBytes).
+    qint64 peakHeldBytes() const;
 
 private:
     struct Folder;
 
     void dispatch(bool force);
     void runBatch(qint64 folderId, qint64 first);
-    void readOne(const QString& path, QByteArray& buffer, ReadAheadText& out) const;
+    // Reads one file. room(bytes) is asked before a text is decoded, with the most bytes it can
+    // take; false: the file is no longer wanted (nothing more is done, the result is left empty).
+    bool readOne(const QString& path, QByteArray& buffer, ReadAheadText& out,
+                 const std::function<bool(qint64)>& room) const;
+    // Counts the bytes for file `index`, waiting while the texts held ahead leave no room for them
+    // (the caller's next file never waits); false when the file is no longer wanted.
+    bool waitForRoom(Folder& folder, qsizetype index, qint64 bytes);
+    void wakeRoomWaiters();
 
     TextReadAheadOptions m_options;
     std::shared_ptr<const KeywordByteForms> m_forms;  // null: no file is skipped
@@ -82,6 +97,9 @@ private:
     std::mutex m_mutex;  // m_folder, and the wake-up of a waiting take()
     std::condition_variable m_ready;
     std::atomic<bool> m_waiting{false};  // take() waits for a result
+    std::condition_variable m_room;      // texts were taken or dropped: room for more ahead
+    std::atomic<int> m_roomWaiters{0};
+    std::atomic<qint64> m_peakHeldBytes{0};
     std::shared_ptr<Folder> m_folder;
     qint64 m_nextFolderId = 1;
     qsizetype m_nextTake = 0;      // caller's side: the next index take() may return

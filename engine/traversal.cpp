@@ -9,7 +9,140 @@
 
 #include <QSet>
 
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
 namespace rg_Velmora_MingLingJi {
+
+// A folder as a worker read it: what the walk would learn on opening it, and its scan.
+struct rg_VelmoraBianLiZiMuLuLei::Listing {
+    bool opened = false;
+    bool haveId = false;
+    FolderId id{};
+    bool pseudo = false;  // on a pseudo file system: not read
+    FolderScan scan;
+};
+
+// Lists folders on a few worker threads, the nearest first, keeping at most kMaxListings of them
+// asked for and not yet taken.
+class rg_VelmoraBianLiZiMuLuLei::ListAhead {
+public:
+    struct Request {
+        QString folder;
+        std::shared_ptr<const NamePatterns> patterns;
+        bool folders = false;
+    };
+
+    ListAhead()
+    {
+        const int n = std::clamp(int(std::thread::hardware_concurrency()) / 2, 1, kMaxWorkers);
+        for (int i = 0; i < n; ++i)
+            m_threads.emplace_back([this] { work(); });
+    }
+    // Drops what is asked for and waits for the folders being read.
+    ~ListAhead()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_quit = true;
+            m_pending.clear();
+        }
+        m_work.notify_all();
+        for (std::thread& t : m_threads)
+            t.join();
+    }
+    ListAhead(const ListAhead&) = delete;
+    ListAhead& operator=(const ListAhead&) = delete;
+
+    // Asks for the folders in the order they will be taken, ahead of everything asked for before;
+    // those beyond the bound are left to the caller.
+    void request(std::vector<Request> folders)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            const qsizetype room = std::max<qsizetype>(0, kMaxListings - m_entries.size());
+            if (qsizetype(folders.size()) > room)
+                folders.resize(size_t(room));
+            for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
+                if (!m_entries.try_emplace(it->folder).second)
+                    continue;
+                m_pending.push_front(std::move(*it));
+            }
+        }
+        m_work.notify_all();
+    }
+
+    // The folder's listing, waiting while a worker reads it; null when it was not asked for or no
+    // worker has started on it yet (the caller reads it then).
+    std::unique_ptr<Listing> take(const QString& folder)
+    {
+        std::unique_lock lock(m_mutex);
+        const auto it = m_entries.find(folder);
+        if (it == m_entries.end())
+            return nullptr;
+        Entry& entry = it->second;  // stays in place: the workers only fill entries in
+        if (!entry.running && !entry.listing) {
+            m_pending.erase(
+                std::find_if(m_pending.begin(), m_pending.end(), [&](const Request& r) { return r.folder == folder; }));
+            m_entries.erase(it);
+            return nullptr;
+        }
+        m_done.wait(lock, [&] { return entry.listing != nullptr; });
+        std::unique_ptr<Listing> listing = std::move(entry.listing);
+        m_entries.erase(folder);
+        return listing;
+    }
+
+private:
+    static constexpr int kMaxWorkers = 4;
+    static constexpr qsizetype kMaxListings = 256;
+    struct Entry {
+        bool running = false;
+        std::unique_ptr<Listing> listing;
+    };
+
+    void work()
+    {
+        for (;;) {
+            Request r;
+            {
+                std::unique_lock lock(m_mutex);
+                m_work.wait(lock, [&] { return m_quit || !m_pending.empty(); });
+                if (m_quit)
+                    return;
+                r = std::move(m_pending.front());
+                m_pending.pop_front();
+                m_entries.at(r.folder).running = true;
+            }
+            auto listing = std::make_unique<Listing>();
+            plat::DirReader reader;
+            if (reader.open(r.folder)) {
+                listing->opened = true;
+                listing->haveId = reader.identity(listing->id.device, listing->id.inode);
+                listing->pseudo = reader.onPseudoFileSystem();
+                if (!listing->pseudo)
+                    listing->scan.read(reader, r.patterns.get(), r.folders, false);
+            }
+            {
+                std::lock_guard lock(m_mutex);
+                m_entries.at(r.folder).listing = std::move(listing);
+            }
+            m_done.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_work;
+    std::condition_variable m_done;
+    std::deque<Request> m_pending;  // the front is taken first
+    std::unordered_map<QString, Entry> m_entries;
+    std::vector<std::thread> m_threads;
+    bool m_quit = false;
+};
 
 rg_VelmoraBianLiZiMuLuLei::Run::Run(rg_VelmoraBianLiZiMuLuLei& walker) : m_walker(walker), m_level(walker.m_nesting)
 {
@@ -19,12 +152,17 @@ rg_VelmoraBianLiZiMuLuLei::Run::Run(rg_VelmoraBianLiZiMuLuLei& walker) : m_walke
 
 rg_VelmoraBianLiZiMuLuLei::Run::~Run()
 {
-    if (--m_walker.m_nesting == 0)
+    if (--m_walker.m_nesting == 0) {
         m_walker.m_visited.clear();
+        m_walker.m_ahead.reset();  // no worker outlives the walk
+    }
 }
 
+rg_VelmoraBianLiZiMuLuLei::rg_VelmoraBianLiZiMuLuLei() = default;
+
 rg_VelmoraBianLiZiMuLuLei::rg_VelmoraBianLiZiMuLuLei(const rg_VelmoraBianLiZiMuLuLei& other)
-    : m_stopFlag(other.m_stopFlag), m_maxDepth(other.m_maxDepth), m_namesMode(other.m_namesMode)
+    : m_stopFlag(other.m_stopFlag), m_maxDepth(other.m_maxDepth), m_namesMode(other.m_namesMode),
+      m_listAhead(other.m_listAhead)
 {
 }
 
@@ -33,6 +171,7 @@ rg_VelmoraBianLiZiMuLuLei& rg_VelmoraBianLiZiMuLuLei::operator=(const rg_Velmora
     m_stopFlag = other.m_stopFlag;
     m_maxDepth = other.m_maxDepth;
     m_namesMode = other.m_namesMode;
+    m_listAhead = other.m_listAhead;
     return *this;
 }
 
@@ -44,17 +183,17 @@ rg_VelmoraBianLiZiMuLuLei::~rg_VelmoraBianLiZiMuLuLei()
 
 bool rg_VelmoraBianLiZiMuLuLei::operator==(const rg_VelmoraBianLiZiMuLuLei& other) const
 {
-    return m_stopFlag == other.m_stopFlag && m_maxDepth == other.m_maxDepth && m_namesMode == other.m_namesMode;
+    return m_stopFlag == other.m_stopFlag && m_maxDepth == other.m_maxDepth && m_namesMode == other.m_namesMode &&
+           m_listAhead == other.m_listAhead;
 }
 
 const NamePatterns& rg_VelmoraBianLiZiMuLuLei::patternsFor(const QString& wildcards)
 {
-    if (!m_patternsReady || wildcards != m_patternText) {
-        m_patterns = NamePatterns(wildcards);
+    if (!m_patterns || wildcards != m_patternText) {
+        m_patterns = std::make_shared<const NamePatterns>(wildcards);
         m_patternText = wildcards;
-        m_patternsReady = true;
     }
-    return m_patterns;
+    return *m_patterns;
 }
 
 qint32 rg_VelmoraBianLiZiMuLuLei::rg_FireFilesEvent(rg_WenJianLuJingShuZuLei& files, const QString& folder)
@@ -75,7 +214,16 @@ qint32 rg_VelmoraBianLiZiMuLuLei::rg_Walk(const QString& folder, const QString& 
 
     const bool listFolders = recurse && (m_maxDepth == 0 || m_maxDepth >= depth + 1);
     const NamePatterns& patterns = patternsFor(wildcards);
-    {
+    // Listed ahead by a worker, or read here.
+    std::unique_ptr<Listing> ahead = m_ahead ? m_ahead->take(folder) : nullptr;
+    if (ahead) {
+        if (ahead->opened) {
+            if (ahead->haveId && !m_visited.insert(ahead->id).second)
+                return 1;  // reached again through a bind mount: walked already
+            if (ahead->pseudo)
+                return 1;
+        }
+    } else {
         plat::DirReader reader;
         if (reader.open(folder)) {
             FolderId id{};
@@ -87,29 +235,47 @@ qint32 rg_VelmoraBianLiZiMuLuLei::rg_Walk(const QString& folder, const QString& 
         }
         // A folder that cannot be read lists nothing; the walk goes on.
     }
+    const FolderScan& listed = ahead ? ahead->scan : scan;
+
+    // The sub-folders to enter are listed ahead while this folder's files are handled.
+    std::vector<QString> subfolders;
+    if (listFolders) {
+        for (qsizetype i = 0; i < listed.folderCount(); ++i) {
+            const QStringView name = listed.folderName(i);
+            if (!exclusions.isEmpty() && rg_MatchKeywords(name.toString(), exclusions, 0))
+                continue;
+            subfolders.push_back(plat::joinPath(folder, name));
+        }
+        if (!subfolders.empty() && m_listAhead) {
+            if (!m_ahead)
+                m_ahead = std::make_unique<ListAhead>();
+            const bool childListsFolders = recurse && (m_maxDepth == 0 || m_maxDepth >= depth + 2);
+            std::vector<ListAhead::Request> requests;
+            requests.reserve(subfolders.size());
+            for (const QString& sub : subfolders)
+                requests.push_back({sub, m_patterns, childListsFolders || countsMode != 0});
+            m_ahead->request(std::move(requests));
+        }
+    }
 
     const QString shown = rg_RemoveTrailingBackslash(folder);
     const QString withSlash = rg_AddTrailingBackslash(folder);
     if (countsMode) {
-        const qint32 files = qint32(scan.fileCount());
-        const qint32 folders = qint32(scan.folderCount());
+        const qint32 files = qint32(listed.fileCount());
+        const qint32 folders = qint32(listed.folderCount());
         if (files != 0 || folders != 0)
             rg_FolderCounted.fire(*this, files, folders, shown);
     } else {
         m_files.rg_Clear(0);
         m_files.setPrefix(m_namesMode ? withSlash : QString());
-        scan.appendFiles(m_files, m_namesMode != 0, withSlash);
+        listed.appendFiles(m_files, m_namesMode != 0, withSlash);
         rg_FireFilesEvent(m_files, shown);
     }
+    ahead.reset();
     plat::pumpIfDue();
 
-    if (!listFolders)
-        return 1;
-    for (qsizetype i = 0; i < scan.folderCount(); ++i) {
-        const QStringView name = scan.folderName(i);
-        if (!exclusions.isEmpty() && rg_MatchKeywords(name.toString(), exclusions, 0))
-            continue;
-        if (!rg_Walk(plat::joinPath(folder, name), wildcards, recurse, exclusions, depth + 1, countsMode))
+    for (const QString& sub : subfolders) {
+        if (!rg_Walk(sub, wildcards, recurse, exclusions, depth + 1, countsMode))
             return 0;
     }
     return 1;

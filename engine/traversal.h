@@ -7,6 +7,11 @@
 // Links and loops: a root given by the caller is entered even when it is a link; inside the walk
 // links to folders are not entered, a folder already walked in this run (same device and inode)
 // is not walked again, and folders of pseudo file systems are never entered.
+//
+// With m_listAhead set, the sub-folders a walk will enter are listed ahead on worker threads,
+// nearest first, while the handlers take the folders before them: the walk takes each folder's
+// listing as it reaches it and reports what listing it on the spot would (same folders, files and
+// order) as long as the handlers leave the folders still to come alone.
 #include "engine/dir_listing.h"
 #include "engine/path_array.h"
 #include "platform/event.h"
@@ -22,8 +27,9 @@ namespace rg_Velmora_MingLingJi {
 
 class rg_VelmoraBianLiZiMuLuLei {
 public:
-    rg_VelmoraBianLiZiMuLuLei() = default;
-    // Copies carry the stop flag, the maximum depth and the names mode; not the bindings.
+    rg_VelmoraBianLiZiMuLuLei();
+    // Copies carry the stop flag, the maximum depth, the names mode and the list-ahead choice; not
+    // the bindings.
     rg_VelmoraBianLiZiMuLuLei(const rg_VelmoraBianLiZiMuLuLei& other);
     rg_VelmoraBianLiZiMuLuLei& operator=(const rg_VelmoraBianLiZiMuLuLei& other);
     ~rg_VelmoraBianLiZiMuLuLei();
@@ -35,6 +41,9 @@ public:
     qint32 m_maxDepth = 0;
     // 1: the file arrays hold names under the folder as prefix; 0: full paths.
     qint32 m_namesMode = 1;
+    // The handlers change no folder the walk has still to reach (they only read): sub-folders are
+    // listed ahead on worker threads. Off: each folder is listed when the walk reaches it.
+    bool m_listAhead = false;
 
     // Counts mode, per folder with files or sub-folders: (walker, files, sub-folders, folder).
     plat::Event<void(rg_VelmoraBianLiZiMuLuLei&, qint32, qint32, const QString&)> rg_FolderCounted;
@@ -81,13 +90,16 @@ private:
 
     const NamePatterns& patternsFor(const QString& wildcards);
 
+    class ListAhead;
+    struct Listing;
+
     qsizetype m_nesting = 0;
     std::unordered_set<FolderId, FolderIdHash> m_visited;
     std::vector<std::unique_ptr<FolderScan>> m_scans;  // one per open level, reused
+    std::unique_ptr<ListAhead> m_ahead;                // started at the first folder with sub-folders
     rg_WenJianLuJingShuZuLei m_files;                  // the file list handed to the event
     QString m_patternText;
-    NamePatterns m_patterns;
-    bool m_patternsReady = false;
+    std::shared_ptr<const NamePatterns> m_patterns;  // shared with the listing workers
 };
 
 }  // namespace rg_Velmora_MingLingJi

@@ -155,6 +155,38 @@ private Q_SLOTS:
         QCOMPARE(list.rg_SetCellText(1, 0, QStringLiteral("x")), 0);
     }
 
+    // A record has room for colours only once one is set; texts, colours and equality read the
+    // same either way.
+    void rowRecordHoldsColoursOnlyWhenSet()
+    {
+        const QStringView texts[] = {u"名字.txt", u"", u"12 KB", u"2024-01-02", u"/文件夹"};
+        SuperListRow row(3, 9, texts, 5);
+        const qsizetype plain = row.allocatedBytes();
+        QCOMPARE(plain, qsizetype(32 + 5 * 4 + (6 + 5 + 10 + 4) * 2));
+        const SuperListRow before = row;
+        QVERIFY(row.setCellColors(4, -1, -1));  // the list's own colours: nothing to hold
+        QCOMPARE(row.allocatedBytes(), plain);
+        QVERIFY(row.setCellColors(2, 0x0000FF, -1));
+        QCOMPARE(row.allocatedBytes(), plain + 5 * 8);
+        QVERIFY(!(row == before));
+        for (int c = 0; c < 5; ++c) {
+            QCOMPARE(row.cellText(c), texts[c]);
+            QCOMPARE(row.cellTextColor(c), c == 2 ? 0x0000FF : -1);
+            QCOMPARE(row.cellBackColor(c), -1);
+        }
+        QCOMPARE(row.icon(), 3);
+        QCOMPARE(row.userValue(), qint64(9));
+        QVERIFY(row.setCellColors(2, -1, -1));
+        QVERIFY(row == before);
+        QVERIFY(before == row);
+        QVERIFY(!row.setCellColors(5, 1, 1));
+        QVERIFY(row.setCellText(6, u"末"));
+        QCOMPARE(row.cellCount(), 7);
+        QCOMPARE(row.cellText(6), QStringView(u"末"));
+        QCOMPARE(row.cellText(4), texts[4]);
+        QCOMPARE(row.cellText(5), QStringView());
+    }
+
     void insertRowTakesTheFirstTextAsTheFlagSays()
     {
         List list;

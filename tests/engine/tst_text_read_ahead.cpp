@@ -165,6 +165,46 @@ private Q_SLOTS:
             QVERIFY(skipped > 0);  // the test does skip files
     }
 
+    // Files too large to read whole are looked through in pieces: those without the keyword's
+    // bytes are never decoded, and a keyword across the joint of two pieces is still found.
+    void largeFilesAreLookedThroughInPieces()
+    {
+        testsupport::TempHome home;
+        const QString dir = home.file(u"large"_qs);
+        QVERIFY(plat::makeFolderChain(dir));
+        const QString keyword = u"你好"_qs;
+        // Filler up to past the streaming size, with the keyword's bytes (if any) across the
+        // first 256 KiB joint.
+        const auto large = [](const QByteArray& line, const QByteArray& keywordBytes, const QByteArray& mark = {}) {
+            QByteArray bytes = mark;
+            while (bytes.size() < 256 * 1024 - keywordBytes.size() / 2)
+                bytes += line;
+            bytes.truncate(256 * 1024 - keywordBytes.size() / 2);
+            bytes += keywordBytes;
+            while (bytes.size() <= kTextStreamAboveBytes)
+                bytes += line;
+            return bytes;
+        };
+        Fixture f;
+        const QByteArray utf8Line = u"一行文字 line\n"_qs.toUtf8();
+        const QByteArray gbkLine = hex("CAC0BDE70A");  // "世界\n"
+        const QByteArray utf16Line = utf16(u"一行文字 line\n"_qs, false);
+        f.add(dir, u"none-utf8.txt"_qs, large(utf8Line, {}));
+        f.add(dir, u"joint-utf8.txt"_qs, large(utf8Line, keyword.toUtf8()));
+        f.add(dir, u"none-gbk.txt"_qs, large(gbkLine, {}));
+        f.add(dir, u"joint-gbk.txt"_qs, large(gbkLine, hex("C4E3BAC3")));
+        f.add(dir, u"none-utf16.txt"_qs, large(utf16Line, {}, hex("FFFE")));
+        f.add(dir, u"joint-utf16.txt"_qs, large(utf16Line, utf16(keyword, false), hex("FFFE")));
+
+        TextReadAheadOptions options;
+        options.workers = 2;
+        options.skipFilesWithoutKeywords = true;
+        options.keywords = QStringList{keyword};
+        int skipped = -1;
+        compareFolder(f.paths, options, &skipped);
+        QCOMPARE(skipped, 3);
+    }
+
     // Random byte mixtures of keyword forms in every charset (letters in either case), marks,
     // stray and zero bytes: a file whose text holds a keyword is never skipped.
     void neverSkipsAKeyword_data()
@@ -365,6 +405,38 @@ private Q_SLOTS:
         busy->startFolder(f.paths);
         QCOMPARE(busy->take(0).text, textOf(0));
         busy.reset();
+    }
+
+    // Texts decoded ahead of a slow caller stay within the byte bound, counted before they are
+    // decoded; every text still arrives whole and in order, also when the caller's file is larger
+    // than the bound and when files are passed over.
+    void heldTextsStayWithinTheBound()
+    {
+        testsupport::TempHome home;
+        const QString dir = home.file(u"big"_qs);
+        QVERIFY(plat::makeFolderChain(dir));
+        Fixture f;
+        const auto textOf = [](int i) {
+            return QString(u"第%1行，很长的文字。\n"_qs).arg(i).repeated(i == 5 ? 9000 : 3000);
+        };
+        for (int i = 0; i < 40; ++i)
+            f.add(dir, QString::number(i), textOf(i).toUtf8());
+        const qint64 fileBytes = textOf(0).toUtf8().size();
+
+        TextReadAheadOptions options;
+        options.workers = 4;
+        options.maxHeldBytes = 4 * 2 * fileBytes;  // four files' texts
+        TextReadAhead ahead(options);
+        ahead.startFolder(f.paths);
+        for (int i = 0; i < 40; i += i == 20 ? 3 : 1) {
+            QTest::qWait(10);  // the workers run ahead as far as they may
+            QCOMPARE(ahead.take(i).text, textOf(i));
+        }
+        // The bound, and one file read past it because the caller waited for it (file 5 is three
+        // times the others).
+        QVERIFY2(ahead.peakHeldBytes() <= options.maxHeldBytes + 3 * 2 * fileBytes,
+                 qPrintable(QString::number(ahead.peakHeldBytes())));
+        QVERIFY(ahead.peakHeldBytes() >= 2 * fileBytes);
     }
 };
 

@@ -460,16 +460,79 @@ private Q_SLOTS:
         QCOMPARE(w.rg_FireFilesEvent(loose, root), 2);
     }
 
+    // Sub-folders listed ahead on workers: every event, file and count as listing each folder on
+    // the spot, also with a depth limit, exclusions, a folder that cannot be read, a stop in a
+    // handler, and more sub-folders than are listed ahead at once.
+    void listAheadReportsTheSame_data()
+    {
+        QTest::addColumn<int>("maxDepth");
+        QTest::addColumn<QString>("exclusions");
+        QTest::addColumn<int>("countsMode");
+        QTest::addColumn<int>("stopAfter");
+        QTest::addColumn<QString>("failing");
+        QTest::newRow("whole tree") << 0 << QString() << 0 << -1 << QString();
+        QTest::newRow("depth 2") << 2 << QString() << 0 << -1 << QString();
+        QTest::newRow("exclusions") << 0 << QStringLiteral("b1|c2") << 0 << -1 << QString();
+        QTest::newRow("counts") << 0 << QString() << 1 << -1 << QString();
+        QTest::newRow("counts, depth 1") << 1 << QString() << 1 << -1 << QString();
+        QTest::newRow("stopped early") << 0 << QString() << 0 << 3 << QString();
+        QTest::newRow("stopped late") << 0 << QString() << 0 << 40 << QString();
+        QTest::newRow("unreadable folder") << 0 << QString() << 0 << -1 << QStringLiteral("a2/b1");
+    }
+    void listAheadReportsTheSame()
+    {
+        QFETCH(int, maxDepth);
+        QFETCH(QString, exclusions);
+        QFETCH(int, countsMode);
+        QFETCH(int, stopAfter);
+        QFETCH(QString, failing);
+        testsupport::TempHome home;
+        const QString root = home.file("root");
+        QStringList tree{"top.txt", "wide/"};
+        for (int a = 0; a < 4; ++a) {
+            for (int b = 0; b < 3; ++b) {
+                for (int c = 0; c < 3; ++c)
+                    tree << QStringLiteral("a%1/b%2/c%3/f%4.txt").arg(a).arg(b).arg(c).arg(a * 9 + b * 3 + c)
+                         << QStringLiteral("a%1/b%2/c%3/skip.doc").arg(a).arg(b).arg(c);
+                tree << QStringLiteral("a%1/b%2/Z%3.TXT").arg(a).arg(b).arg(b);
+            }
+        }
+        for (int i = 0; i < 300; ++i)  // more than the workers hold at once
+            tree << QStringLiteral("wide/w%1/").arg(i, 3, 10, QChar(u'0'));
+        tree << "wide/w150/deep/x.txt";
+        makeTree(root, tree);
+        if (!failing.isEmpty())
+            plat::failForTesting(plat::FsOp::List, root + u'/' + failing);
+
+        QList<Recorder> seen;
+        for (bool ahead : {false, true}) {
+            rg_VelmoraBianLiZiMuLuLei w;
+            w.m_maxDepth = maxDepth;
+            w.m_listAhead = ahead;
+            seen.append(Recorder{root});
+            Recorder& r = seen.last();
+            r.stopAfter = stopAfter;
+            r.attach(w);
+            QCOMPARE(w.rg_Walk(root, "*.txt", 1, exclusions, 0, countsMode), stopAfter < 0 ? 1 : 0);
+        }
+        QCOMPARE(seen[1].folders, seen[0].folders);
+        QCOMPARE(seen[1].files, seen[0].files);
+        QCOMPARE(seen[1].counts, seen[0].counts);
+        QVERIFY(countsMode ? seen[0].counts.size() > 3 : seen[0].folders.size() > (stopAfter < 0 ? 40 : stopAfter));
+    }
+
     void copiesCarryTheSettings()
     {
         rg_VelmoraBianLiZiMuLuLei a;
         a.m_maxDepth = 3;
         a.m_namesMode = 0;
+        a.m_listAhead = true;
         a.rg_FolderFilesListed.bind(
             [](rg_VelmoraBianLiZiMuLuLei&, rg_WenJianLuJingShuZuLei&, const QString&) { return qint32(1); });
         rg_VelmoraBianLiZiMuLuLei b(a);
         QVERIFY(b == a);
         QVERIFY(!b.rg_FolderFilesListed.isBound());
+        QVERIFY(b.m_listAhead);
         b.m_stopFlag = 1;
         QVERIFY(!(b == a));
     }
