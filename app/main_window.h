@@ -28,6 +28,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -201,8 +202,9 @@ public:
     // Runs on the compare pool's threads and touches no widget. While it runs, the window's close
     // waits for it.
     void rg_OnPoolTask(rg_Velmora_MingLingJi::rg_VelmoraXianChengChiLei* pool, qint64 queuedIndex, qint64 otherIndex);
-    // One task of the pool: the compare record's address and a batch of the anchor's candidates.
-    virtual void runCompareTask(qint64 record, qint64 batch);
+    // One task of the pool: the compare record's address and a serial number; it samples the
+    // next files or measures the next anchors, whichever the run's phase asks for.
+    virtual void runCompareTask(qint64 record, qint64 serial);
 
     // The similarity compare of the queued files (main_window_similar.cpp).
     void rg_RunDuplicateCompare();
@@ -306,7 +308,14 @@ private:
     void promptNameClash(const QString& source, const QString& target, const QString& name);
     void requestClashAbort();
     // The similarity compare's state besides its record (main_window_similar.cpp).
-    void runCompareBatch(rg_DuoXianChengBiJiaoCanShu& record, qint64 batch);
+    void runReferenceCompare(rg_DuoXianChengBiJiaoCanShu& record, const std::function<bool()>& checkStop);
+    void runPooledCompare(rg_DuoXianChengBiJiaoCanShu& record, const std::function<bool()>& checkStop);
+    void showCompareProgress(const rg_DuoXianChengBiJiaoCanShu& record, qint32 anchor, quint32& lastCaption);
+    void sampleNextFiles(rg_DuoXianChengBiJiaoCanShu& record);
+    void measureNextAnchors(rg_DuoXianChengBiJiaoCanShu& record);
+    void measureAnchor(rg_DuoXianChengBiJiaoCanShu& record, qint32 anchor);
+    void groupAnchor(rg_DuoXianChengBiJiaoCanShu& record, qint32 anchor);
+    QStringView cachedSamples(const rg_DuoXianChengBiJiaoCanShu& record, qint32 candidate);
     bool compareStopped(const rg_DuoXianChengBiJiaoCanShu& record) const;
     void prepareAnchor(rg_DuoXianChengBiJiaoCanShu& record, qint32 anchor);
     QStringView candidateSamples(rg_DuoXianChengBiJiaoCanShu& record, qint32 candidate, QString& built, qint32& count);

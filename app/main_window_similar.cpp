@@ -1,5 +1,6 @@
-// The similarity compare of the queued files: names or text contents, anchor by anchor, with each
-// anchor's candidates measured on the compare pool and their groups added straight to the list.
+// The similarity compare of the queued files: names or text contents. The compare pool measures
+// anchors ahead of the GUI thread (content: after taking every file's samples once); the GUI
+// thread takes the measured anchors in queue order, forms their groups and adds the rows.
 #include "app/main_window.h"
 #include "app/similar_compare.h"
 #include "config/date_templates.h"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace rg_Quorin_app {
 
@@ -25,19 +27,19 @@ using namespace rg_Velmora_MingLingJi;
 
 namespace {
 
-constexpr qint32 kCompareWorkers = 5;
+// One worker per processor, at least the five of old.
+const qint32 kCompareWorkers = std::max(5, qint32(std::thread::hardware_concurrency()));
 // The progress caption is redrawn at most this often (ms): at thousands of anchors a second
 // drawing every one would cost more than the compare.
 constexpr quint32 kCaptionInterval = 50;
-
-qint32 batchSizeFor(qint32 candidates, bool contentMode)
-{
-    // Enough batches that five workers share an anchor's work; a name pair costs nanoseconds, a
-    // content pair a file read, so names go in far larger batches.
-    if (contentMode)
-        return std::clamp((candidates + 39) / 40, 1, 32);
-    return std::clamp((candidates + 19) / 20, 512, 16384);
-}
+// How far the measured anchors may run ahead of the grouped ones. An anchor measured ahead that a
+// group then takes was measured for nothing; a small window keeps that waste small, a large one
+// keeps the workers busy while the GUI thread groups.
+constexpr qint32 kNameWindow = 4096;
+constexpr qint32 kContentWindow = 96;
+// Work one task row takes before it lets the pool (and, without workers, the GUI thread) move on.
+constexpr qint32 kNameAnchorsPerTask = 32;
+constexpr qint32 kFilesPerSamplingTask = 4;
 
 }  // namespace
 
@@ -140,6 +142,9 @@ void rg_ZhuChuangKouLei::rg_RunDuplicateCompare()
         record.nameStarts[size_t(n)] = at;
     }
     record.need = HitsNeeded(threshold, content ? 1001 : longest + 1);
+    record.anchors = std::make_unique<rg_DuoXianChengBiJiaoCanShu::AnchorResult[]>(size_t(n));
+    record.samples.resize(content ? size_t(n) : 0);
+    record.sampled = std::make_unique<std::atomic<quint8>[]>(size_t(n));
     m_compareRecord.store(&record, std::memory_order_release);
 
     const auto checkStop = [this, &record] {
@@ -148,73 +153,10 @@ void rg_ZhuChuangKouLei::rg_RunDuplicateCompare()
         return record.stop.load() != 0;
     };
 
-    quint32 lastCaption = plat::tickCount() - kCaptionInterval;
-    for (qint32 i = 0; i < n; ++i) {
-        plat::pumpIfDue();
-        if (checkStop())
-            break;
-        if (record.index.isGrouped(i))
-            continue;
-        qint32 from = 0;
-        qint32 to = 0;
-        record.index.comparableRange(record.sizes[size_t(i)], from, to);
-        // An anchor that no other file could match is not read at all.
-        if (!reference && record.index.ungroupedIn(from, to) <= 1)
-            continue;
-
-        record.rg_AnchorIndex = i;
-        record.rg_ProgressCaption = QStringLiteral("文件队列(") + QString::number(n) + u':' + QString::number(i + 1) +
-                                    QStringLiteral(") ") + shownName(record.paths.at(i), true);
-        const quint32 now = plat::tickCount();
-        if (quint32(now - lastCaption) >= kCaptionInterval) {
-            lastCaption = now;
-            rg_StartButton.rg_ProgressPercent = int(double(i + 1) / n * 100);
-            rg_StartButton.rg_SetCaption(record.rg_ProgressCaption);
-        }
-        prepareAnchor(record, i);
-        record.rg_AnchorChecksum = 0;
-        record.rg_AnchorListed = 0;
-        const qint32 listIndex = rg_ListDuplicatesCombo.rg_GetCurrentIndex();
-        record.listMode = listIndex >= 0 && listIndex < rg_ListDuplicatesCombo.rg_Items.size() ? listIndex : -1;
-
-        if (reference) {
-            for (qint32 k = 0; k < n && !checkStop(); ++k) {
-                bool skip = k == i;
-                if (!skip) {
-                    std::lock_guard lock(rg_GroupMapLock);
-                    skip = rg_GroupedFiles.contains(k);
-                }
-                if (!skip)
-                    rg_CompareQueuedFile(record, k);
-            }
-        } else {
-            record.pairsCompared.fetch_add(record.index.ungroupedIn(from, to) - 1, std::memory_order_relaxed);
-            record.from = from;
-            record.to = to;
-            record.anchorPosition = record.index.positionOf(i);
-            record.batchSize = batchSizeFor(to - from, content);
-            const qint32 batches = (to - from + record.batchSize - 1) / record.batchSize;
-            std::vector<rg_Velmora_MingLingJi::rg_VelmoraXianChengChiLei::TaskRow> rows(static_cast<size_t>(batches));
-            const qint64 address = qint64(reinterpret_cast<quintptr>(&record));
-            for (qint32 b = 0; b < batches; ++b) {
-                rows[size_t(b)].integer1 = address;
-                rows[size_t(b)].integer2 = b;
-            }
-            rg_ComparePool.addTasks(std::move(rows));
-            // The pool runs the rows on this thread itself when no worker could start.
-            while (rg_ComparePool.waitStep(std::chrono::milliseconds(10))) {
-                plat::pumpIfDue();
-                checkStop();
-            }
-            plat::pumpIfDue();
-        }
-
-        // What this anchor grouped leaves the candidate counts.
-        std::lock_guard lock(rg_GroupMapLock);
-        for (qint32 k : record.newlyGrouped)
-            record.index.markGrouped(k);
-        record.newlyGrouped.clear();
-    }
+    if (reference)
+        runReferenceCompare(record, checkStop);
+    else
+        runPooledCompare(record, checkStop);
 
     rg_StartButton.rg_ProgressPercent = 100;
     rg_StartButton.rg_Redraw();
@@ -241,6 +183,333 @@ void rg_ZhuChuangKouLei::rg_RunDuplicateCompare()
     rg_StartButton.rg_Redraw();
 }
 
+void rg_ZhuChuangKouLei::showCompareProgress(const rg_DuoXianChengBiJiaoCanShu& record, qint32 anchor,
+                                             quint32& lastCaption)
+{
+    const quint32 now = plat::tickCount();
+    if (quint32(now - lastCaption) < kCaptionInterval)
+        return;
+    lastCaption = now;
+    const qint32 n = qint32(record.paths.size());
+    rg_StartButton.rg_ProgressPercent = int(double(anchor + 1) / n * 100);
+    rg_StartButton.rg_SetCaption(QStringLiteral("文件队列(") + QString::number(n) + u':' + QString::number(anchor + 1) +
+                                 QStringLiteral(") ") + shownName(record.paths.at(anchor), true));
+}
+
+void rg_ZhuChuangKouLei::runReferenceCompare(rg_DuoXianChengBiJiaoCanShu& record,
+                                             const std::function<bool()>& checkStop)
+{
+    const qint32 n = qint32(record.paths.size());
+    quint32 lastCaption = plat::tickCount() - kCaptionInterval;
+    for (qint32 i = 0; i < n; ++i) {
+        plat::pumpIfDue();
+        if (checkStop())
+            break;
+        if (record.index.isGrouped(i))
+            continue;
+        record.rg_AnchorIndex = i;
+        showCompareProgress(record, i, lastCaption);
+        prepareAnchor(record, i);
+        record.rg_AnchorChecksum = 0;
+        record.rg_AnchorListed = 0;
+        const qint32 listIndex = rg_ListDuplicatesCombo.rg_GetCurrentIndex();
+        record.listMode = listIndex >= 0 && listIndex < rg_ListDuplicatesCombo.rg_Items.size() ? listIndex : -1;
+        for (qint32 k = 0; k < n && !checkStop(); ++k) {
+            bool skip = k == i;
+            if (!skip) {
+                std::lock_guard lock(rg_GroupMapLock);
+                skip = rg_GroupedFiles.contains(k);
+            }
+            if (!skip)
+                rg_CompareQueuedFile(record, k);
+        }
+        std::lock_guard lock(rg_GroupMapLock);
+        for (qint32 k : record.newlyGrouped)
+            record.index.markGrouped(k);
+        record.newlyGrouped.clear();
+    }
+}
+
+void rg_ZhuChuangKouLei::runPooledCompare(rg_DuoXianChengBiJiaoCanShu& record, const std::function<bool()>& checkStop)
+{
+    const qint32 n = qint32(record.paths.size());
+    const bool content = record.rg_ContentMode != 0;
+    // Keeps a few rows per worker queued; each row takes its work when it runs. Without workers
+    // the pool runs them on this thread in waitStep.
+    qint64 serial = 0;
+    const auto feed = [this, &record, &serial] {
+        const qint64 wanted = 2 * std::max<qint64>(1, rg_ComparePool.startedWorkers());
+        const qint64 pending = rg_ComparePool.pendingCount();
+        if (pending >= wanted)
+            return;
+        std::vector<rg_Velmora_MingLingJi::rg_VelmoraXianChengChiLei::TaskRow> rows(size_t(wanted - pending));
+        const qint64 address = qint64(reinterpret_cast<quintptr>(&record));
+        for (auto& row : rows) {
+            row.integer1 = address;
+            row.integer2 = serial++;
+        }
+        rg_ComparePool.addTasks(std::move(rows));
+    };
+
+    if (content) {
+        // Every file that has a partner of comparable size gives its samples once.
+        record.phase.store(rg_DuoXianChengBiJiaoCanShu::Phase::Sampling);
+        while (!checkStop() && record.nextToSample.load() < n) {
+            feed();
+            rg_ComparePool.waitStep(std::chrono::milliseconds(2));
+            plat::pumpIfDue();
+        }
+        while (rg_ComparePool.waitStep(std::chrono::milliseconds(10))) {
+            plat::pumpIfDue();
+            checkStop();
+        }
+        if (checkStop())
+            return;
+        record.boundsAt.assign(size_t(n), -1);
+        for (qint32 p = 0; p < n; ++p) {
+            const qint32 k = record.index.order()[p];
+            if (!record.sampled[size_t(k)].load(std::memory_order_acquire))
+                continue;
+            record.boundsAt[size_t(p)] = qint64(record.packedBounds.size());
+            appendPackedBounds(record.samples[size_t(k)].bounds, record.packedBounds);
+            record.samples[size_t(k)].bounds = SampleBounds();
+        }
+    }
+
+    record.phase.store(rg_DuoXianChengBiJiaoCanShu::Phase::Anchors);
+    const qint32 window = content ? kContentWindow : kNameWindow;
+    quint32 lastCaption = plat::tickCount() - kCaptionInterval;
+    qint32 grouped = 0;  // anchors below this have been grouped
+    while (grouped < n && !checkStop()) {
+        record.anchorLimit.store(std::min(n, grouped + window));
+        if (record.nextAnchor.load() < record.anchorLimit.load())
+            feed();
+        const qint32 before = grouped;
+        while (grouped < n && record.anchors[size_t(grouped)].done.load(std::memory_order_acquire) != 0) {
+            groupAnchor(record, grouped);
+            ++grouped;
+            if ((grouped & 255) == 0 && checkStop())
+                break;
+        }
+        if (grouped > before)
+            showCompareProgress(record, grouped - 1, lastCaption);
+        else
+            rg_ComparePool.waitStep(std::chrono::milliseconds(1));
+        plat::pumpIfDue();
+    }
+}
+
+void rg_ZhuChuangKouLei::sampleNextFiles(rg_DuoXianChengBiJiaoCanShu& record)
+{
+    const qint32 n = qint32(record.paths.size());
+    const qint32 first = record.nextToSample.fetch_add(kFilesPerSamplingTask);
+    for (qint32 k = first; k < std::min(n, first + kFilesPerSamplingTask); ++k) {
+        if (compareStopped(record))
+            return;
+        // A file no other could be compared with is never a candidate.
+        qint32 from = 0;
+        qint32 to = 0;
+        record.index.comparableRange(record.sizes[size_t(k)], from, to);
+        if (to - from <= 1)
+            continue;
+        QString built;
+        qint32 count = 0;
+        candidateSamples(record, k, built, count);
+        rg_DuoXianChengBiJiaoCanShu::Samples& entry = record.samples[size_t(k)];
+        entry.count = count;
+        entry.bounds = sampleBounds(built, count, record.need(count));
+        {
+            std::lock_guard lock(rg_CacheLock);
+            entry.start = rg_SampleOffsets.value(k, -1);
+            entry.length = rg_SampleLengths.value(k);
+            entry.inMemory = record.cacheMode != 0 || m_samplesInMemory.contains(k);
+        }
+        record.sampled[size_t(k)].store(1, std::memory_order_release);
+    }
+}
+
+QStringView rg_ZhuChuangKouLei::cachedSamples(const rg_DuoXianChengBiJiaoCanShu& record, qint32 candidate)
+{
+    const rg_DuoXianChengBiJiaoCanShu::Samples& entry = record.samples[size_t(candidate)];
+    if (entry.inMemory) {
+        // The memory cache no longer changes while anchors are measured.
+        if (entry.start < 0 || entry.start + entry.length > rg_SampleText.size())
+            return {};
+        return QStringView(rg_SampleText.constData() + entry.start, entry.length);
+    }
+    thread_local QString fetched;
+    std::lock_guard lock(rg_CacheLock);
+    if (!rg_HistoryCacheFile.read(entry.start, entry.length, fetched))
+        fetched.clear();
+    return fetched;
+}
+
+void rg_ZhuChuangKouLei::measureNextAnchors(rg_DuoXianChengBiJiaoCanShu& record)
+{
+    const qint32 perTask = record.rg_ContentMode ? 1 : kNameAnchorsPerTask;
+    for (qint32 done = 0; done < perTask; ++done) {
+        if (compareStopped(record))
+            return;
+        qint32 anchor = record.nextAnchor.load();
+        do {
+            if (anchor >= record.anchorLimit.load())
+                return;
+        } while (!record.nextAnchor.compare_exchange_weak(anchor, anchor + 1));
+        measureAnchor(record, anchor);
+        record.anchors[size_t(anchor)].done.store(1, std::memory_order_release);
+    }
+}
+
+void rg_ZhuChuangKouLei::measureAnchor(rg_DuoXianChengBiJiaoCanShu& record, qint32 anchor)
+{
+    // Files grouped so far were grouped by earlier anchors (the GUI thread waits for this one
+    // before it groups any later), so skipping them changes no group.
+    const std::atomic<quint8>* grouped = record.groupedAt.get();
+    const qint32 anchorPosition = record.index.positionOf(anchor);
+    if (grouped[anchorPosition].load(std::memory_order_relaxed))
+        return;
+    qint32 from = 0;
+    qint32 to = 0;
+    record.index.comparableRange(record.sizes[size_t(anchor)], from, to);
+    const qint32* order = record.index.order();
+    rg_DuoXianChengBiJiaoCanShu::AnchorResult& result = record.anchors[size_t(anchor)];
+    qint64 pairs = 0;
+
+    if (record.rg_ContentMode) {
+        const qint64* boundsAt = record.boundsAt.data();
+        const auto open = [&](qint32 p) {
+            return p != anchorPosition && boundsAt[p] >= 0 && !grouped[p].load(std::memory_order_relaxed);
+        };
+        qint32 p = from;
+        while (p < to && !open(p))
+            ++p;
+        if (p == to)
+            return;  // no candidate left: the anchor is not read
+        QString encoding;
+        bool hasMark = false;
+        TextStatus status;
+        QString text = rg_ReadText(record.paths.at(anchor), encoding, hasMark, QString(), &status);
+        if (!status.ok())
+            record.unreadable[size_t(anchor)].store(1);
+        rg_StripHtmlTags(text, QString(), QString(), QString(), QString(), 0);
+        thread_local rg_VelmoraKuaiSuXinZhaoWenBenLei finder;
+        thread_local AnchorGrams grams;
+        finder.rg_BuildIndex(text, 0);
+        grams.assign(text);
+        for (; p < to; ++p) {
+            if (compareStopped(record))
+                break;
+            if (!open(p))
+                continue;
+            const qint32 candidate = order[p];
+            ++pairs;
+            if (!grams.mayReach(record.packedBounds.data() + boundsAt[p]))
+                continue;
+            const rg_DuoXianChengBiJiaoCanShu::Samples& samples = record.samples[size_t(candidate)];
+            if (samplesReachChecked(finder, grams, cachedSamples(record, candidate), samples.count,
+                                    record.need(samples.count), record.stop) &&
+                !compareStopped(record))
+                result.partners.push_back(candidate);
+        }
+        if (!result.partners.empty())
+            result.checksum = textChecksum(text);
+        finder.rg_BuildIndex(QString(), 0);  // the text is not kept beyond the anchor
+    } else {
+        // A name pair costs a nanosecond or two. The index orders the names by length, so the
+        // range goes through runs of one length, each with one number of misses allowed; most
+        // candidates are ruled out by their signature alone (the buckets the anchor lacks are
+        // misses for sure), and only the others are read unit by unit. The stop flags are looked
+        // at once per run of at most 4096 names.
+        const qint64* sizes = record.index.orderedSizes();
+        const char16_t* units = record.nameUnits.data();
+        const qint32* starts = record.nameStarts.data();
+        const UnitSignature* signatures = record.nameSignatures.data();
+        thread_local UnitSet characters;
+        const QStringView name(units + starts[anchorPosition], starts[anchorPosition + 1] - starts[anchorPosition]);
+        characters.assign(name);
+        const UnitSignature anchorSignature = characters.signature();
+        thread_local std::vector<qint32> within;
+        within.resize(4096);
+        for (qint32 p = from; p < to;) {
+            if (compareStopped(record))
+                break;
+            const qint64 length = sizes[p];
+            const qint32 end =
+                qint32(std::min<qint64>(std::upper_bound(sizes + p, sizes + to, length) - sizes, qint64(p) + 4096));
+            const qint32 need = record.need(qint32(length));
+            const qint32 allowed = qint32(length) - need;
+            pairs += end - p;
+            if (length > 0 && allowed >= 0) {
+                const qint32 kept = signaturesWithin(signatures, p, end, anchorSignature, allowed, within.data());
+                for (qint32 k = 0; k < kept; ++k) {
+                    const qint32 q = within[size_t(k)];
+                    if (q == anchorPosition || grouped[q].load(std::memory_order_relaxed))
+                        continue;
+                    if (nameReaches(characters, units + starts[q], qint32(length), need))
+                        result.partners.push_back(order[q]);
+                }
+            }
+            p = end;
+        }
+        std::sort(result.partners.begin(), result.partners.end());
+        if (!result.partners.empty())
+            result.checksum = textChecksum(name.toString());
+    }
+    record.pairsCompared.fetch_add(pairs, std::memory_order_relaxed);
+}
+
+void rg_ZhuChuangKouLei::groupAnchor(rg_DuoXianChengBiJiaoCanShu& record, qint32 anchor)
+{
+    rg_DuoXianChengBiJiaoCanShu::AnchorResult& result = record.anchors[size_t(anchor)];
+    const std::vector<qint32> partners = std::exchange(result.partners, {});
+    std::atomic<quint8>* grouped = record.groupedAt.get();
+    if (partners.empty() || grouped[record.index.positionOf(anchor)].load(std::memory_order_relaxed))
+        return;
+    const qint32 listIndex = rg_ListDuplicatesCombo.rg_GetCurrentIndex();
+    const qint32 listMode = listIndex >= 0 && listIndex < rg_ListDuplicatesCombo.rg_Items.size() ? listIndex : -1;
+    bool anchorListed = false;
+    bool any = false;
+    for (const qint32 candidate : partners) {
+        // Grouped by an anchor measured after this one was: that group came first.
+        if (grouped[record.index.positionOf(candidate)].load(std::memory_order_relaxed))
+            continue;
+        {
+            std::lock_guard group(rg_GroupMapLock);
+            rg_GroupedFiles.insert(candidate);
+            rg_GroupedFiles.insert(anchor);
+        }
+        grouped[record.index.positionOf(candidate)].store(1, std::memory_order_relaxed);
+        grouped[record.index.positionOf(anchor)].store(1, std::memory_order_relaxed);
+        any = true;
+        bool listed = false;
+        switch (listMode) {
+        case 0:
+            break;
+        case 1:
+            listed = true;
+            break;
+        case 2:
+            // The first file matched to an anchor stays unlisted.
+            listed = anchorListed;
+            break;
+        default:
+            anchorListed = true;  // the group is recorded without rows
+            break;
+        }
+        std::lock_guard list(rg_ListLock);
+        if (!anchorListed) {
+            addCompareRow(record.paths.at(anchor), result.checksum);
+            anchorListed = true;
+        }
+        if (listed)
+            addCompareRow(record.paths.at(candidate), result.checksum);
+    }
+    if (!any)
+        return;
+    std::lock_guard list(rg_ListLock);
+    rg_ResultList.rg_SetColumnTitle(0, QStringLiteral("文件名 (") + QString::number(rg_ResultList.rowCount()) + u')');
+}
+
 void rg_ZhuChuangKouLei::prepareAnchor(rg_DuoXianChengBiJiaoCanShu& record, qint32 anchor)
 {
     const QString& path = record.paths.at(anchor);
@@ -261,64 +530,16 @@ void rg_ZhuChuangKouLei::prepareAnchor(rg_DuoXianChengBiJiaoCanShu& record, qint
     }
 }
 
-void rg_ZhuChuangKouLei::runCompareTask(qint64 record, qint64 batch)
+void rg_ZhuChuangKouLei::runCompareTask(qint64 record, qint64 serial)
 {
+    Q_UNUSED(serial)
     rg_DuoXianChengBiJiaoCanShu* current = m_compareRecord.load(std::memory_order_acquire);
     if (current == nullptr || qint64(reinterpret_cast<quintptr>(current)) != record)
         return;
-    runCompareBatch(*current, batch);
-}
-
-void rg_ZhuChuangKouLei::runCompareBatch(rg_DuoXianChengBiJiaoCanShu& record, qint64 batch)
-{
-    const qint64 first = record.from + batch * record.batchSize;
-    const qint32 from = qint32(std::min<qint64>(first, record.to));
-    const qint32 to = qint32(std::min<qint64>(first + record.batchSize, record.to));
-    const qint32* order = record.index.order();
-    const std::atomic<quint8>* grouped = record.groupedAt.get();
-    const qint32 anchor = record.anchorPosition;
-    if (record.rg_ContentMode) {
-        for (qint32 p = from; p < to; ++p) {
-            // After a stop the rest of the batch is dropped: its sampling would not run, so
-            // nothing in it could match.
-            if (compareStopped(record))
-                break;
-            if (p == anchor || grouped[p].load(std::memory_order_relaxed))
-                continue;
-            rg_CompareQueuedFile(record, order[p]);
-        }
-        return;
-    }
-    // A name pair costs a nanosecond or two. The index orders the names by length, so a batch
-    // goes through runs of one length, each with one number of misses allowed; most candidates
-    // are ruled out by their signature alone (the buckets the anchor lacks are misses for sure),
-    // and only the others are read unit by unit. The stop flags are looked at once per run of at
-    // most 4096 names.
-    const qint64* sizes = record.index.orderedSizes();
-    const char16_t* units = record.nameUnits.data();
-    const qint32* starts = record.nameStarts.data();
-    const quint64* signatures = record.nameSignatures.data();
-    const quint64 anchorSignature = record.rg_AnchorCharacters.signature();
-    for (qint32 p = from; p < to;) {
-        if (compareStopped(record))
-            break;
-        const qint64 length = sizes[p];
-        const qint32 end =
-            qint32(std::min<qint64>(std::upper_bound(sizes + p, sizes + to, length) - sizes, qint64(p) + 4096));
-        const qint32 need = record.need(qint32(length));
-        const qint32 allowed = qint32(length) - need;
-        if (length > 0 && allowed >= 0) {
-            for (qint32 q = p; q < end; ++q) {
-                if (certainMisses(signatures[q], anchorSignature) > allowed)
-                    continue;
-                if (q == anchor || grouped[q].load(std::memory_order_relaxed))
-                    continue;
-                if (nameReaches(record.rg_AnchorCharacters, units + starts[q], qint32(length), need))
-                    recordMatch(record, order[q]);
-            }
-        }
-        p = end;
-    }
+    if (current->phase.load() == rg_DuoXianChengBiJiaoCanShu::Phase::Sampling)
+        sampleNextFiles(*current);
+    else
+        measureNextAnchors(*current);
 }
 
 void rg_ZhuChuangKouLei::rg_CompareQueuedFile(rg_DuoXianChengBiJiaoCanShu& record, qint32 candidate)

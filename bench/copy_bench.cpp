@@ -2,9 +2,11 @@
 // 10 000 small files (0.1 to 8 KB in 20 folders) and one 1 GiB file, copied within the file
 // system of the temporary folder (against `cp -r --preserve=mode,timestamps`) and moved to a
 // second file system, /dev/shm (against `mv` + `sync -f TARGET`). The data is made once in the
-// temporary folder and reused by later runs; every run starts warm.
+// temporary folder and reused by later runs; every run starts warm. Our runs and the tool's
+// alternate; the ratio is of the medians, with each side's spread (fastest to slowest run).
 //
 //   copy_bench [--runs K] [--small-only | --big-only]
+#include "bench_support.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "util/path_commands.h"
@@ -30,18 +32,15 @@
 extern char** environ;
 
 using namespace rg_Velmora_MingLingJi;
-using Clock = std::chrono::steady_clock;
+using benchsupport::Clock;
+using benchsupport::median;
+using benchsupport::msSince;
 
 namespace {
 
 constexpr int kSmallFiles = 10000;
 constexpr int kSmallFolders = 20;
 constexpr qint64 kBigSize = qint64(1) << 30;
-
-double msSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 // Runs a program with its arguments (no shell); true when it exited with 0.
 bool run(std::vector<std::string> args)
@@ -129,18 +128,14 @@ struct Figures {
 };
 
 double best(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+double worst(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
 
 void report(const char* what, const char* tool, const Figures& f)
 {
-    std::printf("%-34s ours best %8.1f ms median %8.1f ms | %-36s best %8.1f ms median %8.1f ms | ratio %.2f "
-                "(goal <= 1.30)\n",
-                what, best(f.ours), median(f.ours), tool, best(f.theirs), median(f.theirs),
-                best(f.ours) / best(f.theirs));
+    std::printf("%-34s ours median %8.1f ms (%.1f-%.1f) | %-36s median %8.1f ms (%.1f-%.1f) | ratio of medians "
+                "%.2f (goal <= 1.30), %zu runs each\n",
+                what, median(f.ours), best(f.ours), worst(f.ours), tool, median(f.theirs), best(f.theirs),
+                worst(f.theirs), median(f.ours) / median(f.theirs), f.ours.size());
     std::fflush(stdout);
 }
 

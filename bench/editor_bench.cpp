@@ -1,6 +1,8 @@
-// The editor with a 100 MiB file, UTF-8 and GBK: opening it until the status bar shows it, and
-// saving it after one character was typed at its end, beside the standard tools' conversion of
-// the same file (iconv there and back, a copy and a sync). Offscreen.
+// The editor with a 100 MiB file, UTF-8 and GBK: opening it until the status bar shows it, beside
+// decoding the same file alone with iconv (runs alternated, median and spread), and saving it
+// after one character was typed at its end. Offscreen.
+//
+//   editor_bench [--runs K] [--only UTF-8|GBK]
 #include "bench_support.h"
 #include "editor/editor_window.h"
 #include "platform/codepage.h"
@@ -10,7 +12,11 @@
 #include <QApplication>
 #include <QLabel>
 
+#include <algorithm>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -57,6 +63,22 @@ Figures runOnce(const QString& path, qint64 size)
     return f;
 }
 
+double spreadLow(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+double spreadHigh(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
+
+// Text lines repeated until the file, in the charset, has at least target bytes.
+QByteArray makeText(const char* charset, qint64 target)
+{
+    const QString line = QStringLiteral("多标签记事本打开大文件时的速度与内存，第") +
+                         QStringLiteral("一二三四五六七八九十") + QStringLiteral("行 text 123\n");
+    const QByteArray lineBytes = plat::encodeCharset(line, charset, nullptr);
+    QByteArray bytes;
+    bytes.reserve(target + lineBytes.size());
+    while (bytes.size() < target)
+        bytes += lineBytes;
+    return bytes;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -68,56 +90,59 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "asked: %s\n", qPrintable(r.text));
         return int(plat::IdYes);
     });
-    const QString folder = QStringLiteral("/tmp/pellidor-editor-bench");
-    plat::makeFolderChain(folder);
-    const QString utf8 = folder + QStringLiteral("/utf8.txt");
-    const QString gbk = folder + QStringLiteral("/gbk.txt");
-    const qint64 target = qint64(100) * 1024 * 1024;
-    if (plat::statPath(utf8).size < target || !plat::statPath(gbk).exists()) {
-        const QString line = QStringLiteral("多标签记事本打开大文件时的速度与内存，第") +
-                             QStringLiteral("一二三四五六七八九十") + QStringLiteral("行 text 123\n");
-        QString text;
-        const QByteArray lineBytes = line.toUtf8();
-        const qint64 lines = target / lineBytes.size() + 1;
-        text.reserve(line.size() * lines);
-        for (qint64 i = 0; i < lines; ++i)
-            text += line;
-        plat::writeFileSafely(utf8, text.toUtf8());
-        plat::writeFileSafely(gbk, plat::encodeCharset(text, "GBK", nullptr));
+    int runs = 5;
+    std::string only;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::string(argv[i]) == "--runs")
+            runs = std::max(1, std::atoi(argv[i + 1]));
+        else if (std::string(argv[i]) == "--only")
+            only = argv[i + 1];
     }
+    const QString folder = QStringLiteral("/tmp/pellidor-editor-bench-%1").arg(::getuid());
+    plat::makeFolderChain(folder);
+    const qint64 target = qint64(100) * 1024 * 1024;
     struct File {
         const char* name;
         QString path;
         const char* charset;
         double goal;
     };
-    for (const File& file : {File{"UTF-8", utf8, "UTF-8", 1.5}, File{"GBK", gbk, "GBK", 1.75}}) {
+    const File files[] = {File{"UTF-8", folder + QStringLiteral("/utf8.txt"), "UTF-8", 1.5},
+                          File{"GBK", folder + QStringLiteral("/gbk.txt"), "GBK", 1.75}};
+    for (const File& file : files) {
+        const qint64 size = plat::statPath(file.path).size;
+        if (size < target || size > target + 4096)
+            plat::writeFileSafely(file.path, makeText(file.charset, target));
+    }
+    for (const File& file : files) {
+        if (!only.empty() && only != file.name)
+            continue;
         // Each save adds one character: start every run from the same content.
         QByteArray original;
         plat::readWholeFile(file.path, original);
-        std::vector<double> opens, saves, peaks, tools;
-        for (int run = 0; run < 3; ++run) {
+        std::vector<double> opens, saves, peaks, decodes;
+        // The open alone against the decode alone, alternated: iconv from the charset into UTF-8,
+        // written nowhere.
+        const std::string decode = std::string("iconv -f ") + file.charset + " -t UTF-8 \"$1\" > /dev/null; echo 0";
+        for (int run = 0; run < runs; ++run) {
             plat::writeFileSafely(file.path, original);
+            long ignored = 0;
+            decodes.push_back(benchsupport::timeCountingCommand(decode.c_str(), file.path.toStdString(), ignored));
             const Figures f = runOnce(file.path, original.size());
             opens.push_back(f.open);
             saves.push_back(f.save);
             peaks.push_back(f.peakMiB);
-            const std::string script = std::string("iconv -f ") + file.charset +
-                                       " -t UTF-8 \"$1/in\" > \"$1/T1\" && iconv -f UTF-8 -t " + file.charset +
-                                       " \"$1/T1\" > \"$1/T2\" && cp \"$1/T2\" \"$1/T3\" && sync \"$1/T3\"; echo 0";
-            plat::writeFileSafely(folder + QStringLiteral("/in"), original);
-            long ignored = 0;
-            tools.push_back(benchsupport::timeCountingCommand(script.c_str(), folder.toStdString(), ignored));
         }
         plat::writeFileSafely(file.path, original);
         const double open = benchsupport::median(opens);
-        const double save = benchsupport::median(saves);
-        const double tool = benchsupport::median(tools);
-        std::printf("%s %.0f MiB: open %.0f ms, save %.0f ms, sum %.0f ms; tools %.0f ms; ratio %.2f (goal %.2f); "
-                    "memory added %.0f MiB = %.1f x the file (goal 4)\n",
-                    file.name, double(original.size()) / 1048576.0, open, save, open + save, tool, (open + save) / tool,
-                    file.goal, benchsupport::median(peaks),
+        const double tool = benchsupport::median(decodes);
+        std::printf("%s %.0f MiB, %d runs: open %.0f ms (%.0f-%.0f); iconv -f %s -t UTF-8 %.0f ms (%.0f-%.0f); "
+                    "ratio %.2f (goal %.2f); save %.0f ms (%.0f-%.0f); memory added %.0f MiB = %.1f x the file\n",
+                    file.name, double(original.size()) / 1048576.0, runs, open, spreadLow(opens), spreadHigh(opens),
+                    file.charset, tool, spreadLow(decodes), spreadHigh(decodes), open / tool, file.goal,
+                    benchsupport::median(saves), spreadLow(saves), spreadHigh(saves), benchsupport::median(peaks),
                     benchsupport::median(peaks) * 1048576.0 / double(original.size()));
+        std::fflush(stdout);
     }
     return 0;
 }

@@ -5,6 +5,9 @@
 // its sources). Data: 10 000 small files (0.1 to 8 KB in 10 folders) and one 2 GiB file, made once
 // in the temporary folder. Each case: warm, median of the runs; into a folder of the same file
 // system and into one of another (--other DIR, default /dev/shm; skipped when it is the same).
+// The data set is kept between runs in a folder of this user's only; every run works in private
+// temporary folders of its own (made with mkdtemp, removed at the end), and no path is spliced
+// into a shell command: the tools get them as arguments.
 //
 //   move_bench [--runs K] [--other DIR] [--small-only | --big-only] [--move-only] [--same-only]
 #include "app/main_window.h"
@@ -26,6 +29,7 @@
 #include <random>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace rg_Quorin_app;
 using benchsupport::Clock;
@@ -99,16 +103,37 @@ void fillRows(rg_ZhuChuangKouLei& w, const QStringList& files)
     w.rg_SelectAllButton.rg_Clicked.fire(&w.rg_SelectAllButton, 0);
 }
 
-void run(const char* script, const QString& root)
+// Runs the script with the paths as $1, $2, ...; its wall time in ms.
+double runScript(const char* script, const QStringList& paths)
 {
+    std::vector<std::string> args;
+    for (const QString& path : paths)
+        args.push_back(plat::pathToBytes(path).toStdString());
     long ignored = 0;
-    benchsupport::timeCountingCommand(script, plat::pathToBytes(root).toStdString(), ignored);
+    return benchsupport::timeCountingCommand(script, args, ignored);
 }
 
-double timeTool(const char* script, const QString& root)
+// A new folder of this user's only (mode 0700) under parent; empty when it cannot be made.
+QString privateFolder(const QString& parent)
 {
-    long ignored = 0;
-    return benchsupport::timeCountingCommand(script, plat::pathToBytes(root).toStdString(), ignored);
+    QByteArray pattern = plat::pathToBytes(parent) + "/pellidor_move_bench.XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr)
+        return QString();
+    return plat::pathFromBytes(pattern);
+}
+
+// The data set's folder: kept between runs, made for this user alone, and used only when it is
+// a real folder (not a link) of this user's that nobody else may write.
+QString dataFolder()
+{
+    const QString folder = QDir::tempPath() + QStringLiteral("/pellidor_move_bench_data_%1").arg(::getuid());
+    const QByteArray bytes = plat::pathToBytes(folder);
+    ::mkdir(bytes.constData(), 0700);
+    struct stat st {};
+    if (::lstat(bytes.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
+        (st.st_mode & 0077) != 0)
+        return QString();
+    return folder;
 }
 
 QString titleHint(const QWidget& w)
@@ -141,15 +166,19 @@ int main(int argc, char** argv)
             otherCases = false;
     }
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    const QString base = QDir::tempPath() + QStringLiteral("/pellidor_move_bench");
+    const QString base = privateFolder(QDir::tempPath());
+    const QString data = dataFolder();
+    if (base.isEmpty() || data.isEmpty()) {
+        std::fprintf(stderr, "cannot make a private folder in %s\n", qPrintable(QDir::tempPath()));
+        return 1;
+    }
     plat::makeFolderChain(base + QStringLiteral("/home"));
     ::setenv("PELLIDOR_HOME", plat::pathToBytes(base + QStringLiteral("/home")).constData(), 1);
     QApplication app(argc, argv);
 
-    const QString data = base + QStringLiteral("/data");
     if (!plat::pathExists(data + QStringLiteral("/.complete"))) {
         std::printf("making the data in %s ...\n", qPrintable(data));
-        run("rm -rf -- \"$1\"; echo 0", data);
+        runScript("rm -rf -- \"$1\"/small \"$1\"/big; echo 0", {data});
         if (!makeData(data + QStringLiteral("/small"), data + QStringLiteral("/big")) ||
             !plat::writeFileSafely(data + QStringLiteral("/.complete"), "1")) {
             std::fprintf(stderr, "cannot make the data\n");
@@ -194,7 +223,12 @@ int main(int argc, char** argv)
                     cases.push_back({move ? "move" : "copy", set, move, far});
     }
     const QString work = base + QStringLiteral("/work");
-    const QString farWork = other + QStringLiteral("/pellidor_move_bench_work");
+    plat::makeFolderChain(work);
+    const QString farWork = otherFs ? privateFolder(other) : QString();
+    if (otherFs && farWork.isEmpty()) {
+        std::fprintf(stderr, "cannot make a private folder in %s\n", qPrintable(other));
+        return 1;
+    }
     // "program": press to summary; "after chooser": from the chooser's answer to the summary (the
     // chooser lists the folders along the remembered path, whose cost depends on their siblings).
     std::printf("%-6s %-5s %-5s %12s %14s %12s %7s %7s\n", "set", "op", "fs", "program ms", "after chooser", "tool ms",
@@ -205,13 +239,10 @@ int main(int argc, char** argv)
         for (int r = 0; r < runs * 2; ++r) {
             const bool ours = r % 2 == 0;
             // Fresh sources (moved away by a move) and an empty target: not timed.
-            run("rm -rf -- \"$1\"/dst; echo 0", root);
-            run("rm -rf -- \"$1\"/src; echo 0", work);
+            runScript("rm -rf -- \"$1\"/dst \"$2\"/src; echo 0", {root, work});
             plat::makeFolderChain(root + QStringLiteral("/dst"));
-            const QString from = data + u'/' + c.set;
-            run(qPrintable(QStringLiteral("cp -r --preserve=mode,timestamps -- '%1' \"$1\"/src; echo 0").arg(from)),
-                work);
-            run("sync; echo 0", work);
+            runScript("cp -r --preserve=mode,timestamps -- \"$1\" \"$2\"/src; sync; echo 0",
+                      {data + u'/' + c.set, work});
             const QStringList files = filesBelow(work + QStringLiteral("/src"));
             if (ours) {
                 fillRows(w, files);
@@ -228,14 +259,13 @@ int main(int argc, char** argv)
                 // The tool gets both folders under one root: $1/src is always on the first file
                 // system, the target is under the case's root.
                 const QString glob = c.set == u"small" ? QStringLiteral("d*/*") : QStringLiteral("*");
-                const QString target = u'\'' + root + QStringLiteral("/dst'/");
                 QString script = (c.move ? QStringLiteral("mv -- \"$1\"/src/")
                                          : QStringLiteral("cp --preserve=mode,timestamps -- \"$1\"/src/")) +
-                                 glob + u' ' + target;
+                                 glob + QStringLiteral(" \"$2\"/dst/");
                 if (c.move && c.otherFs)
-                    script += QStringLiteral(" && sync -f ") + target;
+                    script += QStringLiteral(" && sync -f \"$2\"/dst/");
                 script += QStringLiteral("; echo 0");
-                tool.push_back(timeTool(qPrintable(script), work));
+                tool.push_back(runScript(qPrintable(script), {work, root}));
             }
         }
         const double p = benchsupport::median(program), a = benchsupport::median(transfer),
@@ -247,8 +277,8 @@ int main(int argc, char** argv)
             std::printf("    run %zu: %.1f (%.1f) / %.1f\n", i + 1, program[i], transfer[i], tool[i]);
         std::fflush(stdout);
     }
-    run("rm -rf -- \"$1\"; echo 0", work);
-    if (otherFs)
-        run("rm -rf -- \"$1\"; echo 0", farWork);
+    runScript("rm -rf -- \"$1\"; echo 0", {base});
+    if (!farWork.isEmpty())
+        runScript("rm -rf -- \"$1\"; echo 0", {farWork});
     return 0;
 }

@@ -221,8 +221,23 @@ bool systemCodePageHasAliases()
 
 Utf8Piece systemBytesToUtf8(QByteArrayView bytes, qsizetype blockBytes)
 {
-    const bool checkBack = systemCodePageHasAliases();
     Utf8Piece piece;
+    systemBytesToUtf8(bytes, piece, blockBytes);
+    return piece;
+}
+
+void systemBytesToUtf8(QByteArrayView bytes, Utf8Piece& piece, qsizetype blockBytes)
+{
+    piece.bytes.resize(0);  // keeps its room
+    piece.units = 0;
+    piece.replaced = false;
+    piece.inexact = false;
+    // Most legacy text decodes byte by byte from a table, with no UTF-16 text between. A code page
+    // that decodes two byte sequences to one character (Big5) takes the converter, so that each
+    // block is checked to encode back to its bytes.
+    const bool checkBack = systemCodePageHasAliases();
+    if (!checkBack && plat::systemBytesToUtf8Directly(bytes, piece.bytes, piece.units))
+        return;
     piece.bytes.reserve(bytes.size() + bytes.size() / 2 + 16);
     for (qsizetype begin = 0; begin < bytes.size();) {
         const qsizetype end = blockEnd(bytes, begin, blockBytes);
@@ -240,7 +255,6 @@ Utf8Piece systemBytesToUtf8(QByteArrayView bytes, qsizetype blockBytes)
         piece.bytes += text.toUtf8();
         begin = end;
     }
-    return piece;
 }
 
 QByteArray utf8ToSystemBytes(QByteArrayView utf8, bool& lossy, qsizetype blockBytes)
@@ -360,7 +374,9 @@ qsizetype highBytes(QByteArrayView bytes)
     for (; n >= 8; p += 8, n -= 8) {
         quint64 word;
         std::memcpy(&word, p, 8);
-        count += __builtin_popcountll(word & 0x8080808080808080ULL);
+        // The high bits moved down to one per byte, summed into the top byte by the multiply
+        // (no population-count call: the build targets processors without the instruction).
+        count += qsizetype((((word & 0x8080808080808080ULL) >> 7) * 0x0101010101010101ULL) >> 56);
     }
     for (; n > 0; ++p, --n)
         count += (static_cast<unsigned char>(*p) & 0x80) ? 1 : 0;
@@ -468,17 +484,19 @@ LargeTextLoad loadLargeText(Box* box, const QString& path, const QString& encodi
     document.reserve(size + high / 2);
     QByteArray pending;
     bool changed = false;
+    // The pieces' buffers keep their room from round to round: fresh memory costs a fill.
+    std::vector<Utf8Piece> decoded;
     const auto decodeRound = [&](QByteArrayView bytes) {
         const std::vector<QByteArrayView> pieces = piecesAtLineFeeds(bytes, pieceCount());
-        std::vector<Utf8Piece> decoded(pieces.size());
+        if (decoded.size() < pieces.size())
+            decoded.resize(pieces.size());
         std::vector<LineBreaksSeen> breaks(pieces.size());
         forEachPiece(pieces.size(), [&](size_t i) {
-            decoded[i] = systemBytesToUtf8(pieces[i]);
+            systemBytesToUtf8(pieces[i], decoded[i]);
             breaks[i].feed(decoded[i].bytes);
         });
         for (size_t i = 0; i < pieces.size(); ++i) {
             document.append(decoded[i].bytes);
-            decoded[i].bytes = QByteArray();
             load.units += decoded[i].units;
             load.undecodable = load.undecodable || decoded[i].replaced || decoded[i].inexact;
             load.breaks.crlf = load.breaks.crlf || breaks[i].crlf;

@@ -60,6 +60,8 @@ struct Utf8Piece {
     bool inexact = false;
 };
 Utf8Piece systemBytesToUtf8(QByteArrayView bytes, qsizetype blockBytes = qsizetype(1) << 20);
+// The same into a piece whose buffer is reused.
+void systemBytesToUtf8(QByteArrayView bytes, Utf8Piece& piece, qsizetype blockBytes = qsizetype(1) << 20);
 
 // UTF-8 encoded into the system code page exactly as toSystemBytes(textFromUtf8(utf8)),
 // a block cut after a line feed at a time. lossy: a character the code page lacks became "?".

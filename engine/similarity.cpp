@@ -7,9 +7,12 @@
 #include "platform/paths.h"
 #include "platform/regex_object.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <functional>
 #include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,12 +54,31 @@ qint32 HitsNeeded::compute(qint32 n) const
     return h;
 }
 
-quint64 unitSignature(QStringView text)
+UnitSignature unitSignature(QStringView text)
 {
-    quint64 signature = 0;
+    UnitSignature signature;
     for (QChar c : text)
-        signature |= unitBucketBit(c.unicode());
+        addUnit(signature, c.unicode());
     return signature;
+}
+
+// Built twice, once with the population-count instruction; the loader picks the one the
+// processor runs.
+__attribute__((target_clones("popcnt", "default"))) qint32 signaturesWithin(const UnitSignature* signatures,
+                                                                            qint32 from, qint32 to,
+                                                                            const UnitSignature& anchor, qint32 allowed,
+                                                                            qint32* out)
+{
+    const quint64 lackingLow = ~anchor.low;
+    const quint64 lackingHigh = ~anchor.high;
+    qint32 count = 0;
+    for (qint32 q = from; q < to; ++q) {
+        out[count] = q;
+        const qint32 misses = __builtin_popcountll(signatures[q].low & lackingLow) +
+                              __builtin_popcountll(signatures[q].high & lackingHigh);
+        count += misses <= allowed ? 1 : 0;
+    }
+    return count;
 }
 
 void UnitSet::assign(QStringView text)
@@ -98,6 +120,229 @@ bool samplesReach(const rg_VelmoraKuaiSuXinZhaoWenBenLei& anchor, QStringView li
             if (++hits >= need)
                 return true;
         } else if (--missesLeft < 0) {
+            return false;
+        }
+    }
+    return false;
+}
+
+namespace {
+
+// Sample j of a list (the text up to the j-th ","), from pos on; empty once the list is used up.
+QStringView nextSample(QStringView list, qsizetype& pos)
+{
+    const qsizetype length = list.size();
+    if (pos > length)
+        return {};
+    qsizetype comma = list.indexOf(u',', pos);
+    if (comma < 0)
+        comma = length;
+    const QStringView sample = list.mid(pos, comma - pos);
+    pos = comma + 1;
+    return sample;
+}
+
+}  // namespace
+
+SampleBounds sampleBounds(QStringView list, qint32 n, qint32 need)
+{
+    SampleBounds bounds;
+    const qint32 allowed = n - need;
+    if (n <= 0 || allowed < 0)
+        return bounds;
+    bounds.allowed = allowed;
+    std::vector<qint32> lengths;
+    lengths.reserve(size_t(n));
+    // For each unit, the number of samples that hold it (counted once per sample); for each
+    // distinct sample, its repeats and where it first stands.
+    QHash<char16_t, qint32> holders;
+    QHash<QStringView, std::pair<qint32, qint32>> distinct;
+    std::vector<char16_t> seen;
+    qsizetype pos = 0;
+    for (qint32 j = 0; j < n; ++j) {
+        const QStringView sample = nextSample(list, pos);
+        lengths.push_back(qint32(sample.size()));
+        auto it = distinct.find(sample);
+        if (it == distinct.end())
+            distinct.insert(sample, {1, j});
+        else
+            ++it->first;
+        seen.assign(sample.utf16(), sample.utf16() + sample.size());
+        std::sort(seen.begin(), seen.end());
+        seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
+        for (char16_t u : seen)
+            ++holders[u];
+    }
+    std::sort(lengths.begin(), lengths.end(), std::greater<>());
+    bounds.lengthCut = allowed < n ? lengths[size_t(allowed)] : 0;
+    std::vector<std::pair<qint32, char16_t>> common;
+    for (auto it = holders.cbegin(); it != holders.cend(); ++it)
+        if (it.value() > allowed)
+            common.push_back({it.value(), it.key()});
+    std::sort(common.begin(), common.end(), std::greater<>());
+    for (size_t k = 0; k < common.size() && k < size_t(SampleBounds::kMaxRequiredUnits); ++k)
+        bounds.requiredUnits.push_back(common[k].second);
+
+    // Rare samples are the likeliest to be missing from an unrelated text.
+    struct Entry {
+        QStringView sample;
+        qint32 repeats;
+        qint32 first;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(size_t(distinct.size()));
+    for (auto it = distinct.cbegin(); it != distinct.cend(); ++it)
+        entries.push_back({it.key(), it->first, it->second});
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        if (a.repeats != b.repeats)
+            return a.repeats < b.repeats;
+        if (a.sample.size() != b.sample.size())
+            return a.sample.size() > b.sample.size();
+        return a.first < b.first;
+    });
+    qint32 covered = 0;
+    for (size_t k = 0; k < entries.size() && covered <= allowed + allowed / 2 + 4; ++k) {
+        covered += entries[k].repeats;
+        bounds.probes.push_back(AnchorGrams::probeOf(entries[k].sample, entries[k].repeats));
+    }
+    return bounds;
+}
+
+AnchorGrams::AnchorGrams() = default;
+
+void AnchorGrams::assign(QStringView text)
+{
+    m_length = qint32(text.size());
+    m_units.assign(text);
+    // About sixteen bits per unit of text keeps the tables sparse: few false "may contain".
+    m_bits = 15;
+    while (m_bits < 23 && (qint64(1) << m_bits) < qint64(m_length) * 16)
+        ++m_bits;
+    const size_t words = size_t(1) << (m_bits - 6);
+    m_pairs.assign(words, 0);
+    m_triples.assign(words, 0);
+    const char16_t* t = text.utf16();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i + 1 < n; ++i) {
+        set(m_pairs, pairHash(t[i], t[i + 1]));
+        if (i + 2 < n)
+            set(m_triples, tripleHash(t[i], t[i + 1], t[i + 2]));
+    }
+}
+
+SampleBounds::Probe AnchorGrams::probeOf(QStringView sample, qint32 repeats)
+{
+    SampleBounds::Probe probe;
+    const qsizetype n = sample.size();
+    probe.length = quint16(std::min<qsizetype>(n, 65535));
+    probe.repeats = quint16(std::min(repeats, 65535));
+    const char16_t* s = sample.utf16();
+    if (n == 1) {
+        probe.hashes[0] = probe.hashes[1] = probe.hashes[2] = s[0];
+    } else if (n == 2) {
+        probe.hashes[0] = probe.hashes[1] = probe.hashes[2] = pairHash(s[0], s[1]);
+    } else if (n > 2) {
+        const qsizetype last = n - 3;
+        probe.hashes[0] = tripleHash(s[0], s[1], s[2]);
+        probe.hashes[1] = tripleHash(s[last / 2], s[last / 2 + 1], s[last / 2 + 2]);
+        probe.hashes[2] = tripleHash(s[last], s[last + 1], s[last + 2]);
+    }
+    return probe;
+}
+
+bool AnchorGrams::mayContainProbe(qint32 length, const quint32* hashes) const
+{
+    if (length == 0 || length > m_length)
+        return false;
+    if (length == 1)
+        return m_units.contains(char16_t(hashes[0]));
+    const std::vector<quint64>& bits = length == 2 ? m_pairs : m_triples;
+    return test(bits, hashes[0]) && test(bits, hashes[1]) && test(bits, hashes[2]);
+}
+
+bool AnchorGrams::mayContain(QStringView sample) const
+{
+    const qsizetype n = sample.size();
+    if (n == 0 || n > m_length)
+        return false;
+    const char16_t* s = sample.utf16();
+    if (n == 1)
+        return m_units.contains(s[0]);
+    if (n == 2)
+        return test(m_pairs, pairHash(s[0], s[1]));
+    for (qsizetype i = 0; i + 2 < n; ++i)
+        if (!test(m_triples, tripleHash(s[i], s[i + 1], s[i + 2])))
+            return false;
+    return true;
+}
+
+void appendPackedBounds(const SampleBounds& bounds, std::vector<quint32>& out)
+{
+    out.push_back(quint32(bounds.allowed));
+    out.push_back(quint32(bounds.lengthCut));
+    out.push_back(quint32(bounds.requiredUnits.size()));
+    out.push_back(quint32(bounds.probes.size()));
+    for (size_t k = 0; k < bounds.requiredUnits.size(); k += 2)
+        out.push_back(bounds.requiredUnits[k] |
+                      (k + 1 < bounds.requiredUnits.size() ? quint32(bounds.requiredUnits[k + 1]) << 16 : 0));
+    for (const SampleBounds::Probe& probe : bounds.probes) {
+        out.insert(out.end(), probe.hashes, probe.hashes + 3);
+        out.push_back(probe.length | quint32(probe.repeats) << 16);
+    }
+}
+
+bool AnchorGrams::mayReach(const quint32* packed) const
+{
+    const qint32 allowed = qint32(packed[0]);
+    if (allowed < 0)
+        return true;  // nothing known of the candidate
+    if (m_length < qint32(packed[1]))
+        return false;
+    const quint32 required = packed[2];
+    const quint32 probes = packed[3];
+    const quint32* at = packed + 4;
+    for (quint32 k = 0; k < required; ++k)
+        if (!m_units.contains(char16_t(at[k / 2] >> (16 * (k & 1)))))
+            return false;
+    at += (required + 1) / 2;
+    qint32 misses = 0;
+    for (quint32 k = 0; k < probes; ++k, at += 4) {
+        if (!mayContainProbe(qint32(at[3] & 0xFFFF), at)) {
+            misses += qint32(at[3] >> 16);
+            if (misses > allowed)
+                return false;
+        }
+    }
+    return true;
+}
+
+bool samplesReachChecked(const rg_VelmoraKuaiSuXinZhaoWenBenLei& anchor, const AnchorGrams& grams, QStringView list,
+                         qint32 n, qint32 need, const std::atomic<qint32>& stop)
+{
+    if (n <= 0 || need > n)
+        return false;
+    const qint32 allowed = n - need;
+    // First the sure misses, without a search; the samples that may be there wait for the finder.
+    thread_local std::vector<QStringView> open;
+    open.clear();
+    qint32 misses = 0;
+    qsizetype pos = 0;
+    for (qint32 j = 0; j < n; ++j) {
+        const QStringView sample = nextSample(list, pos);
+        if (grams.mayContain(sample)) {
+            open.push_back(sample);
+        } else if (++misses > allowed) {
+            return false;
+        }
+    }
+    qint32 hits = 0;
+    for (const QStringView sample : open) {
+        if (stop.load(std::memory_order_relaxed))
+            return false;
+        if (anchor.rg_Find(sample, 0) != -1) {
+            if (++hits >= need)
+                return true;
+        } else if (++misses > allowed) {
             return false;
         }
     }

@@ -54,14 +54,22 @@ private:
     std::vector<qint32> m_table;
 };
 
-// Each unit value falls in one of 64 buckets; a text's signature has the bits of its units'
+// Each unit value falls in one of 128 buckets; a text's signature has the bits of its units'
 // buckets. A candidate unit whose bucket the anchor's signature lacks is surely not in the anchor,
 // so the buckets a candidate has and the anchor lacks are a lower bound of its misses.
-inline quint64 unitBucketBit(char16_t unit) { return quint64(1) << ((quint32(unit) * 2654435761u) >> 26); }
-quint64 unitSignature(QStringView text);
+struct UnitSignature {
+    quint64 low = 0;   // buckets 0..63
+    quint64 high = 0;  // buckets 64..127
+};
+inline void addUnit(UnitSignature& signature, char16_t unit)
+{
+    const quint32 bucket = (quint32(unit) * 2654435761u) >> 25;
+    (bucket < 64 ? signature.low : signature.high) |= quint64(1) << (bucket & 63);
+}
+UnitSignature unitSignature(QStringView text);
 
 // The number of set bits, without a library call: the build targets processors without a
-// population-count instruction, and this runs once per candidate pair.
+// population-count instruction.
 inline qint32 bitCount(quint64 x)
 {
     x = x - ((x >> 1) & 0x5555555555555555ull);
@@ -71,7 +79,16 @@ inline qint32 bitCount(quint64 x)
 }
 
 // The least misses of a candidate with the given signature against an anchor's signature.
-inline qint32 certainMisses(quint64 candidate, quint64 anchor) { return bitCount(candidate & ~anchor); }
+inline qint32 certainMisses(const UnitSignature& candidate, const UnitSignature& anchor)
+{
+    return bitCount(candidate.low & ~anchor.low) + bitCount(candidate.high & ~anchor.high);
+}
+
+// The positions q in [from, to) whose signature leaves at most `allowed` certain misses against
+// the anchor's signature, appended to out (which must have room for to - from); their number.
+// Uses the processor's population count where it has one.
+qint32 signaturesWithin(const UnitSignature* signatures, qint32 from, qint32 to, const UnitSignature& anchor,
+                        qint32 allowed, qint32* out);
 
 // The anchor's distinct UTF-16 units as a bit set over all 65536 values, and their signature.
 // Rebuilding clears only the bits the previous anchor set.
@@ -79,14 +96,14 @@ class UnitSet {
 public:
     UnitSet() : m_bits(65536 / 64, 0) {}
     void assign(QStringView text);
-    quint64 signature() const { return m_signature; }
+    const UnitSignature& signature() const { return m_signature; }
     bool contains(char16_t unit) const { return (m_bits[unit >> 6] >> (unit & 63)) & 1; }
     const quint64* words() const { return m_bits.data(); }
 
 private:
     std::vector<quint64> m_bits;
     std::vector<char16_t> m_set;
-    quint64 m_signature = 0;
+    UnitSignature m_signature;
 };
 
 // Name measure: true when at least `need` of the candidate's units are in the anchor's set,
@@ -115,6 +132,97 @@ inline bool nameReaches(const UnitSet& anchor, const char16_t* units, qint32 n, 
 // without a match.
 bool samplesReach(const rg_VelmoraKuaiSuXinZhaoWenBenLei& anchor, QStringView list, qint32 n, qint32 need,
                   const std::atomic<qint32>& stop);
+
+// What rules a content pair out before the exact measure, for a candidate's sample list of n
+// samples of which `need` must be found in the anchor's text, so that at most allowed = n - need
+// may be missed. Each check below names samples that surely do not occur in the anchor's text;
+// when they are more than `allowed` (counted with their repeats: a repeated sample is a miss as
+// often as it is listed), the hits are at most n - misses < n - allowed = need, and need is the
+// least number of hits that reaches the threshold (HitsNeeded: the share grows with the hits), so
+// the exact measure rejects the pair too and ruling it out changes no group. (A list read back
+// short from the cache only has more misses.)
+// - length: a sample longer than the anchor's text is not in it. lengthCut is the length of the
+//   (allowed + 1)-th longest sample (0 when n <= allowed): a text shorter than that leaves more
+//   than `allowed` samples too long to be found.
+// - characters: a sample that holds a unit the text lacks is not in it. A unit held by more than
+//   `allowed` samples must therefore be in the text; requiredUnits are such units (the most
+//   common first, at most kMaxRequiredUnits: any of them missing rules the pair out).
+// - probes: the candidate's rarest distinct samples (fewest repeats, then longest), enough of them
+//   to outnumber `allowed` by half, each kept as its length, its repeats and the hashes of its
+//   unit, its pair or three of its triples, which the anchor's gram sets test without the sample
+//   list (see AnchorGrams; testing fewer triples than a sample has only makes the test weaker).
+struct SampleBounds {
+    static constexpr qint32 kMaxRequiredUnits = 16;
+    // A probe: a sample's length, its repeats, and the hashes it is tested by (its unit or its
+    // pair given three times, or three of its triples: the first, one between and the last).
+    struct Probe {
+        quint32 hashes[3] = {};
+        quint16 length = 0;  // a longer sample counts as 65535: a weaker length test, still sound
+        quint16 repeats = 0;
+    };
+    qint32 allowed = -1;
+    qint32 lengthCut = 0;
+    std::vector<char16_t> requiredUnits;
+    std::vector<Probe> probes;
+};
+SampleBounds sampleBounds(QStringView list, qint32 n, qint32 need);
+// The bounds appended to out as 32-bit words, so that the candidates an anchor goes through lie
+// one after another in memory: allowed, lengthCut, the counts of required units and of probes,
+// the units two to a word, then each probe as its three hashes and its length and repeats.
+void appendPackedBounds(const SampleBounds& bounds, std::vector<quint32>& out);
+
+// The anchor's text seen by the pre-checks: its distinct units, and its two- and three-unit runs
+// hashed into bit sets. A sample that is a substring of the text has all its units, pairs and
+// triples in the text (and is no longer than it), so a missing bit proves the sample is not there;
+// a set bit proves nothing (the exact finder decides).
+class AnchorGrams {
+public:
+    AnchorGrams();
+    void assign(QStringView text);
+    qint32 textLength() const { return m_length; }
+    const UnitSet& units() const { return m_units; }
+    // False only when the sample surely does not occur in the text. An empty sample never does.
+    bool mayContain(QStringView sample) const;
+    // False only when the candidate surely cannot reach the threshold (see SampleBounds); packed
+    // as appendPackedBounds writes them.
+    bool mayReach(const quint32* packed) const;
+
+    // The probe of a sample that is listed `repeats` times.
+    static SampleBounds::Probe probeOf(QStringView sample, qint32 repeats);
+
+private:
+    // Full-width hashes; a table of 2^m_bits bits is indexed by their top bits, so the tables
+    // grow with the text and stay small (in the processor's cache) for short ones.
+    static quint32 pairHash(char16_t a, char16_t b) { return (quint32(a) << 16 | b) * 2654435761u; }
+    static quint32 tripleHash(char16_t a, char16_t b, char16_t c)
+    {
+        const quint64 key = (quint64(a) << 32) | (quint64(b) << 16) | c;
+        return quint32((key * 0x9E3779B97F4A7C15ull) >> 32);
+    }
+    bool test(const std::vector<quint64>& bits, quint32 hash) const
+    {
+        const quint32 h = hash >> (32 - m_bits);
+        return (bits[h >> 6] >> (h & 63)) & 1;
+    }
+    void set(std::vector<quint64>& bits, quint32 hash)
+    {
+        const quint32 h = hash >> (32 - m_bits);
+        bits[h >> 6] |= quint64(1) << (h & 63);
+    }
+    // The sample of that length and hashes may occur in the text.
+    bool mayContainProbe(qint32 length, const quint32* hashes) const;
+    qint32 m_length = 0;
+    int m_bits = 15;
+    UnitSet m_units;
+    std::vector<quint64> m_pairs;
+    std::vector<quint64> m_triples;
+};
+
+// The content measure with the pre-checks: the same answer as samplesReach over the anchor's
+// finder, but samples the grams rule out count as misses without a search, and a candidate
+// whose sure misses already exceed n - need is decided before any search.
+bool samplesReachChecked(const rg_VelmoraKuaiSuXinZhaoWenBenLei& anchor, const AnchorGrams& grams, QStringView list,
+                         qint32 n, qint32 need, const std::atomic<qint32>& stop);
 
 // The samples of a stripped text: runs of two or more ideographs U+4E00..U+9FA5, or of three or
 // more word characters, "-", "年", "月", "日" or ".", joined by ",", at most 1000, repeats skipped

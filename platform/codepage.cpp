@@ -4,8 +4,13 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <array>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
 
 namespace plat {
 
@@ -169,6 +174,152 @@ QString fromSystemBytes(QByteArrayView bytes)
     bool ok = false;
     QString out = decodeCharset(bytes, systemCharset(), &ok);
     return ok ? out : QString::fromLatin1(bytes);
+}
+
+namespace {
+
+// A character's UTF-8 bytes (one to three: the table holds only characters of the BMP) and length.
+struct Utf8Char {
+    char bytes[3] = {};
+    quint8 length = 0;  // 0: not decoded here
+};
+
+Utf8Char utf8Of(char16_t c)
+{
+    Utf8Char u;
+    if (c < 0x80) {
+        u.bytes[0] = char(c);
+        u.length = 1;
+    } else if (c < 0x800) {
+        u.bytes[0] = char(0xC0 | (c >> 6));
+        u.bytes[1] = char(0x80 | (c & 0x3F));
+        u.length = 2;
+    } else {
+        u.bytes[0] = char(0xE0 | (c >> 12));
+        u.bytes[1] = char(0x80 | ((c >> 6) & 0x3F));
+        u.bytes[2] = char(0x80 | (c & 0x3F));
+        u.length = 3;
+    }
+    return u;
+}
+
+// What the code page's converter makes of each byte of 0x80 or more on its own, and of each byte
+// pair led by one, learnt from the converter itself: a single byte is one that decodes, followed
+// by "a", to one character and "a"; a pair is kept when it decodes to one character. Lone
+// surrogates and U+FFFD are left out, so those texts take the ordinary way.
+struct DirectTable {
+    bool usable = false;  // ASCII decodes as itself
+    std::array<Utf8Char, 128> single;
+    std::vector<Utf8Char> pairs;  // (lead - 0x80) * 192 + (trail - 0x40), trails 0x40..0xFF
+};
+
+bool decodesToOne(const QString& text, char16_t& c)
+{
+    if (text.size() != 1)
+        return false;
+    c = text.at(0).unicode();
+    return c != 0xFFFD && !QChar::isSurrogate(c);
+}
+
+std::unique_ptr<DirectTable> learnTable(const QByteArray& charset)
+{
+    auto table = std::make_unique<DirectTable>();
+    table->pairs.resize(128 * 192);
+    bool ok = false;
+    QByteArray ascii;
+    for (int b = 1; b < 0x80; ++b)
+        ascii += char(b);
+    if (decodeCharset(ascii, charset, &ok) != QString::fromLatin1(ascii) || !ok)
+        return table;
+    table->usable = true;
+    for (int lead = 0x80; lead < 0x100; ++lead) {
+        const char single[] = {char(lead), 'a'};
+        const QString alone = decodeCharset(QByteArrayView(single, 2), charset, &ok);
+        char16_t c = 0;
+        if (alone.size() == 2 && alone.at(1) == u'a' && decodesToOne(alone.left(1), c)) {
+            table->single[size_t(lead - 0x80)] = utf8Of(c);
+            continue;
+        }
+        for (int trail = 0x40; trail < 0x100; ++trail) {
+            const char pair[] = {char(lead), char(trail)};
+            if (decodesToOne(decodeCharset(QByteArrayView(pair, 2), charset, &ok), c))
+                table->pairs[size_t((lead - 0x80) * 192 + (trail - 0x40))] = utf8Of(c);
+        }
+    }
+    return table;
+}
+
+const DirectTable& directTable(const QByteArray& charset)
+{
+    static std::mutex mutex;
+    static std::map<QByteArray, std::unique_ptr<DirectTable>> tables;
+    std::lock_guard lock(mutex);
+    std::unique_ptr<DirectTable>& table = tables[charset];
+    if (!table)
+        table = learnTable(charset);
+    return *table;
+}
+
+}  // namespace
+
+bool systemBytesToUtf8Directly(QByteArrayView bytes, QByteArray& out, qsizetype& units)
+{
+    const DirectTable& table = directTable(systemCharset());
+    if (!table.usable)
+        return false;
+    const qsizetype before = out.size();
+    // Every byte becomes at most three (a pair at most three for two), and each character is
+    // copied as three bytes before the end moves on by its length.
+    out.resize(before + bytes.size() * 3 + 8);
+    char* o = out.data() + before;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* const end = p + bytes.size();
+    qsizetype count = 0;
+    while (p < end) {
+        // Plain ASCII without a zero byte, eight bytes at a time.
+        if (end - p >= 8) {
+            quint64 word;
+            std::memcpy(&word, p, 8);
+            if ((word & 0x8080808080808080ULL) == 0 &&
+                ((word - 0x0101010101010101ULL) & ~word & 0x8080808080808080ULL) == 0) {
+                std::memcpy(o, p, 8);
+                o += 8;
+                p += 8;
+                count += 8;
+                continue;
+            }
+        }
+        const unsigned b = *p;
+        if (b < 0x80) {
+            if (b == 0)
+                break;  // a zero byte takes the ordinary way
+            *o++ = char(b);
+            ++p;
+            ++count;
+            continue;
+        }
+        const Utf8Char* c = &table.single[b - 0x80];
+        qsizetype taken = 1;
+        if (c->length == 0) {
+            if (end - p < 2 || p[1] < 0x40)
+                break;
+            c = &table.pairs[size_t((b - 0x80) * 192 + (p[1] - 0x40))];
+            taken = 2;
+            if (c->length == 0)
+                break;
+        }
+        std::memcpy(o, c->bytes, 3);
+        o += c->length;
+        p += taken;
+        ++count;
+    }
+    if (p != end) {
+        out.resize(before);
+        return false;
+    }
+    out.resize(o - out.constData());
+    units = count;
+    return true;
 }
 
 }  // namespace plat

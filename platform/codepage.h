@@ -21,6 +21,14 @@ QByteArray systemCharset();
 QByteArray toSystemBytes(QStringView text, bool* lossy = nullptr);
 QString fromSystemBytes(QByteArrayView bytes);
 
+// Bytes of the system code page decoded straight into UTF-8, appended to out, exactly as
+// fromSystemBytes(bytes).toUtf8() gives them, without the UTF-16 text between; units receives
+// their UTF-16 length. Done only where every byte is ASCII or one of the single bytes or byte
+// pairs that the code page decodes on their own to one character other than U+FFFD (what a
+// legacy text is made of); false otherwise, with out as it was, and the caller decodes the
+// ordinary way.
+bool systemBytesToUtf8Directly(QByteArrayView bytes, QByteArray& out, qsizetype& units);
+
 // The same through any charset name. ok is false when no converter knows the name.
 QByteArray encodeCharset(QStringView text, const QByteArray& charset, bool* ok, bool* lossy = nullptr);
 QString decodeCharset(QByteArrayView bytes, const QByteArray& charset, bool* ok);

@@ -9,6 +9,7 @@
 #include <QThread>
 #include <QtTest>
 
+#include <chrono>
 #include <map>
 #include <random>
 #include <sys/stat.h>
@@ -146,6 +147,7 @@ private Q_SLOTS:
     void closeDuringCompareWaitsForWorkers();
     void closeDuringWalkStopsTheHandedOverCompare();
     void contentOnFiveWorkers();
+    void aSlowAnchorHoldsNoOtherBack();
 
 private:
     std::unique_ptr<testsupport::TempHome> m_home;
@@ -339,17 +341,16 @@ void tst_similar_compare::invalidSimilarityComparesNothing()
 
 namespace {
 
-// The first task waits until the window, asked to close, has stopped the compare.
+// Every task waits until the window, asked to close, has stopped the compare.
 class ClosingWindow : public rg_ZhuChuangKouLei {
 public:
     std::atomic<bool> entered{false};
-    void runCompareTask(qint64 record, qint64 batch) override
+    void runCompareTask(qint64 record, qint64 serial) override
     {
-        if (!entered.exchange(true)) {
-            while (!compareStopRequested())
-                QThread::yieldCurrentThread();
-        }
-        rg_ZhuChuangKouLei::runCompareTask(record, batch);
+        entered.store(true);
+        while (!compareStopRequested())
+            QThread::yieldCurrentThread();
+        rg_ZhuChuangKouLei::runCompareTask(record, serial);
     }
     int refused = 0;
     int accepted = 0;
@@ -382,13 +383,13 @@ void tst_similar_compare::closeDuringCompareWaitsForWorkers()
     poll.start(1);
     w.rg_RunDuplicateCompare();
     // The close waited for the compare: refused while it ran and not yet done when it returned,
-    // and the group under way when it stopped was cut short.
+    // and nothing was grouped after it stopped.
     QVERIFY(w.entered.load());
     QCOMPARE(w.refused, 1);
     QCOMPARE(w.accepted, 0);
     QVERIFY(w.compareStopRequested());
     QVERIFY(w.rg_ComparePool.isIdle());
-    QVERIFY(w.rg_ResultList.rowCount() < 100);
+    QCOMPARE(w.rg_ResultList.rowCount(), 0);
     // Then the window closes by the normal path.
     QTRY_COMPARE(w.accepted, 1);
     QTRY_COMPARE(w.rg_ComparePool.startedWorkers(), 0);
@@ -457,6 +458,50 @@ void tst_similar_compare::contentOnFiveWorkers()
     reference.run(first);
     QVERIFY(part.groups().size() > 10);
     QCOMPARE(part.groups(), reference.groups());
+}
+
+namespace {
+
+// The first task stalls until another task has finished, or two seconds have passed.
+class StallingWindow : public rg_ZhuChuangKouLei {
+public:
+    std::atomic<bool> stalled{false};
+    std::atomic<int> finished{0};
+    bool othersFinishedMeanwhile = false;
+    void runCompareTask(qint64 record, qint64 serial) override
+    {
+        if (!stalled.exchange(true)) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+            while (finished.load() == 0 && std::chrono::steady_clock::now() < until)
+                QThread::yieldCurrentThread();
+            othersFinishedMeanwhile = finished.load() > 0;
+        }
+        rg_ZhuChuangKouLei::runCompareTask(record, serial);
+        ++finished;
+    }
+};
+
+}  // namespace
+
+// The workers do not wait for one another anchor by anchor: while one is held up, the others go
+// on measuring the next anchors, and the groups are those of an undisturbed run.
+void tst_similar_compare::aSlowAnchorHoldsNoOtherBack()
+{
+    const QStringList names = generatedNames(400, 9);
+    StallingWindow w;
+    QVERIFY(w.rg_CreateMainWindow());
+    w.rg_DuplicateOptionGroup.rg_CheckMember(&w.rg_DupNameOption);
+    w.rg_SimilarityCombo.rg_SetText(QStringLiteral("80%"));
+    w.rg_ListDuplicatesCombo.rg_SetCurrentIndex(1);
+    w.rg_ResultList.rg_InsertColumn(3, QStringLiteral("特征值"), 200);
+    w.rg_SimilarQueue = names;
+    w.rg_RunDuplicateCompare();
+    QVERIFY(w.othersFinishedMeanwhile);
+    CompareWindow normal(NameMode, QStringLiteral("80%"), 1);
+    normal.run(names);
+    QVERIFY(!normal.groups().isEmpty());
+    QCOMPARE(w.rg_GroupedFiles, normal.w.rg_GroupedFiles);
+    QCOMPARE(w.rg_ResultList.rowCount(), normal.w.rg_ResultList.rowCount());
 }
 
 QTEST_MAIN(tst_similar_compare)

@@ -4,6 +4,8 @@
 
 #include <QtTest>
 
+#include <random>
+
 using namespace rg_Quorin_app;
 
 namespace {
@@ -94,6 +96,67 @@ private Q_SLOTS:
             const Utf8Piece aliased = systemBytesToUtf8(hex("A7410AA2A40A41"), block);
             QVERIFY(aliased.inexact);
             QVERIFY(!aliased.replaced);
+        }
+    }
+
+    // The table decode straight into UTF-8 gives the converter's bytes, or declines and changes
+    // nothing: random runs of ASCII, single high bytes and byte pairs (valid or not) in each code
+    // page, and a real text of each, which it must take.
+    void directDecodeMatchesTheConverter_data()
+    {
+        QTest::addColumn<int>("codePage");
+        QTest::addColumn<int>("leastTaken");  // runs the table decodes (random pairs are often invalid)
+        for (const int cp : {936, 950, 949, 54936, 1252})
+            QTest::newRow(qPrintable(QString::number(cp))) << cp << 100;
+        // Shift_JIS decodes 0x5C and 0x7E as yen and overline: not ASCII, so the table is not used.
+        QTest::newRow("932") << 932 << 0;
+        QTest::newRow("65001") << 65001 << 1;
+    }
+    void directDecodeMatchesTheConverter()
+    {
+        QFETCH(int, codePage);
+        QFETCH(int, leastTaken);
+        plat::setSystemCodePageForTesting(codePage);
+        std::mt19937 random{quint32(codePage)};
+        int taken = 0;
+        for (int round = 0; round < 3000; ++round) {
+            QByteArray bytes;
+            for (int k = 0, n = 1 + int(random() % 12); k < n; ++k) {
+                switch (random() % 4) {
+                case 0:
+                    bytes += char(0x20 + random() % 0x5F);
+                    break;
+                case 1:
+                    bytes += char(0x80 + random() % 0x80);
+                    break;
+                default:
+                    bytes += char(0x81 + random() % 0x7E);
+                    bytes += char(0x40 + random() % 0xBF);
+                    break;
+                }
+            }
+            if (random() % 50 == 0)
+                bytes.insert(int(random() % bytes.size()), '\0');
+            QByteArray out("kept");
+            qsizetype units = -1;
+            if (plat::systemBytesToUtf8Directly(bytes, out, units)) {
+                const QString text = plat::fromSystemBytes(bytes);
+                QCOMPARE(out, QByteArray("kept") + text.toUtf8());
+                QCOMPARE(units, text.size());
+                QVERIFY(!text.contains(QChar(QChar::ReplacementCharacter)));
+                ++taken;
+            } else {
+                QCOMPARE(out, QByteArray("kept"));
+            }
+        }
+        QVERIFY2(taken >= leastTaken, qPrintable(QString::number(taken)));
+        const QString text = QStringLiteral("多标签记事本 text 123，第一行。\n") + QChar(0x20AC);
+        const QByteArray legacy = plat::toSystemBytes(codePage == 1252 ? QStringLiteral("Grüße, café €\n") : text);
+        QByteArray out;
+        qsizetype units = 0;
+        if (leastTaken >= 100) {
+            QVERIFY(plat::systemBytesToUtf8Directly(legacy, out, units));
+            QCOMPARE(out, plat::fromSystemBytes(legacy).toUtf8());
         }
     }
 

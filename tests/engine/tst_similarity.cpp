@@ -26,6 +26,7 @@ private Q_SLOTS:
     void nameMeasure();
     void signatureNeverOverstatesMisses();
     void contentMeasure();
+    void contentPreChecksAgreeWithTheExactMeasure();
     void samples_data();
     void samples();
     void checksumTellsGroupsApart();
@@ -163,6 +164,11 @@ void tst_similarity::signatureNeverOverstatesMisses()
         for (QChar c : candidate)
             misses += anchor.contains(c.unicode()) ? 0 : 1;
         QVERIFY(certainMisses(unitSignature(candidate), anchor.signature()) <= misses);
+        const UnitSignature signature = unitSignature(candidate);
+        qint32 within = -1;
+        const qint32 allowed = qint32(random() % 6);
+        QCOMPARE(signaturesWithin(&signature, 0, 1, anchor.signature(), allowed, &within),
+                 certainMisses(signature, anchor.signature()) <= allowed ? 1 : 0);
     }
     QCOMPARE(bitCount(0), 0);
     QCOMPARE(bitCount(~quint64(0)), 64);
@@ -185,6 +191,64 @@ void tst_similarity::contentMeasure()
     QVERIFY(samplesReach(finder, u"天气,gamma", 2, half(2), stop));
     stop = 1;
     QVERIFY(!samplesReach(finder, u"天气,alpha,beta", 3, need(3), stop));
+}
+
+// The length and character bounds and the gram filter only rule out what the exact measure rules
+// out too: on random anchors and sample lists (drawn partly from the anchor, so that both outcomes
+// occur), the checked measure gives the exhaustive measure's answer, and whatever the checks rule
+// out the exhaustive measure rejects.
+void tst_similarity::contentPreChecksAgreeWithTheExactMeasure()
+{
+    std::mt19937 random(43);
+    const QString alphabet = QStringLiteral("abcdefgh报告文件数据-.年");
+    auto randomText = [&](int length) {
+        QString text;
+        for (int i = 0; i < length; ++i)
+            text += alphabet[int(random() % alphabet.size())];
+        return text;
+    };
+    rg_VelmoraKuaiSuXinZhaoWenBenLei finder;
+    AnchorGrams grams;
+    std::atomic<qint32> stop{0};
+    int matches = 0, boundsRuledOut = 0, gramsRuledOut = 0;
+    for (int round = 0; round < 4000; ++round) {
+        const QString anchor = randomText(int(random() % 200));
+        finder.rg_BuildIndex(anchor, 0);
+        grams.assign(anchor);
+        const qint32 n = 1 + qint32(random() % 40);
+        QStringList samples;
+        for (qint32 j = 0; j < n; ++j) {
+            const int length = int(random() % 6);
+            if (random() % 4 != 0 && anchor.size() > length)
+                samples.append(anchor.mid(int(random() % (anchor.size() - length)), length));
+            else
+                samples.append(randomText(length));
+        }
+        // Now and then a list cut short, as a cache that lost its end gives.
+        QString list = samples.join(u',');
+        if (random() % 10 == 0)
+            list.truncate(int(random() % (list.size() + 1)));
+        const HitsNeeded need(10 + qint32(random() % 91), 64);
+        const bool exact = samplesReach(finder, list, n, need(n), stop);
+        QCOMPARE(samplesReachChecked(finder, grams, list, n, need(n), stop), exact);
+        std::vector<quint32> packed;
+        appendPackedBounds(sampleBounds(list, n, need(n)), packed);
+        if (!grams.mayReach(packed.data())) {
+            QVERIFY2(!exact, qPrintable(anchor + QStringLiteral(" | ") + list));
+            ++boundsRuledOut;
+        }
+        for (const QString& sample : std::as_const(samples)) {
+            if (!grams.mayContain(sample)) {
+                QCOMPARE(finder.rg_Find(sample, 0), -1);
+                ++gramsRuledOut;
+            }
+        }
+        matches += exact ? 1 : 0;
+    }
+    // The cases cover both outcomes and both kinds of check.
+    QVERIFY(matches > 200);
+    QVERIFY(boundsRuledOut > 200);
+    QVERIFY(gramsRuledOut > 1000);
 }
 
 void tst_similarity::samples_data()
