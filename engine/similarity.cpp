@@ -63,11 +63,15 @@ UnitSignature unitSignature(QStringView text)
 }
 
 // Built twice, once with the population-count instruction; the loader picks the one the
-// processor runs.
-__attribute__((target_clones("popcnt", "default"))) qint32 signaturesWithin(const UnitSignature* signatures,
-                                                                            qint32 from, qint32 to,
-                                                                            const UnitSignature& anchor, qint32 allowed,
-                                                                            qint32* out)
+// processor runs. Not under ThreadSanitizer: the loader calls the chooser before the sanitizer's
+// runtime is ready, and the instrumented chooser crashes the program at start.
+#if defined(__SANITIZE_THREAD__)
+#define PELLIDOR_POPCNT_CLONES
+#else
+#define PELLIDOR_POPCNT_CLONES __attribute__((target_clones("popcnt", "default")))
+#endif
+PELLIDOR_POPCNT_CLONES qint32 signaturesWithin(const UnitSignature* signatures, qint32 from, qint32 to,
+                                               const UnitSignature& anchor, qint32 allowed, qint32* out)
 {
     const quint64 lackingLow = ~anchor.low;
     const quint64 lackingHigh = ~anchor.high;
