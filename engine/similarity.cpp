@@ -62,16 +62,10 @@ UnitSignature unitSignature(QStringView text)
     return signature;
 }
 
-// Built twice, once with the population-count instruction; the loader picks the one the
-// processor runs. Not under ThreadSanitizer: the loader calls the chooser before the sanitizer's
-// runtime is ready, and the instrumented chooser crashes the program at start.
-#if defined(__SANITIZE_THREAD__)
-#define PELLIDOR_POPCNT_CLONES
-#else
-#define PELLIDOR_POPCNT_CLONES __attribute__((target_clones("popcnt", "default")))
-#endif
-PELLIDOR_POPCNT_CLONES qint32 signaturesWithin(const UnitSignature* signatures, qint32 from, qint32 to,
-                                               const UnitSignature& anchor, qint32 allowed, qint32* out)
+namespace {
+
+inline __attribute__((always_inline)) qint32 keepWithin(const UnitSignature* signatures, qint32 from, qint32 to,
+                                                        const UnitSignature& anchor, qint32 allowed, qint32* out)
 {
     const quint64 lackingLow = ~anchor.low;
     const quint64 lackingHigh = ~anchor.high;
@@ -83,6 +77,25 @@ PELLIDOR_POPCNT_CLONES qint32 signaturesWithin(const UnitSignature* signatures, 
         count += misses <= allowed ? 1 : 0;
     }
     return count;
+}
+
+__attribute__((target("popcnt"))) qint32 keepWithinByInstruction(const UnitSignature* signatures, qint32 from,
+                                                                 qint32 to, const UnitSignature& anchor, qint32 allowed,
+                                                                 qint32* out)
+{
+    return keepWithin(signatures, from, to, anchor, allowed, out);
+}
+
+}  // namespace
+
+// Built twice, once with the population-count instruction, chosen on the first call (not by a
+// loader-resolved function: the sanitizers' runtimes are not ready when the loader runs those).
+qint32 signaturesWithin(const UnitSignature* signatures, qint32 from, qint32 to, const UnitSignature& anchor,
+                        qint32 allowed, qint32* out)
+{
+    static const bool instruction = __builtin_cpu_supports("popcnt");
+    return instruction ? keepWithinByInstruction(signatures, from, to, anchor, allowed, out)
+                       : keepWithin(signatures, from, to, anchor, allowed, out);
 }
 
 void UnitSet::assign(QStringView text)
