@@ -348,6 +348,15 @@ private:
     QString bodyFontText(bool bold) const;
     void paintRowCells(plat::ui::Canvas& c, const Row& row, qint32 slot, bool selected, qint32 onlyColumn,
                        bool fillFirst, qint32 W);
+    // Where a row cell's pieces lie between the cell's left and right edges (body coordinates), as
+    // the drawing places them; the in-place edit box starts at the text as well.
+    struct CellPlaces {
+        qint32 checkX = -1;  // the check glyph's left edge, -1 when it is not drawn
+        qint32 icon = -1;    // the row's image index for the cell (may be out of range), -1 none
+        qint32 iconX = -1;   // the image's left edge, -1 when it is not drawn
+        qint32 textX = 0;
+    };
+    CellPlaces cellPlaces(const Row& row, qint32 column, qint32 left, qint32 right, bool selected) const;
 
     // Input helpers.
     bool isBody(QWidget* source) const;

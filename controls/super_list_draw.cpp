@@ -288,6 +288,29 @@ void rg_VelmoraChaoLieKuang1::drawRowsNow(const DrawRequest& request, qint32 las
     m_body->present();
 }
 
+rg_VelmoraChaoLieKuang1::CellPlaces rg_VelmoraChaoLieKuang1::cellPlaces(const Row& row, qint32 column, qint32 left,
+                                                                        qint32 right, bool selected) const
+{
+    CellPlaces places;
+    qint32 x = left + rg_CellMargin;
+    if (column == 0) {
+        places.icon = selected && row.selectedIcon() != -1 ? row.selectedIcon() : row.icon();
+        if (rg_CheckBoxes && row.checkState() <= 2) {
+            x += glyphGap(rg_CellMargin);
+            if (right - rg_CellMargin / 2 - x >= rg_CheckGlyphSize) {
+                places.checkX = x;
+                x = x + rg_CellMargin + rg_CheckGlyphSize + glyphGap(rg_CellMargin);
+            }
+        }
+        if (places.icon >= 0 && places.icon < rg_RowImages.size() && right - rg_CellMargin / 2 - x >= rg_IconSize) {
+            places.iconX = x;
+            x += rg_IconSize + rg_CellMargin;
+        }
+    }
+    places.textX = x;
+    return places;
+}
+
 void rg_VelmoraChaoLieKuang1::paintRowCells(plat::ui::Canvas& c, const Row& row, qint32 slot, bool selected,
                                             qint32 onlyColumn, bool fillFirst, qint32 W)
 {
@@ -304,33 +327,20 @@ void rg_VelmoraChaoLieKuang1::paintRowCells(plat::ui::Canvas& c, const Row& row,
         const qint32 back = row.cellBackColor(col);
         if (fillFirst && visible && (selected || back <= 0))
             c.fillRect(left + 1, top + 1, fillRight, top + p, selected ? rg_SelectedFillColor : rg_RowBackColor);
-        qint32 x = left + rg_CellMargin;
         const qint32 key = rg_MakeLong(slot, d);
         if (!visible) {
             rg_CellTips.insert(key, QString());
             continue;
         }
-        qint32 icon = -1;
-        const QImage* iconImage = nullptr;
-        qint32 iconX = 0;
-        if (col == 0) {
-            icon = row.icon();
-            if (selected && row.selectedIcon() != -1)
-                icon = row.selectedIcon();
-            if (rg_CheckBoxes && row.checkState() <= 2) {
-                x += glyphGap(rg_CellMargin);
-                if (right - rg_CellMargin / 2 - x >= rg_CheckGlyphSize) {
-                    rg_DrawCheckGlyph(c, x, (p - rg_CheckGlyphSize) / 2 + top + 1, rg_CheckGlyphSize, row.checkState());
-                    x = x + rg_CellMargin + rg_CheckGlyphSize + glyphGap(rg_CellMargin);
-                }
-            }
-            if (icon >= 0 && icon < rg_RowImages.size() && right - rg_CellMargin / 2 - x >= rg_IconSize) {
-                // Drawn once the cell has its background, over which it is blended.
-                iconImage = &rg_RowImages[icon];
-                iconX = x;
-                x += rg_IconSize + rg_CellMargin;
-            }
-        }
+        const CellPlaces places = cellPlaces(row, col, left, right, selected);
+        const qint32 icon = places.icon;
+        const qint32 iconX = places.iconX;
+        const qint32 x = places.textX;
+        if (places.checkX >= 0)
+            rg_DrawCheckGlyph(c, places.checkX, (p - rg_CheckGlyphSize) / 2 + top + 1, rg_CheckGlyphSize,
+                              row.checkState());
+        // Drawn once the cell has its background, over which it is blended.
+        const QImage* iconImage = iconX >= 0 ? &rg_RowImages[icon] : nullptr;
         // A cell holding a name or path keeps its exact text; it shows as the name's shown text.
         const QString full = plat::displayPath(row.cellText(col));
         const bool bold = col == 0 && row.emphasis() == 1;

@@ -567,15 +567,16 @@ qint32 rg_VelmoraChaoLieKuang1::rg_BeginCellEdit(qint32 row, qint32 column, qint
     qint32 d = qint32(rg_ShownColumns.indexOf(column));
     if (d < 0)
         d = column - rg_FirstColumn;
-    qint32 x = d >= 1 && d - 1 < rg_ColumnRights.size() ? rg_ColumnRights[d - 1] - 1 : 0;
-    const Row record = rowAt(row);
-    if (column == 0) {
-        if (rg_CheckBoxes && record.checkState() <= 2)
-            x += rg_CellMargin + rg_CheckGlyphSize;
-        if (rg_IconSize != 0 && record.icon() >= 0 && record.icon() < rg_RowImages.size())
-            x += rg_IconSize + rg_CellMargin;
-    }
+    const qint32 left = d >= 1 && d - 1 < rg_ColumnRights.size() ? rg_ColumnRights[d - 1] : 0;
     const qint32 right = d >= 0 && d < rg_ColumnRights.size() ? rg_ColumnRights[d] : width();
+    const Row record = rowAt(row);
+    bool selected;
+    {
+        std::lock_guard lock(rg_ListLock);
+        selected = rg_MultiSelect ? rg_SelectedRows.contains(row) : rg_CurrentRow == row;
+    }
+    // The box starts where the cell's text is drawn, right of its check glyph and icon.
+    const qint32 x = cellPlaces(record, column, left, right, selected).textX;
     const qint32 w = width() < right ? width() - x : right - x;
     m_edit->setGeometry(x, y, std::max(1, w), p);
 

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTest>
 #include <QWidget>
 
@@ -485,6 +486,46 @@ private Q_SLOTS:
             QCOMPARE(c.pixel(x + 10, top + 10), 0xFF0000);
         }
         QCOMPARE(list.rg_IconTextX, x + 20 + list.rg_CellMargin);
+    }
+
+    void editBoxStartsAtTheText_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<bool>("checkBoxes");
+        QTest::newRow("scale 1") << 1.0 << false;
+        QTest::newRow("scale 2") << 2.0 << false;
+        QTest::newRow("scale 2, check boxes") << 2.0 << true;
+    }
+
+    void editBoxStartsAtTheText()
+    {
+        // The rename box covers neither the icon nor the check glyph: it starts where the name is
+        // drawn and ends at the cell's right edge.
+        QFETCH(double, scale);
+        QFETCH(bool, checkBoxes);
+        plat::ui::setScaleFactorForTesting(scale);
+        const auto restore = qScopeGuard([] { plat::ui::setScaleFactorForTesting(1.0); });
+        ShownList s(2, 150);
+        List& list = s.list;
+        list.rg_CheckBoxes = checkBoxes ? 1 : 0;
+        const int size = plat::ui::designToPixels(20);
+        QImage icon(size, size, QImage::Format_ARGB32);
+        icon.fill(Qt::blue);
+        list.rg_AddRowImage(QByteArray(), icon);
+        list.rg_AddRow(u"with icon", 0, 0, u"a");
+        list.rg_AddRow(u"plain", -1, 1, u"b");
+        s.press(0);
+        QCoreApplication::processEvents();
+        QVERIFY(list.rg_IconTextX > size);
+        const int bodyX = list.bodySurface()->x();
+        QCOMPARE(list.rg_BeginCellEdit(0, 0, 2), 1);
+        QCOMPARE(list.editBox()->x(), bodyX + list.rg_IconTextX);
+        QCOMPARE(list.editBox()->geometry().right() + 1, bodyX + list.rg_ColumnRights[0]);
+        list.rg_EndCellEdit();
+        // A row without an icon: the text, and the box, start where the icon would be.
+        QCOMPARE(list.rg_BeginCellEdit(1, 0, 2), 1);
+        QCOMPARE(list.editBox()->x(), bodyX + list.rg_IconTextX - size - list.rg_CellMargin);
+        list.rg_EndCellEdit();
     }
 
     void addingRowsDrawsOnlyThePage()
