@@ -41,6 +41,20 @@ constexpr qint32 kContentWindow = 96;
 constexpr qint32 kNameAnchorsPerTask = 32;
 constexpr qint32 kFilesPerSamplingTask = 4;
 
+// A queued file's text as the content compare measures it (HTML tags left out); a file that cannot
+// be read is marked so, and its text is empty.
+QString comparedText(rg_DuoXianChengBiJiaoCanShu& record, qint32 file)
+{
+    QString encoding;
+    bool hasMark = false;
+    TextStatus status;
+    QString text = rg_ReadText(record.paths.at(file), encoding, hasMark, QString(), &status);
+    if (!status.ok())
+        record.unreadable[size_t(file)].store(1);
+    rg_StripHtmlTags(text, QString(), QString(), QString(), QString(), 0);
+    return text;
+}
+
 }  // namespace
 
 qint64 rg_ZhuChuangKouLei::rg_GetTextChecksum(const QString& text) { return textChecksum(text); }
@@ -385,13 +399,7 @@ void rg_ZhuChuangKouLei::measureAnchor(rg_DuoXianChengBiJiaoCanShu& record, qint
             ++p;
         if (p == to)
             return;  // no candidate left: the anchor is not read
-        QString encoding;
-        bool hasMark = false;
-        TextStatus status;
-        QString text = rg_ReadText(record.paths.at(anchor), encoding, hasMark, QString(), &status);
-        if (!status.ok())
-            record.unreadable[size_t(anchor)].store(1);
-        rg_StripHtmlTags(text, QString(), QString(), QString(), QString(), 0);
+        const QString text = comparedText(record, anchor);
         thread_local rg_VelmoraKuaiSuXinZhaoWenBenLei finder;
         thread_local AnchorGrams grams;
         finder.rg_BuildIndex(text, 0);
@@ -588,13 +596,7 @@ QStringView rg_ZhuChuangKouLei::candidateSamples(rg_DuoXianChengBiJiaoCanShu& re
     }
     // Built outside the cache lock: no other task works on this candidate meanwhile (one task per
     // candidate and anchor, and anchors follow one another).
-    QString encoding;
-    bool hasMark = false;
-    TextStatus status;
-    QString text = rg_ReadText(record.paths.at(candidate), encoding, hasMark, QString(), &status);
-    if (!status.ok())
-        record.unreadable[size_t(candidate)].store(1);
-    rg_StripHtmlTags(text, QString(), QString(), QString(), QString(), 0);
+    const QString text = comparedText(record, candidate);
     built = collectSamples(text, record.dedupSamples, count);
 
     std::lock_guard lock(rg_CacheLock);
