@@ -94,6 +94,8 @@ private:
 
 // Files up to this size are digested whole at once; larger ones first by their first block.
 constexpr qint64 kFirstBlockBytes = DigestReadAhead::kBlockBytes;
+// Files of the folders after the current one whose texts may be read ahead.
+constexpr qsizetype kFilesReadAhead = 1024;
 // Files of a folder statted and digested ahead as one list of jobs; how far the sorting out of
 // files runs ahead of the count; the fewest jobs handed to the workers at once while it runs.
 constexpr qint32 kDigestChunkFiles = 4096;
@@ -898,7 +900,11 @@ qint32 rg_ZhuChuangKouLei::filterFolder(rg_VelmoraBianLiZiMuLuLei& walk, rg_WenJ
         paths.reserve(files.count());
         for (qint32 i = 0; i < files.count(); ++i)
             paths.append(files.rg_GetPath(i));
-        run.ahead->startFolder(paths);
+        run.ahead->startFolder(paths, folder);
+        // The next folders' files are read while this folder's are tested: the workers do not
+        // idle at the folder's end.
+        run.ahead->setFoldersAhead(walk.rg_FilesAhead(
+            kFilesReadAhead, [&](const QString& next) { return !run.ahead->holdsFolderAhead(next); }));
     }
     run.chunkBegin = run.chunkEnd = run.sortedOut = 0;
     for (qint32 i = 0; i < files.count(); ++i) {

@@ -355,13 +355,29 @@ struct TextReadAhead::Folder {
         std::atomic<int> state{Pending};
         ReadAheadText result;
     };
+    explicit Folder(std::atomic<qint64>& total) : totalHeld(total) {}
+    // What its slots still hold leaves the owner's count with it.
+    ~Folder() { totalHeld.fetch_sub(heldBytes.load()); }
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+    // The bytes held by every folder afterwards.
+    qint64 addHeld(qint64 bytes)
+    {
+        heldBytes.fetch_add(bytes);
+        return totalHeld.fetch_add(bytes) + bytes;
+    }
+
     qint64 id = 0;
+    QString name;
     qsizetype batch = 1;
     QStringList paths;                 // read by several threads: only through const access (no detach)
     std::atomic<qint64> heldBytes{0};  // bytes of texts read ahead (or being decoded) and not yet taken
+    std::atomic<qint64>& totalHeld;
     std::atomic<qsizetype> takeAt{0};  // the index the caller takes next: read whatever the count
+    std::atomic<bool> current{false};  // started: takeAt counts (a folder ahead has no file waited for)
     std::unique_ptr<Slot[]> slots;
     std::atomic<bool> cancelled{false};
+    qsizetype dispatched = 0;  // caller's side: first index not yet handed to a worker
 };
 
 TextReadAhead::TextReadAhead(const TextReadAheadOptions& options) : m_options(options), m_forms(makeForms(options))
@@ -395,54 +411,144 @@ qint64 TextReadAhead::peakHeldBytes() const { return m_peakHeldBytes.load(); }
 
 void TextReadAhead::stop()
 {
-    std::lock_guard lock(m_mutex);
-    if (m_folder)
-        m_folder->cancelled.store(true);
-    m_folder.reset();
-    m_room.notify_all();  // workers waiting for room leave the folder
+    std::shared_ptr<Folder> current;
+    std::vector<std::shared_ptr<Folder>> upcoming;
+    {
+        std::lock_guard lock(m_mutex);
+        current = std::move(m_folder);
+        upcoming.swap(m_upcoming);
+        if (current)
+            current->cancelled.store(true);
+        for (const auto& folder : upcoming)
+            folder->cancelled.store(true);
+        m_room.notify_all();  // workers waiting for room leave the folders
+    }
+    // The folders' texts are freed here, outside the lock.
 }
 
-void TextReadAhead::startFolder(const QStringList& paths)
+std::shared_ptr<TextReadAhead::Folder> TextReadAhead::makeFolder(const QString& name, const QStringList& paths)
 {
-    stop();
-    auto folder = std::make_shared<Folder>();
+    auto folder = std::make_shared<Folder>(m_heldBytes);
     folder->id = m_nextFolderId++;
+    folder->name = name;
     folder->paths = paths;
     folder->slots = std::make_unique<Folder::Slot[]>(size_t(paths.size()));
-    m_nextTake = 0;
-    m_nextDispatch = 0;
     // Batches small enough that every worker gets some of a small folder, large enough that the
     // pool's lock and wake-up are paid once for many files.
     const qsizetype perWorker =
         (paths.size() + 2 * qsizetype(std::max(m_workers, 1)) - 1) / (2 * qsizetype(std::max(m_workers, 1)));
     folder->batch = std::clamp<qsizetype>(perWorker, 1, kMaxBatch);
+    return folder;
+}
+
+void TextReadAhead::startFolder(const QStringList& paths, const QString& name)
+{
+    std::vector<std::shared_ptr<Folder>> abandoned;
+    std::shared_ptr<Folder> folder;
     {
         std::lock_guard lock(m_mutex);
+        if (m_folder) {
+            m_folder->cancelled.store(true);
+            abandoned.push_back(std::move(m_folder));
+        }
+        auto found = m_upcoming.end();
+        if (!paths.isEmpty()) {
+            found = std::find_if(m_upcoming.begin(), m_upcoming.end(),
+                                 [&](const auto& f) { return f->name == name && f->paths == paths; });
+        }
+        // A folder with files that was not foreseen: those ahead are not what comes next.
+        const auto end = found != m_upcoming.end() ? found : paths.isEmpty() ? m_upcoming.begin() : m_upcoming.end();
+        for (auto it = m_upcoming.begin(); it != end; ++it) {
+            (*it)->cancelled.store(true);
+            abandoned.push_back(std::move(*it));
+        }
+        if (found != m_upcoming.end())
+            folder = std::move(*found);
+        m_upcoming.erase(m_upcoming.begin(), found != m_upcoming.end() ? found + 1 : end);
+        if (!folder)
+            folder = makeFolder(name, paths);
+        folder->current.store(true);
         m_folder = folder;
+        m_room.notify_all();  // waiting workers: the folder may now be the current one, or abandoned
     }
+    abandoned.clear();  // their texts leave the count before more is handed out
+    m_nextTake = 0;
     dispatch(false);
 }
 
-// Hands batches to the workers until the window ahead of the caller is full. force: at least
-// the batch of the caller's next index.
+bool TextReadAhead::holdsFolderAhead(const QString& name) const
+{
+    return std::any_of(m_upcoming.begin(), m_upcoming.end(), [&](const auto& f) { return f->name == name; });
+}
+
+void TextReadAhead::setFoldersAhead(const std::vector<std::pair<QString, QStringList>>& folders)
+{
+    if (!m_pool)
+        return;  // take() reads every file itself
+    std::vector<std::shared_ptr<Folder>> abandoned;
+    {
+        std::lock_guard lock(m_mutex);
+        std::vector<std::shared_ptr<Folder>> kept;
+        size_t old = 0;
+        bool same = true;
+        for (const auto& [name, paths] : folders) {
+            if (same && old < m_upcoming.size() && m_upcoming[old]->name == name &&
+                (paths.isEmpty() || m_upcoming[old]->paths == paths)) {
+                kept.push_back(std::move(m_upcoming[old++]));
+                continue;
+            }
+            same = false;
+            if (!paths.isEmpty())
+                kept.push_back(makeFolder(name, paths));
+        }
+        for (; old < m_upcoming.size(); ++old) {
+            m_upcoming[old]->cancelled.store(true);
+            abandoned.push_back(std::move(m_upcoming[old]));
+        }
+        m_upcoming = std::move(kept);
+        if (!abandoned.empty())
+            m_room.notify_all();
+    }
+    abandoned.clear();
+    dispatch(false);
+}
+
+// Hands batches to the workers until the window ahead of the caller is full: the current
+// folder's, then those of the folders ahead in order. force: at least the batch of the caller's
+// next index.
 void TextReadAhead::dispatch(bool force)
 {
     if (!m_pool || !m_folder)
         return;
-    Folder& folder = *m_folder;
-    const qsizetype n = folder.paths.size();
-    m_nextDispatch = std::max(m_nextDispatch, m_nextTake);  // files passed over are never read
+    Folder& current = *m_folder;
+    current.dispatched = std::max(current.dispatched, m_nextTake);  // files passed over are never read
+    qsizetype ahead = current.dispatched - m_nextTake;
+    for (const auto& folder : m_upcoming)
+        ahead += folder->dispatched;
     std::vector<rg_VelmoraXianChengChiLei::TaskRow> rows;
-    while (m_nextDispatch < n) {
-        const bool needed = force && m_nextDispatch <= m_nextTake;
-        if (!needed &&
-            (m_nextDispatch - m_nextTake >= kMaxAheadFiles || folder.heldBytes.load() >= m_options.maxHeldBytes))
-            break;
-        rg_VelmoraXianChengChiLei::TaskRow row;
-        row.integer1 = folder.id;
-        row.integer2 = m_nextDispatch;
-        rows.push_back(row);
-        m_nextDispatch = std::min(n, m_nextDispatch + folder.batch);
+    const auto handOut = [&](Folder& folder, bool isCurrent) {
+        const qsizetype n = folder.paths.size();
+        while (folder.dispatched < n) {
+            const bool needed = isCurrent && force && folder.dispatched <= m_nextTake;
+            if (!needed && (ahead >= kMaxAheadFiles || m_heldBytes.load() >= m_options.maxHeldBytes))
+                return false;
+            rg_VelmoraXianChengChiLei::TaskRow row;
+            row.integer1 = folder.id;
+            row.integer2 = folder.dispatched;
+            rows.push_back(row);
+            const qsizetype next = std::min(n, folder.dispatched + folder.batch);
+            ahead += next - folder.dispatched;
+            folder.dispatched = next;
+        }
+        return true;
+    };
+    // In this order only: a worker waiting for room on a later folder never holds back an
+    // earlier folder's batch queued behind it.
+    if (handOut(current, true)) {
+        for (const auto& folder : m_upcoming) {
+            if (!handOut(*folder, false))
+                break;
+        }
     }
     if (!rows.empty())
         m_pool->addTasks(std::move(rows));
@@ -460,8 +566,9 @@ bool TextReadAhead::waitForRoom(Folder& folder, qsizetype index, qint64 bytes)
 {
     Folder::Slot& slot = folder.slots[index];
     const auto goOn = [&] {
-        return folder.heldBytes.load() + bytes <= m_options.maxHeldBytes || index <= folder.takeAt.load() ||
-               folder.cancelled.load() || slot.state.load() == Folder::Dropped;
+        return m_heldBytes.load() + bytes <= m_options.maxHeldBytes ||
+               (folder.current.load() && index <= folder.takeAt.load()) || folder.cancelled.load() ||
+               slot.state.load() == Folder::Dropped;
     };
     if (!goOn()) {
         std::unique_lock lock(m_mutex);
@@ -469,7 +576,7 @@ bool TextReadAhead::waitForRoom(Folder& folder, qsizetype index, qint64 bytes)
         m_room.wait(lock, goOn);
         m_roomWaiters.fetch_sub(1);
     }
-    const qint64 held = folder.heldBytes.fetch_add(bytes) + bytes;
+    const qint64 held = folder.addHeld(bytes);
     for (qint64 peak = m_peakHeldBytes.load(); held > peak && !m_peakHeldBytes.compare_exchange_weak(peak, held);) {
     }
     return !folder.cancelled.load() && slot.state.load() != Folder::Dropped;
@@ -482,6 +589,10 @@ void TextReadAhead::runBatch(qint64 folderId, qint64 first)
         std::lock_guard lock(m_mutex);
         if (m_folder && m_folder->id == folderId)
             folder = m_folder;
+        for (size_t i = 0; !folder && i < m_upcoming.size(); ++i) {
+            if (m_upcoming[i]->id == folderId)
+                folder = m_upcoming[i];
+        }
     }
     if (!folder)
         return;  // abandoned
@@ -504,12 +615,12 @@ void TextReadAhead::runBatch(qint64 folderId, qint64 first)
         const qint64 held = wanted ? slot.result.text.size() * 2 : 0;
         if (!wanted)
             slot.result = ReadAheadText();
-        folder->heldBytes.fetch_add(held - charged);
+        folder->addHeld(held - charged);
         int pending = Folder::Pending;
         if (wanted && !slot.state.compare_exchange_strong(pending, Folder::Ready)) {
             // Passed over while it was read: its bytes go back at once.
             slot.result = ReadAheadText();
-            folder->heldBytes.fetch_sub(held);
+            folder->addHeld(-held);
         }
         if (held != charged)
             wakeRoomWaiters();
@@ -625,7 +736,7 @@ ReadAheadText TextReadAhead::take(qsizetype index)
     for (; m_nextTake < index; ++m_nextTake) {
         Folder::Slot& passed = folder->slots[m_nextTake];
         if (passed.state.exchange(Folder::Dropped) == Folder::Ready) {
-            folder->heldBytes.fetch_sub(passed.result.text.size() * 2);
+            folder->addHeld(-passed.result.text.size() * 2);
             passed.result = ReadAheadText();
         }
     }
@@ -645,7 +756,7 @@ ReadAheadText TextReadAhead::take(qsizetype index)
         }
         result = std::move(slot.result);
         slot.result = ReadAheadText();
-        folder->heldBytes.fetch_sub(result.text.size() * 2);
+        folder->addHeld(-result.text.size() * 2);
         wakeRoomWaiters();
     }
     m_nextTake = index + 1;

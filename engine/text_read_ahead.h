@@ -1,8 +1,7 @@
 #pragma once
-// Reads the texts of one folder's files ahead on worker threads while the caller takes them one by
-// one, in list order. Every text is exactly what rg_ReadText(path, "") gives on the caller's
-// thread (same detection, same decoding; a file that cannot be read is reported so, never as an
-// empty text).
+// Reads the texts of a folder's files (and of the folders that follow it) ahead on worker threads while the caller
+// takes them one by one, in list order. Every text is exactly what rg_ReadText(path, "") gives on the caller's thread
+// (same detection, same decoding; a file that cannot be read is reported so, never as an empty text).
 //
 // Where the caller only asks whether plain keywords occur (the fast finder's test), a file whose
 // bytes hold no byte form of any keyword in the charset the detection names for it is not decoded:
@@ -19,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace rg_Velmora_MingLingJi {
@@ -62,8 +62,17 @@ public:
     TextReadAhead& operator=(const TextReadAhead&) = delete;
 
     // Starts reading a folder's files (full paths, in the order they will be taken). A folder still
-    // in progress is abandoned.
-    void startFolder(const QStringList& paths);
+    // in progress is abandoned. A folder handed ahead under the same name and paths becomes the
+    // current one with what was read of it; folders handed ahead before it are abandoned, and so are
+    // all of them when a folder with files comes that was not handed ahead.
+    void startFolder(const QStringList& paths, const QString& folder = QString());
+    // The folders that will be started after the current one, in order (name, paths): their files
+    // are read once every file of the folders before them is handed out, within the same bounds.
+    // A folder already ahead may come with its paths left empty (see holdsFolderAhead); folders
+    // ahead that are not in this list, or not in its order, are abandoned.
+    void setFoldersAhead(const std::vector<std::pair<QString, QStringList>>& folders);
+    // True when the folder was handed ahead and not started or abandoned since.
+    bool holdsFolderAhead(const QString& folder) const;
     // The result of file `index` of the current folder, waiting for it when it is not read yet.
     // Indexes go up: a result that was passed over is dropped. An index out of range, or one taken
     // after stop(), gives an empty result with status Missing.
@@ -80,6 +89,7 @@ public:
 private:
     struct Folder;
 
+    std::shared_ptr<Folder> makeFolder(const QString& name, const QStringList& paths);
     void dispatch(bool force);
     void runBatch(qint64 folderId, qint64 first);
     // Reads one file. room(bytes) is asked before a text is decoded, with the most bytes it can
@@ -100,10 +110,11 @@ private:
     std::condition_variable m_room;      // texts were taken or dropped: room for more ahead
     std::atomic<int> m_roomWaiters{0};
     std::atomic<qint64> m_peakHeldBytes{0};
+    std::atomic<qint64> m_heldBytes{0};  // of every folder, current or ahead; outlives them
     std::shared_ptr<Folder> m_folder;
+    std::vector<std::shared_ptr<Folder>> m_upcoming;  // handed ahead, in the order they will start
     qint64 m_nextFolderId = 1;
-    qsizetype m_nextTake = 0;      // caller's side: the next index take() may return
-    qsizetype m_nextDispatch = 0;  // caller's side: first index not yet handed to a worker
+    qsizetype m_nextTake = 0;  // caller's side: the next index take() may return
     qint32 m_workers = 0;
     QByteArray m_ownBuffer;                             // reads on the caller's thread
     std::unique_ptr<rg_VelmoraXianChengChiLei> m_pool;  // destroyed first: joins the workers

@@ -76,6 +76,15 @@ public:
         m_work.notify_all();
     }
 
+    // The folder's listing when a worker has read it, left in place; null otherwise. Valid until
+    // the folder is taken (only the caller takes).
+    const Listing* peek(const QString& folder)
+    {
+        std::lock_guard lock(m_mutex);
+        const auto it = m_entries.find(folder);
+        return it != m_entries.end() ? it->second.listing.get() : nullptr;
+    }
+
     // The folder's listing, waiting while a worker reads it; null when it was not asked for or no
     // worker has started on it yet (the caller reads it then).
     std::unique_ptr<Listing> take(const QString& folder)
@@ -258,6 +267,12 @@ qint32 rg_VelmoraBianLiZiMuLuLei::rg_Walk(const QString& folder, const QString& 
         }
     }
 
+    m_pending.push_back({&subfolders, 0});
+    struct PopPending {
+        std::vector<Pending>& pending;
+        ~PopPending() { pending.pop_back(); }
+    } popPending{m_pending};
+
     const QString shown = rg_RemoveTrailingBackslash(folder);
     const QString withSlash = rg_AddTrailingBackslash(folder);
     if (countsMode) {
@@ -274,11 +289,57 @@ qint32 rg_VelmoraBianLiZiMuLuLei::rg_Walk(const QString& folder, const QString& 
     ahead.reset();
     plat::pumpIfDue();
 
-    for (const QString& sub : subfolders) {
-        if (!rg_Walk(sub, wildcards, recurse, exclusions, depth + 1, countsMode))
+    for (size_t i = 0; i < subfolders.size(); ++i) {
+        m_pending.back().next = i + 1;
+        if (!rg_Walk(subfolders[i], wildcards, recurse, exclusions, depth + 1, countsMode))
             return 0;
     }
     return 1;
+}
+
+std::vector<std::pair<QString, QStringList>>
+rg_VelmoraBianLiZiMuLuLei::rg_FilesAhead(qsizetype maxFiles, const std::function<bool(const QString&)>& needPaths)
+{
+    std::vector<std::pair<QString, QStringList>> out;
+    if (!m_ahead)
+        return out;
+    std::unordered_set<FolderId, FolderIdHash> seen;
+    qsizetype files = 0;
+    rg_WenJianLuJingShuZuLei list;
+    for (auto level = m_pending.rbegin(); level != m_pending.rend(); ++level) {
+        for (size_t i = level->next; i < level->folders->size(); ++i) {
+            const QString& sub = (*level->folders)[i];
+            const Listing* listing = m_ahead->peek(sub);
+            if (!listing)
+                return out;  // not known yet, and so neither is what follows it
+            if (listing->opened) {
+                // Skipped by the walk as rg_Walk skips them.
+                if (listing->haveId && (m_visited.count(listing->id) || !seen.insert(listing->id).second))
+                    continue;
+                if (listing->pseudo)
+                    continue;
+            }
+            if (listing->scan.fileCount() > 0) {
+                const QString shown = rg_RemoveTrailingBackslash(sub);
+                QStringList paths;
+                if (needPaths(shown)) {
+                    const QString withSlash = rg_AddTrailingBackslash(sub);
+                    list.rg_Clear(0);
+                    list.setPrefix(m_namesMode ? withSlash : QString());
+                    listing->scan.appendFiles(list, m_namesMode != 0, withSlash);
+                    paths.reserve(list.count());
+                    for (qint32 k = 0; k < list.count(); ++k)
+                        paths.append(list.rg_GetPath(k));
+                }
+                files += listing->scan.fileCount();
+                out.emplace_back(shown, std::move(paths));
+            }
+            // Its own sub-folders come next, and they are listed only when the walk enters it.
+            if (listing->scan.folderCount() > 0 || files >= maxFiles)
+                return out;
+        }
+    }
+    return out;
 }
 
 qint32 rg_VelmoraBianLiZiMuLuLei::rg_WalkFolders(rg_WenJianLuJingShuZuLei& looseFiles,

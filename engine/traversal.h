@@ -19,8 +19,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace rg_Velmora_MingLingJi {
@@ -62,6 +64,12 @@ public:
     // one event, folders walked in order; a path given twice counts once. 1, or 0 when stopped.
     qint32 rg_WalkDroppedPaths(const QStringList& paths, const QString& wildcards, qint32 recurse,
                                const QString& exclusions);
+    // While a files event of a list-ahead walk is handled: the folders the walk will report next, in
+    // walk order, as far as their listings are known already (never waiting for one), each with its
+    // file paths as its event will list them; folders without files are left out. It stops after
+    // about maxFiles files. needPaths(folder) false: that folder's paths are left empty.
+    std::vector<std::pair<QString, QStringList>> rg_FilesAhead(qsizetype maxFiles,
+                                                               const std::function<bool(const QString&)>& needPaths);
     // Fires the file-list event; the handler's answer, 0 when nothing handled it.
     qint32 rg_FireFilesEvent(rg_WenJianLuJingShuZuLei& files, const QString& folder);
 
@@ -93,6 +101,12 @@ private:
     class ListAhead;
     struct Listing;
 
+    // The sub-folders each open level of the walk has still to enter (the innermost last).
+    struct Pending {
+        const std::vector<QString>* folders;
+        size_t next;
+    };
+    std::vector<Pending> m_pending;
     qsizetype m_nesting = 0;
     std::unordered_set<FolderId, FolderIdHash> m_visited;
     std::vector<std::unique_ptr<FolderScan>> m_scans;  // one per open level, reused

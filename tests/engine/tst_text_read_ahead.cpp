@@ -9,6 +9,8 @@
 #include <QScopeGuard>
 #include <QtTest>
 
+#include <map>
+
 #include <sys/stat.h>
 
 using namespace rg_Velmora_MingLingJi;
@@ -437,6 +439,81 @@ private Q_SLOTS:
         QVERIFY2(ahead.peakHeldBytes() <= options.maxHeldBytes + 3 * 2 * fileBytes,
                  qPrintable(QString::number(ahead.peakHeldBytes())));
         QVERIFY(ahead.peakHeldBytes() >= 2 * fileBytes);
+    }
+
+    // The files of the folders handed ahead are read before their folder starts (within the byte
+    // bound), and a folder started as foreseen gives those texts; a folder that cannot be read, a
+    // folder that was not foreseen and a stop leave no stale text behind.
+    void laterFoldersAreReadAhead()
+    {
+        testsupport::TempHome home;
+        // ASCII, all of one size: a text is counted at its final size before it is decoded.
+        const auto textOf = [](const QString& folder, int i) {
+            return QString(u"file %2 of %1\n"_qs).arg(folder).arg(i).repeated(200);
+        };
+        std::map<QString, QStringList> paths;
+        for (const QString& name : {u"a"_qs, u"b"_qs, u"c"_qs, u"d"_qs}) {
+            const QString dir = home.file(name);
+            QVERIFY(plat::makeFolderChain(dir));
+            Fixture f;
+            for (int i = 0; i < 6; ++i)
+                f.add(dir, QString::number(i), textOf(name, i).toUtf8());
+            paths[name] = f.paths;
+        }
+        const QStringList gone{home.file(u"gone/0"_qs), home.file(u"gone/1"_qs)};
+        const qint64 textBytes = 2 * textOf(u"a"_qs, 0).size();
+
+        TextReadAheadOptions options;
+        options.workers = 4;
+        options.maxHeldBytes = 9 * textBytes;  // folder a and half of b
+        TextReadAhead ahead(options);
+        ahead.startFolder(paths["a"], u"a"_qs);
+        ahead.setFoldersAhead({{u"gone"_qs, gone}, {u"b"_qs, paths["b"]}, {u"c"_qs, paths["c"]}});
+        QVERIFY(ahead.holdsFolderAhead(u"b"_qs));
+        QVERIFY(!ahead.holdsFolderAhead(u"a"_qs));
+        // Files of the later folders are read while a's first is not yet taken, up to the bound (and
+        // a's first file, which is read whatever the count).
+        QTRY_VERIFY_WITH_TIMEOUT(ahead.peakHeldBytes() >= 9 * textBytes, 10000);
+        QTest::qWait(50);
+        QVERIFY2(ahead.peakHeldBytes() <= 10 * textBytes, qPrintable(QString::number(ahead.peakHeldBytes())));
+        // The same list again (paths left out where they are held already) keeps what was read.
+        ahead.setFoldersAhead({{u"gone"_qs, {}}, {u"b"_qs, {}}, {u"c"_qs, paths["c"]}});
+        for (int i = 0; i < 6; ++i)
+            QCOMPARE(ahead.take(i).text, textOf(u"a"_qs, i));
+
+        // b's files are gone from the disk before b starts: what it gives was read ahead.
+        for (const QString& p : paths["b"])
+            QVERIFY(QFile::remove(p));
+        ahead.startFolder(gone, u"gone"_qs);
+        for (int i = 0; i < gone.size(); ++i)
+            QVERIFY(!ahead.take(i).readable());
+        ahead.startFolder({}, u"empty"_qs);  // a folder without files leaves the ones ahead alone
+        QVERIFY(ahead.holdsFolderAhead(u"b"_qs));
+        ahead.startFolder(paths["b"], u"b"_qs);
+        int readAhead = 0;
+        for (int i = 0; i < 6; ++i) {
+            const ReadAheadText got = ahead.take(i);
+            if (got.readable()) {
+                QCOMPARE(got.text, textOf(u"b"_qs, i));
+                ++readAhead;
+            }
+        }
+        QVERIFY(readAhead >= 1);
+
+        // A folder that was not foreseen: those ahead are dropped, and read afresh when started.
+        QVERIFY(ahead.holdsFolderAhead(u"c"_qs));
+        ahead.startFolder(paths["d"], u"d"_qs);
+        QVERIFY(!ahead.holdsFolderAhead(u"c"_qs));
+        QCOMPARE(ahead.take(0).text, textOf(u"d"_qs, 0));
+        QVERIFY(testsupport::writeRaw(paths["c"][0], QByteArray("changed")));
+        ahead.startFolder(paths["c"], u"c"_qs);
+        QCOMPARE(ahead.take(0).text, u"changed"_qs);
+
+        // A stop drops the folders ahead too.
+        ahead.setFoldersAhead({{u"d"_qs, paths["d"]}});
+        ahead.stop();
+        QVERIFY(!ahead.holdsFolderAhead(u"d"_qs));
+        QCOMPARE(ahead.take(1).status.read, plat::ReadStatus::Missing);
     }
 };
 

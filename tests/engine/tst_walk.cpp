@@ -4,6 +4,8 @@
 #include "support/test_support.h"
 #include "util/path_commands.h"
 
+#include <QElapsedTimer>
+#include <QThread>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -76,6 +78,11 @@ struct Recorder {
     QStringList files;
     QStringList counts;
     int stopAfter = -1;  // sets the stop flag in that file-list event
+    // Asks for the files ahead in every file-list event; at a folder named b0 it waits (a while at
+    // most) until some are known.
+    bool askAhead = false;
+    QList<QList<QPair<QString, QStringList>>> ahead;  // per event: (folder, files) foreseen
+    QList<QStringList> eventFiles;                    // per event
 
     QString rel(const QString& folder) const
     {
@@ -87,6 +94,19 @@ struct Recorder {
             [this](rg_VelmoraBianLiZiMuLuLei& walker, rg_WenJianLuJingShuZuLei& list, const QString& folder) {
                 folders.append(rel(folder));
                 files.append(paths(list));
+                eventFiles.append(paths(list));
+                if (askAhead) {
+                    QList<QPair<QString, QStringList>> next;
+                    QElapsedTimer waited;
+                    waited.start();
+                    do {
+                        next.clear();
+                        for (auto& [f, p] : walker.rg_FilesAhead(1 << 20, [](const QString&) { return true; }))
+                            next.append({rel(f), p});
+                    } while (next.isEmpty() && folder.endsWith(u"/b0") && waited.elapsed() < 3000 &&
+                             (QThread::msleep(1), true));
+                    ahead.append(next);
+                }
                 if (folders.size() - 1 == stopAfter)
                     walker.m_stopFlag = 1;
                 return qint32(0);
@@ -462,7 +482,8 @@ private Q_SLOTS:
 
     // Sub-folders listed ahead on workers: every event, file and count as listing each folder on
     // the spot, also with a depth limit, exclusions, a folder that cannot be read, a stop in a
-    // handler, and more sub-folders than are listed ahead at once.
+    // handler, and more sub-folders than are listed ahead at once; and the files a handler is
+    // told come next are those of the next events.
     void listAheadReportsTheSame_data()
     {
         QTest::addColumn<int>("maxDepth");
@@ -512,12 +533,36 @@ private Q_SLOTS:
             seen.append(Recorder{root});
             Recorder& r = seen.last();
             r.stopAfter = stopAfter;
+            r.askAhead = ahead;
             r.attach(w);
             QCOMPARE(w.rg_Walk(root, "*.txt", 1, exclusions, 0, countsMode), stopAfter < 0 ? 1 : 0);
         }
         QCOMPARE(seen[1].folders, seen[0].folders);
         QCOMPARE(seen[1].files, seen[0].files);
         QCOMPARE(seen[1].counts, seen[0].counts);
+
+        // What a handler is told comes next is what the following events with files report, in
+        // order (after a stop, those that never came are not checked).
+        const Recorder& r = seen[1];
+        int foreseen = 0;
+        for (qsizetype e = 0; e < r.ahead.size(); ++e) {
+            qsizetype next = e + 1;
+            for (const auto& [folder, files] : r.ahead[e]) {
+                QVERIFY(!files.isEmpty());
+                while (next < r.eventFiles.size() && r.eventFiles[next].isEmpty())
+                    ++next;
+                if (next == r.eventFiles.size()) {
+                    QVERIFY(stopAfter >= 0);
+                    break;
+                }
+                QCOMPARE(folder, r.folders[next]);
+                QCOMPARE(files, r.eventFiles[next]);
+                ++next;
+                ++foreseen;
+            }
+        }
+        if (!countsMode)
+            QVERIFY2(foreseen > 0 || (stopAfter >= 0 && stopAfter < 3), "no folder was foreseen");
         QVERIFY(countsMode ? seen[0].counts.size() > 3 : seen[0].folders.size() > (stopAfter < 0 ? 40 : stopAfter));
     }
 
