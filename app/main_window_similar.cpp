@@ -55,6 +55,24 @@ QString comparedText(rg_DuoXianChengBiJiaoCanShu& record, qint32 file)
     return text;
 }
 
+// Whether a file matched to an anchor gets a row, by the "列出重复" mode; a mode that records the
+// group without rows counts the anchor as listed.
+bool partnerListed(qint32 listMode, bool& anchorListed)
+{
+    switch (listMode) {
+    case 0:
+        return false;
+    case 1:
+        return true;
+    case 2:
+        // The first file matched to an anchor stays unlisted.
+        return anchorListed;
+    default:
+        anchorListed = true;
+        return false;
+    }
+}
+
 }  // namespace
 
 qint64 rg_ZhuChuangKouLei::rg_GetTextChecksum(const QString& text) { return textChecksum(text); }
@@ -489,21 +507,7 @@ void rg_ZhuChuangKouLei::groupAnchor(rg_DuoXianChengBiJiaoCanShu& record, qint32
         grouped[record.index.positionOf(candidate)].store(1, std::memory_order_relaxed);
         grouped[record.index.positionOf(anchor)].store(1, std::memory_order_relaxed);
         any = true;
-        bool listed = false;
-        switch (listMode) {
-        case 0:
-            break;
-        case 1:
-            listed = true;
-            break;
-        case 2:
-            // The first file matched to an anchor stays unlisted.
-            listed = anchorListed;
-            break;
-        default:
-            anchorListed = true;  // the group is recorded without rows
-            break;
-        }
+        const bool listed = partnerListed(listMode, anchorListed);
         std::lock_guard list(rg_ListLock);
         if (!anchorListed) {
             addCompareRow(record.paths.at(anchor), result.checksum);
@@ -635,20 +639,9 @@ void rg_ZhuChuangKouLei::recordMatch(rg_DuoXianChengBiJiaoCanShu& record, qint32
         record.groupedAt[size_t(record.index.positionOf(anchor))].store(1, std::memory_order_relaxed);
         record.newlyGrouped.push_back(candidate);
         record.newlyGrouped.push_back(anchor);
-        switch (record.listMode) {
-        case 0:
-            break;
-        case 1:
-            listed = true;
-            break;
-        case 2:
-            // The first file matched to an anchor stays unlisted.
-            listed = record.rg_AnchorListed == 1;
-            break;
-        default:
-            record.rg_AnchorListed = 1;  // the group is recorded without rows
-            break;
-        }
+        bool anchorListed = record.rg_AnchorListed == 1;
+        listed = partnerListed(record.listMode, anchorListed);
+        record.rg_AnchorListed = anchorListed ? 1 : 0;
         if (record.rg_AnchorListed == 0) {
             const qint64 checksum = ensureAnchorChecksum(record);
             std::lock_guard list(rg_ListLock);
