@@ -1,6 +1,7 @@
 #include "editor/text_chunks.h"
 
 #include "engine/encodings.h"
+#include "platform/ascii.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
 
@@ -65,15 +66,10 @@ qsizetype cleanPrefix(const unsigned char* p, qsizetype n, qsizetype& units, boo
     const unsigned char* const end = p + n;
     while (p < end) {
         // Plain ASCII without a zero byte, eight bytes at a time.
-        if (end - p >= 8) {
-            quint64 word;
-            std::memcpy(&word, p, 8);
-            if ((word & 0x8080808080808080ULL) == 0 &&
-                ((word - 0x0101010101010101ULL) & ~word & 0x8080808080808080ULL) == 0) {
-                p += 8;
-                units += 8;
-                continue;
-            }
+        if (end - p >= 8 && plat::eightPlainAsciiBytes(p)) {
+            p += 8;
+            units += 8;
+            continue;
         }
         const unsigned c = *p;
         if (c == 0)

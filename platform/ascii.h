@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <cstring>
+
 namespace plat {
 
 // A-Z become a-z; every other unit is returned unchanged.
@@ -33,6 +35,15 @@ constexpr int hexDigitValue(char16_t c)
     if (c >= u'a' && c <= u'f')
         return c - u'a' + 10;
     return -1;
+}
+
+// True when the eight bytes at p are all ASCII and none is zero: the fast path of the byte scanners,
+// which copy or skip such runs whole.
+inline bool eightPlainAsciiBytes(const unsigned char* p)
+{
+    quint64 word;
+    std::memcpy(&word, p, 8);
+    return (word & 0x8080808080808080ULL) == 0 && ((word - 0x0101010101010101ULL) & ~word & 0x8080808080808080ULL) == 0;
 }
 
 }  // namespace plat

@@ -1,5 +1,7 @@
 #include "platform/codepage.h"
 
+#include "platform/ascii.h"
+
 #include <QHash>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -277,17 +279,12 @@ bool systemBytesToUtf8Directly(QByteArrayView bytes, QByteArray& out, qsizetype&
     qsizetype count = 0;
     while (p < end) {
         // Plain ASCII without a zero byte, eight bytes at a time.
-        if (end - p >= 8) {
-            quint64 word;
-            std::memcpy(&word, p, 8);
-            if ((word & 0x8080808080808080ULL) == 0 &&
-                ((word - 0x0101010101010101ULL) & ~word & 0x8080808080808080ULL) == 0) {
-                std::memcpy(o, p, 8);
-                o += 8;
-                p += 8;
-                count += 8;
-                continue;
-            }
+        if (end - p >= 8 && eightPlainAsciiBytes(p)) {
+            std::memcpy(o, p, 8);
+            o += 8;
+            p += 8;
+            count += 8;
+            continue;
         }
         const unsigned b = *p;
         if (b < 0x80) {
