@@ -624,7 +624,7 @@ void TextReadAhead::runBatch(qint64 folderId, qint64 first)
         }
         if (held != charged)
             wakeRoomWaiters();
-        if (m_waiting.load()) {
+        if (m_waitedSlot.load() == &slot) {
             std::lock_guard lock(m_mutex);
             m_ready.notify_all();
         }
@@ -722,11 +722,8 @@ bool TextReadAhead::readOne(const QString& path, QByteArray& buffer, ReadAheadTe
 
 ReadAheadText TextReadAhead::take(qsizetype index)
 {
-    std::shared_ptr<Folder> folder;
-    {
-        std::lock_guard lock(m_mutex);
-        folder = m_folder;
-    }
+    // Only the caller's thread changes m_folder: it reads it without the lock.
+    const std::shared_ptr<Folder> folder = m_folder;
     if (!folder || index < m_nextTake || index >= folder->paths.size()) {
         ReadAheadText none;
         none.status.read = plat::ReadStatus::Missing;
@@ -750,9 +747,9 @@ ReadAheadText TextReadAhead::take(qsizetype index)
         dispatch(true);
         if (slot.state.load() != Folder::Ready) {
             std::unique_lock lock(m_mutex);
-            m_waiting.store(true);
+            m_waitedSlot.store(&slot);
             m_ready.wait(lock, [&] { return slot.state.load() == Folder::Ready; });
-            m_waiting.store(false);
+            m_waitedSlot.store(nullptr);
         }
         result = std::move(slot.result);
         slot.result = ReadAheadText();

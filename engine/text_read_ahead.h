@@ -106,8 +106,9 @@ private:
 
     std::mutex m_mutex;  // m_folder, and the wake-up of a waiting take()
     std::condition_variable m_ready;
-    std::atomic<bool> m_waiting{false};  // take() waits for a result
-    std::condition_variable m_room;      // texts were taken or dropped: room for more ahead
+    // The slot take() waits for: only the worker that fills it wakes the caller.
+    std::atomic<const void*> m_waitedSlot{nullptr};
+    std::condition_variable m_room;  // texts were taken or dropped: room for more ahead
     std::atomic<int> m_roomWaiters{0};
     std::atomic<qint64> m_peakHeldBytes{0};
     std::atomic<qint64> m_heldBytes{0};  // of every folder, current or ahead; outlives them
