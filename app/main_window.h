@@ -289,11 +289,6 @@ private:
     // summary, and the stop request of a second click or a close.
     void runMoveToParent();
     void requestMoveToParentStop();
-    // The text of file `index` of the folder's list (at `path`, read ahead; index -1: read now);
-    // false when it cannot be read. With noKeyword given, a file read but left undecoded because
-    // none of the keywords is in its text comes back with no text and *noKeyword true.
-    bool fileTextFor(const rg_Velmora_MingLingJi::rg_WenJianLuJingShuZuLei& files, qint32 index, const QString& path,
-                     QString& text, bool* noKeyword = nullptr);
     // Dropped files for the start button and the result list, collected per drop.
     rg_Velmora_MingLingJi::rg_VelmoraWenJianTuoFangLei m_startDrop;
     rg_Velmora_MingLingJi::rg_VelmoraWenJianTuoFangLei m_listDrop;

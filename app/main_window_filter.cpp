@@ -18,6 +18,7 @@
 #include "platform/message_box.h"
 #include "platform/numbers.h"
 #include "platform/paths.h"
+#include "platform/regex_object.h"
 #include "platform/ui/input_state.h"
 #include "tree/folder_browse.h"
 #include "util/number_format.h"
@@ -101,6 +102,8 @@ constexpr qsizetype kFilesReadAhead = 1024;
 constexpr qint32 kDigestChunkFiles = 4096;
 constexpr qint32 kSortOutAhead = 256;
 constexpr qsizetype kDigestSendBatch = 8;
+// Rows handed to the list at once.
+constexpr size_t kRowBatch = 512;
 
 // A file whose whole digest waits until a second file with its first block comes, with that digest
 // when it was taken ahead (kept small: a large tree has one per file of a repeated size).
@@ -208,6 +211,223 @@ QStringList keywordLines(const QString& text)
     return lines;
 }
 
+using ListRow = rg_VelmoraChaoLieKuang1::Row;
+
+// The row of a listed file: name, size, time, (digest,) text length, folder. fileTime -1: the
+// file's time of the kind the time test uses, else its last write.
+ListRow filterRow(FileFacts& file, double fileTime, qint32 timeIndex, const QString* digest, qint32 textLength)
+{
+    if (fileTime == -1)
+        fileTime = file.time(timeIndex >= 1 && timeIndex <= 3 ? timeIndex : 2);
+    const qint64 size = file.size();
+    const QString lengthText = textLength >= 0 ? QString::number(textLength) : QString();
+    const QString parent = rg_GetParentPath(file.path());
+    const QString name = rg_GetFileName(file.path());
+    const QString sizeText = rg_FormatByteSize(size);
+    const QString timeText = rg_FormatDateTime(rg_TplDashDateTime, fileTime);
+    if (digest) {
+        const QStringView texts[] = {name, sizeText, timeText, *digest, lengthText, parent};
+        return ListRow(0, size, texts, std::size(texts));
+    }
+    const QStringView texts[] = {name, sizeText, timeText, lengthText, parent};
+    return ListRow(0, size, texts, std::size(texts));
+}
+
+// What the tests of a run read on the worker threads: copied from the panels when the run starts
+// and never changed while it goes on.
+struct FileTests {
+    qint32 textIndex = 0;
+    qint32 matchMode = 0;
+    qint32 lengthIndex = 0;
+    qint32 timeIndex = 0;
+    qint32 compareIndex = 0;
+    qint32 dupIndex = 0;
+    bool ignoreCase = false;
+    bool excludeHtml = false;
+    bool excludeBlanks = false;
+    QStringList keywords;
+    qint32 matchAll = 0;
+    qint32 matchNone = 0;
+    QString pattern;
+    int regexFlags = 0;
+    double lengthMin = 0;
+    double lengthMax = 0;
+    rg_VelmoraRiJiShiJianLei startTime;
+    rg_VelmoraRiJiShiJianLei endTime;
+    // The read-ahead reads (and decodes) every file's text before the tests.
+    bool textsReadAhead = false;
+
+    bool patternMode() const { return matchMode >= 3 && matchMode <= 6; }
+    // Rows of passed files are built on the workers unless a count decides them (or its digest
+    // fills one of their cells).
+    bool rowsOnWorkers() const { return dupIndex == 0 || dupIndex == 2; }
+};
+
+// What the tests made of one file.
+struct FileVerdict : FileStepResult {
+    bool passed = false;
+    bool unreadable = false;  // its text was needed and could not be read
+    plat::FileInfo info;      // of a passed file
+    qint32 textLength = -1;
+    double fileTime = -1;
+    ListRow row;  // of a passed file whose row the workers build
+};
+
+// The tests of one file, on a worker: text, length and time; a passed file gets its stat (and its
+// row where no count decides it); null for a file that failed them. `read` holds the read-ahead's
+// text when it reads texts.
+std::unique_ptr<FileVerdict> testFileOnWorker(const FileTests& t, const QString& path, ReadAheadText& read)
+{
+    // Most files fail: they cost no allocation (null), unless their text could not be read.
+    bool unreadable = false;
+    const auto failed = [&unreadable]() -> std::unique_ptr<FileVerdict> {
+        if (!unreadable)
+            return nullptr;
+        auto verdict = std::make_unique<FileVerdict>();
+        verdict->unreadable = true;
+        return verdict;
+    };
+    // One finder and one engine handle per worker: the tests of one file run on one thread.
+    thread_local rg_VelmoraKuaiSuXinZhaoWenBenLei finder;
+    thread_local plat::RegexObject regex;
+    FileFacts file(path);
+    qint32 textLength = -1;
+    double fileTime = -1;
+    QString text;
+    bool haveText = false;
+    bool aheadUsed = !t.textsReadAhead;
+    // keywordsOnly: the caller only asks whether the keywords occur; `withoutKeyword` then may
+    // come back true with no text (the file was read, none of the keywords is in its text).
+    bool withoutKeyword = false;
+    auto readText = [&](bool keywordsOnly) {
+        if (haveText)
+            return true;
+        if (!aheadUsed) {
+            aheadUsed = true;
+            if (!read.readable()) {
+                unreadable = true;  // unreadable is not empty: it passes no content test
+                return false;
+            }
+            if (!read.noKeyword || keywordsOnly) {
+                withoutKeyword = read.noKeyword;
+                haveText = !read.noKeyword;
+                text = std::move(read.text);
+                return true;
+            }
+            // Read but not decoded, and the text is needed: it is read here.
+        }
+        QString encoding;
+        bool hasMark = false;
+        TextStatus status;
+        text = rg_ReadText(path, encoding, hasMark, QString(), &status);
+        if (!status.ok()) {
+            unreadable = true;
+            return false;
+        }
+        withoutKeyword = false;
+        haveText = true;
+        return true;
+    };
+
+    if (t.textIndex >= 1 && t.textIndex <= 3) {
+        QString searched;
+        if (t.textIndex == 1) {
+            searched = shownName(path);
+        } else {
+            if (!readText(true))
+                return failed();
+            if (withoutKeyword) {
+                // Only the any and all finder modes leave texts undecoded: with none of the
+                // keywords in the text the file fails, unless the name holds them (no keyword
+                // holds a line break, so none spans text and name).
+                if (t.textIndex == 2)
+                    return failed();
+                QString keyword;
+                finder.rg_BuildIndex(QStringLiteral("\r\n") + shownName(path), t.ignoreCase ? 1 : 0);
+                if (rg_FindKeywordsInFinder(finder, t.keywords, t.matchAll, keyword) == t.matchNone)
+                    return failed();
+                // The name passes: the row shows the text's length, so the text is read now.
+                if (!readText(false))
+                    return failed();
+            }
+            textLength = qint32(text.size());
+            searched = t.textIndex == 2 ? text : text + QStringLiteral("\r\n") + shownName(path);
+        }
+        bool passed;
+        if (t.patternMode()) {
+            const bool found = regex.findFirst(searched, t.pattern, t.regexFlags);
+            // A search stopped by a limit decides nothing: the file passes neither way.
+            if (!found && !DeelxTool_GetLastError().isEmpty())
+                passed = false;
+            else
+                passed = found == (t.matchMode == 3 || t.matchMode == 5);
+        } else {
+            finder.rg_BuildIndex(searched, t.ignoreCase ? 1 : 0);
+            QString keyword;
+            passed = rg_FindKeywordsInFinder(finder, t.keywords, t.matchAll, keyword) != t.matchNone;
+        }
+        if (!passed)
+            return failed();
+    }
+
+    if (t.lengthIndex >= 1 && t.lengthIndex <= 3) {
+        double value = 0;
+        if (t.lengthIndex == 1) {
+            value = double(file.size());
+        } else if (t.lengthIndex == 2) {
+            if (!readText(true))
+                return failed();
+            textLength = qint32(text.size());
+            if (t.excludeHtml || t.excludeBlanks) {
+                QString copy = text;
+                if (t.excludeHtml)
+                    rg_StripHtmlTags(copy, QString(), QString(), QString(), QString(), 0);
+                if (t.excludeBlanks)
+                    copy.removeIf([](QChar c) { return c.unicode() <= 32 || c.unicode() == 0x3000; });
+                textLength = qint32(copy.size());
+            }
+            value = textLength;
+        } else {
+            value = double(shownName(path, true).size());
+        }
+        if (!(t.lengthMin <= value && value <= t.lengthMax))
+            return failed();
+    }
+
+    if (t.timeIndex >= 1 && t.timeIndex <= 3) {
+        fileTime = file.time(t.timeIndex);
+        rg_VelmoraRiJiShiJianLei time;
+        time.rg_SetFromOleDate(fileTime);
+        bool passed = false;
+        switch (t.compareIndex) {
+        case 0:
+            passed = time.rg_CompareAuto(t.startTime) >= 0 && time.rg_CompareAuto(t.endTime) <= 0;
+            break;
+        case 1:
+            passed = time.rg_CompareDate(t.startTime) >= 0 && time.rg_CompareDate(t.endTime) <= 0;
+            break;
+        case 2:
+            passed = secondsOfDay(time) >= secondsOfDay(t.startTime) && time.rg_Compare(t.endTime, 2) <= 0;
+            break;
+        default:
+            break;
+        }
+        if (!passed)
+            return failed();
+    }
+
+    auto verdict = std::make_unique<FileVerdict>();
+    verdict->passed = true;
+    verdict->info = file.info();
+    verdict->textLength = textLength;
+    verdict->fileTime = fileTime;
+    if (t.rowsOnWorkers()) {
+        verdict->row = filterRow(file, fileTime, t.timeIndex, nullptr, textLength);
+        verdict->heldBytes = verdict->row.allocatedBytes();
+    }
+    return verdict;
+}
+
 }  // namespace
 
 struct rg_ZhuChuangKouLei::FilterRun {
@@ -221,7 +441,6 @@ struct rg_ZhuChuangKouLei::FilterRun {
     bool ignoreCase = false;
     bool excludeHtml = false;
     bool excludeBlanks = false;
-    rg_VelmoraKuaiSuXinZhaoWenBenLei finder;
     // The keyword field's text and the pattern made of it: converted once per distinct text.
     QString patternSource;
     QString pattern;
@@ -262,9 +481,12 @@ struct rg_ZhuChuangKouLei::FilterRun {
     bool redrawDue = false;
     bool redrawn = false;
     quint32 lastRedraw = 0;
-    // Texts read, detected and decoded ahead on worker threads, one folder at a time; null when
-    // the run reads no texts for every file.
+    // The tests of every file (and the texts they read, and the rows of the files that pass) run
+    // ahead on worker threads, one folder after another; null in a digest run with no test before
+    // the count (its stats and digests are taken ahead by digestAhead).
     std::unique_ptr<TextReadAhead> ahead;
+    // Rows of the folder not yet handed to the list: they go in batches.
+    std::vector<ListRow> pendingRows;
 
     bool patternMode() const { return matchMode >= 3 && matchMode <= 6; }
     // A test that can drop a file before the duplicate count.
@@ -392,21 +614,46 @@ void rg_ZhuChuangKouLei::rg_StartFilter(const QStringList& paths)
     if (panelsValid && (!paths.isEmpty() || !folder.isEmpty()) && !closing) {
         rg_StartButton.rg_SetCaption(QStringLiteral("准备数据中.."));
         rg_FilterWalk.m_stopFlag = 0;
-        // Every file's text is read (a text test, or the text length without a name test
-        // before it): read ahead of the loop. Files without any keyword are left undecoded only
-        // where such a file fails the test whatever its text: the any and all finder modes
-        // (the negated one lists it with its text length).
-        const bool textTest = run->textIndex == 2 || run->textIndex == 3;
-        if (textTest || (run->lengthIndex == 2 && run->textIndex != 1)) {
+        if (run->dupIndex == 1 && !run->testsBeforeCount()) {
+            run->digestAhead = std::make_unique<DigestReadAhead>();
+        } else {
+            auto tests = std::make_shared<FileTests>();
+            tests->textIndex = run->textIndex;
+            tests->matchMode = run->matchMode;
+            tests->lengthIndex = run->lengthIndex;
+            tests->timeIndex = run->timeIndex;
+            tests->compareIndex = run->compareIndex;
+            tests->dupIndex = run->dupIndex;
+            tests->ignoreCase = run->ignoreCase;
+            tests->excludeHtml = run->excludeHtml;
+            tests->excludeBlanks = run->excludeBlanks;
+            tests->keywords = rg_Keywords;
+            tests->matchAll = rg_MatchAllKeywords;
+            tests->matchNone = rg_MatchNoKeyword;
+            if (run->textIndex > 0 && run->patternMode())
+                tests->pattern = run->patternFor(rg_KeywordCombo.rg_GetText());
+            tests->regexFlags = run->regexFlags();
+            tests->lengthMin = rg_LengthMin;
+            tests->lengthMax = rg_LengthMax;
+            tests->startTime = rg_StartTime;
+            tests->endTime = rg_EndTime;
+            // Every file's text is read (a text test, or the text length without a name test
+            // before it): the read-ahead reads it before the tests. Files without any keyword are
+            // left undecoded only where such a file fails the test whatever its text: the any and
+            // all finder modes (the negated one lists it with its text length).
+            const bool textTest = run->textIndex == 2 || run->textIndex == 3;
+            tests->textsReadAhead = textTest || (run->lengthIndex == 2 && run->textIndex != 1);
             TextReadAheadOptions options;
+            options.readTexts = tests->textsReadAhead;
             options.skipFilesWithoutKeywords = textTest && !run->patternMode() && run->matchMode != 2;
             options.keywords = rg_Keywords;
             options.ignoreCase = run->ignoreCase;
             options.needFullText = run->lengthIndex == 2;
+            options.fileStep = [tests](const QString& path, ReadAheadText& read) -> std::unique_ptr<FileStepResult> {
+                return testFileOnWorker(*tests, path, read);
+            };
             run->ahead = std::make_unique<TextReadAhead>(options);
         }
-        if (run->dupIndex == 1 && !run->testsBeforeCount())
-            run->digestAhead = std::make_unique<DigestReadAhead>();
         rg_StartButton.setTagText(paths.isEmpty() ? folder : QString());
         rg_StartButton.rg_SetCaption(QStringLiteral("正在筛选中.."));
         rg_FilterWalk.m_maxDepth = plat::parseInt32(rg_DepthCombo.rg_GetText());
@@ -426,6 +673,7 @@ void rg_ZhuChuangKouLei::rg_StartFilter(const QStringList& paths)
         }
 
         const quint32 started = plat::tickCount();
+        run->lastRedraw = started;  // the first rows show within 200 ms
         m_filterRun = run;
         const QString wildcards = rg_FilterCombo.rg_GetText();
         const qint32 recurse = rg_DepthCombo.rg_GetCurrentIndex() >= 1 ? 1 : 0;
@@ -614,31 +862,6 @@ qint32 rg_ZhuChuangKouLei::rg_FilterFolderFiles(rg_VelmoraBianLiZiMuLuLei& walk,
     return 0;
 }
 
-bool rg_ZhuChuangKouLei::fileTextFor(const rg_WenJianLuJingShuZuLei& files, qint32 index, const QString& path,
-                                     QString& text, bool* noKeyword)
-{
-    Q_UNUSED(files)
-    if (noKeyword)
-        *noKeyword = false;
-    if (m_filterRun && m_filterRun->ahead && index >= 0) {
-        ReadAheadText read = m_filterRun->ahead->take(index);
-        if (!read.readable())
-            return false;
-        if (!read.noKeyword || noKeyword) {
-            if (noKeyword)
-                *noKeyword = read.noKeyword;
-            text = std::move(read.text);
-            return true;
-        }
-        // Read but not decoded, and the caller needs the text: read it here.
-    }
-    QString encoding;
-    bool hasMark = false;
-    TextStatus status;
-    text = rg_ReadText(path, encoding, hasMark, QString(), &status);
-    return status.ok();
-}
-
 qint32 rg_ZhuChuangKouLei::filterFolder(rg_VelmoraBianLiZiMuLuLei& walk, rg_WenJianLuJingShuZuLei& files,
                                         const QString& folder)
 {
@@ -651,19 +874,15 @@ qint32 rg_ZhuChuangKouLei::filterFolder(rg_VelmoraBianLiZiMuLuLei& walk, rg_WenJ
     const qint32 rowsBefore = rg_ResultList.rowCount();
     const bool similarity = run.dupIndex == 3 || run.dupIndex == 4;
 
-    auto addRow = [&](FileFacts& file, double fileTime, const QString& digest, qint32 textLength) {
-        if (fileTime == -1)
-            fileTime = file.time(run.timeIndex >= 1 && run.timeIndex <= 3 ? run.timeIndex : 2);
-        const qint64 size = file.size();
-        const QString lengthText = textLength >= 0 ? QString::number(textLength) : QString();
-        const QString parent = rg_GetParentPath(file.path());
-        const QString name = rg_GetFileName(file.path());
-        const QString sizeText = rg_FormatByteSize(size);
-        const QString timeText = rg_FormatDateTime(rg_TplDashDateTime, fileTime);
-        if (run.dupIndex == 1)
-            rg_ResultList.rg_AddRow(name, 0, size, sizeText, timeText, digest, lengthText, parent);
-        else
-            rg_ResultList.rg_AddRow(name, 0, size, sizeText, timeText, lengthText, parent);
+    // The rows found so far go to the list at once (the count keeps a title of thousands).
+    auto flushRows = [&] {
+        if (run.pendingRows.empty())
+            return;
+        const qint32 before = rg_ResultList.rowCount();
+        rg_ResultList.appendRowRecords(run.pendingRows);
+        const qint32 rows = rg_ResultList.rowCount();
+        if (rows / 3000 != before / 3000)
+            rg_ResultList.rg_SetColumnTitle(0, QStringLiteral("文件名 (") + QString::number(rows) + QLatin1Char(')'));
     };
 
     // A file counted under `counted` met again under `path`: when the former is a link and the latter
@@ -672,6 +891,7 @@ qint32 rg_ZhuChuangKouLei::filterFolder(rg_VelmoraBianLiZiMuLuLei& walk, rg_WenJ
         if (plat::statPath(counted, false).type != plat::FileType::Symlink ||
             plat::statPath(path, false).type == plat::FileType::Symlink)
             return false;
+        flushRows();  // its rows may still wait for the list
         run.shownAs.insert(counted, path);
         const QString linkName = rg_GetFileName(counted);
         const QString linkFolder = rg_GetParentPath(counted);
@@ -691,123 +911,9 @@ qint32 rg_ZhuChuangKouLei::filterFolder(rg_VelmoraBianLiZiMuLuLei& walk, rg_WenJ
         return true;
     };
 
-    // The tests of one file; adds its rows or queues it.
-    auto testFile = [&](qint32 index) {
-        FileFacts file =
-            run.digestAhead && index >= run.chunkBegin && index < run.sortedOut
-                ? FileFacts(run.chunkPaths.at(index - run.chunkBegin), run.chunkInfo[size_t(index - run.chunkBegin)])
-                : FileFacts(files.rg_GetPath(index));
-        qint32 textLength = -1;
-        double fileTime = -1;
-        QString text;
-        bool haveText = false;
-        // keywordsOnly: the caller only asks whether the keywords occur; `withoutKeyword` then may
-        // come back true with no text (the file was read, none of the keywords is in its text).
-        bool withoutKeyword = false;
-        auto readText = [&](bool keywordsOnly) {
-            if (!haveText) {
-                bool skipped = false;
-                if (!fileTextFor(files, keywordsOnly ? index : -1, file.path(), text,
-                                 keywordsOnly ? &skipped : nullptr)) {
-                    ++run.unreadable;  // unreadable is not empty: it passes no content test
-                    return false;
-                }
-                withoutKeyword = skipped;
-                haveText = !skipped;
-            }
-            return true;
-        };
-
-        if (run.textIndex >= 1 && run.textIndex <= 3) {
-            QString searched;
-            if (run.textIndex == 1) {
-                searched = shownName(file.path());
-            } else {
-                if (!readText(true))
-                    return;
-                if (withoutKeyword) {
-                    // Only the any and all finder modes leave texts undecoded: with none of the
-                    // keywords in the text the file fails, unless the name holds them (no keyword
-                    // holds a line break, so none spans text and name).
-                    if (run.textIndex == 2)
-                        return;
-                    QString keyword;
-                    run.finder.rg_BuildIndex(QStringLiteral("\r\n") + shownName(file.path()), run.ignoreCase ? 1 : 0);
-                    if (rg_FindKeywordsInFinder(run.finder, rg_Keywords, rg_MatchAllKeywords, keyword) ==
-                        rg_MatchNoKeyword)
-                        return;
-                    // The name passes: the row shows the text's length, so the text is read now.
-                    if (!readText(false))
-                        return;
-                }
-                textLength = qint32(text.size());
-                searched = run.textIndex == 2 ? text : text + QStringLiteral("\r\n") + shownName(file.path());
-            }
-            bool passed;
-            if (run.patternMode()) {
-                const bool found =
-                    rg_Regex.findFirst(searched, run.patternFor(rg_KeywordCombo.rg_GetText()), run.regexFlags());
-                // A search stopped by a limit decides nothing: the file passes neither way.
-                if (!found && !DeelxTool_GetLastError().isEmpty())
-                    passed = false;
-                else
-                    passed = found == (run.matchMode == 3 || run.matchMode == 5);
-            } else {
-                run.finder.rg_BuildIndex(searched, run.ignoreCase ? 1 : 0);
-                QString keyword;
-                passed =
-                    rg_FindKeywordsInFinder(run.finder, rg_Keywords, rg_MatchAllKeywords, keyword) != rg_MatchNoKeyword;
-            }
-            if (!passed)
-                return;
-        }
-
-        if (run.lengthIndex >= 1 && run.lengthIndex <= 3) {
-            double value = 0;
-            if (run.lengthIndex == 1) {
-                value = double(file.size());
-            } else if (run.lengthIndex == 2) {
-                if (!readText(true))
-                    return;
-                textLength = qint32(text.size());
-                if (run.excludeHtml || run.excludeBlanks) {
-                    QString copy = text;
-                    if (run.excludeHtml)
-                        rg_StripHtmlTags(copy, QString(), QString(), QString(), QString(), 0);
-                    if (run.excludeBlanks)
-                        copy.removeIf([](QChar c) { return c.unicode() <= 32 || c.unicode() == 0x3000; });
-                    textLength = qint32(copy.size());
-                }
-                value = textLength;
-            } else {
-                value = double(shownName(file.path(), true).size());
-            }
-            if (!(rg_LengthMin <= value && value <= rg_LengthMax))
-                return;
-        }
-
-        if (run.timeIndex >= 1 && run.timeIndex <= 3) {
-            fileTime = file.time(run.timeIndex);
-            rg_VelmoraRiJiShiJianLei t;
-            t.rg_SetFromOleDate(fileTime);
-            bool passed = false;
-            switch (run.compareIndex) {
-            case 0:
-                passed = t.rg_CompareAuto(rg_StartTime) >= 0 && t.rg_CompareAuto(rg_EndTime) <= 0;
-                break;
-            case 1:
-                passed = t.rg_CompareDate(rg_StartTime) >= 0 && t.rg_CompareDate(rg_EndTime) <= 0;
-                break;
-            case 2:
-                passed = secondsOfDay(t) >= secondsOfDay(rg_StartTime) && t.rg_Compare(rg_EndTime, 2) <= 0;
-                break;
-            default:
-                break;
-            }
-            if (!passed)
-                return;
-        }
-
+    // A file that passed the tests: the duplicate count (in walk order), then its rows or its place
+    // in the compare's queue. `row` is the row the workers built for it, if any.
+    auto countAndList = [&](FileFacts& file, double fileTime, qint32 textLength, ListRow&& row) {
         QString digest;
         QString firstToo;
         if (run.dupIndex == 1 || run.dupIndex == 2) {
@@ -885,14 +991,15 @@ qint32 rg_ZhuChuangKouLei::filterFolder(rg_VelmoraBianLiZiMuLuLei& walk, rg_WenJ
             rg_SimilarQueue.append(file.path());
             return;
         }
-        addRow(file, fileTime, digest, textLength);
+        const QString* digestCell = run.dupIndex == 1 ? &digest : nullptr;
+        run.pendingRows.push_back(row.isNull() ? filterRow(file, fileTime, run.timeIndex, digestCell, textLength)
+                                               : std::move(row));
         if (!firstToo.isEmpty()) {
             FileFacts first(run.shownAs.value(firstToo, firstToo));
-            addRow(first, -1, digest, -1);
+            run.pendingRows.push_back(filterRow(first, -1, run.timeIndex, digestCell, -1));
         }
-        const qint32 rows = rg_ResultList.rowCount();
-        if (rows % 3000 == 0)
-            rg_ResultList.rg_SetColumnTitle(0, QStringLiteral("文件名 (") + QString::number(rows) + QLatin1Char(')'));
+        if (run.pendingRows.size() >= kRowBatch)
+            flushRows();
     };
 
     if (run.ahead) {
@@ -901,20 +1008,41 @@ qint32 rg_ZhuChuangKouLei::filterFolder(rg_VelmoraBianLiZiMuLuLei& walk, rg_WenJ
         for (qint32 i = 0; i < files.count(); ++i)
             paths.append(files.rg_GetPath(i));
         run.ahead->startFolder(paths, folder);
-        // The next folders' files are read while this folder's are tested: the workers do not
-        // idle at the folder's end.
+        // The next folders' files are tested while this folder's results are taken: the workers do
+        // not idle at the folder's end.
         run.ahead->setFoldersAhead(walk.rg_FilesAhead(
             kFilesReadAhead, [&](const QString& next) { return !run.ahead->holdsFolderAhead(next); }));
     }
     run.chunkBegin = run.chunkEnd = run.sortedOut = 0;
     for (qint32 i = 0; i < files.count(); ++i) {
         plat::pumpIfDue();  // a stop press arrives here
-        if (run.digestAhead) {
+        if (run.ahead) {
+            ReadAheadText result = run.ahead->take(i);
+            auto* verdict = static_cast<FileVerdict*>(result.step.get());
+            if (verdict) {
+                if (verdict->unreadable)
+                    ++run.unreadable;
+                if (verdict->passed) {
+                    FileFacts file(files.rg_GetPath(i), verdict->info);
+                    countAndList(file, verdict->fileTime, verdict->textLength, std::move(verdict->row));
+                }
+            }
+        } else {
+            // A digest run with no test before the count: the stats and digests come from the
+            // workers' lists of jobs.
             if (i == run.chunkEnd)
                 run.startDigestChunk(files, i);
             run.sortOutUntil(i + kSortOutAhead);
+            FileFacts file = i < run.sortedOut ? FileFacts(run.chunkPaths.at(i - run.chunkBegin),
+                                                           run.chunkInfo[size_t(i - run.chunkBegin)])
+                                               : FileFacts(files.rg_GetPath(i));
+            countAndList(file, -1, -1, ListRow());
         }
-        testFile(i);
+        // A large folder shows its rows as they come, at most every 200 ms.
+        if (!run.pendingRows.empty() && quint32(plat::tickCount() - run.lastRedraw) >= 200) {
+            flushRows();
+            redrawFilterRows(run);
+        }
         if (walk.m_stopFlag) {
             if (run.ahead)
                 run.ahead->stop();
@@ -923,6 +1051,7 @@ qint32 rg_ZhuChuangKouLei::filterFolder(rg_VelmoraBianLiZiMuLuLei& walk, rg_WenJ
             break;
         }
     }
+    flushRows();
 
     rg_ResultList.rg_AutoRedraw = 1;
     if (similarity) {

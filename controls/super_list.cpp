@@ -332,6 +332,22 @@ qint32 rg_VelmoraChaoLieKuang1::insertRowRecord(qint32 index, Row row)
     return at;
 }
 
+void rg_VelmoraChaoLieKuang1::appendRowRecords(std::vector<Row>& rows)
+{
+    if (rows.empty())
+        return;
+    {
+        std::lock_guard lock(rg_ListLock);
+        m_appendedFrom = std::min(m_appendedFrom, qint32(rg_Rows.size()));
+        for (Row& row : rows) {
+            row.setKey(++m_lastRowKey);
+            rg_Rows.push_back(std::move(row));
+        }
+    }
+    rows.clear();
+    noteRowsAppended();
+}
+
 qint32 rg_VelmoraChaoLieKuang1::rg_DeleteRow(qint32 row, qint32 noRedraw)
 {
     Row removed;  // freed after the lock is released

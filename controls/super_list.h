@@ -159,6 +159,9 @@ public:
                         const QStringList& moreTexts, qint32 firstSeparate);
     // Inserts a whole record (out of range: appends). Any thread.
     qint32 insertRowRecord(qint32 index, Row row);
+    // Appends whole records under one hold of the model lock (records built on other threads
+    // come in batches); the vector is left empty. Any thread.
+    void appendRowRecords(std::vector<Row>& rows);
     // Removes the row; the selection and the current row follow the rows that move up. 0 when
     // out of range.
     qint32 rg_DeleteRow(qint32 row, qint32 noRedraw = 0);

@@ -24,6 +24,13 @@ constexpr qsizetype kMaxAheadFiles = 1024;
 // A worker keeps its read buffer between files only up to this capacity.
 constexpr qsizetype kKeptBufferBytes = 256 * 1024;
 constexpr qsizetype kMaxBatch = 16;
+
+// The bytes a result holds until it is taken: its text, and what the caller's step kept.
+qint64 heldBy(const ReadAheadText& result)
+{
+    return result.text.size() * 2 + (result.step ? result.step->heldBytes : 0);
+}
+
 // A keyword whose characters have this many byte forms together is not tested on bytes.
 constexpr qsizetype kMaxFormsPerKeyword = 64;
 
@@ -606,13 +613,13 @@ void TextReadAhead::runBatch(qint64 folderId, qint64 first)
         if (slot.state.load() == Folder::Dropped)
             continue;  // passed over before it was read
         qint64 charged = 0;
-        const bool wanted = readOne(folder->paths.at(i), buffer, slot.result, [&](qint64 bytes) {
+        const bool wanted = readAndStep(folder->paths.at(i), buffer, slot.result, [&](qint64 bytes) {
             charged = bytes;
             return waitForRoom(*folder, i, bytes);
         });
         if (buffer.capacity() > kKeptBufferBytes)
             buffer = QByteArray();
-        const qint64 held = wanted ? slot.result.text.size() * 2 : 0;
+        const qint64 held = wanted ? heldBy(slot.result) : 0;
         if (!wanted)
             slot.result = ReadAheadText();
         folder->addHeld(held - charged);
@@ -675,6 +682,20 @@ plat::ReadStatus largeFileMayHoldKeyword(const QString& path, const KeywordByteF
 
 }  // namespace
 
+bool TextReadAhead::readAndStep(const QString& path, QByteArray& buffer, ReadAheadText& out,
+                                const std::function<bool(qint64)>& room) const
+{
+    if (m_options.readTexts) {
+        if (!readOne(path, buffer, out, room))
+            return false;
+    } else {
+        out = ReadAheadText();
+    }
+    if (m_options.fileStep)
+        out.step = m_options.fileStep(path, out);
+    return true;
+}
+
 bool TextReadAhead::readOne(const QString& path, QByteArray& buffer, ReadAheadText& out,
                             const std::function<bool(qint64)>& room) const
 {
@@ -733,7 +754,7 @@ ReadAheadText TextReadAhead::take(qsizetype index)
     for (; m_nextTake < index; ++m_nextTake) {
         Folder::Slot& passed = folder->slots[m_nextTake];
         if (passed.state.exchange(Folder::Dropped) == Folder::Ready) {
-            folder->addHeld(-passed.result.text.size() * 2);
+            folder->addHeld(-heldBy(passed.result));
             passed.result = ReadAheadText();
         }
     }
@@ -742,7 +763,7 @@ ReadAheadText TextReadAhead::take(qsizetype index)
     Folder::Slot& slot = folder->slots[index];
     ReadAheadText result;
     if (!m_pool) {
-        readOne(folder->paths.at(index), m_ownBuffer, result, [](qint64) { return true; });
+        readAndStep(folder->paths.at(index), m_ownBuffer, result, [](qint64) { return true; });
     } else {
         dispatch(true);
         if (slot.state.load() != Folder::Ready) {
@@ -753,7 +774,7 @@ ReadAheadText TextReadAhead::take(qsizetype index)
         }
         result = std::move(slot.result);
         slot.result = ReadAheadText();
-        folder->addHeld(-result.text.size() * 2);
+        folder->addHeld(-heldBy(result));
         wakeRoomWaiters();
     }
     m_nextTake = index + 1;

@@ -1,6 +1,7 @@
 #pragma once
 // Reads the texts of a folder's files (and of the folders that follow it) ahead on worker threads while the caller
-// takes them one by one, in list order. Every text is exactly what rg_ReadText(path, "") gives on the caller's thread
+// takes them one by one, in list order; a per-file step of the caller's may run on the workers too, after the read
+// or instead of it. Every text is exactly what rg_ReadText(path, "") gives on the caller's thread
 // (same detection, same decoding; a file that cannot be read is reported so, never as an empty text).
 //
 // Where the caller only asks whether plain keywords occur (the fast finder's test), a file whose
@@ -26,6 +27,20 @@ namespace rg_Velmora_MingLingJi {
 class rg_VelmoraXianChengChiLei;
 struct KeywordByteForms;
 
+struct ReadAheadText;
+
+// What the caller's own per-file step (TextReadAheadOptions::fileStep) made of a file on a worker.
+struct FileStepResult {
+    virtual ~FileStepResult() = default;
+    // Bytes it holds until the caller takes it (counted with the texts held ahead).
+    qint64 heldBytes = 0;
+};
+
+// The caller's per-file step, run on the worker once the file is read (whatever the status, and
+// also for a file found to hold no keyword); with readTexts off it runs alone. It may take the
+// text out of `read` (what it leaves there comes back with its result).
+using FileStep = std::function<std::unique_ptr<FileStepResult>(const QString& path, ReadAheadText& read)>;
+
 struct TextReadAheadOptions {
     // Skip decoding files whose bytes hold none of the keywords. Off: every file is decoded.
     bool skipFilesWithoutKeywords = false;
@@ -42,6 +57,9 @@ struct TextReadAheadOptions {
     // texts cannot fill memory with texts read ahead. The file the caller waits for is read
     // whatever the count.
     qint64 maxHeldBytes = qint64(64) * 1024 * 1024;
+    // Off: no file is read here; the workers only run fileStep (which reads what it needs).
+    bool readTexts = true;
+    FileStep fileStep;
 };
 
 struct ReadAheadText {
@@ -50,6 +68,8 @@ struct ReadAheadText {
     TextStatus status;
     // The file was read but not decoded: its text holds none of the keywords (text is empty).
     bool noKeyword = false;
+    // The result of the caller's per-file step; null without one.
+    std::unique_ptr<FileStepResult> step;
     bool readable() const { return status.ok(); }
 };
 
@@ -96,6 +116,9 @@ private:
     // take; false: the file is no longer wanted (nothing more is done, the result is left empty).
     bool readOne(const QString& path, QByteArray& buffer, ReadAheadText& out,
                  const std::function<bool(qint64)>& room) const;
+    // readOne (when texts are read), then the caller's step; false as readOne.
+    bool readAndStep(const QString& path, QByteArray& buffer, ReadAheadText& out,
+                     const std::function<bool(qint64)>& room) const;
     // Counts the bytes for file `index`, waiting while the texts held ahead leave no room for them
     // (the caller's next file never waits); false when the file is no longer wanted.
     bool waitForRoom(Folder& folder, qsizetype index, qint64 bytes);

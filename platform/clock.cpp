@@ -27,14 +27,25 @@ quint32 tickCount()
 
 void setTickSourceForTesting(TickSource source) { g_tickSource.store(source, std::memory_order_release); }
 
+namespace {
+// False on a thread other than the event loop's.
+bool onEventThread()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    return !app || QThread::currentThread() == app->thread();
+}
+}  // namespace
+
 void processPendingEvents()
 {
+    if (!onEventThread())
+        return;
     if (PumpFunction pump = g_pump.load(std::memory_order_acquire)) {
         pump();
         return;
     }
     QCoreApplication* app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() != app->thread())
+    if (!app)
         return;
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -42,6 +53,10 @@ void processPendingEvents()
 
 void pumpIfDue()
 {
+    // Code shared with worker threads (a keyword search, a text read) reaches here too: only the
+    // thread of the event loop pumps.
+    if (!onEventThread())
+        return;
     const quint32 now = tickCount();
     if (t_pumped && quint32(now - t_lastPump) < 10)
         return;

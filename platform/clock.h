@@ -14,9 +14,11 @@ using PumpFunction = void (*)();
 // Processes pending events of the GUI thread until none is pending; a quit request stays for the
 // main loop. Does nothing off the GUI thread or without an application object.
 void processPendingEvents();
-// A pump point of a long loop: pumps unless fewer than 10 ms passed since the last pump.
+// A pump point of a long loop: pumps unless fewer than 10 ms passed since the last pump. Does
+// nothing off the GUI thread.
 void pumpIfDue();
-// Counts calls of the pump in tests, or replaces it; nullptr restores the real pump.
+// Counts calls of the pump in tests, or replaces it (called on the GUI thread only); nullptr
+// restores the real pump.
 void setPumpForTesting(PumpFunction pump);
 
 using SleepFunction = void (*)(quint32 milliseconds);

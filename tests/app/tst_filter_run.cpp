@@ -341,14 +341,22 @@ void tst_filter_run::sizeDuplicates()
 void tst_filter_run::linkedFileShownByItsOwnPath_data()
 {
     QTest::addColumn<bool>("digest");
-    QTest::addColumn<bool>("linkFirst");  // the link is the first of its group, else the second
+    QTest::addColumn<QString>("real");
+    QTest::addColumn<QString>("link");  // to the real file
+    QTest::addColumn<QString>("copy");  // same content
     QTest::addColumn<QStringList>("rows");
     for (bool digest : {true, false}) {
         const char* mode = digest ? "digest, " : "size, ";
         QTest::addRow("%slink first of its group", mode)
-            << digest << true << QStringList{QStringLiteral("c/copy.txt"), QStringLiteral("b/real.txt")};
+            << digest << QStringLiteral("b/real.txt") << QStringLiteral("a/link.txt") << QStringLiteral("c/copy.txt")
+            << QStringList{QStringLiteral("c/copy.txt"), QStringLiteral("b/real.txt")};
         QTest::addRow("%slink second of its group", mode)
-            << digest << false << QStringList{QStringLiteral("c/real.txt"), QStringLiteral("a/copy.txt")};
+            << digest << QStringLiteral("c/real.txt") << QStringLiteral("b/link.txt") << QStringLiteral("a/copy.txt")
+            << QStringList{QStringLiteral("c/real.txt"), QStringLiteral("a/copy.txt")};
+        // The link's row is made in the same folder just before the real file comes.
+        QTest::addRow("%slink listed in the real file's folder", mode)
+            << digest << QStringLiteral("b/real.txt") << QStringLiteral("b/link.txt") << QStringLiteral("a/copy.txt")
+            << QStringList{QStringLiteral("b/real.txt"), QStringLiteral("a/copy.txt")};
     }
 }
 
@@ -357,13 +365,13 @@ void tst_filter_run::linkedFileShownByItsOwnPath_data()
 void tst_filter_run::linkedFileShownByItsOwnPath()
 {
     QFETCH(bool, digest);
-    QFETCH(bool, linkFirst);
+    QFETCH(QString, real);
+    QFETCH(QString, link);
+    QFETCH(QString, copy);
     QFETCH(QStringList, rows);
     const QByteArray same = "same content";
-    const QString real = linkFirst ? QStringLiteral("b/real.txt") : QStringLiteral("c/real.txt");
-    const QString link = linkFirst ? QStringLiteral("a/link.txt") : QStringLiteral("b/link.txt");
     write(real, same);
-    write(linkFirst ? QStringLiteral("c/copy.txt") : QStringLiteral("a/copy.txt"), same);
+    write(copy, same);
     QVERIFY(plat::makeFolderChain(plat::joinPath(m_root, rg_Velmora_MingLingJi::rg_GetParentPath(link))));
     QCOMPARE(::symlink(plat::pathToBytes(plat::joinPath(m_root, real)).constData(),
                        plat::pathToBytes(plat::joinPath(m_root, link)).constData()),

@@ -343,6 +343,10 @@ void runFilter(Program& program, const QString& folder, WindowPlace* browsePlace
     if (browsePlace)
         *browsePlace = place;
     QVERIFY2(program.titleContains(QStringLiteral("筛选结束"), 20000), "the filter run did not end");
+    // The pointer leaves the list (no hover colour on a row) and the last paints reach the screen
+    // before anything is read from it; a loaded machine can lag behind the title.
+    runTool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
+    QTest::qWait(300);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include <map>
+#include <thread>
 
 #include <sys/stat.h>
 
@@ -407,6 +408,64 @@ private Q_SLOTS:
         busy->startFolder(f.paths);
         QCOMPARE(busy->take(0).text, textOf(0));
         busy.reset();
+    }
+
+    // The caller's per-file step runs on the workers, after the read (with the text it may keep or
+    // take) or alone; its result comes back with the file, in order.
+    void fileStepRunsOnTheWorkers_data()
+    {
+        QTest::addColumn<bool>("readTexts");
+        QTest::newRow("after the read") << true;
+        QTest::newRow("without a read") << false;
+    }
+    void fileStepRunsOnTheWorkers()
+    {
+        QFETCH(bool, readTexts);
+        struct Seen : FileStepResult {
+            QString path;
+            QString text;
+            bool readable = false;
+            std::thread::id thread;
+        };
+        testsupport::TempHome home;
+        const QString dir = home.file(u"s"_qs);
+        QVERIFY(plat::makeFolderChain(dir));
+        Fixture f;
+        for (int i = 0; i < 200; ++i)
+            f.add(dir, QString::number(i), QString(u"第%1个"_qs).arg(i).toUtf8());
+        f.paths.append(dir + u"/missing"_qs);
+
+        TextReadAheadOptions options;
+        options.workers = 4;
+        options.readTexts = readTexts;
+        options.fileStep = [](const QString& path, ReadAheadText& read) -> std::unique_ptr<FileStepResult> {
+            auto seen = std::make_unique<Seen>();
+            seen->path = path;
+            seen->readable = read.readable();
+            seen->text = std::move(read.text);
+            seen->thread = std::this_thread::get_id();
+            return seen;
+        };
+        TextReadAhead ahead(options);
+        ahead.startFolder(f.paths);
+        for (int i = 0; i < f.paths.size(); ++i) {
+            if (i % 50 == 0)
+                QTest::qWait(20);  // the workers run ahead as far as they may
+            const ReadAheadText got = ahead.take(i);
+            QVERIFY(got.text.isEmpty());  // the step took it
+            const auto* seen = dynamic_cast<const Seen*>(got.step.get());
+            QVERIFY(seen);
+            QCOMPARE(seen->path, f.paths[i]);
+            QVERIFY(seen->thread != std::this_thread::get_id());
+            if (!readTexts) {
+                QVERIFY(seen->text.isEmpty());
+            } else if (i < 200) {
+                QVERIFY(seen->readable);
+                QCOMPARE(seen->text, QString(u"第%1个"_qs).arg(i));
+            } else {
+                QVERIFY(!seen->readable);
+            }
+        }
     }
 
     // Texts decoded ahead of a slow caller stay within the byte bound, counted before they are

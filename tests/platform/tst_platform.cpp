@@ -582,6 +582,12 @@ private Q_SLOTS:
         clock.advance(10);
         pumpIfDue();
         processPendingEvents();
+        // A worker running code shared with the GUI thread never pumps.
+        clock.advance(10);
+        std::thread([] {
+            pumpIfDue();
+            processPendingEvents();
+        }).join();
         setPumpForTesting(nullptr);
         QCOMPARE(pumps, 3);
     }
