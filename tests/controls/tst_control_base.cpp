@@ -180,6 +180,30 @@ private Q_SLOTS:
         QCOMPARE(m.pixel(5, 5), White);
     }
 
+    // A line that starts and ends outside the image and the clip draws only the points inside both;
+    // a dotted one every other point, counted from its start.
+    void lineIsCutToTheClipAndTheImage()
+    {
+        Canvas c(12, 12, White);
+        c.setClip(3, 0, 8, 12);
+        c.setPen(Red);
+        c.line(-5, 5, 20, 5);
+        c.line(5, -7, 5, 30);
+        QCOMPARE(c.pixel(2, 5), White);
+        QCOMPARE(c.pixel(3, 5), Red);
+        QCOMPARE(c.pixel(7, 5), Red);
+        QCOMPARE(c.pixel(8, 5), White);
+        QCOMPARE(c.pixel(5, 0), Red);
+        QCOMPARE(c.pixel(5, 11), Red);
+        c.clearClip();
+        c.setPen(Red, 1, PenStyle::Dotted);
+        c.line(-3, 9, 12, 9);  // points -3, -1, 1, 3 ... are drawn
+        QCOMPARE(c.pixel(0, 9), White);
+        QCOMPARE(c.pixel(1, 9), Red);
+        QCOMPARE(c.pixel(2, 9), White);
+        QCOMPARE(c.pixel(11, 9), Red);
+    }
+
     void textIsPlacedByItsTopLeftOnTransparentOrOpaqueBackground()
     {
         Canvas c(200, 60, White);
