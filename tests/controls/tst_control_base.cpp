@@ -9,6 +9,7 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -371,6 +372,31 @@ private Q_SLOTS:
         child.copyParentBackground();
         QCOMPARE(child.canvas().pixel(0, 0), Red);
         QCOMPARE(child.canvas().pixel(1, 1), qint32(0x00E3D8CA));
+    }
+
+    // A control with opaque children gets a paint region with holes: every part of it around
+    // the children shows the control's canvas, each child its own.
+    void paintingAroundOpaqueChildrenShowsTheCanvas()
+    {
+        Probe parent;
+        parent.createWindow(nullptr, 0, 0, 200, 100, 1, Control::Units::Pixels);
+        Probe child;
+        child.createWindow(&parent, 60, 30, 40, 20, 2, Control::Units::Pixels);
+        parent.canvas().clear(Blue);
+        parent.canvas().fillRect(150, 80, 151, 81, Red);
+        child.canvas().clear(Red);
+        // Painted as the window system asks for it, not by grab(), which paints the control whole.
+        parent.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&parent));
+        parent.repaint();
+        const QImage shot = parent.screen()->grabWindow(parent.winId()).toImage();
+        QCOMPARE(shot.size(), QSize(200, 100));
+        for (const QPoint& p : {QPoint(0, 0), QPoint(199, 0), QPoint(0, 99), QPoint(199, 99), QPoint(59, 40),
+                                QPoint(100, 40), QPoint(80, 29), QPoint(80, 50)})
+            QCOMPARE(shot.pixelColor(p), toQColor(Blue));
+        QCOMPARE(shot.pixelColor(150, 80), toQColor(Red));
+        QCOMPARE(shot.pixelColor(60, 30), toQColor(Red));
+        QCOMPARE(shot.pixelColor(99, 49), toQColor(Red));
     }
 
     // --- notifications and geometry ----------------------------------------------------
