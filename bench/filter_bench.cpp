@@ -648,7 +648,7 @@ std::string figure(const Spread& s)
 // planted): a peer's shortfall is printed beside its time.
 void report(const char* what, const Series& s, qint64 reference, const char* referenceName)
 {
-    std::vector<double> whole, press, cores;
+    std::vector<double> whole, press, cores, outside;
     double peak = 0;
     long rows = -1;
     bool ran = true, failed = false;
@@ -658,6 +658,7 @@ void report(const char* what, const Series& s, qint64 reference, const char* ref
         ran = ran && r.ran;
         whole.push_back(r.whole);
         press.push_back(r.press);
+        outside.push_back(r.whole >= 0 && r.press >= 0 ? r.whole - r.press : -1);
         if (r.press > 0)
             cores.push_back(r.cpu / r.press);
         peak = std::max(peak, r.peak);
@@ -682,6 +683,9 @@ void report(const char* what, const Series& s, qint64 reference, const char* ref
     std::printf("\n");
     if (!detail.isEmpty())
         std::printf("            %s\n", qPrintable(detail));
+    // What the process spends outside the run: its start up to the press, and from the run's end
+    // to its exit (each run's whole less its press-to-done).
+    std::printf("            outside the run %s\n", figure(spreadOf(outside)).c_str());
     for (const PeerSeries& peer : s.peers) {
         if (!peer.present) {
             std::printf("  %-9s not installed\n", peer.name);
