@@ -3,7 +3,6 @@
 #include "app/startup.h"
 #include "platform/ui/desktop_services.h"
 #include "platform/ui/scale.h"
-#include "web/http_access.h"
 
 #include <QApplication>
 
@@ -12,7 +11,6 @@ int main(int argc, char** argv)
     plat::ui::disableQtScaling();
     QApplication app(argc, argv);
     plat::installDesktopServices();
-    rg_Velmora_MingLingJi::initWebAccess();
     auto* program = new rg_Quorin_app::rg_startup_class;
     int code = 0;
     if (program->rg_RunStart() != 0 && program->rg_MainWindow.hasWindow())

@@ -7,12 +7,19 @@
 // button's press to the run's end; its peak memory is that of the whole program for that run, and
 // its processor time over the run divided by the run's wall time is how many cores it kept busy.
 //
-//   filter_bench [N] [--runs R] [--only name,content,md5] [--ignore-case] [--layers]
+//   filter_bench [N] [--runs R] [--only name,content,md5] [--ignore-case] [--layers] [--first-start]
 //                             makes (once, reused) a tree of N files (default 200 000, ~1 GiB)
 //                             in the temporary folder and runs every mode on it (R rounds, 5)
 //   filter_bench --root DIR (--name PAT | --content KW | --md5) [--list FILE] [--runs R]
 //                             the same for one mode on an existing tree; FILE receives the paths
 //                             the window listed, one a line (MD5: the groups, parted by empty lines)
+//
+// The whole time leaves out the child's export of its listing for the check (the groups of an MD5
+// run take some ms to gather from the window's rows).
+//
+// Each child's program folder is new (no settings of an earlier run) but holds the icon cache the
+// first (warm-up) run wrote, as on a user's every start after the first; --first-start leaves it out,
+// so every run also renders its icons and writes the cache at its close.
 //
 // --layers adds "read-ahead layer only": the tree walked as the run does and every file's text
 // read through the read-ahead layer, testing the keyword with the fast finder on this thread, as
@@ -390,6 +397,7 @@ int runWindow(int argc, char** argv, const QString& mode, const QString& root, c
     const double ms = benchsupport::msSince(start);
     const double cpu = cpuMs() - cpu0;
     const qint32 rows = w.rg_ResultList.rowCount();
+    const auto exportStart = benchsupport::Clock::now();
     if (!listFile.isEmpty()) {
         const qint32 folderColumn = w.rg_ResultList.columnCount() - 1;
         const auto pathOf = [&](qint32 r) {
@@ -408,7 +416,11 @@ int runWindow(int argc, char** argv, const QString& mode, const QString& root, c
             writeLines(listFile, paths);
         }
     }
-    std::printf("%.1f %d %.1f %d %.1f\n%s\n", ms, rows, peakMb(), ran ? 1 : 0, cpu, qPrintable(w.windowTitle()));
+    // The listing's export is this benchmark's check, not the program's work: the parent takes it
+    // off the whole time.
+    const double exportMs = benchsupport::msSince(exportStart);
+    std::printf("%.1f %d %.1f %d %.1f %.1f\n%s\n", ms, rows, peakMb(), ran ? 1 : 0, cpu, exportMs,
+                qPrintable(w.windowTitle()));
     std::fflush(stdout);
     w.close();
     QCoreApplication::processEvents();
@@ -501,10 +513,19 @@ struct ChildResult {
     QString detail;
 };
 
+// The icon cache the program wrote in the first run's folder; every later run starts with it, as a
+// user's every start but the very first does (empty with --first-start: each run renders its icons
+// and writes the cache at its close).
+QByteArray g_iconCache;
+bool g_firstStart = false;
+
 ChildResult runChild(const QStringList& args)
 {
     QProcess child;
     QTemporaryDir home;  // a program folder of its own: no settings from an earlier run
+    const QString iconCacheFile = home.filePath(QStringLiteral("velmora.svgs"));
+    if (!g_iconCache.isEmpty())
+        writeWhole(iconCacheFile, g_iconCache);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("PELLIDOR_HOME"), home.path());
     if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
@@ -520,11 +541,13 @@ ChildResult runChild(const QStringList& args)
     const double whole = benchsupport::msSince(start);
     if (!finished || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
         return r;
+    if (g_iconCache.isEmpty() && !g_firstStart)
+        plat::readWholeFile(iconCacheFile, g_iconCache);
     const QStringList lines = QString::fromUtf8(child.readAllStandardOutput()).split(u'\n');
     const QStringList f = lines.value(0).split(u' ');
     if (f.size() < 5)
         return r;
-    r.whole = whole;
+    r.whole = whole - f.value(5).toDouble();
     r.press = f[0].toDouble();
     r.rows = f[1].toLong();
     r.peak = f[2].toDouble();
@@ -625,7 +648,7 @@ std::string figure(const Spread& s)
 // planted): a peer's shortfall is printed beside its time.
 void report(const char* what, const Series& s, qint64 reference, const char* referenceName)
 {
-    std::vector<double> whole, press, cores;
+    std::vector<double> whole, press, cores, outside;
     double peak = 0;
     long rows = -1;
     bool ran = true, failed = false;
@@ -635,6 +658,7 @@ void report(const char* what, const Series& s, qint64 reference, const char* ref
         ran = ran && r.ran;
         whole.push_back(r.whole);
         press.push_back(r.press);
+        outside.push_back(r.whole >= 0 && r.press >= 0 ? r.whole - r.press : -1);
         if (r.press > 0)
             cores.push_back(r.cpu / r.press);
         peak = std::max(peak, r.peak);
@@ -659,6 +683,9 @@ void report(const char* what, const Series& s, qint64 reference, const char* ref
     std::printf("\n");
     if (!detail.isEmpty())
         std::printf("            %s\n", qPrintable(detail));
+    // What the process spends outside the run: its start up to the press, and from the run's end
+    // to its exit (each run's whole less its press-to-done).
+    std::printf("            outside the run %s\n", figure(spreadOf(outside)).c_str());
     for (const PeerSeries& peer : s.peers) {
         if (!peer.present) {
             std::printf("  %-9s not installed\n", peer.name);
@@ -773,6 +800,8 @@ int main(int argc, char** argv)
             ignoreCase = true;
         else if (a == u"--layers")
             layers = true;
+        else if (a == u"--first-start")
+            g_firstStart = true;
         else if (a == u"--only")
             only = next.split(u','), ++i;
         else
@@ -805,8 +834,13 @@ int main(int argc, char** argv)
                 qlonglong(e.contents), qlonglong(e.contentByKind[int(Kind::Utf8)]),
                 qlonglong(e.contentByKind[int(Kind::Gbk)]), qlonglong(e.contentByKind[int(Kind::Utf16)]),
                 qlonglong(e.contentByKind[int(Kind::Ascii)]), qlonglong(e.duplicates));
-    std::printf("whole = process start to exit (as the peers are timed); press-to-done = the start button's press to\n"
-                "the run's end; busy = processor time of the whole process over press-to-done / its wall time\n");
+    std::printf(
+        "whole = process start to exit (as the peers are timed), less the export of the listing for its check;\n"
+        "press-to-done = the start button's press to the run's end; busy = processor time of the whole process over "
+        "press-to-done / its wall time;\n"
+        "%s\n",
+        g_firstStart ? "every run a first start (no icon cache in its program folder)"
+                     : "the icon cache of the warm-up run present, as on every start after the first");
     const auto wanted = [&](const char* m) { return only.isEmpty() || only.contains(QLatin1String(m)); };
     if (wanted("name"))
         measureMode(QStringLiteral("name"), root, u'*' + kKeyword + u'*', list, false, runs, e.names,

@@ -8,7 +8,6 @@
 #include "app/startup.h"
 #include "platform/ui/desktop_services.h"
 #include "platform/ui/scale.h"
-#include "web/http_access.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -61,7 +60,6 @@ int runChild(int argc, char** argv, qint64 startNs)
     plat::ui::disableQtScaling();
     QApplication app(argc, argv);
     plat::installDesktopServices();
-    rg_Velmora_MingLingJi::initWebAccess();
     auto* program = new rg_Quorin_app::rg_startup_class;
     FirstPaint watch(startNs);
     program->rg_MainWindow.installEventFilter(&watch);

@@ -7,11 +7,57 @@
 #include <openssl/x509.h>
 
 #include <algorithm>
+#include <dlfcn.h>
 #include <mutex>
 
 namespace rg_Velmora_MingLingJi {
 
 namespace {
+
+// libcurl is opened on the first transfer, not linked: it and the two dozen libraries it brings
+// would otherwise be loaded and relocated at every start of the program, which rarely goes online.
+struct CurlLibrary {
+    decltype(&curl_global_init) globalInit = nullptr;
+    decltype(&curl_easy_init) easyInit = nullptr;
+    decltype(&curl_easy_cleanup) easyCleanup = nullptr;
+    decltype(&curl_easy_reset) easyReset = nullptr;
+    decltype(&curl_easy_setopt) easySetopt = nullptr;
+    decltype(&curl_easy_perform) easyPerform = nullptr;
+    decltype(&curl_easy_getinfo) easyGetinfo = nullptr;
+    decltype(&curl_slist_append) slistAppend = nullptr;
+    decltype(&curl_slist_free_all) slistFreeAll = nullptr;
+    bool ready = false;
+};
+
+template <typename Function> bool bindSymbol(void* library, const char* name, Function& function)
+{
+    function = reinterpret_cast<Function>(dlsym(library, name));
+    return function != nullptr;
+}
+
+// Opened and initialised once; the library stays loaded for the rest of the process.
+const CurlLibrary& curlLibrary()
+{
+    static const CurlLibrary library = [] {
+        CurlLibrary l;
+        void* handle = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (!handle)
+            return l;
+        const bool bound = bindSymbol(handle, "curl_global_init", l.globalInit) &&
+                           bindSymbol(handle, "curl_easy_init", l.easyInit) &&
+                           bindSymbol(handle, "curl_easy_cleanup", l.easyCleanup) &&
+                           bindSymbol(handle, "curl_easy_reset", l.easyReset) &&
+                           bindSymbol(handle, "curl_easy_setopt", l.easySetopt) &&
+                           bindSymbol(handle, "curl_easy_perform", l.easyPerform) &&
+                           bindSymbol(handle, "curl_easy_getinfo", l.easyGetinfo) &&
+                           bindSymbol(handle, "curl_slist_append", l.slistAppend) &&
+                           bindSymbol(handle, "curl_slist_free_all", l.slistFreeAll);
+        // The global set-up is safe on any thread from libcurl 7.84 on.
+        l.ready = bound && l.globalInit(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+        return l;
+    }();
+    return library;
+}
 
 std::mutex g_caMutex;
 QByteArray g_extraCaFile;  // guarded by g_caMutex
@@ -113,21 +159,17 @@ bool isHttps(const QString& url) { return url.startsWith(QLatin1String("https://
 
 }  // namespace
 
-bool initWebAccess()
-{
-    static std::once_flag once;
-    static bool ok = false;
-    std::call_once(once, [] { ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
-    return ok;
-}
+bool initWebAccess() { return curlLibrary().ready; }
 
 HttpAccess::HttpAccess() = default;
 
 HttpAccess::~HttpAccess()
 {
+    // A handle or a header list exists only when the library was opened.
     if (m_curl)
-        curl_easy_cleanup(m_curl);
-    curl_slist_free_all(m_headerList);
+        curlLibrary().easyCleanup(m_curl);
+    if (m_headerList)
+        curlLibrary().slistFreeAll(m_headerList);
 }
 
 void HttpAccess::setBodySizeCap(qint64 bytes) { m_cap.store(qBound<qint64>(0, bytes, maxBodySize)); }
@@ -152,13 +194,16 @@ HttpResponse HttpAccess::transfer(const HttpRequest& request)
         response.refusedHeader = true;
         return response;
     }
+    if (!initWebAccess())
+        return response;
+    const CurlLibrary& curl = curlLibrary();
     if (!m_curl)
-        m_curl = curl_easy_init();
+        m_curl = curl.easyInit();
     if (!m_curl)
         return response;
     CURL* c = m_curl;
     // A reset keeps the open connections and caches but forgets every option of the last request.
-    curl_easy_reset(c);
+    curl.easyReset(c);
 
     TransferState state;
     state.response = &response;
@@ -167,45 +212,45 @@ HttpResponse HttpAccess::transfer(const HttpRequest& request)
     state.abort = &m_abort;
 
     const QByteArray url = request.url.toUtf8();
-    curl_easy_setopt(c, CURLOPT_URL, url.constData());
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl.easySetopt(c, CURLOPT_URL, url.constData());
+    curl.easySetopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl.easySetopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
     // Never from https down to plain http, never to any other scheme.
-    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, isHttps(request.url) ? "https" : "http,https");
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl.easySetopt(c, CURLOPT_REDIR_PROTOCOLS_STR, isHttps(request.url) ? "https" : "http,https");
+    curl.easySetopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl.easySetopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
 
     const QByteArray extraCa = extraCaFile();
     if (!extraCa.isEmpty()) {
-        curl_easy_setopt(c, CURLOPT_CA_CACHE_TIMEOUT, 0L);  // keep the addition out of the shared store
-        curl_easy_setopt(c, CURLOPT_SSL_CTX_FUNCTION, addExtraCa);
-        curl_easy_setopt(c, CURLOPT_SSL_CTX_DATA, &extraCa);
+        curl.easySetopt(c, CURLOPT_CA_CACHE_TIMEOUT, 0L);  // keep the addition out of the shared store
+        curl.easySetopt(c, CURLOPT_SSL_CTX_FUNCTION, addExtraCa);
+        curl.easySetopt(c, CURLOPT_SSL_CTX_DATA, &extraCa);
     }
 
     if (request.method == "HEAD") {
-        curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
+        curl.easySetopt(c, CURLOPT_NOBODY, 1L);
     } else if (request.method == "POST" || request.body) {
         const QByteArray body = request.body.value_or(QByteArray());
-        curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
-        curl_easy_setopt(c, CURLOPT_COPYPOSTFIELDS, body.constData());
+        curl.easySetopt(c, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
+        curl.easySetopt(c, CURLOPT_COPYPOSTFIELDS, body.constData());
     } else {
-        curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
+        curl.easySetopt(c, CURLOPT_HTTPGET, 1L);
     }
 
-    curl_slist_free_all(m_headerList);
+    curl.slistFreeAll(m_headerList);
     m_headerList = nullptr;
     for (const QString& line : request.headerLines)
-        m_headerList = curl_slist_append(m_headerList, line.toUtf8().constData());
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, m_headerList);
+        m_headerList = curl.slistAppend(m_headerList, line.toUtf8().constData());
+    curl.easySetopt(c, CURLOPT_HTTPHEADER, m_headerList);
 
     const QByteArray cookie = request.cookie.toUtf8();
     if (!cookie.isEmpty())
-        curl_easy_setopt(c, CURLOPT_COOKIE, cookie.constData());
-    curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
+        curl.easySetopt(c, CURLOPT_COOKIE, cookie.constData());
+    curl.easySetopt(c, CURLOPT_ACCEPT_ENCODING, "");
 
     const bool follow = request.followRedirects && request.method != "HEAD";
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, follow ? 1L : 0L);
-    curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
+    curl.easySetopt(c, CURLOPT_FOLLOWLOCATION, follow ? 1L : 0L);
+    curl.easySetopt(c, CURLOPT_MAXREDIRS, 5L);
 
     // Without a proxy option libcurl reads http_proxy, https_proxy, all_proxy and no_proxy itself;
     // an empty one means a direct connection whatever the environment says.
@@ -213,36 +258,36 @@ HttpResponse HttpAccess::transfer(const HttpRequest& request)
     const QByteArray proxyUser = request.proxyUser.toUtf8();
     const QByteArray proxyPassword = request.proxyPassword.toUtf8();
     if (!request.systemProxy) {
-        curl_easy_setopt(c, CURLOPT_PROXY, proxy.constData());
+        curl.easySetopt(c, CURLOPT_PROXY, proxy.constData());
         if (!proxyUser.isEmpty() || !proxyPassword.isEmpty()) {
-            curl_easy_setopt(c, CURLOPT_PROXYUSERNAME, proxyUser.constData());
-            curl_easy_setopt(c, CURLOPT_PROXYPASSWORD, proxyPassword.constData());
+            curl.easySetopt(c, CURLOPT_PROXYUSERNAME, proxyUser.constData());
+            curl.easySetopt(c, CURLOPT_PROXYPASSWORD, proxyPassword.constData());
         }
     }
 
-    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(request.timeoutMs));
-    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(state.cap));
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onBody);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &state);
-    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, onHeader);
-    curl_easy_setopt(c, CURLOPT_HEADERDATA, &state);
-    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onProgress);
-    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &state);
+    curl.easySetopt(c, CURLOPT_TIMEOUT_MS, long(request.timeoutMs));
+    curl.easySetopt(c, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(state.cap));
+    curl.easySetopt(c, CURLOPT_WRITEFUNCTION, onBody);
+    curl.easySetopt(c, CURLOPT_WRITEDATA, &state);
+    curl.easySetopt(c, CURLOPT_HEADERFUNCTION, onHeader);
+    curl.easySetopt(c, CURLOPT_HEADERDATA, &state);
+    curl.easySetopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl.easySetopt(c, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl.easySetopt(c, CURLOPT_XFERINFODATA, &state);
 
-    const CURLcode rc = curl_easy_perform(c);
+    const CURLcode rc = curl.easyPerform(c);
 
     long status = 0;
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+    curl.easyGetinfo(c, CURLINFO_RESPONSE_CODE, &status);
     response.status = qint32(status);
     long redirects = 0;
-    curl_easy_getinfo(c, CURLINFO_REDIRECT_COUNT, &redirects);
+    curl.easyGetinfo(c, CURLINFO_REDIRECT_COUNT, &redirects);
     response.redirectCount = qint32(redirects);
     char* redirectUrl = nullptr;
-    if (curl_easy_getinfo(c, CURLINFO_REDIRECT_URL, &redirectUrl) == CURLE_OK && redirectUrl)
+    if (curl.easyGetinfo(c, CURLINFO_REDIRECT_URL, &redirectUrl) == CURLE_OK && redirectUrl)
         response.redirectUrl = QString::fromUtf8(redirectUrl);
     double total = 0;
-    curl_easy_getinfo(c, CURLINFO_TOTAL_TIME, &total);
+    curl.easyGetinfo(c, CURLINFO_TOTAL_TIME, &total);
     response.totalTime = total;
     // Handed back to the caller only from a complete, successful answer: an error page, a refused
     // redirect or a cut-off body is no body.
@@ -251,7 +296,7 @@ HttpResponse HttpAccess::transfer(const HttpRequest& request)
     if (rc == CURLE_FILESIZE_EXCEEDED)
         response.oversize = true;
     // The handle must not keep pointers into this call's locals.
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, nullptr);
+    curl.easySetopt(c, CURLOPT_HTTPHEADER, nullptr);
     return response;
 }
 

@@ -15,8 +15,8 @@ struct curl_slist;
 
 namespace rg_Velmora_MingLingJi {
 
-// libcurl's process-wide set-up. Call once at program start on the main thread, before any other
-// thread exists; later calls do nothing. False when libcurl could not be initialised.
+// Opens libcurl and runs its process-wide set-up on the first call, from any thread (the first
+// transfer calls it); later calls only answer. False when libcurl could not be opened or initialised.
 bool initWebAccess();
 
 struct HttpRequest {

@@ -254,14 +254,22 @@ void Canvas::polyline(const QList<QPoint>& points)
 
 void Canvas::penLine(int x1, int y1, int x2, int y2)
 {
+    // The drawable area, the pixel value and the pixel rows once per line, not per point: a list's
+    // grid is thousands of points.
+    const QRect area = clipped(m_image.rect());
+    if (area.isEmpty())
+        return;
+    const QRgb value = pixelOf(m_penColor);
+    uchar* const bits = m_image.bits();
+    const qsizetype stride = m_image.bytesPerLine();
     // Bresenham from the start point up to, not including, the end point.
     const int dx = std::abs(x2 - x1), sx = x1 < x2 ? 1 : -1;
     const int dy = -std::abs(y2 - y1), sy = y1 < y2 ? 1 : -1;
     int err = dx + dy;
     int x = x1, y = y1, n = 0;
     while (x != x2 || y != y2) {
-        if (m_penStyle != PenStyle::Dotted || !(n & 1))
-            plot(x, y, m_penColor);
+        if ((m_penStyle != PenStyle::Dotted || !(n & 1)) && area.contains(x, y))
+            reinterpret_cast<QRgb*>(bits + y * stride)[x] = value;
         ++n;
         const int e2 = 2 * err;
         if (e2 >= dy) {

@@ -241,8 +241,16 @@ void Control::paintEvent(QPaintEvent* event)
     QPainter p(this);
     const QRect area = event->rect();
     const QImage& buffer = m_canvas.image();
-    if (!buffer.isNull())
-        p.drawImage(area.topLeft(), buffer, area);
+    if (!buffer.isNull()) {
+        // One rectangle of the region at a time: over a region with holes (where opaque children
+        // lie) Qt blends the image row by row and starts its image threads for that; within one
+        // rectangle it copies rows.
+        for (const QRect& r : event->region()) {
+            p.setClipRect(r);
+            p.drawImage(r.topLeft(), buffer, r);
+        }
+        p.setClipping(false);
+    }
     // Whatever the buffer does not cover (a size change not yet drawn) shows the background.
     const QRegion rest = QRegion(area).subtracted(QRegion(buffer.rect()));
     for (const QRect& r : rest)

@@ -9,6 +9,7 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -180,6 +181,30 @@ private Q_SLOTS:
         QCOMPARE(m.pixel(5, 5), White);
     }
 
+    // A line that starts and ends outside the image and the clip draws only the points inside both;
+    // a dotted one every other point, counted from its start.
+    void lineIsCutToTheClipAndTheImage()
+    {
+        Canvas c(12, 12, White);
+        c.setClip(3, 0, 8, 12);
+        c.setPen(Red);
+        c.line(-5, 5, 20, 5);
+        c.line(5, -7, 5, 30);
+        QCOMPARE(c.pixel(2, 5), White);
+        QCOMPARE(c.pixel(3, 5), Red);
+        QCOMPARE(c.pixel(7, 5), Red);
+        QCOMPARE(c.pixel(8, 5), White);
+        QCOMPARE(c.pixel(5, 0), Red);
+        QCOMPARE(c.pixel(5, 11), Red);
+        c.clearClip();
+        c.setPen(Red, 1, PenStyle::Dotted);
+        c.line(-3, 9, 12, 9);  // points -3, -1, 1, 3 ... are drawn
+        QCOMPARE(c.pixel(0, 9), White);
+        QCOMPARE(c.pixel(1, 9), Red);
+        QCOMPARE(c.pixel(2, 9), White);
+        QCOMPARE(c.pixel(11, 9), Red);
+    }
+
     void textIsPlacedByItsTopLeftOnTransparentOrOpaqueBackground()
     {
         Canvas c(200, 60, White);
@@ -347,6 +372,31 @@ private Q_SLOTS:
         child.copyParentBackground();
         QCOMPARE(child.canvas().pixel(0, 0), Red);
         QCOMPARE(child.canvas().pixel(1, 1), qint32(0x00E3D8CA));
+    }
+
+    // A control with opaque children gets a paint region with holes: every part of it around
+    // the children shows the control's canvas, each child its own.
+    void paintingAroundOpaqueChildrenShowsTheCanvas()
+    {
+        Probe parent;
+        parent.createWindow(nullptr, 0, 0, 200, 100, 1, Control::Units::Pixels);
+        Probe child;
+        child.createWindow(&parent, 60, 30, 40, 20, 2, Control::Units::Pixels);
+        parent.canvas().clear(Blue);
+        parent.canvas().fillRect(150, 80, 151, 81, Red);
+        child.canvas().clear(Red);
+        // Painted as the window system asks for it, not by grab(), which paints the control whole.
+        parent.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&parent));
+        parent.repaint();
+        const QImage shot = parent.screen()->grabWindow(parent.winId()).toImage();
+        QCOMPARE(shot.size(), QSize(200, 100));
+        for (const QPoint& p : {QPoint(0, 0), QPoint(199, 0), QPoint(0, 99), QPoint(199, 99), QPoint(59, 40),
+                                QPoint(100, 40), QPoint(80, 29), QPoint(80, 50)})
+            QCOMPARE(shot.pixelColor(p), toQColor(Blue));
+        QCOMPARE(shot.pixelColor(150, 80), toQColor(Red));
+        QCOMPARE(shot.pixelColor(60, 30), toQColor(Red));
+        QCOMPARE(shot.pixelColor(99, 49), toQColor(Red));
     }
 
     // --- notifications and geometry ----------------------------------------------------

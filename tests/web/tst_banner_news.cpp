@@ -79,7 +79,7 @@ private Q_SLOTS:
         m_home = std::make_unique<testsupport::TempHome>();
         m_store.rg_Clear();
         rg_Velmora_MingLingJi::fillProductTexts();
-        QVERIFY(rg_Velmora_MingLingJi::initWebAccess());
+        // No set-up of libcurl here: as in the program, the first transfer opens and sets it up.
         // The news request asks for a direct connection; the environment must not matter either.
         for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
             ::unsetenv(name);
