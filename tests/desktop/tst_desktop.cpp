@@ -525,10 +525,18 @@ void tst_desktop::clipboardDialogsAndEditor()
         return;
 
     // The user goes back to the main window, the editor now behind it; 查看 brings it forward.
-    runTool(QStringLiteral("xdotool"),
-            {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(program.mainWindow())});
     auto active = [] { return runTool(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}).toULongLong(); };
-    QVERIFY(waitFor([&] { return active() == program.mainWindow(); }, 5000));
+    // Asked again while it has not taken effect: a slow program (a sanitizer build on a loaded
+    // machine) may still be busy when the first request comes.
+    QVERIFY(waitFor(
+        [&] {
+            if (active() == program.mainWindow())
+                return true;
+            runTool(QStringLiteral("xdotool"),
+                    {QStringLiteral("windowactivate"), QString::number(program.mainWindow())});
+            return false;
+        },
+        10000));
     click(program, kView);
     QVERIFY2(waitFor([&] { return active() == editor; }, 5000), "the editor did not take the focus");
     const QStringList stacking =
