@@ -66,7 +66,8 @@ public:
     qint32 rg_WalkDroppedPaths(const QStringList& paths, const QString& wildcards, qint32 recurse,
                                const QString& exclusions);
     // While a files event of a list-ahead walk is handled: the folders the walk will report next, in
-    // walk order, as far as their listings are known already (never waiting for one), each with its
+    // walk order (a folder's sub-folders, each with its subtree, before its next sibling), as far as
+    // their listings are known already (never waiting for one), each with its
     // file paths as its event will list them; folders without files are left out. It stops after
     // about maxFiles files. needPaths(folder) false: that folder's paths are left empty.
     std::vector<std::pair<QString, QStringList>> rg_FilesAhead(qsizetype maxFiles,
