@@ -3,12 +3,18 @@
 // times `find ROOT -type f | wc -l` on the same tree. The tree is made once, in a temporary folder
 // reused by later runs.
 //
-//   walk_bench [N] [--compare] [--runs K]
+// --root DIR walks an existing tree instead (it is only read). --ahead lists ahead as the content
+// filter does and asks in every folder's event for the files of the next folders (up to 1 024
+// files, paths once per folder), as the filter's text read-ahead does; it prints how many folders
+// were foreseen per event on average.
+//
+//   walk_bench [N] [--compare] [--runs K] [--root DIR] [--ahead]
 #include "bench/bench_support.h"
 #include "engine/traversal.h"
 #include "platform/paths.h"
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 
 #include <algorithm>
@@ -104,16 +110,29 @@ bool ensureTree(const std::string& root, long n)
 struct Counter {
     long files = 0;
     long folders = 0;
+    long foreseenFolders = 0;
+    long foreseenFiles = 0;
 };
 
-double walkOnce(const QString& root, Counter& counter)
+double walkOnce(const QString& root, bool ahead, Counter& counter)
 {
     rg_VelmoraBianLiZiMuLuLei walker;
+    walker.m_listAhead = ahead;
     counter = {};
+    QSet<QString> held;
     walker.rg_FolderFilesListed.bind(
-        [&counter](rg_VelmoraBianLiZiMuLuLei&, rg_WenJianLuJingShuZuLei& files, const QString&) {
+        [&counter, &held, ahead](rg_VelmoraBianLiZiMuLuLei& w, rg_WenJianLuJingShuZuLei& files, const QString&) {
             counter.files += files.count();
             ++counter.folders;
+            if (ahead) {
+                // Paths are asked once per folder, as the read-ahead holds those it has.
+                const auto foreseen = w.rg_FilesAhead(1024, [&](const QString& f) { return !held.contains(f); });
+                for (const auto& [folder, paths] : foreseen) {
+                    ++counter.foreseenFolders;
+                    counter.foreseenFiles += paths.size();
+                    held.insert(folder);
+                }
+            }
             return qint32(0);
         });
     const auto start = Clock::now();
@@ -133,30 +152,49 @@ int main(int argc, char** argv)
 {
     long n = 200000;
     bool compare = false;
+    bool ahead = false;
     int runs = 7;
+    std::string root;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--compare"))
             compare = true;
+        else if (!std::strcmp(argv[i], "--ahead"))
+            ahead = true;
+        else if (!std::strcmp(argv[i], "--root") && i + 1 < argc)
+            root = argv[++i];
         else if (!std::strcmp(argv[i], "--runs") && i + 1 < argc)
             runs = std::max(1, std::atoi(argv[++i]));
         else
             n = std::max(1L, std::atol(argv[i]));
     }
     const char* tmp = std::getenv("TMPDIR");
-    const std::string root = std::string(tmp && *tmp ? tmp : "/tmp") + "/pellidor-walk-bench-" + std::to_string(n);
-    if (!ensureTree(root, n)) {
+    if (root.empty())
+        root = std::string(tmp && *tmp ? tmp : "/tmp") + "/pellidor-walk-bench-" + std::to_string(n);
+    else
+        n = 0;  // an existing tree: nothing is made
+    if (n > 0 && !ensureTree(root, n)) {
         std::fprintf(stderr, "cannot make the tree under %s: %s\n", root.c_str(), std::strerror(errno));
         return 1;
     }
     const QString rootText = plat::pathFromBytes(QByteArray::fromStdString(root));
 
     Counter counter;
-    walkOnce(rootText, counter);  // warms the cache
+    walkOnce(rootText, ahead, counter);  // warms the cache
     std::vector<double> walkTimes;
-    for (int i = 0; i < runs; ++i)
-        walkTimes.push_back(walkOnce(rootText, counter));
-    std::printf("walk: %ld files in %ld folders, best %.1f ms, median %.1f ms (%d runs)\n", counter.files,
-                counter.folders, *std::min_element(walkTimes.begin(), walkTimes.end()), median(walkTimes), runs);
+    long foreseenFolders = 0, foreseenFiles = 0;
+    for (int i = 0; i < runs; ++i) {
+        walkTimes.push_back(walkOnce(rootText, ahead, counter));
+        foreseenFolders += counter.foreseenFolders;
+        foreseenFiles += counter.foreseenFiles;
+    }
+    std::printf("walk%s: %ld files in %ld folders, median %.1f ms [%.1f-%.1f] (%d runs)\n",
+                ahead ? " (list-ahead)" : "", counter.files, counter.folders, median(walkTimes),
+                *std::min_element(walkTimes.begin(), walkTimes.end()),
+                *std::max_element(walkTimes.begin(), walkTimes.end()), runs);
+    if (ahead && counter.folders > 0)
+        std::printf("foreseen per event: %.1f folders; paths asked for %.1f files\n",
+                    double(foreseenFolders) / double(runs) / double(counter.folders),
+                    double(foreseenFiles) / double(runs) / double(counter.folders));
 
     if (compare) {
         long counted = 0;

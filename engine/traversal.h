@@ -8,8 +8,9 @@
 // links to folders are not entered, a folder already walked in this run (same device and inode)
 // is not walked again, and folders of pseudo file systems are never entered.
 //
-// With m_listAhead set, the sub-folders a walk will enter are listed ahead on worker threads,
-// nearest first, while the handlers take the folders before them: the walk takes each folder's
+// With m_listAhead set, the folders a walk will enter are listed ahead on worker threads in the
+// order the walk reaches them: a worker that has listed a folder the walk will descend into asks
+// for that folder's sub-folders as well, ahead of its later siblings. The walk takes each folder's
 // listing as it reaches it and reports what listing it on the spot would (same folders, files and
 // order) as long as the handlers leave the folders still to come alone.
 #include "engine/dir_listing.h"
@@ -65,7 +66,8 @@ public:
     qint32 rg_WalkDroppedPaths(const QStringList& paths, const QString& wildcards, qint32 recurse,
                                const QString& exclusions);
     // While a files event of a list-ahead walk is handled: the folders the walk will report next, in
-    // walk order, as far as their listings are known already (never waiting for one), each with its
+    // walk order (a folder's sub-folders, each with its subtree, before its next sibling), as far as
+    // their listings are known already (never waiting for one), each with its
     // file paths as its event will list them; folders without files are left out. It stops after
     // about maxFiles files. needPaths(folder) false: that folder's paths are left empty.
     std::vector<std::pair<QString, QStringList>> rg_FilesAhead(qsizetype maxFiles,
@@ -100,11 +102,30 @@ private:
 
     class ListAhead;
     struct Listing;
+    // A folder's place in a walk: the root's serial, then the index of each sub-folder entered on
+    // the way down. Compared as vectors, keys sort in the order the walk reaches the folders.
+    using WalkKey = std::vector<quint32>;
+    // What one walk call decides by; shared with the listing workers.
+    struct WalkRule {
+        std::shared_ptr<const NamePatterns> patterns;
+        QString exclusions;
+        qint32 recurse;
+        qint32 maxDepth;
+        qint32 countsMode;
+        // The walk enters the sub-folders of a folder at this depth.
+        bool descends(qint32 depth) const { return recurse && (maxDepth == 0 || maxDepth >= depth + 1); }
+        bool readsFolders(qint32 depth) const { return descends(depth) || countsMode != 0; }
+    };
+
+    qint32 walkFolder(const QString& folder, const QString& wildcards, qint32 recurse, const QString& exclusions,
+                      qint32 depth, qint32 countsMode, const WalkKey& key);
+    const std::shared_ptr<const WalkRule>& ruleFor(const QString& exclusions, qint32 recurse, qint32 countsMode);
 
     // The sub-folders each open level of the walk has still to enter (the innermost last).
     struct Pending {
         const std::vector<QString>* folders;
         size_t next;
+        const WalkKey* key;  // of the folder they are in
     };
     std::vector<Pending> m_pending;
     qsizetype m_nesting = 0;
@@ -114,6 +135,8 @@ private:
     rg_WenJianLuJingShuZuLei m_files;                  // the file list handed to the event
     QString m_patternText;
     std::shared_ptr<const NamePatterns> m_patterns;  // shared with the listing workers
+    std::shared_ptr<const WalkRule> m_rule;          // the last one made, reused while it fits
+    quint32 m_rootSerial = 0;
 };
 
 }  // namespace rg_Velmora_MingLingJi

@@ -70,6 +70,17 @@ struct PumpCounter {
     ~PumpCounter() { plat::setPumpForTesting(nullptr); }
 };
 
+// Whether a foreseen folder lies below another foreseen one (a look-ahead that stops at the first
+// folder with sub-folders never gets there).
+bool goesDeeper(const QList<QPair<QString, QStringList>>& foreseen)
+{
+    for (qsizetype j = 0; j < foreseen.size(); ++j)
+        for (qsizetype i = 0; i < j; ++i)
+            if (foreseen[j].first.startsWith(foreseen[i].first + u'/'))
+                return true;
+    return false;
+}
+
 // Records what a walk reports: folders relative to the root, files as full paths.
 struct Recorder {
     explicit Recorder(const QString& walkedRoot) : root(walkedRoot) {}
@@ -79,8 +90,10 @@ struct Recorder {
     QStringList counts;
     int stopAfter = -1;  // sets the stop flag in that file-list event
     // Asks for the files ahead in every file-list event; at a folder named b0 it waits (a while at
-    // most) until some are known.
+    // most) until some are known, and with waitDeep at the folder named chain until a foreseen
+    // folder lies below another.
     bool askAhead = false;
+    bool waitDeep = false;
     QList<QList<QPair<QString, QStringList>>> ahead;  // per event: (folder, files) foreseen
     QList<QStringList> eventFiles;                    // per event
 
@@ -103,8 +116,9 @@ struct Recorder {
                         next.clear();
                         for (auto& [f, p] : walker.rg_FilesAhead(1 << 20, [](const QString&) { return true; }))
                             next.append({rel(f), p});
-                    } while (next.isEmpty() && folder.endsWith(u"/b0") && waited.elapsed() < 3000 &&
-                             (QThread::msleep(1), true));
+                    } while (((next.isEmpty() && folder.endsWith(u"/b0")) ||
+                              (waitDeep && folder.endsWith(u"/chain") && !goesDeeper(next))) &&
+                             waited.elapsed() < 3000 && (QThread::msleep(1), true));
                     ahead.append(next);
                 }
                 if (folders.size() - 1 == stopAfter)
@@ -491,14 +505,25 @@ private Q_SLOTS:
         QTest::addColumn<int>("countsMode");
         QTest::addColumn<int>("stopAfter");
         QTest::addColumn<QString>("failing");
-        QTest::newRow("whole tree") << 0 << QString() << 0 << -1 << QString();
-        QTest::newRow("depth 2") << 2 << QString() << 0 << -1 << QString();
-        QTest::newRow("exclusions") << 0 << QStringLiteral("b1|c2") << 0 << -1 << QString();
-        QTest::newRow("counts") << 0 << QString() << 1 << -1 << QString();
-        QTest::newRow("counts, depth 1") << 1 << QString() << 1 << -1 << QString();
-        QTest::newRow("stopped early") << 0 << QString() << 0 << 3 << QString();
-        QTest::newRow("stopped late") << 0 << QString() << 0 << 40 << QString();
-        QTest::newRow("unreadable folder") << 0 << QString() << 0 << -1 << QStringLiteral("a2/b1");
+        QTest::addColumn<QStringList>("roots");  // walked one after the other; empty: the root alone
+        QTest::addColumn<bool>("deep");          // some foreseen folders lie below others
+        QTest::newRow("whole tree") << 0 << QString() << 0 << -1 << QString() << QStringList() << true;
+        QTest::newRow("depth 2") << 2 << QString() << 0 << -1 << QString() << QStringList() << false;
+        QTest::newRow("depth 4") << 4 << QString() << 0 << -1 << QString() << QStringList() << true;
+        QTest::newRow("exclusions") << 0 << QStringLiteral("b1|c2|d4|x03") << 0 << -1 << QString() << QStringList()
+                                    << true;
+        QTest::newRow("counts") << 0 << QString() << 1 << -1 << QString() << QStringList() << false;
+        QTest::newRow("counts, depth 1") << 1 << QString() << 1 << -1 << QString() << QStringList() << false;
+        QTest::newRow("stopped early") << 0 << QString() << 0 << 3 << QString() << QStringList() << false;
+        QTest::newRow("stopped late") << 0 << QString() << 0 << 40 << QString() << QStringList() << false;
+        QTest::newRow("stopped deep") << 0 << QString() << 0 << 80 << QString() << QStringList() << true;
+        QTest::newRow("unreadable folder")
+            << 0 << QString() << 0 << -1 << QStringLiteral("a2/b1") << QStringList() << true;
+        QTest::newRow("unreadable in a chain")
+            << 0 << QString() << 0 << -1 << QStringLiteral("chain/d1/d2/d3") << QStringList() << true;
+        // The second root reaches a2 again: the walk skips it, and what was listed below it.
+        QTest::newRow("folder reached again")
+            << 0 << QString() << 0 << -1 << QString() << QStringList{"a2", "."} << true;
     }
     void listAheadReportsTheSame()
     {
@@ -507,6 +532,8 @@ private Q_SLOTS:
         QFETCH(int, countsMode);
         QFETCH(int, stopAfter);
         QFETCH(QString, failing);
+        QFETCH(QStringList, roots);
+        QFETCH(bool, deep);
         testsupport::TempHome home;
         const QString root = home.file("root");
         QStringList tree{"top.txt", "wide/"};
@@ -521,7 +548,22 @@ private Q_SLOTS:
         for (int i = 0; i < 300; ++i)  // more than the workers hold at once
             tree << QStringLiteral("wide/w%1/").arg(i, 3, 10, QChar(u'0'));
         tree << "wide/w150/deep/x.txt";
+        // A chain of single folders, one of them without matching files.
+        QString link = QStringLiteral("chain");
+        for (int d = 1; d <= 10; ++d) {
+            link += QStringLiteral("/d%1").arg(d);
+            tree << link + (d == 5 ? QStringLiteral("/skip.doc") : QStringLiteral("/f%1.txt").arg(d));
+        }
+        // Wide and deep: more folders than the workers hold at once, at several levels.
+        for (int w = 0; w < 16; ++w)
+            for (int x = 0; x < 16; ++x)
+                tree << (w % 3 ? QStringLiteral("wd/w%1/x%2/y.txt") : QStringLiteral("wd/w%1/x%2/"))
+                            .arg(w, 2, 10, QChar(u'0'))
+                            .arg(x, 2, 10, QChar(u'0'));
+        tree << "wd/w05/x03/z/deeper/q.txt"
+             << "wd/w05/x03/z/r.txt";
         makeTree(root, tree);
+        makeLink(root, root + QStringLiteral("/a1/b1/loop"));  // a link is not entered
         if (!failing.isEmpty())
             plat::failForTesting(plat::FsOp::List, root + u'/' + failing);
 
@@ -534,8 +576,16 @@ private Q_SLOTS:
             Recorder& r = seen.last();
             r.stopAfter = stopAfter;
             r.askAhead = ahead;
+            r.waitDeep = deep;
             r.attach(w);
-            QCOMPARE(w.rg_Walk(root, "*.txt", 1, exclusions, 0, countsMode), stopAfter < 0 ? 1 : 0);
+            if (roots.isEmpty()) {
+                QCOMPARE(w.rg_Walk(root, "*.txt", 1, exclusions, 0, countsMode), stopAfter < 0 ? 1 : 0);
+            } else {
+                rg_WenJianLuJingShuZuLei loose, folders;
+                for (const QString& r : roots)
+                    folders.rg_AddPath(r == u"." ? root : root + u'/' + r);
+                QCOMPARE(w.rg_WalkFolders(loose, folders, "*.txt", 0, exclusions), stopAfter < 0 ? 1 : 0);
+            }
         }
         QCOMPARE(seen[1].folders, seen[0].folders);
         QCOMPARE(seen[1].files, seen[0].files);
@@ -545,8 +595,10 @@ private Q_SLOTS:
         // order (after a stop, those that never came are not checked).
         const Recorder& r = seen[1];
         int foreseen = 0;
+        bool wentDeeper = false;
         for (qsizetype e = 0; e < r.ahead.size(); ++e) {
             qsizetype next = e + 1;
+            wentDeeper = wentDeeper || goesDeeper(r.ahead[e]);
             for (const auto& [folder, files] : r.ahead[e]) {
                 QVERIFY(!files.isEmpty());
                 while (next < r.eventFiles.size() && r.eventFiles[next].isEmpty())
@@ -563,6 +615,8 @@ private Q_SLOTS:
         }
         if (!countsMode)
             QVERIFY2(foreseen > 0 || (stopAfter >= 0 && stopAfter < 3), "no folder was foreseen");
+        if (deep)
+            QVERIFY2(wentDeeper, "no folder was foreseen below another foreseen one");
         QVERIFY(countsMode ? seen[0].counts.size() > 3 : seen[0].folders.size() > (stopAfter < 0 ? 40 : stopAfter));
     }
 
