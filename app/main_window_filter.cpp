@@ -287,8 +287,7 @@ std::unique_ptr<FileVerdict> testFileOnWorker(const FileTests& t, const QString&
         verdict->unreadable = true;
         return verdict;
     };
-    // One finder and one engine handle per worker: the tests of one file run on one thread.
-    thread_local rg_VelmoraKuaiSuXinZhaoWenBenLei finder;
+    // One engine handle per worker: the tests of one file run on one thread.
     thread_local plat::RegexObject regex;
     FileFacts file(path);
     qint32 textLength = -1;
@@ -343,8 +342,8 @@ std::unique_ptr<FileVerdict> testFileOnWorker(const FileTests& t, const QString&
                 if (t.textIndex == 2)
                     return failed();
                 QString keyword;
-                finder.rg_BuildIndex(QStringLiteral("\r\n") + shownName(path), t.ignoreCase ? 1 : 0);
-                if (rg_FindKeywordsInFinder(finder, t.keywords, t.matchAll, keyword) == t.matchNone)
+                if (findKeywordsInText(QStringLiteral("\r\n") + shownName(path), t.keywords, t.ignoreCase, t.matchAll,
+                                       keyword) == t.matchNone)
                     return failed();
                 // The name passes: the row shows the text's length, so the text is read now.
                 if (!readText(false))
@@ -362,9 +361,8 @@ std::unique_ptr<FileVerdict> testFileOnWorker(const FileTests& t, const QString&
             else
                 passed = found == (t.matchMode == 3 || t.matchMode == 5);
         } else {
-            finder.rg_BuildIndex(searched, t.ignoreCase ? 1 : 0);
             QString keyword;
-            passed = rg_FindKeywordsInFinder(finder, t.keywords, t.matchAll, keyword) != t.matchNone;
+            passed = findKeywordsInText(searched, t.keywords, t.ignoreCase, t.matchAll, keyword) != t.matchNone;
         }
         if (!passed)
             return failed();

@@ -251,4 +251,44 @@ qint32 rg_FindKeywordsInFinder(const rg_VelmoraKuaiSuXinZhaoWenBenLei& finder, c
     return 0;
 }
 
+namespace {
+
+// Keywords up to this many are looked for one by one; an index pays off beyond.
+constexpr qsizetype kDirectKeywords = 4;
+
+bool holdsKeyword(QStringView text, QStringView keyword, bool ignoreCase)
+{
+    if (keyword.isEmpty())
+        return false;  // as the finder: an empty query is never found
+    return ignoreCase ? plat::indexOfAsciiNoCase(text, keyword) >= 0 : text.indexOf(keyword) >= 0;
+}
+
+}  // namespace
+
+qint32 findKeywordsInText(const QString& text, const QStringList& keywords, bool ignoreCase, qint32 allMode,
+                          QString& outKeyword)
+{
+    const bool indexed = keywords.size() > kDirectKeywords;
+    thread_local rg_VelmoraKuaiSuXinZhaoWenBenLei finder;
+    if (indexed)
+        finder.rg_BuildIndex(text, ignoreCase ? 1 : 0);
+    const auto found = [&](const QString& keyword) {
+        return indexed ? finder.rg_Find(keyword, 0) != -1 : holdsKeyword(text, keyword, ignoreCase);
+    };
+    qint32 result = 0;
+    for (qsizetype i = 0; i < keywords.size(); ++i) {
+        const bool hit = found(keywords[i]);
+        if (allMode == 0 ? hit : !hit || i == keywords.size() - 1) {
+            if (hit) {
+                outKeyword = keywords[i];
+                result = 1;
+            }
+            break;
+        }
+    }
+    if (indexed)
+        finder.rg_BuildIndex(QString(), 0);  // keeps no share of the text past the call
+    return result;
+}
+
 }  // namespace rg_Velmora_MingLingJi

@@ -60,4 +60,10 @@ private:
 qint32 rg_FindKeywordsInFinder(const rg_VelmoraKuaiSuXinZhaoWenBenLei& finder, const QStringList& keywords,
                                qint32 allMode, QString& outKeyword);
 
+// The answer of rg_FindKeywordsInFinder for a finder built on the text with ignoreCase, without one:
+// a few keywords are looked for in the text directly (cheaper than indexing it), more through the
+// calling thread's own finder. Pumps nothing: for worker threads.
+qint32 findKeywordsInText(const QString& text, const QStringList& keywords, bool ignoreCase, qint32 allMode,
+                          QString& outKeyword);
+
 }  // namespace rg_Velmora_MingLingJi

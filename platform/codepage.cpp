@@ -171,8 +171,51 @@ QByteArray toSystemBytes(QStringView text, bool* lossy)
     return out;
 }
 
+namespace {
+
+// No byte at or above 0x80.
+bool plainAsciiBytes(QByteArrayView bytes)
+{
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    for (; end - p >= 8; p += 8) {
+        quint64 word;
+        std::memcpy(&word, p, 8);
+        if (word & 0x8080808080808080ULL)
+            return false;
+    }
+    for (; p < end; ++p)
+        if (static_cast<unsigned char>(*p) >= 0x80)
+            return false;
+    return true;
+}
+
+// Whether the system charset reads every byte below 0x80 as the same code point, learned from the
+// converter itself once per code page (and thread): such bytes then need no converter.
+bool systemAsciiIsIdentity()
+{
+    thread_local int learnedFor = -1;
+    thread_local bool identity = false;
+    const int codePage = systemCodePage();
+    if (codePage != learnedFor) {
+        QByteArray ascii(0x80, Qt::Uninitialized);
+        for (int b = 0; b < 0x80; ++b)
+            ascii[b] = char(b);
+        bool ok = false;
+        const QString decoded = decodeCharset(ascii, systemCharset(), &ok);
+        identity = ok && decoded == QString::fromLatin1(ascii);
+        learnedFor = codePage;
+    }
+    return identity;
+}
+
+}  // namespace
+
 QString fromSystemBytes(QByteArrayView bytes)
 {
+    // Most texts of a tree are plain ASCII: widened at once, as the converter would read them.
+    if (plainAsciiBytes(bytes) && systemAsciiIsIdentity())
+        return QString::fromLatin1(bytes);
     bool ok = false;
     QString out = decodeCharset(bytes, systemCharset(), &ok);
     return ok ? out : QString::fromLatin1(bytes);

@@ -101,6 +101,37 @@ private Q_SLOTS:
         }
     }
 
+    // Without a finder: the same answer and keyword as a finder built on the text, for few keywords
+    // (looked for directly) and many (indexed), with and without case.
+    void keywordsInTextAnswerAsTheFinder()
+    {
+        std::mt19937 rng(11);
+        std::uniform_int_distribution<int> len(0, 40);
+        std::uniform_int_distribution<int> pick(0, 6);
+        const QString alphabet = QStringLiteral("aAbBzZ中");
+        auto randomText = [&](int n) {
+            QString s;
+            for (int i = 0; i < n; ++i)
+                s += alphabet[pick(rng)];
+            return s;
+        };
+        rg_VelmoraKuaiSuXinZhaoWenBenLei finder;
+        for (int round = 0; round < 600; ++round) {
+            const QString text = randomText(len(rng));
+            const bool ignoreCase = round % 2 == 0;
+            const qint32 allMode = (round / 2) % 2;
+            QStringList keywords;
+            for (int k = round % 8; k > 0; --k)
+                keywords.append(randomText(k % 3));  // empty ones too
+            finder.rg_BuildIndex(text, ignoreCase ? 1 : 0);
+            QString want = QStringLiteral("unchanged");
+            QString got = want;
+            const qint32 expected = rg_FindKeywordsInFinder(finder, keywords, allMode, want);
+            QCOMPARE(findKeywordsInText(text, keywords, ignoreCase, allMode, got), expected);
+            QCOMPARE(got, want);
+        }
+    }
+
     void copiesAndMovesKeepTheirIndex()
     {
         rg_VelmoraKuaiSuXinZhaoWenBenLei a;

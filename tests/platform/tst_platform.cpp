@@ -438,6 +438,21 @@ private Q_SLOTS:
         QCOMPARE(fromSystemBytes("\xE9"), QStringLiteral("é"));
         setSystemCodePageForTesting(0);
 
+        // Plain ASCII bytes read as the converter reads them, also where it does not read them as
+        // ASCII (UTF-16).
+        QByteArray everyAscii;
+        for (int b = 0; b < 0x80; ++b)
+            everyAscii.append(char(b));
+        for (int codePage : {936, 950, 932, 949, 54936, 65001, 1200, 1252, 20127, 12345}) {
+            setSystemCodePageForTesting(codePage);
+            for (const QByteArray& bytes : {everyAscii, QByteArray("int main(void)\n{ return 0; }\n"), QByteArray()}) {
+                bool converted = false;
+                const QString viaConverter = decodeCharset(bytes, systemCharset(), &converted);
+                QCOMPARE(fromSystemBytes(bytes), converted ? viaConverter : QString::fromLatin1(bytes));
+            }
+        }
+        setSystemCodePageForTesting(0);
+
         // EBCDIC: the flush of a cut-off character adds nothing of its own.
         bool ok = false;
         QCOMPARE(decodeCharset("\xC1\xC2", "IBM037", &ok), QStringLiteral("AB"));
