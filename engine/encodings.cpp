@@ -60,14 +60,6 @@ Kind kindOf(const QString& name, const QString& systemName)
 
 QByteArray charsetBytes(const QString& name) { return name.toUtf8(); }
 
-QByteArrayView untilZeroByte(QByteArrayView b, bool* cut = nullptr)
-{
-    const void* z = b.isEmpty() ? nullptr : std::memchr(b.data(), 0, size_t(b.size()));
-    if (cut)
-        *cut = z != nullptr;
-    return z ? b.first(static_cast<const char*>(z) - b.data()) : b;
-}
-
 void cutAtZeroUnit(QString& text, bool* cut = nullptr)
 {
     const qsizetype z = text.indexOf(QChar(0));
@@ -421,6 +413,14 @@ qint32 markForName(const QString& encoding, QByteArrayView head)
 }
 
 }  // namespace
+
+QByteArrayView untilZeroByte(QByteArrayView b, bool* cut)
+{
+    const void* z = b.isEmpty() ? nullptr : std::memchr(b.data(), 0, size_t(b.size()));
+    if (cut)
+        *cut = z != nullptr;
+    return z ? b.first(static_cast<const char*>(z) - b.data()) : b;
+}
 
 HeadEncoding encodingFromHead(QByteArrayView bytes, qint32& markLength)
 {

@@ -721,25 +721,30 @@ constexpr qsizetype kLargeFilePiece = 256 * 1024;
 // Whether the bytes, decoded as rg_DetectEncoding names their charset, may hold a keyword. Most
 // files hold no form at all, so the forms are looked for first and the charset is named only
 // where the answer depends on it: bytes whose first bytes name no charset are UTF-8 or the system
-// charset, and holding neither's forms they hold none of the one they would be named.
+// charset, and holding neither's forms they hold none of the one they would be named. The text of
+// those two ends at the first zero byte (no form holds one): the bytes after it are not looked at.
 bool mayHoldKeyword(QByteArrayView bytes, const KeywordByteForms& forms)
 {
     qint32 mark = 0;
     const HeadEncoding head = encodingFromHead(bytes, mark);
     const KeywordByteForms::Set* set = forms.forHead(head);
     if (head == HeadEncoding::Undecided) {
-        if (!forms.system.decodeAlways && !detail::holdsAnyForm(bytes, forms.utf8OrSystem, forms.fold))
+        if (!forms.system.decodeAlways && !detail::holdsAnyForm(untilZeroByte(bytes), forms.utf8OrSystem, forms.fold))
             return false;
         mark = 0;
         set = forms.forName(rg_DetectEncoding(bytes, false, mark));
     }
-    return !set || set->decodeAlways || detail::holdsAnyForm(bytes, set->forms, forms.fold);
+    if (!set || set->decodeAlways)
+        return true;
+    const bool utf16 = set == &forms.utf16le || set == &forms.utf16be;
+    return detail::holdsAnyForm(utf16 ? bytes : untilZeroByte(bytes), set->forms, forms.fold);
 }
 
 // Whether a file too large to be read whole may hold a keyword: its bytes read in pieces, the
 // forms of the charsets its first bytes leave possible looked for across the pieces' joints, and,
 // when those bytes name no charset, the detection fed as they come; at the end the detected
-// charset's answer counts. The reading stops once the answer is yes whatever the detection says.
+// charset's answer counts. The reading stops once the answer cannot change: every possible charset
+// holds a form, or a zero byte ended the text of UTF-8 and the system charset before any form.
 // A status other than Ok: the file could not be read (as rg_ReadText would report it).
 plat::ReadStatus largeFileMayHoldKeyword(const QString& path, const KeywordByteForms& forms, bool& mayHold)
 {
@@ -748,6 +753,8 @@ plat::ReadStatus largeFileMayHoldKeyword(const QString& path, const KeywordByteF
     bool possible[4] = {true, true, true, true};  // until the first bytes are known
     bool firstPiece = true;
     const KeywordByteForms::Set* headSet = nullptr;  // the charset the first bytes name
+    bool endsAtZero = false;  // the first bytes leave only charsets whose text ends at a zero byte
+    bool zeroSeen = false;
     qsizetype longest = 0;
     for (const KeywordByteForms::Set* set : sets) {
         for (const QByteArray& form : set->forms)
@@ -757,6 +764,14 @@ plat::ReadStatus largeFileMayHoldKeyword(const QString& path, const KeywordByteF
     const auto settled = [&] {
         for (int k = 0; k < 4; ++k) {
             if (possible[k] && !found[k] && !sets[k]->decodeAlways)
+                return false;
+        }
+        return true;
+    };
+    // True when no charset the file may still be named holds a form (or is always decoded).
+    const auto noneHolds = [&] {
+        for (int k = 0; k < 4; ++k) {
+            if (possible[k] && (found[k] || sets[k]->decodeAlways))
                 return false;
         }
         return true;
@@ -772,17 +787,21 @@ plat::ReadStatus largeFileMayHoldKeyword(const QString& path, const KeywordByteF
                 headSet = forms.forHead(encodingFromHead(piece, mark));
                 for (int k = 0; k < 4; ++k)
                     possible[k] = headSet ? sets[k] == headSet : sets[k] == &forms.utf8 || sets[k] == &forms.system;
+                endsAtZero = !headSet || headSet == &forms.utf8;
             }
             firstPiece = false;
             if (!headSet)
                 detector.feed(piece);
-            window.append(piece);
-            for (int k = 0; k < 4; ++k) {
-                if (possible[k] && !found[k] && !sets[k]->decodeAlways)
-                    found[k] = detail::holdsAnyForm(window, sets[k]->forms, forms.fold);
+            if (!zeroSeen) {
+                window.append(endsAtZero ? untilZeroByte(piece, &zeroSeen) : piece);
+                for (int k = 0; k < 4; ++k) {
+                    if (possible[k] && !found[k] && !sets[k]->decodeAlways)
+                        found[k] = detail::holdsAnyForm(window, sets[k]->forms, forms.fold);
+                }
+                window.remove(0, window.size() - std::min(window.size(), std::max<qsizetype>(longest - 1, 0)));
             }
-            window.remove(0, window.size() - std::min(window.size(), std::max<qsizetype>(longest - 1, 0)));
-            return !settled();
+            // After the zero byte only the detection may still change the answer.
+            return !settled() && !(zeroSeen && (headSet || noneHolds()));
         },
         kMaxTextFileBytes);
     if (status != plat::ReadStatus::Ok)
@@ -793,6 +812,10 @@ plat::ReadStatus largeFileMayHoldKeyword(const QString& path, const KeywordByteF
     }
     const KeywordByteForms::Set* set = headSet;
     if (!set) {
+        if (zeroSeen && noneHolds()) {
+            mayHold = false;  // whichever of the two the detection would name
+            return status;
+        }
         qint32 mark = 0;
         set = forms.forName(detector.detect(mark));
     }

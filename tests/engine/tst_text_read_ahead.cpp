@@ -208,8 +208,9 @@ private Q_SLOTS:
     }
 
     // A form of another charset than the one the detection names does not make a file decoded:
-    // the charset is named once some form is found, and only its own forms count. The same for
-    // files too large to read whole, whose pieces are looked through.
+    // the charset is named once some form is found, and only its own forms count, and only before
+    // the zero byte that ends a text. The same for files too large to read whole, whose pieces are
+    // looked through.
     void onlyTheNamedCharsetsFormsCount_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -237,6 +238,13 @@ private Q_SLOTS:
             row("gbk text, both forms") << text(gbkText, size, utf8Keyword + gbkKeyword) << false;
             row("utf-16be text, utf-8 form") << text(utf16BeText, size, utf8Keyword) << true;
             row("utf-16be text, its form") << text(utf16BeText, size, utf16BeKeyword) << false;
+            // The text of UTF-8 and GBK ends at the first zero byte.
+            const QByteArray zero(1, '\0');
+            row("utf-8 text, its form after a zero") << text(utf8Text, size, zero + utf8Keyword) << true;
+            row("utf-8 text, its form before a zero") << text(utf8Text, size, utf8Keyword + zero) << false;
+            row("gbk text, its form after a zero") << text(gbkText, size, zero + gbkKeyword) << true;
+            row("marked utf-8, its form after a zero")
+                << hex("EFBBBF") + text(utf8Text, size, zero + utf8Keyword) << true;
         }
     }
     void onlyTheNamedCharsetsFormsCount()
