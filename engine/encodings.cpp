@@ -60,14 +60,6 @@ Kind kindOf(const QString& name, const QString& systemName)
 
 QByteArray charsetBytes(const QString& name) { return name.toUtf8(); }
 
-QByteArrayView untilZeroByte(QByteArrayView b, bool* cut = nullptr)
-{
-    const void* z = b.isEmpty() ? nullptr : std::memchr(b.data(), 0, size_t(b.size()));
-    if (cut)
-        *cut = z != nullptr;
-    return z ? b.first(static_cast<const char*>(z) - b.data()) : b;
-}
-
 void cutAtZeroUnit(QString& text, bool* cut = nullptr)
 {
     const qsizetype z = text.indexOf(QChar(0));
@@ -384,23 +376,15 @@ namespace {
 // applies.
 QString detectByMarks(QByteArrayView head, qint32& markLength)
 {
-    if (startsWith(head, "\xEF\xBB\xBF", 3)) {
-        markLength = 3;
+    switch (encodingFromHead(head, markLength)) {
+    case HeadEncoding::Utf8:
         return QStringLiteral("UTF-8");
-    }
-    if (startsWith(head, "\xFF\xFE", 2)) {
-        markLength = 2;
+    case HeadEncoding::Utf16:
         return QStringLiteral("UTF-16");
-    }
-    if (startsWith(head, "\xFE\xFF", 2)) {
-        markLength = 2;
+    case HeadEncoding::Utf16Be:
         return QStringLiteral("UTF-16BE");
-    }
-    if (head.size() >= 2) {
-        if (head[1] == 0)
-            return QStringLiteral("UTF-16");
-        if (head[0] == 0)
-            return QStringLiteral("UTF-16BE");
+    case HeadEncoding::Undecided:
+        break;
     }
     return {};
 }
@@ -429,6 +413,37 @@ qint32 markForName(const QString& encoding, QByteArrayView head)
 }
 
 }  // namespace
+
+QByteArrayView untilZeroByte(QByteArrayView b, bool* cut)
+{
+    const void* z = b.isEmpty() ? nullptr : std::memchr(b.data(), 0, size_t(b.size()));
+    if (cut)
+        *cut = z != nullptr;
+    return z ? b.first(static_cast<const char*>(z) - b.data()) : b;
+}
+
+HeadEncoding encodingFromHead(QByteArrayView bytes, qint32& markLength)
+{
+    if (startsWith(bytes, "\xEF\xBB\xBF", 3)) {
+        markLength = 3;
+        return HeadEncoding::Utf8;
+    }
+    if (startsWith(bytes, "\xFF\xFE", 2)) {
+        markLength = 2;
+        return HeadEncoding::Utf16;
+    }
+    if (startsWith(bytes, "\xFE\xFF", 2)) {
+        markLength = 2;
+        return HeadEncoding::Utf16Be;
+    }
+    if (bytes.size() >= 2) {
+        if (bytes[1] == 0)
+            return HeadEncoding::Utf16;
+        if (bytes[0] == 0)
+            return HeadEncoding::Utf16Be;
+    }
+    return HeadEncoding::Undecided;
+}
 
 QString rg_DetectEncoding(QByteArrayView bytes, bool readHtmlMeta, qint32& markLength, const QString& defaultCharset)
 {

@@ -54,6 +54,16 @@ QString rg_GetHtmlMetaCharset(const QString& html);
 QString rg_DetectEncoding(QByteArrayView bytes, bool readHtmlMeta, qint32& markLength,
                           const QString& defaultCharset = {});
 
+// The bytes before the first zero byte: the text of UTF-8 and of the system charset ends there.
+// cut: there was a zero byte.
+QByteArrayView untilZeroByte(QByteArrayView bytes, bool* cut = nullptr);
+
+// The encodings rg_DetectEncoding names from a block's first three bytes alone, whatever follows:
+// a byte order mark, or a zero among the first two bytes. Undecided: the rest of the block decides
+// (UTF-8 when it looks so, else the default or system charset). markLength as for rg_DetectEncoding.
+enum class HeadEncoding { Undecided, Utf8, Utf16, Utf16Be };
+HeadEncoding encodingFromHead(QByteArrayView bytes, qint32& markLength);
+
 // rg_DetectEncoding (no HTML meta tag read) over bytes that arrive in pieces, as a large file is
 // read: feed every piece in order, then ask once.
 class PiecewiseEncodingDetector {

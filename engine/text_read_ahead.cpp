@@ -180,51 +180,93 @@ const std::vector<std::pair<char32_t, QByteArray>>& systemCharsetRuns()
 
 namespace {
 
-// Finds a form by its first and last byte, sixteen positions at a time, then compares the rest.
-bool holdsForm(const uchar* p, qsizetype n, const QByteArray& form, bool fold)
+// One form of a group looked for together: its first and last byte, sixteen positions at a time,
+// then the rest compared.
+struct FormProbe {
+    const uchar* bytes = nullptr;
+    qsizetype size = 0;
+    // With folding a lower-case letter of the form also takes its upper-case byte: b | 0x20
+    // equals the letter exactly for those two bytes.
+    uchar firstMask = 0, lastMask = 0;
+};
+
+// Up to this many forms are looked for in one pass over the bytes.
+constexpr int kFormsPerPass = 4;
+
+bool formAt(const uchar* p, const FormProbe& form, bool fold)
 {
-    const qsizetype m = form.size();
-    if (m == 0)
-        return true;
-    if (m > n)
-        return false;
-    const auto* f = reinterpret_cast<const uchar*>(form.constData());
-    const auto matchesAt = [&](qsizetype i) {
-        if (!fold)
-            return std::memcmp(p + i, f, size_t(m)) == 0;
-        for (qsizetype j = 0; j < m; ++j) {
-            if (foldByte(p[i + j]) != f[j])
-                return false;
-        }
-        return true;
-    };
-    // With folding a lower-case letter of the form also takes its upper-case byte: b | 0x20 equals
-    // the letter exactly for those two bytes.
-    const uchar firstMask = fold && f[0] >= 'a' && f[0] <= 'z' ? 0x20 : 0;
-    const uchar lastMask = fold && f[m - 1] >= 'a' && f[m - 1] <= 'z' ? 0x20 : 0;
+    if (!fold)
+        return std::memcmp(p, form.bytes, size_t(form.size)) == 0;
+    for (qsizetype j = 0; j < form.size; ++j) {
+        if (foldByte(p[j]) != form.bytes[j])
+            return false;
+    }
+    return true;
+}
+
+// True when one of the Count forms (none empty or longer than n) occurs in p[0..n). The count is
+// fixed at compile time so that every form's bytes stay in registers, and the sixteen positions
+// are tested against all forms before a single branch.
+template <int Count> bool holdsOneOf(const uchar* p, qsizetype n, const FormProbe* forms, bool fold)
+{
+    qsizetype longest = 0;
+    for (int k = 0; k < Count; ++k)
+        longest = std::max(longest, forms[k].size);
     qsizetype i = 0;
 #ifdef __SSE2__
-    const __m128i first = _mm_set1_epi8(char(f[0]));
-    const __m128i last = _mm_set1_epi8(char(f[m - 1]));
-    const __m128i maskFirst = _mm_set1_epi8(char(firstMask));
-    const __m128i maskLast = _mm_set1_epi8(char(lastMask));
-    for (; i + m - 1 + 16 <= n; i += 16) {
-        const __m128i a = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), maskFirst);
-        const __m128i b = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + m - 1)), maskLast);
-        unsigned bits = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
-        while (bits) {
-            const int k = __builtin_ctz(bits);
-            if (matchesAt(i + k))
-                return true;
-            bits &= bits - 1;
+    __m128i first[Count], last[Count], maskFirst[Count], maskLast[Count];
+    for (int k = 0; k < Count; ++k) {
+        first[k] = _mm_set1_epi8(char(forms[k].bytes[0]));
+        last[k] = _mm_set1_epi8(char(forms[k].bytes[forms[k].size - 1]));
+        maskFirst[k] = _mm_set1_epi8(char(forms[k].firstMask));
+        maskLast[k] = _mm_set1_epi8(char(forms[k].lastMask));
+    }
+    // Every form's last byte of the sixteen positions lies within the bytes.
+    for (; i + longest - 1 + 16 <= n; i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        unsigned bits[Count];
+        unsigned any = 0;
+        for (int k = 0; k < Count; ++k) {
+            const __m128i a = _mm_cmpeq_epi8(_mm_or_si128(block, maskFirst[k]), first[k]);
+            const __m128i b = _mm_cmpeq_epi8(
+                _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + forms[k].size - 1)), maskLast[k]),
+                last[k]);
+            bits[k] = unsigned(_mm_movemask_epi8(_mm_and_si128(a, b)));
+            any |= bits[k];
+        }
+        if (Q_LIKELY(any == 0))
+            continue;
+        for (int k = 0; k < Count; ++k) {
+            for (unsigned m = bits[k]; m; m &= m - 1) {
+                if (formAt(p + i + __builtin_ctz(m), forms[k], fold))
+                    return true;
+            }
         }
     }
 #endif
-    for (; i + m <= n; ++i) {
-        if (uchar(p[i] | firstMask) == f[0] && matchesAt(i))
-            return true;
+    for (; i < n; ++i) {
+        for (int k = 0; k < Count; ++k) {
+            const FormProbe& f = forms[k];
+            if (i + f.size <= n && uchar(p[i] | f.firstMask) == f.bytes[0] && formAt(p + i, f, fold))
+                return true;
+        }
     }
     return false;
+}
+
+bool holdsOneOf(const uchar* p, qsizetype n, const FormProbe* forms, int count, bool fold)
+{
+    static_assert(kFormsPerPass == 4);
+    switch (count) {
+    case 1:
+        return holdsOneOf<1>(p, n, forms, fold);
+    case 2:
+        return holdsOneOf<2>(p, n, forms, fold);
+    case 3:
+        return holdsOneOf<3>(p, n, forms, fold);
+    default:
+        return holdsOneOf<4>(p, n, forms, fold);
+    }
 }
 
 }  // namespace
@@ -232,9 +274,28 @@ bool holdsForm(const uchar* p, qsizetype n, const QByteArray& form, bool fold)
 bool holdsAnyForm(QByteArrayView bytes, const std::vector<QByteArray>& forms, bool fold)
 {
     const auto* p = reinterpret_cast<const uchar*>(bytes.data());
-    for (const QByteArray& form : forms) {
-        if (holdsForm(p, bytes.size(), form, fold))
+    const qsizetype n = bytes.size();
+    FormProbe group[kFormsPerPass];
+    int count = 0;
+    for (size_t f = 0; f <= forms.size(); ++f) {
+        if (count == kFormsPerPass || (f == forms.size() && count > 0)) {
+            if (holdsOneOf(p, n, group, count, fold))
+                return true;
+            count = 0;
+        }
+        if (f == forms.size())
+            break;
+        const QByteArray& form = forms[f];
+        if (form.isEmpty())
             return true;
+        if (form.size() > n)
+            continue;
+        FormProbe& probe = group[count++];
+        probe.bytes = reinterpret_cast<const uchar*>(form.constData());
+        probe.size = form.size();
+        const uchar head = probe.bytes[0], tail = probe.bytes[probe.size - 1];
+        probe.firstMask = fold && head >= 'a' && head <= 'z' ? 0x20 : 0;
+        probe.lastMask = fold && tail >= 'a' && tail <= 'z' ? 0x20 : 0;
     }
     return false;
 }
@@ -249,8 +310,26 @@ struct KeywordByteForms {
         bool decodeAlways = false;
     };
     Set utf8, utf16le, utf16be, system;
+    // The forms of utf8 and system together: bytes whose first bytes name no charset are one of
+    // the two, and when they hold neither's forms the detection need not say which.
+    std::vector<QByteArray> utf8OrSystem;
     QString systemName;  // the name the detection gives for bytes that are neither UTF-8 nor UTF-16
     bool fold = false;
+
+    const Set* forHead(HeadEncoding head) const
+    {
+        switch (head) {
+        case HeadEncoding::Utf8:
+            return &utf8;
+        case HeadEncoding::Utf16:
+            return &utf16le;
+        case HeadEncoding::Utf16Be:
+            return &utf16be;
+        case HeadEncoding::Undecided:
+            break;
+        }
+        return nullptr;
+    }
 
     const Set* forName(const QString& name) const
     {
@@ -348,6 +427,10 @@ std::shared_ptr<const KeywordByteForms> makeForms(const TextReadAheadOptions& o)
         add(forms->utf16be.forms, utf16Bytes(k, true));
         if (!forms->system.decodeAlways && !systemForms(codePoints(k), o.ignoreCase, forms->system.forms))
             forms->system.decodeAlways = true;
+    }
+    for (const auto* set : {&forms->utf8, &forms->system}) {
+        for (const QByteArray& form : set->forms)
+            addForm(forms->utf8OrSystem, form);
     }
     return forms;
 }
@@ -642,38 +725,107 @@ namespace {
 
 constexpr qsizetype kLargeFilePiece = 256 * 1024;
 
+// Whether the bytes, decoded as rg_DetectEncoding names their charset, may hold a keyword. Most
+// files hold no form at all, so the forms are looked for first and the charset is named only
+// where the answer depends on it: bytes whose first bytes name no charset are UTF-8 or the system
+// charset, and holding neither's forms they hold none of the one they would be named. The text of
+// those two ends at the first zero byte (no form holds one): the bytes after it are not looked at.
+bool mayHoldKeyword(QByteArrayView bytes, const KeywordByteForms& forms)
+{
+    qint32 mark = 0;
+    const HeadEncoding head = encodingFromHead(bytes, mark);
+    const KeywordByteForms::Set* set = forms.forHead(head);
+    if (head == HeadEncoding::Undecided) {
+        if (!forms.system.decodeAlways && !detail::holdsAnyForm(untilZeroByte(bytes), forms.utf8OrSystem, forms.fold))
+            return false;
+        mark = 0;
+        set = forms.forName(rg_DetectEncoding(bytes, false, mark));
+    }
+    if (!set || set->decodeAlways)
+        return true;
+    const bool utf16 = set == &forms.utf16le || set == &forms.utf16be;
+    return detail::holdsAnyForm(utf16 ? bytes : untilZeroByte(bytes), set->forms, forms.fold);
+}
+
 // Whether a file too large to be read whole may hold a keyword: its bytes read in pieces, the
-// detection fed as they come, the forms of every charset looked for across the pieces' joints;
-// at the end the detected charset's answer counts. A status other than Ok: the file could not be
-// read (as rg_ReadText would report it).
+// forms of the charsets its first bytes leave possible looked for across the pieces' joints, and,
+// when those bytes name no charset, the detection fed as they come; at the end the detected
+// charset's answer counts. The reading stops once the answer cannot change: every possible charset
+// holds a form, or a zero byte ended the text of UTF-8 and the system charset before any form.
+// A status other than Ok: the file could not be read (as rg_ReadText would report it).
 plat::ReadStatus largeFileMayHoldKeyword(const QString& path, const KeywordByteForms& forms, bool& mayHold)
 {
     const KeywordByteForms::Set* const sets[] = {&forms.utf8, &forms.utf16le, &forms.utf16be, &forms.system};
     bool found[4] = {};
+    bool possible[4] = {true, true, true, true};  // until the first bytes are known
+    bool firstPiece = true;
+    const KeywordByteForms::Set* headSet = nullptr;  // the charset the first bytes name
+    bool endsAtZero = false;  // the first bytes leave only charsets whose text ends at a zero byte
+    bool zeroSeen = false;
     qsizetype longest = 0;
     for (const KeywordByteForms::Set* set : sets) {
         for (const QByteArray& form : set->forms)
             longest = std::max(longest, form.size());
     }
+    // True once every charset the file may still be named holds a form (or is always decoded).
+    const auto settled = [&] {
+        for (int k = 0; k < 4; ++k) {
+            if (possible[k] && !found[k] && !sets[k]->decodeAlways)
+                return false;
+        }
+        return true;
+    };
+    // True when no charset the file may still be named holds a form (or is always decoded).
+    const auto noneHolds = [&] {
+        for (int k = 0; k < 4; ++k) {
+            if (possible[k] && (found[k] || sets[k]->decodeAlways))
+                return false;
+        }
+        return true;
+    };
     PiecewiseEncodingDetector detector;
     QByteArray window;  // the tail of the previous piece a form could start in, then the piece
     const plat::ReadStatus status = plat::readFileInChunks(
         path, kLargeFilePiece,
         [&](QByteArrayView piece) {
-            detector.feed(piece);
-            window.append(piece);
-            for (int k = 0; k < 4; ++k) {
-                if (!found[k] && !sets[k]->decodeAlways)
-                    found[k] = detail::holdsAnyForm(window, sets[k]->forms, forms.fold);
+            if (firstPiece && piece.size() >= 3) {
+                // The first three bytes name the charset or leave it to the whole file.
+                qint32 mark = 0;
+                headSet = forms.forHead(encodingFromHead(piece, mark));
+                for (int k = 0; k < 4; ++k)
+                    possible[k] = headSet ? sets[k] == headSet : sets[k] == &forms.utf8 || sets[k] == &forms.system;
+                endsAtZero = !headSet || headSet == &forms.utf8;
             }
-            window.remove(0, window.size() - std::min(window.size(), std::max<qsizetype>(longest - 1, 0)));
-            return true;
+            firstPiece = false;
+            if (!headSet)
+                detector.feed(piece);
+            if (!zeroSeen) {
+                window.append(endsAtZero ? untilZeroByte(piece, &zeroSeen) : piece);
+                for (int k = 0; k < 4; ++k) {
+                    if (possible[k] && !found[k] && !sets[k]->decodeAlways)
+                        found[k] = detail::holdsAnyForm(window, sets[k]->forms, forms.fold);
+                }
+                window.remove(0, window.size() - std::min(window.size(), std::max<qsizetype>(longest - 1, 0)));
+            }
+            // After the zero byte only the detection may still change the answer.
+            return !settled() && !(zeroSeen && (headSet || noneHolds()));
         },
         kMaxTextFileBytes);
     if (status != plat::ReadStatus::Ok)
         return status;
-    qint32 mark = 0;
-    const KeywordByteForms::Set* set = forms.forName(detector.detect(mark));
+    if (settled()) {
+        mayHold = true;
+        return status;
+    }
+    const KeywordByteForms::Set* set = headSet;
+    if (!set) {
+        if (zeroSeen && noneHolds()) {
+            mayHold = false;  // whichever of the two the detection would name
+            return status;
+        }
+        qint32 mark = 0;
+        set = forms.forName(detector.detect(mark));
+    }
     mayHold = !set || set->decodeAlways;
     for (int k = 0; k < 4; ++k)
         mayHold = mayHold || (set == sets[k] && found[k]);
@@ -725,13 +877,9 @@ bool TextReadAhead::readOne(const QString& path, QByteArray& buffer, ReadAheadTe
         out.status.read = read;
         return true;
     }
-    if (m_forms) {
-        qint32 mark = 0;
-        const KeywordByteForms::Set* set = m_forms->forName(rg_DetectEncoding(buffer, false, mark));
-        if (set && !set->decodeAlways && !detail::holdsAnyForm(buffer, set->forms, m_forms->fold)) {
-            out.noKeyword = true;
-            return true;
-        }
+    if (m_forms && !mayHoldKeyword(buffer, *m_forms)) {
+        out.noKeyword = true;
+        return true;
     }
     if (!room(2 * qint64(buffer.size())))
         return false;

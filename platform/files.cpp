@@ -99,7 +99,10 @@ ReadStatus openForReading(const QString& path, qint64 maxBytes, int& fd, struct 
     if (failureInjected(FsOp::Read, path))
         return ReadStatus::Unreadable;
     const int noFollow = lastLink == LastLink::Refuse ? O_NOFOLLOW : 0;
-    const int f = ::open(pathToBytes(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | noFollow);
+    // Kept per thread: readers of many files convert every path without an allocation.
+    thread_local QByteArray bytes;
+    pathToBytes(path, bytes);
+    const int f = ::open(bytes.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | noFollow);
     if (f < 0) {
         const int err = fail(errno);
         if (err == ELOOP && lastLink == LastLink::Refuse && statPath(path, false).type == FileType::Symlink) {
@@ -308,6 +311,10 @@ ReadStatus readWhole(const QString& path, QByteArray& out, qint64 maxBytes, bool
             fail(EFBIG);
             return ReadStatus::TooLarge;
         }
+        // A read of a regular file that stops short of the room asked for has met the end; when
+        // that is the size fstat gave, no further read is needed to find it.
+        if (n < want && out.size() == qsizetype(st.st_size))
+            break;
     }
     ::close(fd);
     return ReadStatus::Ok;

@@ -89,18 +89,29 @@ void appendPathFromBytes(QString& out, const char* bytes, qsizetype n)
 
 QByteArray pathToBytes(QStringView path)
 {
-    // No file name holds a NUL byte; cut there, the path would name another file. Such a path
-    // names none: the empty result makes every file call fail.
-    if (path.contains(QChar(u'\0')))
+    QByteArray out;
+    pathToBytes(path, out);
+    if (out.isEmpty())
         return {};
+    return out;
+}
+
+void pathToBytes(QStringView path, QByteArray& out)
+{
     // Written straight into the buffer (every file call converts its path): a UTF-16 unit gives
     // at most 3 bytes, a surrogate pair 4 for its two units.
     const qsizetype n = path.size();
-    QByteArray out(n * 3, Qt::Uninitialized);
+    out.resize(n * 3);
     char* d = out.data();
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t u = path[i].unicode();
         if (u < 0x80) {
+            // No file name holds a NUL byte; cut there, the path would name another file. Such a
+            // path names none: the empty result makes every file call fail.
+            if (Q_UNLIKELY(u == 0)) {
+                out.resize(0);
+                return;
+            }
             *d++ = char(u);
             continue;
         }
@@ -129,7 +140,6 @@ QByteArray pathToBytes(QStringView path)
         }
     }
     out.truncate(d - out.constData());
-    return out;
 }
 
 namespace {

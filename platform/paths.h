@@ -14,6 +14,9 @@ inline QString pathFromBytes(const QByteArray& bytes) { return pathFromBytes(byt
 void appendPathFromBytes(QString& out, const char* bytes, qsizetype length);
 // A path holding U+0000 names no file and converts to empty bytes.
 QByteArray pathToBytes(QStringView path);
+// The same into a buffer the caller keeps: its room is used again, so a loop over many paths
+// allocates only for a path longer than any before.
+void pathToBytes(QStringView path, QByteArray& out);
 
 // The text a path or a name shows as, is copied as and is matched by the name tests. Each
 // component (the text between two "/") that holds escaped bytes shows as its GBK reading when all

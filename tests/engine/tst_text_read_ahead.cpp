@@ -208,6 +208,70 @@ private Q_SLOTS:
         QCOMPARE(skipped, 3);
     }
 
+    // A form of another charset than the one the detection names does not make a file decoded:
+    // the charset is named once some form is found, and only its own forms count, and only before
+    // the zero byte that ends a text. The same for files too large to read whole, whose pieces are
+    // looked through.
+    void onlyTheNamedCharsetsFormsCount_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("noKeyword");
+        const QByteArray utf8Text = u"中文说明，更多文字。\n"_qs.toUtf8();
+        const QByteArray gbkText = hex("CAC0BDE7CAC0BDE70A");  // "世界世界\n"
+        const QByteArray utf16BeText = hex("FEFF") + utf16(u"一行文字 line\n"_qs, true);
+        const QByteArray utf8Keyword = u"你好"_qs.toUtf8();
+        const QByteArray gbkKeyword = hex("C4E3BAC3");
+        const QByteArray utf16BeKeyword = utf16(u"你好"_qs, true);
+        // The filler repeated to the size, with the inserted bytes in the middle.
+        const auto text = [](const QByteArray& filler, qsizetype size, const QByteArray& inserted) {
+            QByteArray bytes = filler.repeated(size / 2 / filler.size() + 1);
+            bytes += inserted;
+            while (bytes.size() < size)
+                bytes += filler;
+            return bytes;
+        };
+        for (const qsizetype size : {qsizetype(4000), qsizetype(kTextStreamAboveBytes + 5000)}) {
+            const QByteArray tag = size > kTextStreamAboveBytes ? " (large)" : "";
+            const auto row = [&](const char* name) -> QTestData& { return QTest::newRow((name + tag).constData()); };
+            row("utf-8 text, gbk form") << text(utf8Text, size, gbkKeyword) << true;
+            row("gbk text, utf-8 form") << text(gbkText, size, utf8Keyword) << true;
+            row("utf-8 text, both forms") << text(utf8Text, size, gbkKeyword + utf8Keyword) << false;
+            row("gbk text, both forms") << text(gbkText, size, utf8Keyword + gbkKeyword) << false;
+            row("utf-16be text, utf-8 form") << text(utf16BeText, size, utf8Keyword) << true;
+            row("utf-16be text, its form") << text(utf16BeText, size, utf16BeKeyword) << false;
+            // The text of UTF-8 and GBK ends at the first zero byte.
+            const QByteArray zero(1, '\0');
+            row("utf-8 text, its form after a zero") << text(utf8Text, size, zero + utf8Keyword) << true;
+            row("utf-8 text, its form before a zero") << text(utf8Text, size, utf8Keyword + zero) << false;
+            row("gbk text, its form after a zero") << text(gbkText, size, zero + gbkKeyword) << true;
+            row("marked utf-8, its form after a zero")
+                << hex("EFBBBF") + text(utf8Text, size, zero + utf8Keyword) << true;
+        }
+    }
+    void onlyTheNamedCharsetsFormsCount()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, noKeyword);
+        testsupport::TempHome home;
+        const QString path = home.file(u"f.txt"_qs);
+        QVERIFY(testsupport::writeRaw(path, bytes));
+        TextReadAheadOptions options;
+        options.workers = 1;
+        options.skipFilesWithoutKeywords = true;
+        options.keywords = QStringList{u"你好"_qs};
+        TextReadAhead ahead(options);
+        ahead.startFolder({path});
+        const ReadAheadText got = ahead.take(0);
+        QVERIFY(got.readable());
+        QCOMPARE(got.noKeyword, noKeyword);
+        QString encoding;
+        bool hasMark = false;
+        const QString want = rg_ReadText(path, encoding, hasMark);
+        QCOMPARE(textHolds(want, options.keywords, false), !noKeyword);
+        if (!noKeyword)
+            QVERIFY(got.text == want);
+    }
+
     // Random byte mixtures of keyword forms in every charset (letters in either case), marks,
     // stray and zero bytes: a file whose text holds a keyword is never skipped.
     void neverSkipsAKeyword_data()
@@ -366,6 +430,42 @@ private Q_SLOTS:
         QFETCH(bool, fold);
         QFETCH(bool, holds);
         QCOMPARE(detail::holdsAnyForm(bytes, {QByteArray("zzzz"), form}, fold), holds);
+    }
+
+    // Several forms looked for in one pass, against a plain search: forms of different lengths,
+    // more forms than one pass takes, matches near the end and letters in either case.
+    void formsAgainstAPlainSearch()
+    {
+        QRandomGenerator rng(20261217);
+        const QByteArray alphabet("aAbBz\xE7\x00", 7);
+        const auto randomBytes = [&](int size) {
+            QByteArray b;
+            for (int i = 0; i < size; ++i)
+                b += alphabet[rng.bounded(alphabet.size())];
+            return b;
+        };
+        const auto folded = [](QByteArray b) {
+            for (char& c : b) {
+                if (c >= 'A' && c <= 'Z')
+                    c = char(c | 0x20);
+            }
+            return b;
+        };
+        int found = 0;
+        for (int round = 0; round < 3000; ++round) {
+            const bool fold = rng.bounded(2);
+            const QByteArray bytes = randomBytes(rng.bounded(90));
+            std::vector<QByteArray> forms;
+            for (int n = 1 + rng.bounded(7); n > 0; --n)
+                forms.push_back(fold ? folded(randomBytes(1 + rng.bounded(6))) : randomBytes(1 + rng.bounded(6)));
+            const QByteArray seen = fold ? folded(bytes) : bytes;
+            const bool want =
+                std::any_of(forms.begin(), forms.end(), [&](const QByteArray& f) { return seen.contains(f); });
+            found += want;
+            QVERIFY2(detail::holdsAnyForm(bytes, forms, fold) == want, bytes.toHex().constData());
+        }
+        QVERIFY(found > 300 && found < 2700);  // both answers are well tried
+        QVERIFY(detail::holdsAnyForm("abc", {QByteArray("zzzzz"), QByteArray()}, false));
     }
 
     // Results come in list order whatever the workers finish first; indexes passed over are

@@ -43,6 +43,10 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QCOMPARE(pathFromBytes(bytes), text);
         QCOMPARE(pathToBytes(text), bytes);
+        // Into a kept buffer that held a longer path before.
+        QByteArray kept = "/an/earlier/and/much/longer/path/than/any/of/these.txt";
+        pathToBytes(text, kept);
+        QCOMPARE(kept, bytes);
     }
 
     void shownText_data()
@@ -146,6 +150,39 @@ private Q_SLOTS:
         failForTesting(FsOp::Read, big);
         QCOMPARE(readWholeFile(big, data), ReadStatus::Unreadable);
         clearFailuresForTesting();
+    }
+
+    // Files read whole, one after another into a buffer that keeps its room: sizes about the
+    // read's chunk and a buffer larger or smaller than the file. A file whose stated size is not
+    // its length (the kernel's own files say 0) is still read to its end.
+    void readWholeAtEverySize()
+    {
+        testsupport::TempHome home;
+        const auto bytesOf = [](qsizetype size) {
+            QByteArray b(size, Qt::Uninitialized);
+            for (qsizetype i = 0; i < size; ++i)
+                b[i] = char('a' + (i * 7 + i / 251) % 26);
+            return b;
+        };
+        const qsizetype chunk = 1 << 20;
+        QByteArray kept;
+        for (const qsizetype size : {qsizetype(5000), qsizetype(0), qsizetype(1), chunk - 1, chunk, chunk + 1,
+                                     qsizetype(17), 2 * chunk + 3, qsizetype(4096)}) {
+            const QString path = home.file(QStringLiteral("f%1").arg(size));
+            QVERIFY(testsupport::writeRaw(path, bytesOf(size)));
+            QCOMPARE(readWholeFileKeepingRoom(path, kept), ReadStatus::Ok);
+            QVERIFY2(kept == bytesOf(size), qPrintable(path));
+            QByteArray fresh;
+            QCOMPARE(readWholeFile(path, fresh), ReadStatus::Ok);
+            QVERIFY2(fresh == bytesOf(size), qPrintable(path));
+        }
+        QFile proc(QStringLiteral("/proc/self/cmdline"));
+        QVERIFY(proc.open(QIODevice::ReadOnly));
+        const QByteArray cmdline = proc.readAll();
+        QCOMPARE(statPath(proc.fileName()).size, 0);
+        QVERIFY(!cmdline.isEmpty());
+        QCOMPARE(readWholeFileKeepingRoom(proc.fileName(), kept), ReadStatus::Ok);
+        QCOMPARE(kept, cmdline);
     }
 
     void safeWriteKeepsOldContentOnFailure()
@@ -279,6 +316,11 @@ private Q_SLOTS:
         QVERIFY(writeFileSafely(victim, "keep"));
         const QString withNul = victim + QChar(u'\0') + QStringLiteral(".txt");
         QVERIFY(pathToBytes(withNul).isEmpty());
+        // Read after a file whose path is still in the thread's kept path buffer.
+        QByteArray data;
+        QCOMPARE(readWholeFile(victim + QStringLiteral("-longer-name"), data), ReadStatus::Missing);
+        QCOMPARE(readWholeFile(victim, data), ReadStatus::Ok);
+        QCOMPARE(readWholeFile(withNul, data), ReadStatus::Missing);
         QVERIFY(!statPath(withNul).exists());
         QVERIFY(!writeFileSafely(withNul, "x"));
         QVERIFY(!removeFile(withNul));
