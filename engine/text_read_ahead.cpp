@@ -689,17 +689,21 @@ void TextReadAhead::runBatch(qint64 folderId, qint64 first)
     // One read buffer per worker, kept for the files it reads while it stays small.
     thread_local QByteArray buffer;
     const qsizetype end = std::min<qsizetype>(folder->paths.size(), first + folder->batch);
-    for (qsizetype i = first; i < end; ++i) {
+    qsizetype i = first;
+    qint64 charged = 0;
+    // Made once for the batch: a function object per file would cost an allocation each.
+    const std::function<bool(qint64)> room = [&](qint64 bytes) {
+        charged = bytes;
+        return waitForRoom(*folder, i, bytes);
+    };
+    for (; i < end; ++i) {
         if (folder->cancelled.load(std::memory_order_relaxed))
             return;
         Folder::Slot& slot = folder->slots[i];
         if (slot.state.load() == Folder::Dropped)
             continue;  // passed over before it was read
-        qint64 charged = 0;
-        const bool wanted = readAndStep(folder->paths.at(i), buffer, slot.result, [&](qint64 bytes) {
-            charged = bytes;
-            return waitForRoom(*folder, i, bytes);
-        });
+        charged = 0;
+        const bool wanted = readAndStep(folder->paths.at(i), buffer, slot.result, room);
         if (buffer.capacity() > kKeptBufferBytes)
             buffer = QByteArray();
         const qint64 held = wanted ? heldBy(slot.result) : 0;
