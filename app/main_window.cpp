@@ -1,4 +1,5 @@
 #include "app/main_window.h"
+#include "engine/text_read_ahead.h"
 
 #include "editor/editor_window.h"
 
@@ -88,7 +89,12 @@ void makeTextLabel(rg_VelmoraBiaoQian2& label, QWidget* parent, int x, int y, in
 
 rg_ZhuChuangKouLei::rg_ZhuChuangKouLei() { rg_InitMembers(); }
 
-rg_ZhuChuangKouLei::~rg_ZhuChuangKouLei() { rg_Destroy(); }
+rg_ZhuChuangKouLei::~rg_ZhuChuangKouLei()
+{
+    if (m_charsetWarmUp.joinable())
+        m_charsetWarmUp.join();
+    rg_Destroy();
+}
 
 void rg_ZhuChuangKouLei::rg_InitMembers()
 {
@@ -150,7 +156,12 @@ void rg_ZhuChuangKouLei::onCreate()
     rg_CreateChildren();
 }
 
-void rg_ZhuChuangKouLei::onCreated() { rg_InitOnShown(); }
+void rg_ZhuChuangKouLei::onCreated()
+{
+    if (!m_charsetWarmUp.joinable())
+        m_charsetWarmUp = std::thread([] { rg_Velmora_MingLingJi::detail::systemCharsetRuns(); });
+    rg_InitOnShown();
+}
 
 QList<rg_VelmoraAnNiu1*> rg_ZhuChuangKouLei::clickableControls()
 {

@@ -31,6 +31,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 class QEventLoop;
@@ -278,6 +279,9 @@ private:
     // Settings and counters of the filter run under way (main_window_filter.cpp).
     struct FilterRun;
     std::shared_ptr<FilterRun> m_filterRun;
+    // Learns, while the user sets up the first run, which bytes the system charset decodes to which
+    // character (the content filter's keyword forms need it); joined when the window goes.
+    std::thread m_charsetWarmUp;
     // Reads and checks the four panels into the run; false when a message failed the validation.
     bool readFilterPanels(FilterRun& run);
     qint32 filterFolder(rg_Velmora_MingLingJi::rg_VelmoraBianLiZiMuLuLei& walk,
