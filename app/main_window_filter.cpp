@@ -36,6 +36,8 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace rg_Quorin_app {
@@ -104,6 +106,8 @@ constexpr qsizetype kFilesReadAhead = 1024;
 constexpr qint32 kDigestChunkFiles = 4096;
 constexpr qsizetype kDigestFilesAhead = 2048;
 constexpr qint32 kSortOutAhead = 256;
+// Files counted from which a run's duplicate tables are freed on a thread of their own.
+constexpr qsizetype kTablesFreedAside = 4096;
 constexpr qsizetype kDigestSendBatch = 8;
 
 // A file whose whole digest waits until a second file with its first block comes, with that digest
@@ -282,6 +286,30 @@ struct rg_ZhuChuangKouLei::FilterRun {
     // the run reads no texts for every file.
     std::unique_ptr<TextReadAhead> ahead;
 
+    FilterRun() = default;
+    FilterRun(const FilterRun&) = delete;
+    FilterRun& operator=(const FilterRun&) = delete;
+    // The duplicate tables of a large tree hold a path per file, and freeing them took the GUI
+    // thread tens of milliseconds after the run had ended: a thread of their own frees them.
+    ~FilterRun()
+    {
+        if (identities.size() < kTablesFreedAside)
+            return;
+        struct Tables {
+            QHash<FileId, QString> identities;
+            QHash<QString, QString> shownAs;
+            QHash<qint64, QString> firstOfSize;
+            QHash<BlockKey, WaitingFile> firstOfBlock;
+            QHash<QString, FileDigests> waitingDigests;
+        };
+        auto tables = std::make_unique<Tables>(Tables{std::move(identities), std::move(shownAs), std::move(firstOfSize),
+                                                      std::move(firstOfBlock), std::move(waitingDigests)});
+        try {
+            std::thread([tables = std::move(tables)] {}).detach();
+        } catch (const std::system_error&) {
+            // No thread to be had: the tables are freed here.
+        }
+    }
     bool patternMode() const { return matchMode >= 3 && matchMode <= 6; }
     // A test that can drop a file before the duplicate count.
     bool testsBeforeCount() const
