@@ -241,8 +241,8 @@ DigestAheadResult DigestReadAhead::take(qsizetype index)
         return {};
     List::Slot& slot = list->slot(index);
     slot.taken = true;
-    DigestAheadResult result;
     if (!m_pool) {
+        DigestAheadResult result;
         runJob(slot.job, m_ownBuffer, result);
         return result;
     }
@@ -258,9 +258,7 @@ DigestAheadResult DigestReadAhead::take(qsizetype index)
         m_ready.wait(lock, [&] { return slot.ready.load(); });
         m_waitingFor.store(nullptr);
     }
-    result = std::move(slot.result);
-    slot.result = DigestAheadResult();
-    return result;
+    return slot.result;
 }
 
 }  // namespace rg_Velmora_MingLingJi

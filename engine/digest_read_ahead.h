@@ -3,14 +3,15 @@
 // by their position in the list it handed over. Every result is what the caller's own calls would
 // give on its thread: plat::statPath for a stat job; for a digest job md5HexOfFileStart over the
 // first block and, for files of at most kWholeAheadBytes, md5HexOfFile, each with its read status.
-// A stat job may ask for the digests of a small file as well: they come in the same result.
+// A stat job may ask for the digests of a small file as well: they come in the same result. Lists
+// for the folders the search will come to next can be started early; the workers take them up
+// behind the current list's jobs, and the current list's later jobs go before them.
 #include "engine/digests.h"
 #include "platform/files.h"
 
 #include <QByteArray>
 #include <QString>
 
-#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
