@@ -30,9 +30,11 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -97,9 +99,11 @@ private:
 constexpr qint64 kFirstBlockBytes = DigestReadAhead::kBlockBytes;
 // Files of the folders after the current one whose texts may be read ahead.
 constexpr qsizetype kFilesReadAhead = 1024;
-// Files of a folder statted and digested ahead as one list of jobs; how far the sorting out of
-// files runs ahead of the count; the fewest jobs handed to the workers at once while it runs.
+// Files of a folder statted and digested ahead as one list of jobs; the files of the folders after
+// the current one whose lists are started ahead; how far the sorting out of files runs ahead of the
+// count; the fewest jobs handed to the workers at once while it runs.
 constexpr qint32 kDigestChunkFiles = 4096;
+constexpr qsizetype kDigestFilesAhead = 2048;
 constexpr qint32 kSortOutAhead = 256;
 constexpr qsizetype kDigestSendBatch = 8;
 // Rows handed to the list at once.
@@ -459,20 +463,32 @@ struct rg_ZhuChuangKouLei::FilterRun {
     // digest waits until a second file with that first block comes (empty path once taken), with
     // its whole digest when that was taken ahead.
     QHash<BlockKey, WaitingFile> firstOfBlock;
-    // Digest runs with no test before the count: the files of a folder are statted, and those whose
-    // digests the count will ask for are digested, ahead on worker threads. Null in every other run.
+    // Digest runs with no test before the count: the files of a folder are statted, small ones
+    // digested with their stat, and larger ones whose digests the count will ask for digested,
+    // ahead on worker threads. Null in every other run.
     std::unique_ptr<DigestReadAhead> digestAhead;
     // The folder's files [chunkBegin, chunkEnd) are in the current list of jobs, the first of them
-    // their stats; those up to `sortedOut` have their stat taken and their digests asked for.
+    // their stats; those up to `sortedOut` have their stat taken and their digests asked for. The
+    // count is at file `counting`.
     qint32 chunkBegin = 0;
     qint32 chunkEnd = 0;
     qint32 sortedOut = 0;
+    qint32 counting = 0;
     QStringList chunkPaths;
     std::vector<plat::FileInfo> chunkInfo;
-    // Files whose digests the list holds: the index of their job.
+    // The folders to come whose lists of jobs were started ahead, in walk order, with their files'
+    // paths (those of their first chunk), and how many files they hold.
+    std::deque<std::pair<QString, QStringList>> foldersAhead;
+    qsizetype filesAhead = 0;
+    // Digests taken with the stats, by position in the chunk (not yet asked for by the count).
+    std::vector<FileDigests> chunkDigests;
+    // Digests of small files that were the first of their size: the count asks for them when a
+    // second file of that size comes, maybe in a later folder.
+    QHash<QString, FileDigests> waitingDigests;
+    // Larger files whose digests the list holds: the index of their job.
     QHash<QString, qsizetype> digestJobs;
     // Of the files sorted out in the chunk: their identities, and per size the first of them
-    // (empty once its digests were asked for).
+    // (empty once its digests were asked for, or when they came with its stat).
     QSet<FileId> chunkIds;
     QHash<qint64, QString> firstInChunk;
     // Rows added since the list was last redrawn, and when that was (tick count).
@@ -496,42 +512,122 @@ struct rg_ZhuChuangKouLei::FilterRun {
     // The file's digests: those taken ahead, or none yet (read when asked).
     FileDigests digestsOf(const QString& path)
     {
-        if (digestAhead) {
-            const auto it = digestJobs.constFind(path);
-            if (it != digestJobs.constEnd()) {
-                FileDigests d(path, digestAhead->take(it.value()));
-                digestJobs.erase(it);
-                return d;
-            }
+        if (!digestAhead)
+            return FileDigests(path);
+        const qsizetype k = counting - chunkBegin;
+        if (counting >= chunkBegin && counting < sortedOut && chunkDigests[size_t(k)].blockKnown &&
+            chunkPaths.at(k) == path)
+            return std::exchange(chunkDigests[size_t(k)], FileDigests());
+        if (const auto it = waitingDigests.find(path); it != waitingDigests.end()) {
+            FileDigests d = std::move(it.value());
+            waitingDigests.erase(it);
+            return d;
+        }
+        if (const auto it = digestJobs.constFind(path); it != digestJobs.constEnd()) {
+            FileDigests d(path, digestAhead->take(it.value()));
+            digestJobs.erase(it);
+            return d;
         }
         return FileDigests(path);
     }
-    // Starts the list of the folder's files from `begin` on: their stats first.
-    void startDigestChunk(const rg_WenJianLuJingShuZuLei& files, qint32 begin)
+    // Starts the list of the folder's files from `begin` on: their stats first, small files'
+    // digests with them; it was started ahead when the walk knew the folder early enough. Then
+    // starts the lists of the folders to come, as far as the walk knows them.
+    void startDigestChunk(rg_VelmoraBianLiZiMuLuLei& walk, const rg_WenJianLuJingShuZuLei& files, qint32 begin)
     {
         chunkBegin = sortedOut = begin;
         chunkEnd = std::min(files.count(), begin + kDigestChunkFiles);
         const qint32 n = chunkEnd - chunkBegin;
-        // Room for every stat, every file's digests and those of one earlier file per file.
-        digestAhead->startList(3 * qsizetype(n));
-        chunkPaths.clear();
-        for (qint32 i = chunkBegin; i < chunkEnd; ++i) {
-            chunkPaths.append(files.rg_GetPath(i));
-            digestAhead->add(DigestJob{chunkPaths.constLast(), false});
+        if (digestAhead->listsAhead() != qsizetype(foldersAhead.size())) {
+            // Stopped: the lists ahead are gone.
+            digestAhead->dropListsAhead();
+            foldersAhead.clear();
+            filesAhead = 0;
         }
-        digestAhead->send();
+        bool startedAhead = false;
+        // Lists started for folders the walk did not come to are dropped.
+        while (begin == 0 && !startedAhead && !foldersAhead.empty()) {
+            QStringList paths = std::move(foldersAhead.front().second);
+            foldersAhead.pop_front();
+            filesAhead -= paths.size();
+            digestAhead->takeListAhead();
+            startedAhead = samePaths(paths, files, n);
+            if (startedAhead)
+                chunkPaths = std::move(paths);
+        }
+        if (!startedAhead) {
+            // Room for every stat, and the digests of every larger file and of one earlier file
+            // per file.
+            digestAhead->startList(3 * qsizetype(n));
+            chunkPaths.clear();
+            for (qint32 i = chunkBegin; i < chunkEnd; ++i) {
+                chunkPaths.append(files.rg_GetPath(i));
+                digestAhead->add(statJob(chunkPaths.constLast()));
+            }
+            digestAhead->send();
+        }
         chunkInfo.assign(size_t(n), plat::FileInfo());
+        chunkDigests.assign(size_t(n), FileDigests());
         digestJobs.clear();
         chunkIds.clear();
         firstInChunk.clear();
+        queueFoldersAhead(walk);
     }
-    // Takes the stats of the chunk's files before `until` and asks for the digests the count will
-    // ask for, in the order it asks. The count's own rules on the stat alone: no test comes before
-    // it in such a run, so exactly the files the count digests are asked for (the first of a size
-    // once a second comes, and every later one). The count has seen the files before the one it is
-    // at; the chunk's own sets hold those sorted out after them.
-    void sortOutUntil(qint32 until)
+    static DigestJob statJob(const QString& path)
     {
+        DigestJob job{path, false};
+        job.digestIfSmall = true;
+        return job;
+    }
+    // The paths are those of the first n files of the list.
+    static bool samePaths(const QStringList& paths, const rg_WenJianLuJingShuZuLei& files, qint32 n)
+    {
+        if (paths.size() != n)
+            return false;
+        const QString& prefix = files.prefix();
+        for (qint32 i = 0; i < n; ++i) {
+            const QStringView path = paths.at(i);
+            const QStringView entry = files.entry(i);
+            if (path.size() != prefix.size() + entry.size() || !path.startsWith(prefix) ||
+                path.sliced(prefix.size()) != entry)
+                return false;
+        }
+        return true;
+    }
+    void queueFoldersAhead(rg_VelmoraBianLiZiMuLuLei& walk)
+    {
+        if (filesAhead >= kDigestFilesAhead)
+            return;
+        const auto queued = [&](const QString& folder) {
+            return std::any_of(foldersAhead.begin(), foldersAhead.end(),
+                               [&](const auto& f) { return f.first == folder; });
+        };
+        // The walk gives the folders to come in order, those queued already first (without paths).
+        for (auto& [folder, paths] :
+             walk.rg_FilesAhead(kDigestFilesAhead, [&](const QString& f) { return !queued(f); })) {
+            if (paths.isEmpty())
+                continue;
+            if (paths.size() > kDigestChunkFiles || filesAhead >= kDigestFilesAhead)
+                break;  // a folder of several chunks starts its lists when the walk comes to it
+            std::vector<DigestJob> jobs;
+            jobs.reserve(size_t(paths.size()));
+            for (const QString& path : std::as_const(paths))
+                jobs.push_back(statJob(path));
+            digestAhead->queueListAhead(std::move(jobs), 3 * paths.size());
+            filesAhead += paths.size();
+            foldersAhead.emplace_back(folder, std::move(paths));
+        }
+    }
+    // For the count at file `index`: takes the stats of the chunk's files up to kSortOutAhead
+    // after it and asks for the larger files' digests the count will ask for, in the order it
+    // asks. The count's own rules on the stat alone: no test comes before it in such a run, so
+    // exactly the files the count digests are asked for (the first of a size once a second comes,
+    // and every later one). The count has seen the files before the one it is at; the chunk's own
+    // sets hold those sorted out after them. A small file's digests came with its stat: the first
+    // of its size keeps them by path until a second comes.
+    void sortOutFor(qint32 index)
+    {
+        counting = index;
         const auto request = [&](const QString& path, qint64 size) {
             if (!digestJobs.contains(path)) {
                 const qsizetype job = digestAhead->add(DigestJob{path, true, size});
@@ -539,17 +635,28 @@ struct rg_ZhuChuangKouLei::FilterRun {
                     digestJobs.insert(path, job);
             }
         };
-        for (until = std::min(until, chunkEnd); sortedOut < until; ++sortedOut) {
-            plat::FileInfo& info = chunkInfo[size_t(sortedOut - chunkBegin)];
-            info = digestAhead->take(sortedOut - chunkBegin).info;
+        for (const qint32 until = std::min(index + kSortOutAhead, chunkEnd); sortedOut < until; ++sortedOut) {
+            const qsizetype k = sortedOut - chunkBegin;
+            DigestAheadResult result = digestAhead->take(k);
+            plat::FileInfo& info = chunkInfo[size_t(k)];
+            info = result.info;
             const bool found = info.exists() && info.type != plat::FileType::Unknown;
             if (!found || info.size < 1)
                 continue;
+            const QString& path = chunkPaths.at(k);
+            if (result.digested) {
+                if (firstOfSize.contains(info.size) || firstInChunk.contains(info.size)) {
+                    chunkDigests[size_t(k)] = FileDigests(path, result);
+                } else {
+                    firstInChunk.insert(info.size, QString());
+                    waitingDigests.insert(path, FileDigests(path, result));
+                }
+                continue;
+            }
             const FileId id{info.device, info.inode};
             if (identities.contains(id) || chunkIds.contains(id))
                 continue;
             chunkIds.insert(id);
-            const QString& path = chunkPaths.at(sortedOut - chunkBegin);
             const auto before = firstOfSize.constFind(info.size);
             if (before != firstOfSize.constEnd()) {
                 if (!before.value().isEmpty())
@@ -1029,8 +1136,8 @@ qint32 rg_ZhuChuangKouLei::filterFolder(rg_VelmoraBianLiZiMuLuLei& walk, rg_WenJ
             // A digest run with no test before the count: the stats and digests come from the
             // workers' lists of jobs.
             if (i == run.chunkEnd)
-                run.startDigestChunk(files, i);
-            run.sortOutUntil(i + kSortOutAhead);
+                run.startDigestChunk(walk, files, i);
+            run.sortOutFor(i);
             FileFacts file = i < run.sortedOut ? FileFacts(run.chunkPaths.at(i - run.chunkBegin),
                                                            run.chunkInfo[size_t(i - run.chunkBegin)])
                                                : FileFacts(files.rg_GetPath(i));

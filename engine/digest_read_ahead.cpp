@@ -32,10 +32,25 @@ struct DigestReadAhead::List {
         bool taken = false;  // caller's side
         DigestAheadResult result;
     };
-    qint64 id = 0;
+    // Slots come in blocks, made as jobs are added: a list has room for many requests it will
+    // mostly not get. A block is made before any of its jobs is sent, and never moves.
+    static constexpr qsizetype kBlockSlots = 64;
     qsizetype capacity = 0;
-    std::unique_ptr<Slot[]> slots;
+    std::unique_ptr<std::unique_ptr<Slot[]>[]> blocks;
     std::atomic<bool> cancelled{false};
+    // Caller's side: jobs in the list, and of them handed to the workers.
+    qsizetype added = 0;
+    qsizetype sent = 0;
+
+    Slot& slot(qsizetype i) { return blocks[size_t(i / kBlockSlots)][size_t(i % kBlockSlots)]; }
+    // Caller's side: the slot for the next job (the list has room for it).
+    Slot& append()
+    {
+        std::unique_ptr<Slot[]>& block = blocks[size_t(added / kBlockSlots)];
+        if (!block)
+            block = std::make_unique<Slot[]>(size_t(kBlockSlots));
+        return slot(added++);
+    }
 };
 
 DigestReadAhead::DigestReadAhead(int workers)
@@ -47,8 +62,7 @@ DigestReadAhead::DigestReadAhead(int workers)
         wanted = std::clamp(int(std::thread::hardware_concurrency()), 1, 16);
     m_pool = std::make_unique<rg_VelmoraXianChengChiLei>();
     m_pool->setColumnCount(2);
-    m_pool->rg_TaskWithTwoInts.bind(
-        [this](rg_VelmoraXianChengChiLei*, qint64, qint64 listId, qint64 packed) { runBatch(listId, packed); });
+    m_pool->rg_TaskWithTwoInts.bind([this](rg_VelmoraXianChengChiLei*, qint64, qint64, qint64) { runNextBatch(); });
     m_pool->setWantedWorkers(wanted);
     m_workers = m_pool->startedWorkers();
     if (m_workers == 0)
@@ -63,78 +77,124 @@ DigestReadAhead::~DigestReadAhead()
 
 qint32 DigestReadAhead::workerCount() const { return m_workers; }
 
+std::shared_ptr<DigestReadAhead::List> DigestReadAhead::newList(qsizetype capacity)
+{
+    auto list = std::make_shared<List>();
+    list->capacity = std::max<qsizetype>(capacity, 0);
+    list->blocks = std::make_unique<std::unique_ptr<List::Slot[]>[]>(
+        size_t((list->capacity + List::kBlockSlots - 1) / List::kBlockSlots));
+    return list;
+}
+
 void DigestReadAhead::stop()
 {
-    std::lock_guard lock(m_mutex);
     if (m_list)
         m_list->cancelled.store(true);
     m_list.reset();
+    dropListsAhead();
+}
+
+void DigestReadAhead::dropListsAhead()
+{
+    for (const std::shared_ptr<List>& list : m_ahead)
+        list->cancelled.store(true);
+    m_ahead.clear();
 }
 
 void DigestReadAhead::startList(qsizetype capacity)
 {
-    stop();
-    auto list = std::make_shared<List>();
-    list->id = m_nextListId++;
-    list->capacity = std::max<qsizetype>(capacity, 0);
-    list->slots = std::make_unique<List::Slot[]>(size_t(list->capacity));
-    m_added = 0;
-    m_sent = 0;
-    std::lock_guard lock(m_mutex);
-    m_list = std::move(list);
+    if (m_list)
+        m_list->cancelled.store(true);
+    m_list = newList(capacity);
+}
+
+void DigestReadAhead::queueListAhead(std::vector<DigestJob> jobs, qsizetype capacity)
+{
+    std::shared_ptr<List> list = newList(std::max(capacity, qsizetype(jobs.size())));
+    for (DigestJob& job : jobs)
+        list->append().job = std::move(job);
+    m_ahead.push_back(list);
+    if (m_pool && list->added > 0)
+        sendFrom(list, false);
+}
+
+bool DigestReadAhead::takeListAhead()
+{
+    if (m_ahead.empty())
+        return false;
+    if (m_list)
+        m_list->cancelled.store(true);
+    m_list = std::move(m_ahead.front());
+    m_ahead.pop_front();
+    return true;
 }
 
 qsizetype DigestReadAhead::add(DigestJob job)
 {
-    List* list = m_list.get();  // only the caller's thread changes m_list
-    if (!list || m_added >= list->capacity)
+    List* list = m_list.get();
+    if (!list || list->added >= list->capacity)
         return -1;
-    list->slots[m_added].job = std::move(job);
-    return m_added++;
+    list->append().job = std::move(job);
+    return list->added - 1;
 }
 
 void DigestReadAhead::send(qsizetype atLeast)
 {
-    if (!m_pool || !m_list || m_added - m_sent < std::max<qsizetype>(atLeast, 1))
-        return;
-    // Batches small enough that every worker gets some of a short list, large enough that the
-    // pool's lock and wake-up are paid once for many files.
-    const qsizetype workers = m_workers;
-    const qsizetype batch = std::clamp<qsizetype>((m_added - m_sent + 2 * workers - 1) / (2 * workers), 1, kMaxBatch);
-    std::vector<rg_VelmoraXianChengChiLei::TaskRow> rows;
-    for (; m_sent < m_added; m_sent += batch) {
-        rg_VelmoraXianChengChiLei::TaskRow row;
-        row.integer1 = m_list->id;
-        row.integer2 = (qint64(m_sent) << 16) | qint64(std::min(batch, m_added - m_sent));
-        rows.push_back(row);
-    }
-    m_sent = m_added;
-    m_pool->addTasks(std::move(rows));
+    if (m_pool && m_list && m_list->added - m_list->sent >= std::max<qsizetype>(atLeast, 1))
+        sendFrom(m_list, true);
 }
 
-void DigestReadAhead::runBatch(qint64 listId, qint64 packed)
+void DigestReadAhead::sendFrom(const std::shared_ptr<List>& list, bool urgent)
 {
-    std::shared_ptr<List> list;
+    // Batches small enough that every worker gets some of a short list, large enough that the
+    // queue's lock is taken once for many files.
+    const qsizetype workers = m_workers;
+    const qsizetype left = list->added - list->sent;
+    const qsizetype batch = std::clamp<qsizetype>((left + 2 * workers - 1) / (2 * workers), 1, kMaxBatch);
+    qsizetype batches = 0;
     {
         std::lock_guard lock(m_mutex);
-        if (m_list && m_list->id == listId)
-            list = m_list;
+        std::deque<Batch>& queue = urgent ? m_urgent : m_later;
+        for (; list->sent < list->added; list->sent += batch, ++batches)
+            queue.push_back(Batch{list, list->sent, std::min(batch, list->added - list->sent)});
+        list->sent = list->added;
     }
-    if (!list)
-        return;  // abandoned
+    // One task per batch: each runs whichever batch comes first when a worker gets to it.
+    m_pool->addTasks(std::vector<rg_VelmoraXianChengChiLei::TaskRow>(size_t(batches)));
+}
+
+void DigestReadAhead::runNextBatch()
+{
+    Batch batch;
+    {
+        std::lock_guard lock(m_mutex);
+        for (;;) {
+            std::deque<Batch>& queue = m_urgent.empty() ? m_later : m_urgent;
+            if (queue.empty())
+                return;  // run by a task whose batch an earlier one took
+            batch = std::move(queue.front());
+            queue.pop_front();
+            if (!batch.list->cancelled.load(std::memory_order_relaxed))
+                break;
+        }
+    }
     // One read buffer per worker, kept for every file it reads.
     thread_local QByteArray buffer;
-    const qsizetype first = qsizetype(packed >> 16);
-    const qsizetype end = first + qsizetype(packed & 0xFFFF);
-    for (qsizetype i = first; i < end; ++i) {
-        if (list->cancelled.load(std::memory_order_relaxed))
+    List& list = *batch.list;
+    for (qsizetype i = batch.first; i < batch.first + batch.count; ++i) {
+        if (list.cancelled.load(std::memory_order_relaxed))
             return;
-        List::Slot& slot = list->slots[i];
+        List::Slot& slot = list.slot(i);
         runJob(slot.job, buffer, slot.result);
         slot.ready.store(true);
-        if (m_waitingFor.load() == i) {
-            std::lock_guard lock(m_mutex);
-            m_ready.notify_all();
+        if (m_waitingFor.load() == &slot) {
+            // The waiter holds the lock from its look at `ready` until it sleeps: taking the lock
+            // once orders this wake-up after that look; notifying after the unlock spares the
+            // woken caller from blocking on the lock this thread still holds.
+            {
+                std::lock_guard lock(m_mutex);
+            }
+            m_ready.notify_one();
         }
     }
 }
@@ -142,18 +202,21 @@ void DigestReadAhead::runBatch(qint64 listId, qint64 packed)
 void DigestReadAhead::runJob(const DigestJob& job, QByteArray& buffer, DigestAheadResult& out)
 {
     out = DigestAheadResult();
+    qint64 size = job.size;
     if (!job.digest) {
         out.info = plat::statPath(job.path);
-        return;
+        if (!job.digestIfSmall || out.info.type != plat::FileType::Regular || out.info.size < 1 ||
+            out.info.size > kWholeAheadBytes)
+            return;
+        size = out.info.size;
     }
+    out.digested = true;
     // A file known to be larger than kWholeAheadBytes is not opened twice.
-    const plat::ReadStatus read = job.size > kWholeAheadBytes
+    const plat::ReadStatus read = size > kWholeAheadBytes
                                       ? plat::ReadStatus::TooLarge
-                                      : plat::readFileOfKnownSize(job.path, job.size, buffer, kWholeAheadBytes);
+                                      : plat::readFileOfKnownSize(job.path, size, buffer, kWholeAheadBytes);
     if (read == plat::ReadStatus::Ok) {
-        QString block;
-        const QString whole = md5HexWithStart(buffer, kBlockBytes, block);
-        const bool ok = md5Digits(whole, out.whole) && md5Digits(block, out.block);
+        const bool ok = md5DigitsWithStart(buffer, kBlockBytes, out.whole, out.block);
         out.blockStatus = out.wholeStatus = ok ? plat::ReadStatus::Ok : plat::ReadStatus::Unreadable;
         out.wholeKnown = true;
     } else if (read == plat::ReadStatus::TooLarge) {
@@ -174,26 +237,28 @@ void DigestReadAhead::runJob(const DigestJob& job, QByteArray& buffer, DigestAhe
 DigestAheadResult DigestReadAhead::take(qsizetype index)
 {
     List* list = m_list.get();
-    if (!list || index < 0 || index >= m_added || list->slots[index].taken)
+    if (!list || index < 0 || index >= list->added || list->slot(index).taken)
         return {};
-    List::Slot& slot = list->slots[index];
+    List::Slot& slot = list->slot(index);
     slot.taken = true;
-    DigestAheadResult result;
     if (!m_pool) {
+        DigestAheadResult result;
         runJob(slot.job, m_ownBuffer, result);
         return result;
     }
-    if (index >= m_sent)
+    if (index >= list->sent)
         send();
+    // A job about to finish is waited for without sleeping: a sleep and its wake-up cost both
+    // threads more than the look.
+    for (int i = 0; i < 64 && !slot.ready.load(); ++i)
+        std::this_thread::yield();
     if (!slot.ready.load()) {
         std::unique_lock lock(m_mutex);
-        m_waitingFor.store(index);
+        m_waitingFor.store(&slot);
         m_ready.wait(lock, [&] { return slot.ready.load(); });
-        m_waitingFor.store(-1);
+        m_waitingFor.store(nullptr);
     }
-    result = std::move(slot.result);
-    slot.result = DigestAheadResult();
-    return result;
+    return slot.result;
 }
 
 }  // namespace rg_Velmora_MingLingJi

@@ -3,14 +3,18 @@
 // by their position in the list it handed over. Every result is what the caller's own calls would
 // give on its thread: plat::statPath for a stat job; for a digest job md5HexOfFileStart over the
 // first block and, for files of at most kWholeAheadBytes, md5HexOfFile, each with its read status.
+// A stat job may ask for the digests of a small file as well: they come in the same result. Lists
+// for the folders the search will come to next can be started early; the workers take them up
+// behind the current list's jobs, and the current list's later jobs go before them.
+#include "engine/digests.h"
 #include "platform/files.h"
 
 #include <QByteArray>
 #include <QString>
 
-#include <array>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -25,15 +29,17 @@ struct DigestJob {
     bool digest = false;
     // Digest jobs: the size a stat just found (the read then takes one call), or -1.
     qint64 size = -1;
+    // Stat jobs: a regular file of 1 to kWholeAheadBytes bytes is digested as a digest job with
+    // the stat's size would digest it, in the same job (a small file costs little more to read
+    // than to stat, and the caller needs no second round for it).
+    bool digestIfSmall = false;
 };
-
-// An MD5 text as md5HexOfFile gives it, held without an allocation of its own (a worker makes it;
-// the caller's thread takes it).
-using Md5Digits = std::array<char, 32>;
 
 struct DigestAheadResult {
     // Stat jobs: statPath(path).
     plat::FileInfo info;
+    // Digest jobs, and stat jobs that digested a small file: the digests below are set.
+    bool digested = false;
     // Digest jobs: the read of the first block, and its MD5 text (Ok only).
     plat::ReadStatus blockStatus = plat::ReadStatus::Missing;
     Md5Digits block{};
@@ -62,19 +68,30 @@ public:
     DigestReadAhead(const DigestReadAhead&) = delete;
     DigestReadAhead& operator=(const DigestReadAhead&) = delete;
 
-    // Starts a new, empty list with room for `capacity` jobs; a list still in progress is abandoned.
+    // Starts a new, empty current list with room for `capacity` jobs; the current list in
+    // progress is abandoned (the lists queued ahead stay).
     void startList(qsizetype capacity);
-    // Appends a job to the list and returns its index, or -1 when the list is full (or none was
-    // started). Jobs go to the workers at send(), or when take() asks for one not sent yet.
+    // Appends a job to the current list and returns its index, or -1 when the list is full (or none
+    // was started). Jobs go to the workers at send(), or when take() asks for one not sent yet.
     qsizetype add(DigestJob job);
     // Hands the jobs added since the last send to the workers, in batches, when there are at least
-    // `atLeast` of them.
+    // `atLeast` of them. The current list's jobs go before those of the lists queued ahead.
     void send(qsizetype atLeast = 1);
-    // The result of job `index`, waiting for it when it is not done yet. Any order; a result is
-    // handed out once (a second take, an index not added, or a take after stop() gives a default
-    // result: info Missing, statuses Missing).
+    // The result of job `index` of the current list, waiting for it when it is not done yet. Any
+    // order; a result is handed out once (a second take, an index not added, or a take after stop()
+    // gives a default result: info Missing, statuses Missing).
     DigestAheadResult take(qsizetype index);
-    // Abandons the current list: the workers leave it at the next job.
+    // A list for a folder still to come, after those already queued: its jobs (with room for
+    // `capacity` in all) go to the workers at once, behind the current list's. takeListAhead()
+    // makes it the current list.
+    void queueListAhead(std::vector<DigestJob> jobs, qsizetype capacity);
+    // Makes the earliest list queued ahead the current one, the current one abandoned. False when
+    // none is queued.
+    bool takeListAhead();
+    qsizetype listsAhead() const { return qsizetype(m_ahead.size()); }
+    // Abandons the lists queued ahead.
+    void dropListsAhead();
+    // Abandons the current list and those queued ahead: the workers leave them at the next job.
     void stop();
 
     qint32 workerCount() const;
@@ -84,16 +101,28 @@ public:
 
 private:
     struct List;
+    // Jobs [first, first + count) of a list, handed to one worker at a time.
+    struct Batch {
+        std::shared_ptr<List> list;
+        qsizetype first = 0;
+        qsizetype count = 0;
+    };
 
-    void runBatch(qint64 listId, qint64 packed);
+    static std::shared_ptr<List> newList(qsizetype capacity);
+    void sendFrom(const std::shared_ptr<List>& list, bool urgent);
+    void runNextBatch();
 
-    std::mutex m_mutex;  // m_list, and the wake-up of a waiting take()
+    std::mutex m_mutex;  // the batch queues, and the wake-up of a waiting take()
     std::condition_variable m_ready;
-    std::atomic<qsizetype> m_waitingFor{-1};  // the job take() waits for (woken only by that one)
+    // The slot take() waits for (woken only by the worker that fills it).
+    std::atomic<const void*> m_waitingFor{nullptr};
+    // Batches not yet taken by a worker: the current list's first, then the lists queued ahead,
+    // each in order. Every batch has one pool task that runs the first batch waiting then.
+    std::deque<Batch> m_urgent;
+    std::deque<Batch> m_later;
+    // Caller's side only.
     std::shared_ptr<List> m_list;
-    qint64 m_nextListId = 1;
-    qsizetype m_added = 0;  // caller's side: jobs in the list
-    qsizetype m_sent = 0;   // caller's side: jobs handed to the workers
+    std::deque<std::shared_ptr<List>> m_ahead;
     qint32 m_workers = 0;
     QByteArray m_ownBuffer;                             // jobs on the caller's thread
     std::unique_ptr<rg_VelmoraXianChengChiLei> m_pool;  // destroyed first: joins the workers

@@ -121,26 +121,40 @@ plat::ReadStatus md5HexOfFileStart(const QString& path, qint64 bytes, QString& h
     return status;
 }
 
-QString md5HexWithStart(QByteArrayView bytes, qsizetype startBytes, QString& startHex)
+bool md5DigitsWithStart(QByteArrayView bytes, qsizetype startBytes, Md5Digits& whole, Md5Digits& start)
 {
-    startHex.clear();
-    Ctx ctx = startDigest(kDigestMd5);
+    // Kept per thread: every small file of a duplicate search would otherwise make and free two.
+    struct Contexts {
+        Ctx main{EVP_MD_CTX_new()};
+        Ctx copy{EVP_MD_CTX_new()};
+    };
+    thread_local Contexts c;
+    const auto finish = [](EVP_MD_CTX* ctx, Md5Digits& out) {
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int len = 0;
+        if (EVP_DigestFinal_ex(ctx, digest, &len) != 1 || len * 2 != out.size())
+            return false;
+        static const char digits[] = "0123456789ABCDEF";
+        for (unsigned int i = 0; i < len; ++i) {
+            out[2 * i] = digits[digest[i] >> 4];
+            out[2 * i + 1] = digits[digest[i] & 15];
+        }
+        return true;
+    };
+    const EVP_MD* md = digestFor(kDigestMd5);
     const qsizetype head = std::clamp<qsizetype>(startBytes, 0, bytes.size());
-    if (!ctx || EVP_DigestUpdate(ctx.get(), bytes.data(), size_t(head)) != 1)
-        return {};
+    if (!md || !c.main || !c.copy || EVP_DigestInit_ex(c.main.get(), md, nullptr) != 1 ||
+        EVP_DigestUpdate(c.main.get(), bytes.data(), size_t(head)) != 1)
+        return false;
     if (head == bytes.size()) {
-        startHex = finishDigest(ctx.get());
-        return startHex;
+        if (!finish(c.main.get(), start))
+            return false;
+        whole = start;
+        return true;
     }
-    Ctx copy(EVP_MD_CTX_new());
-    if (!copy || EVP_MD_CTX_copy_ex(copy.get(), ctx.get()) != 1)
-        return {};
-    startHex = finishDigest(copy.get());
-    if (EVP_DigestUpdate(ctx.get(), bytes.data() + head, size_t(bytes.size() - head)) != 1) {
-        startHex.clear();
-        return {};
-    }
-    return finishDigest(ctx.get());
+    return EVP_MD_CTX_copy_ex(c.copy.get(), c.main.get()) == 1 && finish(c.copy.get(), start) &&
+           EVP_DigestUpdate(c.main.get(), bytes.data() + head, size_t(bytes.size() - head)) == 1 &&
+           finish(c.main.get(), whole);
 }
 
 }  // namespace rg_Velmora_MingLingJi

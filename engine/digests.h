@@ -6,6 +6,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <array>
+
 namespace rg_Velmora_MingLingJi {
 
 // Algorithm identifiers as the callers name them.
@@ -33,8 +35,10 @@ inline plat::ReadStatus md5HexOfFile(const QString& path, QString& hex) { return
 // The MD5 text of the file's first `bytes` bytes (of the whole file when it is shorter); hex is set
 // only when the result is Ok.
 plat::ReadStatus md5HexOfFileStart(const QString& path, qint64 bytes, QString& hex);
-// The MD5 text of the bytes, and in startHex that of their first startBytes bytes (of all of them
-// when they are shorter), in one pass over the bytes.
-QString md5HexWithStart(QByteArrayView bytes, qsizetype startBytes, QString& startHex);
+// An MD5 text as md5HexOfFile gives it, held without an allocation of its own.
+using Md5Digits = std::array<char, 32>;
+// The MD5 digits of the bytes, and in start those of their first startBytes bytes (of all of them
+// when they are shorter), in one pass over the bytes. False when the digest failed.
+bool md5DigitsWithStart(QByteArrayView bytes, qsizetype startBytes, Md5Digits& whole, Md5Digits& start);
 
 }  // namespace rg_Velmora_MingLingJi

@@ -32,8 +32,9 @@ class TestDigestReadAhead : public QObject {
 private Q_SLOTS:
     void cleanup() { plat::clearFailuresForTesting(); }
 
-    // Every job's result against the caller's own calls on its own thread, with the size a stat
-    // gave, a size that is no longer true, and no size; on workers and on the caller's thread.
+    // Every job's result against the caller's own calls on its own thread: stats, stats that digest
+    // small files, and digests with the size a stat gave, a size that is no longer true, and no
+    // size; on workers and on the caller's thread.
     void sameAsOwnCalls_data()
     {
         QTest::addColumn<int>("workers");
@@ -71,15 +72,17 @@ private Q_SLOTS:
             QString path;
             bool digest;
             qint64 size;
+            bool digestIfSmall = false;
         };
         std::vector<Asked> asked;
-        ahead.startList(qsizetype(paths.size()) * 5);
+        ahead.startList(qsizetype(paths.size()) * 6);
         for (const QString& path : paths) {
             const qint64 size = plat::statPath(path).size;
-            // The stat, then digests with the stat's size, with sizes gone stale, and with none.
-            for (const Asked& a : {Asked{path, false, -1}, Asked{path, true, size}, Asked{path, true, size + 1},
-                                   Asked{path, true, std::max<qint64>(size - 1, 1)}, Asked{path, true, -1}}) {
-                QCOMPARE(ahead.add(DigestJob{a.path, a.digest, a.size}), qsizetype(asked.size()));
+            // The stats, then digests with the stat's size, with sizes gone stale, and with none.
+            for (const Asked& a : {Asked{path, false, -1}, Asked{path, false, -1, true}, Asked{path, true, size},
+                                   Asked{path, true, size + 1}, Asked{path, true, std::max<qint64>(size - 1, 1)},
+                                   Asked{path, true, -1}}) {
+                QCOMPARE(ahead.add(DigestJob{a.path, a.digest, a.size, a.digestIfSmall}), qsizetype(asked.size()));
                 asked.push_back(a);
             }
         }
@@ -94,8 +97,13 @@ private Q_SLOTS:
                 QVERIFY2(got.info.type == want.type && got.info.size == want.size && got.info.inode == want.inode &&
                              got.info.device == want.device && got.info.modificationTime == want.modificationTime,
                          qPrintable(row));
-                continue;
+                // Only regular files of 1 to kWholeAheadBytes bytes come with their digests.
+                const bool small = want.type == plat::FileType::Regular && want.size >= 1 && want.size <= whole;
+                QVERIFY2(got.digested == (a.digestIfSmall && small), qPrintable(row));
+                if (!got.digested)
+                    continue;
             }
+            QVERIFY2(got.digested, qPrintable(row));
             QString wantBlock;
             const plat::ReadStatus blockStatus = md5HexOfFileStart(a.path, block, wantBlock);
             QVERIFY2(got.blockStatus == blockStatus, qPrintable(row));
@@ -152,10 +160,56 @@ private Q_SLOTS:
         for (int i = 0; i < 100; ++i)
             QCOMPARE(md5Text(ahead.take(i).whole), digestOf(200 + i));
 
-        // Destroyed with a whole list being worked on.
+        // Lists queued ahead: sent at once, taken over in order, each with room for more jobs, and
+        // dropped by dropListsAhead() and stop() (the former keeps the current list).
+        const auto jobsFrom = [&](qsizetype from, qsizetype count) {
+            std::vector<DigestJob> jobs;
+            for (qsizetype i = from; i < from + count; ++i)
+                jobs.push_back(DigestJob{paths[i], true, 100 + i});
+            return jobs;
+        };
+        ahead.stop();
+        QVERIFY(!ahead.takeListAhead());
+        fill(ahead, 0);
+        ahead.queueListAhead(jobsFrom(100, 50), 60);
+        ahead.queueListAhead(jobsFrom(150, 50), 50);
+        QCOMPARE(ahead.listsAhead(), qsizetype(2));
+        ahead.send();
+        QCOMPARE(md5Text(ahead.take(299).whole), digestOf(299));  // the current list's
+        QVERIFY(ahead.takeListAhead());
+        QCOMPARE(ahead.listsAhead(), qsizetype(1));
+        QCOMPARE(ahead.take(60).wholeStatus, plat::ReadStatus::Missing);  // not added
+        QCOMPARE(ahead.add(DigestJob{paths[7], true, 107}), qsizetype(50));
+        for (qsizetype i = 51; i < 60; ++i)
+            QCOMPARE(ahead.add(DigestJob{paths[8], true, 108}), i);
+        QCOMPARE(ahead.add(DigestJob{paths[9], true, 109}), qsizetype(-1));  // full
+        QCOMPARE(md5Text(ahead.take(50).whole), digestOf(7));                // sent when asked for
+        for (int i = 0; i < 50; ++i)
+            QCOMPARE(md5Text(ahead.take(i).whole), digestOf(100 + i));
+        QVERIFY(ahead.takeListAhead());
+        QCOMPARE(md5Text(ahead.take(49).whole), digestOf(199));
+        QVERIFY(!ahead.takeListAhead());
+        ahead.queueListAhead(jobsFrom(0, 10), 10);
+        ahead.dropListsAhead();
+        QCOMPARE(ahead.listsAhead(), qsizetype(0));
+        QCOMPARE(md5Text(ahead.take(0).whole), digestOf(150));  // the current list stays
+        ahead.queueListAhead(jobsFrom(0, 10), 10);
+        ahead.stop();
+        QVERIFY(!ahead.takeListAhead());
+        QCOMPARE(ahead.take(1).wholeStatus, plat::ReadStatus::Missing);
+
+        // Without workers the lists ahead are worked on when taken.
+        DigestReadAhead alone(-1);
+        alone.startList(1);
+        alone.queueListAhead(jobsFrom(20, 5), 5);
+        QVERIFY(alone.takeListAhead());
+        QCOMPARE(md5Text(alone.take(4).whole), digestOf(24));
+
+        // Destroyed with a whole list being worked on, and lists queued ahead.
         auto busy = std::make_unique<DigestReadAhead>(4);
         fill(*busy, 0);
         busy->send();
+        busy->queueListAhead(jobsFrom(0, 300), 300);
         QCOMPARE(md5Text(busy->take(0).whole), digestOf(0));
         busy.reset();
     }

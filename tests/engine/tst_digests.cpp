@@ -61,9 +61,14 @@ private Q_SLOTS:
         QByteArray bytes(size, Qt::Uninitialized);
         for (qsizetype i = 0; i < size; ++i)
             bytes[i] = char(i * 7 + i / 251);
-        QString start;
-        QCOMPARE(md5HexWithStart(bytes, 4096, start), rg_GetMd5Hex(bytes));
-        QCOMPARE(start, rg_GetMd5Hex(bytes.first(std::min<qsizetype>(size, 4096))));
+        // Twice: the digests that follow the first on a thread are as right as the first.
+        Md5Digits whole, head;
+        for (int round = 0; round < 2; ++round) {
+            QVERIFY(md5DigitsWithStart(bytes, 4096, whole, head));
+            QCOMPARE(QLatin1String(whole.data(), 32), rg_GetMd5Hex(bytes));
+            QCOMPARE(QLatin1String(head.data(), 32), rg_GetMd5Hex(bytes.first(std::min<qsizetype>(size, 4096))));
+        }
+        const QString start = QString::fromLatin1(head.data(), 32);
 
         testsupport::TempHome home;
         const QString path = home.file(QStringLiteral("f"));
