@@ -237,9 +237,10 @@ ListRow filterRow(FileFacts& file, double fileTime, qint32 timeIndex, const QStr
     return ListRow(0, size, texts, std::size(texts));
 }
 
-// What the tests of a run read on the worker threads: copied from the panels when the run starts
-// and never changed while it goes on.
-struct FileTests {
+}  // namespace
+
+// The choices of the four panels that decide a run's tests.
+struct FilterChoices {
     qint32 textIndex = 0;
     qint32 matchMode = 0;
     qint32 lengthIndex = 0;
@@ -249,6 +250,15 @@ struct FileTests {
     bool ignoreCase = false;
     bool excludeHtml = false;
     bool excludeBlanks = false;
+
+    bool patternMode() const { return matchMode >= 3 && matchMode <= 6; }
+};
+
+namespace {
+
+// What the tests of a run read on the worker threads: copied from the panels when the run starts
+// and never changed while it goes on.
+struct FileTests : FilterChoices {
     QStringList keywords;
     qint32 matchAll = 0;
     qint32 matchNone = 0;
@@ -261,7 +271,6 @@ struct FileTests {
     // The read-ahead reads (and decodes) every file's text before the tests.
     bool textsReadAhead = false;
 
-    bool patternMode() const { return matchMode >= 3 && matchMode <= 6; }
     // Rows of passed files are built on the workers unless a count decides them (or its digest
     // fills one of their cells).
     bool rowsOnWorkers() const { return dupIndex == 0 || dupIndex == 2; }
@@ -432,17 +441,8 @@ std::unique_ptr<FileVerdict> testFileOnWorker(const FileTests& t, const QString&
 
 }  // namespace
 
-struct rg_ZhuChuangKouLei::FilterRun {
-    qint32 textIndex = 0;
-    qint32 matchMode = 0;
-    qint32 lengthIndex = 0;
-    qint32 timeIndex = 0;
-    qint32 compareIndex = 0;
-    qint32 dupIndex = 0;
+struct rg_ZhuChuangKouLei::FilterRun : FilterChoices {
     qint32 listMode = 2;
-    bool ignoreCase = false;
-    bool excludeHtml = false;
-    bool excludeBlanks = false;
     // The keyword field's text and the pattern made of it: converted once per distinct text.
     QString patternSource;
     QString pattern;
@@ -502,7 +502,6 @@ struct rg_ZhuChuangKouLei::FilterRun {
     // Rows of the folder not yet handed to the list: they go in batches.
     std::vector<ListRow> pendingRows;
 
-    bool patternMode() const { return matchMode >= 3 && matchMode <= 6; }
     // A test that can drop a file before the duplicate count.
     bool testsBeforeCount() const
     {
@@ -723,15 +722,7 @@ void rg_ZhuChuangKouLei::rg_StartFilter(const QStringList& paths)
             run->digestAhead = std::make_unique<DigestReadAhead>();
         } else {
             auto tests = std::make_shared<FileTests>();
-            tests->textIndex = run->textIndex;
-            tests->matchMode = run->matchMode;
-            tests->lengthIndex = run->lengthIndex;
-            tests->timeIndex = run->timeIndex;
-            tests->compareIndex = run->compareIndex;
-            tests->dupIndex = run->dupIndex;
-            tests->ignoreCase = run->ignoreCase;
-            tests->excludeHtml = run->excludeHtml;
-            tests->excludeBlanks = run->excludeBlanks;
+            static_cast<FilterChoices&>(*tests) = *run;
             tests->keywords = rg_Keywords;
             tests->matchAll = rg_MatchAllKeywords;
             tests->matchNone = rg_MatchNoKeyword;

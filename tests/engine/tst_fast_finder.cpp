@@ -29,6 +29,15 @@ qint32 plainFind(const QString& text, const QString& query, qint32 start, bool i
     return qint32(ignoreCase ? fold(text).indexOf(fold(query), std::max(start, 0))
                              : text.indexOf(query, std::max(start, 0)));
 }
+// n units drawn from the alphabet.
+QString randomText(std::mt19937& rng, const QString& alphabet, int n)
+{
+    std::uniform_int_distribution<qsizetype> pick(0, alphabet.size() - 1);
+    QString s;
+    for (int i = 0; i < n; ++i)
+        s += alphabet[pick(rng)];
+    return s;
+}
 }  // namespace
 
 class TestFastFinder : public QObject {
@@ -80,21 +89,14 @@ private Q_SLOTS:
     {
         std::mt19937 rng(7);
         std::uniform_int_distribution<int> len(0, 60);
-        std::uniform_int_distribution<int> pick(0, 5);
         const QString alphabet = QStringLiteral("aAbB中\u0000");
-        auto randomText = [&](int n) {
-            QString s;
-            for (int i = 0; i < n; ++i)
-                s += alphabet[pick(rng)];
-            return s;
-        };
         rg_VelmoraKuaiSuXinZhaoWenBenLei finder;
         for (int round = 0; round < 400; ++round) {
-            const QString text = randomText(len(rng));
+            const QString text = randomText(rng, alphabet, len(rng));
             const int ignoreCase = round % 3 == 0;
             finder.rg_BuildIndex(text, ignoreCase);
             for (int q = 0; q < 10; ++q) {
-                const QString query = randomText(1 + q % 4);
+                const QString query = randomText(rng, alphabet, 1 + q % 4);
                 const qint32 start = qint32(len(rng)) - 5;
                 QCOMPARE(finder.rg_Find(query, start), plainFind(text, query, start, ignoreCase));
             }
@@ -107,22 +109,15 @@ private Q_SLOTS:
     {
         std::mt19937 rng(11);
         std::uniform_int_distribution<int> len(0, 40);
-        std::uniform_int_distribution<int> pick(0, 6);
         const QString alphabet = QStringLiteral("aAbBzZ中");
-        auto randomText = [&](int n) {
-            QString s;
-            for (int i = 0; i < n; ++i)
-                s += alphabet[pick(rng)];
-            return s;
-        };
         rg_VelmoraKuaiSuXinZhaoWenBenLei finder;
         for (int round = 0; round < 600; ++round) {
-            const QString text = randomText(len(rng));
+            const QString text = randomText(rng, alphabet, len(rng));
             const bool ignoreCase = round % 2 == 0;
             const qint32 allMode = (round / 2) % 2;
             QStringList keywords;
             for (int k = round % 8; k > 0; --k)
-                keywords.append(randomText(k % 3));  // empty ones too
+                keywords.append(randomText(rng, alphabet, k % 3));  // empty ones too
             finder.rg_BuildIndex(text, ignoreCase ? 1 : 0);
             QString want = QStringLiteral("unchanged");
             QString got = want;
