@@ -1,7 +1,5 @@
 #include "engine/digests.h"
 
-#include <QCryptographicHash>
-
 #include <openssl/evp.h>
 
 #include <algorithm>
@@ -74,12 +72,7 @@ QString rg_ComputeDigest(QByteArrayView block, quint32 algorithm, qint32 digestL
     return finishDigest(ctx.get());
 }
 
-QString rg_GetSha1Hex(QByteArrayView block)
-{
-    // Qt's own SHA-1, the same digest: the settings' change checks at start and close then do not
-    // pay OpenSSL's one-time set-up (its configuration file and providers) in a run without digests.
-    return QString::fromLatin1(QCryptographicHash::hash(block, QCryptographicHash::Sha1).toHex());
-}
+QString rg_GetSha1Hex(QByteArrayView block) { return rg_ComputeDigest(block, kDigestSha1, 20).toLower(); }
 
 QString rg_GetMd5Hex(QByteArrayView block) { return rg_ComputeDigest(block, kDigestMd5, 16); }
 

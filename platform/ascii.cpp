@@ -49,6 +49,22 @@ qsizetype indexOfAsciiNoCase(QStringView text, QStringView needle, qsizetype fro
     return -1;
 }
 
+bool plainAsciiBytes(QByteArrayView bytes)
+{
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    for (; end - p >= 8; p += 8) {
+        quint64 word;
+        std::memcpy(&word, p, 8);
+        if (word & 0x8080808080808080ULL)
+            return false;
+    }
+    for (; p < end; ++p)
+        if (static_cast<unsigned char>(*p) >= 0x80)
+            return false;
+    return true;
+}
+
 qsizetype lastIndexOfAsciiNoCase(QStringView text, QStringView needle, qsizetype end)
 {
     for (qsizetype at = std::min(end, text.size()) - needle.size(); at >= 0; --at)

@@ -2,6 +2,7 @@
 // ASCII-only text rules: letters A-Z and a-z compare without case, every other unit stays as it is,
 // and hex digits read as their values. Names of charsets, tags, markers and keywords follow these
 // rules, independent of the locale.
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 
@@ -36,6 +37,9 @@ constexpr int hexDigitValue(char16_t c)
         return c - u'a' + 10;
     return -1;
 }
+
+// No byte at or above 0x80 (zero bytes included).
+bool plainAsciiBytes(QByteArrayView bytes);
 
 // True when the eight bytes at p are all ASCII and none is zero: the fast path of the byte scanners,
 // which copy or skip such runs whole.

@@ -173,37 +173,25 @@ QByteArray toSystemBytes(QStringView text, bool* lossy)
 
 namespace {
 
-// No byte at or above 0x80.
-bool plainAsciiBytes(QByteArrayView bytes)
+// Whether the charset's converter reads every byte below 0x80 as that same code point.
+bool asciiDecodesAsItself(const QByteArray& charset)
 {
-    const char* p = bytes.data();
-    const char* const end = p + bytes.size();
-    for (; end - p >= 8; p += 8) {
-        quint64 word;
-        std::memcpy(&word, p, 8);
-        if (word & 0x8080808080808080ULL)
-            return false;
-    }
-    for (; p < end; ++p)
-        if (static_cast<unsigned char>(*p) >= 0x80)
-            return false;
-    return true;
+    QByteArray ascii(0x80, Qt::Uninitialized);
+    for (int b = 0; b < 0x80; ++b)
+        ascii[b] = char(b);
+    bool ok = false;
+    const QString decoded = decodeCharset(ascii, charset, &ok);
+    return ok && decoded == QString::fromLatin1(ascii);
 }
 
-// Whether the system charset reads every byte below 0x80 as the same code point, learned from the
-// converter itself once per code page (and thread): such bytes then need no converter.
+// asciiDecodesAsItself for the system charset, learned once per code page (and thread).
 bool systemAsciiIsIdentity()
 {
     thread_local int learnedFor = -1;
     thread_local bool identity = false;
     const int codePage = systemCodePage();
     if (codePage != learnedFor) {
-        QByteArray ascii(0x80, Qt::Uninitialized);
-        for (int b = 0; b < 0x80; ++b)
-            ascii[b] = char(b);
-        bool ok = false;
-        const QString decoded = decodeCharset(ascii, systemCharset(), &ok);
-        identity = ok && decoded == QString::fromLatin1(ascii);
+        identity = asciiDecodesAsItself(systemCharset());
         learnedFor = codePage;
     }
     return identity;
@@ -270,13 +258,10 @@ std::unique_ptr<DirectTable> learnTable(const QByteArray& charset)
 {
     auto table = std::make_unique<DirectTable>();
     table->pairs.resize(128 * 192);
-    bool ok = false;
-    QByteArray ascii;
-    for (int b = 1; b < 0x80; ++b)
-        ascii += char(b);
-    if (decodeCharset(ascii, charset, &ok) != QString::fromLatin1(ascii) || !ok)
+    if (!asciiDecodesAsItself(charset))
         return table;
     table->usable = true;
+    bool ok = false;
     for (int lead = 0x80; lead < 0x100; ++lead) {
         const char single[] = {char(lead), 'a'};
         const QString alone = decodeCharset(QByteArrayView(single, 2), charset, &ok);
