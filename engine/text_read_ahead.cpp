@@ -8,6 +8,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <thread>
 #ifdef __SSE2__
@@ -457,7 +458,7 @@ struct TextReadAhead::Folder {
         return totalHeld.fetch_add(bytes) + bytes;
     }
 
-    qint64 id = 0;
+    WalkPosition position;
     QString name;
     qsizetype batch = 1;
     QStringList paths;                 // read by several threads: only through const access (no detach)
@@ -467,8 +468,29 @@ struct TextReadAhead::Folder {
     std::atomic<bool> current{false};  // started: takeAt counts (a folder ahead has no file waited for)
     std::unique_ptr<Slot[]> slots;
     std::atomic<bool> cancelled{false};
-    qsizetype dispatched = 0;  // caller's side: first index not yet handed to a worker
+    // The first index not yet handed to a worker: changed under the owner's lock, read without it.
+    std::atomic<qsizetype> dispatched{0};
 };
+
+namespace {
+
+// Whether the paths are the files of a walk's event, each its prefix and entry.
+bool samePaths(const QStringList& paths, const rg_WenJianLuJingShuZuLei& files)
+{
+    if (paths.size() != files.count())
+        return false;
+    const QString& prefix = files.prefix();
+    for (qint32 i = 0; i < files.count(); ++i) {
+        const QStringView path = paths.at(i);
+        const QStringView entry = files.entry(i);
+        if (path.size() != prefix.size() + entry.size() || !path.startsWith(prefix) ||
+            path.sliced(prefix.size()) != entry)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 TextReadAhead::TextReadAhead(const TextReadAheadOptions& options) : m_options(options), m_forms(makeForms(options))
 {
@@ -479,8 +501,7 @@ TextReadAhead::TextReadAhead(const TextReadAheadOptions& options) : m_options(op
         wanted = std::clamp(int(std::thread::hardware_concurrency()), 1, 16);
     m_pool = std::make_unique<rg_VelmoraXianChengChiLei>();
     m_pool->setColumnCount(2);
-    m_pool->rg_TaskWithTwoInts.bind(
-        [this](rg_VelmoraXianChengChiLei*, qint64, qint64 folderId, qint64 first) { runBatch(folderId, first); });
+    m_pool->rg_TaskWithTwoInts.bind([this](rg_VelmoraXianChengChiLei*, qint64, qint64, qint64) { pull(); });
     m_pool->setWantedWorkers(wanted);
     m_workers = m_pool->startedWorkers();
     if (m_workers == 0)
@@ -502,146 +523,211 @@ qint64 TextReadAhead::peakHeldBytes() const { return m_peakHeldBytes.load(); }
 void TextReadAhead::stop()
 {
     std::shared_ptr<Folder> current;
-    std::vector<std::shared_ptr<Folder>> upcoming;
+    std::map<WalkPosition, std::shared_ptr<Folder>> ahead;
     {
         std::lock_guard lock(m_mutex);
         current = std::move(m_folder);
-        upcoming.swap(m_upcoming);
+        ahead.swap(m_ahead);
+        m_open.clear();
+        m_dispatchedAhead.store(0);
+        m_stopped = true;
         if (current)
             current->cancelled.store(true);
-        for (const auto& folder : upcoming)
+        for (const auto& [position, folder] : ahead)
             folder->cancelled.store(true);
         m_room.notify_all();  // workers waiting for room leave the folders
     }
     // The folders' texts are freed here, outside the lock.
 }
 
-std::shared_ptr<TextReadAhead::Folder> TextReadAhead::makeFolder(const QString& name, const QStringList& paths)
+std::shared_ptr<TextReadAhead::Folder> TextReadAhead::makeFolder(const QString& name, const QStringList& paths,
+                                                                 const WalkPosition& position)
 {
     auto folder = std::make_shared<Folder>(m_heldBytes);
-    folder->id = m_nextFolderId++;
+    folder->position = position;
     folder->name = name;
     folder->paths = paths;
     folder->slots = std::make_unique<Folder::Slot[]>(size_t(paths.size()));
     // Batches small enough that every worker gets some of a small folder, large enough that the
-    // pool's lock and wake-up are paid once for many files.
+    // lock is taken once for many files.
     const qsizetype perWorker =
         (paths.size() + 2 * qsizetype(std::max(m_workers, 1)) - 1) / (2 * qsizetype(std::max(m_workers, 1)));
     folder->batch = std::clamp<qsizetype>(perWorker, 1, kMaxBatch);
     return folder;
 }
 
-void TextReadAhead::startFolder(const QStringList& paths, const QString& name)
+void TextReadAhead::startFolder(const QStringList& paths, const QString& name, const WalkPosition& position)
+{
+    startFolder(
+        name, position, paths.size(), [&](const Folder& f) { return f.paths == paths; }, [&] { return paths; });
+}
+
+void TextReadAhead::startFolder(const rg_WenJianLuJingShuZuLei& files, const QString& name,
+                                const WalkPosition& position)
+{
+    startFolder(
+        name, position, files.count(), [&](const Folder& f) { return samePaths(f.paths, files); },
+        [&] {
+            QStringList paths;
+            paths.reserve(files.count());
+            for (qint32 i = 0; i < files.count(); ++i)
+                paths.append(files.rg_GetPath(i));
+            return paths;
+        });
+}
+
+void TextReadAhead::startFolder(const QString& name, const WalkPosition& position, qsizetype count,
+                                const std::function<bool(const Folder&)>& samePaths,
+                                const std::function<QStringList()>& paths)
 {
     std::vector<std::shared_ptr<Folder>> abandoned;
     std::shared_ptr<Folder> folder;
+    int pullers = 0;
     {
         std::lock_guard lock(m_mutex);
+        m_stopped = false;
         if (m_folder) {
             m_folder->cancelled.store(true);
             abandoned.push_back(std::move(m_folder));
         }
-        auto found = m_upcoming.end();
-        if (!paths.isEmpty()) {
-            found = std::find_if(m_upcoming.begin(), m_upcoming.end(),
-                                 [&](const auto& f) { return f->name == name && f->paths == paths; });
+        // The folder handed ahead at its position; without one, the first ahead under its name.
+        auto found = m_ahead.end();
+        if (!position.empty()) {
+            found = m_ahead.find(position);
+        } else if (count > 0) {
+            found = std::find_if(m_ahead.begin(), m_ahead.end(), [&](const auto& f) { return f.second->name == name; });
         }
-        // A folder with files that was not foreseen: those ahead are not what comes next.
-        const auto end = found != m_upcoming.end() ? found : paths.isEmpty() ? m_upcoming.begin() : m_upcoming.end();
-        for (auto it = m_upcoming.begin(); it != end; ++it) {
-            (*it)->cancelled.store(true);
-            abandoned.push_back(std::move(*it));
+        if (found != m_ahead.end() && (found->second->name != name || !samePaths(*found->second)))
+            found = m_ahead.end();
+        // Those before it in the walk are passed; so are all of them when a folder with files comes
+        // without a position that was not handed ahead.
+        const auto end = found != m_ahead.end() ? std::next(found)
+                         : !position.empty()    ? m_ahead.upper_bound(position)
+                         : count > 0            ? m_ahead.end()
+                                                : m_ahead.begin();
+        for (auto it = m_ahead.begin(); it != end;) {
+            if (it == found) {
+                folder = it->second;
+            } else {
+                it->second->cancelled.store(true);
+                abandoned.push_back(it->second);
+            }
+            m_dispatchedAhead.fetch_sub(it->second->dispatched.load());
+            m_open.erase(it->first);
+            it = m_ahead.erase(it);
         }
-        if (found != m_upcoming.end())
-            folder = std::move(*found);
-        m_upcoming.erase(m_upcoming.begin(), found != m_upcoming.end() ? found + 1 : end);
         if (!folder)
-            folder = makeFolder(name, paths);
+            folder = makeFolder(name, count > 0 ? paths() : QStringList(), position);
+        if (!position.empty())
+            m_passed = position;
         folder->current.store(true);
         m_folder = folder;
+        m_nextTake = 0;
         m_room.notify_all();  // waiting workers: the folder may now be the current one, or abandoned
+        if (folder->dispatched.load() < folder->paths.size())
+            pullers = claimPullers(m_workers);
     }
-    abandoned.clear();  // their texts leave the count before more is handed out
-    m_nextTake = 0;
-    dispatch(false);
+    abandoned.clear();  // their texts leave the count
+    addPullers(pullers);
+}
+
+void TextReadAhead::addFolderAhead(const WalkPosition& position, const QString& name, const QStringList& paths)
+{
+    if (!m_pool || paths.isEmpty())
+        return;  // take() reads every file itself
+    int pullers = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        // Passed already, or held.
+        if (m_stopped || !(m_passed < position) || m_ahead.count(position))
+            return;
+        std::shared_ptr<Folder> folder = makeFolder(name, paths, position);
+        m_ahead.emplace(position, folder);
+        m_open.emplace(position, folder);
+        pullers = claimPullers(int((paths.size() + folder->batch - 1) / folder->batch));
+    }
+    addPullers(pullers);
 }
 
 bool TextReadAhead::holdsFolderAhead(const QString& name) const
 {
-    return std::any_of(m_upcoming.begin(), m_upcoming.end(), [&](const auto& f) { return f->name == name; });
+    std::lock_guard lock(m_mutex);
+    return std::any_of(m_ahead.begin(), m_ahead.end(), [&](const auto& f) { return f.second->name == name; });
 }
 
-void TextReadAhead::setFoldersAhead(const std::vector<std::pair<QString, QStringList>>& folders)
+qsizetype TextReadAhead::filesAhead() const
 {
-    if (!m_pool)
-        return;  // take() reads every file itself
-    std::vector<std::shared_ptr<Folder>> abandoned;
-    {
-        std::lock_guard lock(m_mutex);
-        std::vector<std::shared_ptr<Folder>> kept;
-        size_t old = 0;
-        bool same = true;
-        for (const auto& [name, paths] : folders) {
-            if (same && old < m_upcoming.size() && m_upcoming[old]->name == name &&
-                (paths.isEmpty() || m_upcoming[old]->paths == paths)) {
-                kept.push_back(std::move(m_upcoming[old++]));
-                continue;
-            }
-            same = false;
-            if (!paths.isEmpty())
-                kept.push_back(makeFolder(name, paths));
-        }
-        for (; old < m_upcoming.size(); ++old) {
-            m_upcoming[old]->cancelled.store(true);
-            abandoned.push_back(std::move(m_upcoming[old]));
-        }
-        m_upcoming = std::move(kept);
-        if (!abandoned.empty())
-            m_room.notify_all();
-    }
-    abandoned.clear();
-    dispatch(false);
+    qsizetype ahead = m_dispatchedAhead.load(std::memory_order_relaxed);
+    if (const Folder* current = m_folder.get())
+        ahead += std::max<qsizetype>(0, current->dispatched.load(std::memory_order_relaxed) - current->takeAt.load());
+    return ahead;
 }
 
-// Hands batches to the workers until the window ahead of the caller is full: the current
-// folder's, then those of the folders ahead in order. force: at least the batch of the caller's
-// next index.
-void TextReadAhead::dispatch(bool force)
+int TextReadAhead::claimPullers(int wanted)
 {
-    if (!m_pool || !m_folder)
-        return;
-    Folder& current = *m_folder;
-    current.dispatched = std::max(current.dispatched, m_nextTake);  // files passed over are never read
-    qsizetype ahead = current.dispatched - m_nextTake;
-    for (const auto& folder : m_upcoming)
-        ahead += folder->dispatched;
-    std::vector<rg_VelmoraXianChengChiLei::TaskRow> rows;
-    const auto handOut = [&](Folder& folder, bool isCurrent) {
-        const qsizetype n = folder.paths.size();
-        while (folder.dispatched < n) {
-            const bool needed = isCurrent && force && folder.dispatched <= m_nextTake;
-            if (!needed && (ahead >= kMaxAheadFiles || m_heldBytes.load() >= m_options.maxHeldBytes))
-                return false;
-            rg_VelmoraXianChengChiLei::TaskRow row;
-            row.integer1 = folder.id;
-            row.integer2 = folder.dispatched;
-            rows.push_back(row);
-            const qsizetype next = std::min(n, folder.dispatched + folder.batch);
-            ahead += next - folder.dispatched;
-            folder.dispatched = next;
-        }
-        return true;
+    const int n = std::clamp(wanted, 0, m_workers - m_pullers);
+    m_pullers += n;
+    return n;
+}
+
+void TextReadAhead::addPullers(int count)
+{
+    if (count > 0)
+        m_pool->addTasks(std::vector<rg_VelmoraXianChengChiLei::TaskRow>(size_t(count)));
+}
+
+bool TextReadAhead::nextBatch(std::shared_ptr<Folder>& folder, qsizetype& first, qsizetype& count)
+{
+    const auto take = [&](const std::shared_ptr<Folder>& from) {
+        folder = from;
+        first = from->dispatched.load();
+        count = std::min(from->paths.size() - first, from->batch);
+        from->dispatched.store(first + count);
     };
-    // In this order only: a worker waiting for room on a later folder never holds back an
-    // earlier folder's batch queued behind it.
-    if (handOut(current, true)) {
-        for (const auto& folder : m_upcoming) {
-            if (!handOut(*folder, false))
-                break;
+    const bool room = filesAhead() < kMaxAheadFiles && m_heldBytes.load() < m_options.maxHeldBytes;
+    // The caller's folder first; the file it takes next is handed out whatever the count.
+    if (m_folder && !m_folder->cancelled.load()) {
+        Folder& current = *m_folder;
+        const qsizetype at = current.takeAt.load();
+        if (current.dispatched.load() < at)
+            current.dispatched.store(at);  // files passed over are never read
+        if (current.dispatched.load() < current.paths.size() && (room || current.dispatched.load() <= at)) {
+            take(m_folder);
+            return true;
         }
+        if (current.dispatched.load() < current.paths.size())
+            m_starved.store(true);
     }
-    if (!rows.empty())
-        m_pool->addTasks(std::move(rows));
+    // Then the folders ahead, in walk order.
+    while (!m_open.empty()) {
+        if (!room) {
+            m_starved.store(true);
+            return false;
+        }
+        const auto it = m_open.begin();
+        take(it->second);
+        m_dispatchedAhead.fetch_add(count);
+        if (it->second->dispatched.load() >= it->second->paths.size())
+            m_open.erase(it);
+        return true;
+    }
+    return false;
+}
+
+void TextReadAhead::pull()
+{
+    for (;;) {
+        std::shared_ptr<Folder> folder;
+        qsizetype first = 0, count = 0;
+        {
+            std::lock_guard lock(m_mutex);
+            if (!nextBatch(folder, first, count)) {
+                --m_pullers;
+                return;
+            }
+        }
+        runBatch(*folder, first, count);
+    }
 }
 
 void TextReadAhead::wakeRoomWaiters()
@@ -672,49 +758,37 @@ bool TextReadAhead::waitForRoom(Folder& folder, qsizetype index, qint64 bytes)
     return !folder.cancelled.load() && slot.state.load() != Folder::Dropped;
 }
 
-void TextReadAhead::runBatch(qint64 folderId, qint64 first)
+void TextReadAhead::runBatch(Folder& folder, qsizetype first, qsizetype count)
 {
-    std::shared_ptr<Folder> folder;
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_folder && m_folder->id == folderId)
-            folder = m_folder;
-        for (size_t i = 0; !folder && i < m_upcoming.size(); ++i) {
-            if (m_upcoming[i]->id == folderId)
-                folder = m_upcoming[i];
-        }
-    }
-    if (!folder)
-        return;  // abandoned
     // One read buffer per worker, kept for the files it reads while it stays small.
     thread_local QByteArray buffer;
-    const qsizetype end = std::min<qsizetype>(folder->paths.size(), first + folder->batch);
+    const qsizetype end = first + count;
     qsizetype i = first;
     qint64 charged = 0;
     // Made once for the batch: a function object per file would cost an allocation each.
     const std::function<bool(qint64)> room = [&](qint64 bytes) {
         charged = bytes;
-        return waitForRoom(*folder, i, bytes);
+        return waitForRoom(folder, i, bytes);
     };
     for (; i < end; ++i) {
-        if (folder->cancelled.load(std::memory_order_relaxed))
+        if (folder.cancelled.load(std::memory_order_relaxed))
             return;
-        Folder::Slot& slot = folder->slots[i];
+        Folder::Slot& slot = folder.slots[i];
         if (slot.state.load() == Folder::Dropped)
             continue;  // passed over before it was read
         charged = 0;
-        const bool wanted = readAndStep(folder->paths.at(i), buffer, slot.result, room);
+        const bool wanted = readAndStep(folder.paths.at(i), buffer, slot.result, room);
         if (buffer.capacity() > kKeptBufferBytes)
             buffer = QByteArray();
         const qint64 held = wanted ? heldBy(slot.result) : 0;
         if (!wanted)
             slot.result = ReadAheadText();
-        folder->addHeld(held - charged);
+        folder.addHeld(held - charged);
         int pending = Folder::Pending;
         if (wanted && !slot.state.compare_exchange_strong(pending, Folder::Ready)) {
             // Passed over while it was read: its bytes go back at once.
             slot.result = ReadAheadText();
-            folder->addHeld(-held);
+            folder.addHeld(-held);
         }
         if (held != charged)
             wakeRoomWaiters();
@@ -896,7 +970,7 @@ bool TextReadAhead::readOne(const QString& path, QByteArray& buffer, ReadAheadTe
 ReadAheadText TextReadAhead::take(qsizetype index)
 {
     // Only the caller's thread changes m_folder: it reads it without the lock.
-    const std::shared_ptr<Folder> folder = m_folder;
+    Folder* const folder = m_folder.get();
     if (!folder || index < m_nextTake || index >= folder->paths.size()) {
         ReadAheadText none;
         none.status.read = plat::ReadStatus::Missing;
@@ -917,20 +991,45 @@ ReadAheadText TextReadAhead::take(qsizetype index)
     if (!m_pool) {
         readAndStep(folder->paths.at(index), m_ownBuffer, result, [](qint64) { return true; });
     } else {
-        dispatch(true);
+        // Workers that found no room come back once the caller has taken some of what they read; a
+        // file no worker has been handed yet gets one at once.
+        const bool notHandedOut = index >= folder->dispatched.load();
+        if (notHandedOut || (m_starved.load(std::memory_order_relaxed) && filesAhead() < kMaxAheadFiles * 7 / 8 &&
+                             m_heldBytes.load() < m_options.maxHeldBytes)) {
+            int pullers;
+            {
+                std::lock_guard lock(m_mutex);
+                m_starved.store(false);
+                pullers = claimPullers(notHandedOut ? 1 : m_workers);
+            }
+            addPullers(pullers);
+        }
         if (slot.state.load() != Folder::Ready) {
             std::unique_lock lock(m_mutex);
             m_waitedSlot.store(&slot);
-            m_ready.wait(lock, [&] { return slot.state.load() == Folder::Ready; });
+            const auto ready = [&] { return slot.state.load() == Folder::Ready; };
+            while (!m_ready.wait_for(lock, std::chrono::milliseconds(2), ready)) {
+                if (folder->dispatched.load() > index)
+                    continue;  // a worker reads it
+                // No worker came for it: every one is busy, or waits for room that only this
+                // caller's progress can make. It is read here.
+                folder->dispatched.store(index + 1);
+                lock.unlock();
+                readAndStep(folder->paths.at(index), m_ownBuffer, slot.result, [](qint64) { return true; });
+                folder->addHeld(heldBy(slot.result));
+                slot.state.store(Folder::Ready);
+                lock.lock();
+            }
             m_waitedSlot.store(nullptr);
         }
         result = std::move(slot.result);
         slot.result = ReadAheadText();
-        folder->addHeld(-heldBy(result));
-        wakeRoomWaiters();
+        if (const qint64 held = heldBy(result)) {
+            folder->addHeld(-held);
+            wakeRoomWaiters();
+        }
     }
     m_nextTake = index + 1;
-    dispatch(false);
     return result;
 }
 

@@ -10,6 +10,7 @@
 // each keyword character in that charset (A-Z folded when case is ignored), so a skipped file's
 // text could not have held a keyword.
 #include "engine/encodings.h"
+#include "engine/traversal.h"
 
 #include <QString>
 #include <QStringList>
@@ -17,6 +18,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -81,17 +83,22 @@ public:
     TextReadAhead(const TextReadAhead&) = delete;
     TextReadAhead& operator=(const TextReadAhead&) = delete;
 
-    // Starts reading a folder's files (full paths, in the order they will be taken). A folder still
-    // in progress is abandoned. A folder handed ahead under the same name and paths becomes the
-    // current one with what was read of it; folders handed ahead before it are abandoned, and so are
-    // all of them when a folder with files comes that was not handed ahead.
-    void startFolder(const QStringList& paths, const QString& folder = QString());
-    // The folders that will be started after the current one, in order (name, paths): their files
-    // are read once every file of the folders before them is handed out, within the same bounds.
-    // A folder already ahead may come with its paths left empty (see holdsFolderAhead); folders
-    // ahead that are not in this list, or not in its order, are abandoned.
-    void setFoldersAhead(const std::vector<std::pair<QString, QStringList>>& folders);
-    // True when the folder was handed ahead and not started or abandoned since.
+    // Starts reading a folder's files (full paths, in the order they will be taken); the folder in
+    // progress is abandoned. A folder handed ahead at the same walk position (without a position:
+    // the first one ahead under the same name) with the same paths becomes the current one with what
+    // was read of it. The folders ahead before it in the walk are abandoned; without a position,
+    // all of them are when a folder with files comes that was not handed ahead.
+    void startFolder(const QStringList& paths, const QString& folder = QString(),
+                     const WalkPosition& position = WalkPosition());
+    // The same for the files of a walk's event (each its prefix and entry): their paths are made
+    // only when the folder was not handed ahead.
+    void startFolder(const rg_WenJianLuJingShuZuLei& files, const QString& folder, const WalkPosition& position);
+    // From any thread: a folder with files that will be started later, at that position of the
+    // walk. Its files are read once the current folder's are handed out, the folders ahead in walk
+    // order, within the same bounds. A folder at or before the current one's position, one held
+    // already and one handed after a stop (until the next start) are left out.
+    void addFolderAhead(const WalkPosition& position, const QString& folder, const QStringList& paths);
+    // True when a folder of that name was handed ahead and not started or abandoned since.
     bool holdsFolderAhead(const QString& folder) const;
     // The result of file `index` of the current folder, waiting for it when it is not read yet.
     // Indexes go up: a result that was passed over is dropped. An index out of range, or one taken
@@ -109,9 +116,21 @@ public:
 private:
     struct Folder;
 
-    std::shared_ptr<Folder> makeFolder(const QString& name, const QStringList& paths);
-    void dispatch(bool force);
-    void runBatch(qint64 folderId, qint64 first);
+    std::shared_ptr<Folder> makeFolder(const QString& name, const QStringList& paths, const WalkPosition& position);
+    void startFolder(const QString& name, const WalkPosition& position, qsizetype count,
+                     const std::function<bool(const Folder&)>& samePaths, const std::function<QStringList()>& paths);
+    // Files handed to the workers and not yet passed by the caller (of its folder and those ahead).
+    qsizetype filesAhead() const;
+    // Under the lock: counts up to `wanted` more workers pulling batches (as many as are free); the
+    // caller hands that many tasks to the pool after the lock.
+    int claimPullers(int wanted);
+    void addPullers(int count);
+    // Under the lock: the next batch to read, the caller's folder first, then the folders ahead in
+    // walk order, within the bounds; false when there is none.
+    bool nextBatch(std::shared_ptr<Folder>& folder, qsizetype& first, qsizetype& count);
+    // A worker's task: reads batches while there are any.
+    void pull();
+    void runBatch(Folder& folder, qsizetype first, qsizetype count);
     // Reads one file. room(bytes) is asked before a text is decoded, with the most bytes it can
     // take; false: the file is no longer wanted (nothing more is done, the result is left empty).
     bool readOne(const QString& path, QByteArray& buffer, ReadAheadText& out,
@@ -127,7 +146,7 @@ private:
     TextReadAheadOptions m_options;
     std::shared_ptr<const KeywordByteForms> m_forms;  // null: no file is skipped
 
-    std::mutex m_mutex;  // m_folder, and the wake-up of a waiting take()
+    mutable std::mutex m_mutex;  // the folders and their hand-out, and the wake-up of a waiting take()
     std::condition_variable m_ready;
     // The slot take() waits for: only the worker that fills it wakes the caller.
     std::atomic<const void*> m_waitedSlot{nullptr};
@@ -135,10 +154,18 @@ private:
     std::atomic<int> m_roomWaiters{0};
     std::atomic<qint64> m_peakHeldBytes{0};
     std::atomic<qint64> m_heldBytes{0};  // of every folder, current or ahead; outlives them
+    // The caller's folder: changed only by the caller, under the lock.
     std::shared_ptr<Folder> m_folder;
-    std::vector<std::shared_ptr<Folder>> m_upcoming;  // handed ahead, in the order they will start
-    qint64 m_nextFolderId = 1;
-    qsizetype m_nextTake = 0;  // caller's side: the next index take() may return
+    // Under the lock: the folders handed ahead by position, and of them those with files not yet
+    // handed to a worker; the position of the last folder started; a stop drops later hand-overs.
+    std::map<WalkPosition, std::shared_ptr<Folder>> m_ahead;
+    std::map<WalkPosition, std::shared_ptr<Folder>> m_open;
+    WalkPosition m_passed;
+    bool m_stopped = false;
+    std::atomic<qsizetype> m_dispatchedAhead{0};  // files of the folders ahead handed to workers
+    int m_pullers = 0;                            // workers' tasks pulling batches, queued or running
+    std::atomic<bool> m_starved{false};           // a worker found work but no room for it
+    qsizetype m_nextTake = 0;                     // caller's side: the next index take() may return
     qint32 m_workers = 0;
     QByteArray m_ownBuffer;                             // reads on the caller's thread
     std::unique_ptr<rg_VelmoraXianChengChiLei> m_pool;  // destroyed first: joins the workers

@@ -600,9 +600,10 @@ private Q_SLOTS:
         QVERIFY(ahead.peakHeldBytes() >= 2 * fileBytes);
     }
 
-    // The files of the folders handed ahead are read before their folder starts (within the byte
-    // bound), and a folder started as foreseen gives those texts; a folder that cannot be read, a
-    // folder that was not foreseen and a stop leave no stale text behind.
+    // The files of the folders handed ahead (by walk position, from another thread) are read before
+    // their folder starts (within the byte bound), and a folder started at its position gives those
+    // texts; a folder that cannot be read, folders the walk passed and a stop leave no stale text
+    // behind, and folders handed at or before the current position are not taken.
     void laterFoldersAreReadAhead()
     {
         testsupport::TempHome home;
@@ -626,8 +627,14 @@ private Q_SLOTS:
         options.workers = 4;
         options.maxHeldBytes = 9 * textBytes;  // folder a and half of b
         TextReadAhead ahead(options);
-        ahead.startFolder(paths["a"], u"a"_qs);
-        ahead.setFoldersAhead({{u"gone"_qs, gone}, {u"b"_qs, paths["b"]}, {u"c"_qs, paths["c"]}});
+        ahead.startFolder(paths["a"], u"a"_qs, {1});
+        // Handed from another thread, out of walk order.
+        std::thread([&] {
+            ahead.addFolderAhead({4}, u"c"_qs, paths["c"]);
+            ahead.addFolderAhead({2}, u"gone"_qs, gone);
+            ahead.addFolderAhead({3}, u"b"_qs, paths["b"]);
+            ahead.addFolderAhead({1}, u"a"_qs, paths["a"]);  // the current one
+        }).join();
         QVERIFY(ahead.holdsFolderAhead(u"b"_qs));
         QVERIFY(!ahead.holdsFolderAhead(u"a"_qs));
         // Files of the later folders are read while a's first is not yet taken, up to the bound (and
@@ -635,20 +642,21 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(ahead.peakHeldBytes() >= 9 * textBytes, 10000);
         QTest::qWait(50);
         QVERIFY2(ahead.peakHeldBytes() <= 10 * textBytes, qPrintable(QString::number(ahead.peakHeldBytes())));
-        // The same list again (paths left out where they are held already) keeps what was read.
-        ahead.setFoldersAhead({{u"gone"_qs, {}}, {u"b"_qs, {}}, {u"c"_qs, paths["c"]}});
+        ahead.addFolderAhead({3}, u"b"_qs, paths["b"]);  // held already: what was read stays
         for (int i = 0; i < 6; ++i)
             QCOMPARE(ahead.take(i).text, textOf(u"a"_qs, i));
 
         // b's files are gone from the disk before b starts: what it gives was read ahead.
         for (const QString& p : paths["b"])
             QVERIFY(QFile::remove(p));
-        ahead.startFolder(gone, u"gone"_qs);
+        ahead.startFolder(gone, u"gone"_qs, {2});
         for (int i = 0; i < gone.size(); ++i)
             QVERIFY(!ahead.take(i).readable());
-        ahead.startFolder({}, u"empty"_qs);  // a folder without files leaves the ones ahead alone
+        ahead.startFolder(QStringList(), u"empty"_qs, {2, 0});  // a folder without files before b leaves it alone
         QVERIFY(ahead.holdsFolderAhead(u"b"_qs));
-        ahead.startFolder(paths["b"], u"b"_qs);
+        ahead.addFolderAhead({2, 0}, u"empty"_qs, paths["d"]);  // at the current position: not taken
+        QVERIFY(!ahead.holdsFolderAhead(u"empty"_qs));
+        ahead.startFolder(paths["b"], u"b"_qs, {3});
         int readAhead = 0;
         for (int i = 0; i < 6; ++i) {
             const ReadAheadText got = ahead.take(i);
@@ -659,20 +667,27 @@ private Q_SLOTS:
         }
         QVERIFY(readAhead >= 1);
 
-        // A folder that was not foreseen: those ahead are dropped, and read afresh when started.
+        // A folder after c: c was passed and dropped, and is read afresh when it comes again.
         QVERIFY(ahead.holdsFolderAhead(u"c"_qs));
-        ahead.startFolder(paths["d"], u"d"_qs);
+        ahead.startFolder(paths["d"], u"d"_qs, {5});
         QVERIFY(!ahead.holdsFolderAhead(u"c"_qs));
         QCOMPARE(ahead.take(0).text, textOf(u"d"_qs, 0));
         QVERIFY(testsupport::writeRaw(paths["c"][0], QByteArray("changed")));
-        ahead.startFolder(paths["c"], u"c"_qs);
+        ahead.startFolder(paths["c"], u"c"_qs, {6});
         QCOMPARE(ahead.take(0).text, u"changed"_qs);
 
-        // A stop drops the folders ahead too.
-        ahead.setFoldersAhead({{u"d"_qs, paths["d"]}});
+        // A folder started at a position held with other files is read afresh.
+        ahead.addFolderAhead({7}, u"d"_qs, paths["d"]);
+        ahead.startFolder(paths["a"], u"d"_qs, {7});
+        QCOMPARE(ahead.take(0).text, textOf(u"a"_qs, 0));
+
+        // A stop drops the folders ahead, and those handed after it until the next start.
+        ahead.addFolderAhead({8}, u"d"_qs, paths["d"]);
         ahead.stop();
         QVERIFY(!ahead.holdsFolderAhead(u"d"_qs));
         QCOMPARE(ahead.take(1).status.read, plat::ReadStatus::Missing);
+        ahead.addFolderAhead({9}, u"d"_qs, paths["d"]);
+        QVERIFY(!ahead.holdsFolderAhead(u"d"_qs));
     }
 };
 
