@@ -311,8 +311,10 @@ std::unique_ptr<FileVerdict> testFileOnWorker(const FileTests& t, const QString&
     bool haveText = false;
     bool aheadUsed = !t.textsReadAhead;
     // keywordsOnly: the caller only asks whether the keywords occur; `withoutKeyword` then may
-    // come back true with no text (the file was read, none of the keywords is in its text).
+    // come back true with no text (the file was read, none of the keywords is in its text), and
+    // `inParts` set with no text (a large text, searched as it was decoded).
     bool withoutKeyword = false;
+    const KeywordsInParts* inParts = nullptr;
     auto readText = [&](bool keywordsOnly) {
         if (haveText)
             return true;
@@ -321,6 +323,10 @@ std::unique_ptr<FileVerdict> testFileOnWorker(const FileTests& t, const QString&
             if (!read.readable()) {
                 unreadable = true;  // unreadable is not empty: it passes no content test
                 return false;
+            }
+            if (read.searched && keywordsOnly) {
+                inParts = &*read.searched;
+                return true;
             }
             if (!read.noKeyword || keywordsOnly) {
                 withoutKeyword = read.noKeyword;
@@ -344,40 +350,48 @@ std::unique_ptr<FileVerdict> testFileOnWorker(const FileTests& t, const QString&
     };
 
     if (t.textIndex >= 1 && t.textIndex <= 3) {
-        QString searched;
-        if (t.textIndex == 1) {
-            searched = shownName(path);
-        } else {
-            if (!readText(true))
-                return failed();
-            if (withoutKeyword) {
-                // Only the any and all finder modes leave texts undecoded: with none of the
-                // keywords in the text the file fails, unless the name holds them (no keyword
-                // holds a line break, so none spans text and name).
-                if (t.textIndex == 2)
-                    return failed();
-                QString keyword;
-                if (findKeywordsInText(QStringLiteral("\r\n") + shownName(path), t.keywords, t.ignoreCase, t.matchAll,
-                                       keyword) == t.matchNone)
-                    return failed();
-                // The name passes: the row shows the text's length, so the text is read now.
-                if (!readText(false))
-                    return failed();
-            }
-            textLength = qint32(text.size());
-            searched = t.textIndex == 2 ? text : text + QStringLiteral("\r\n") + shownName(path);
-        }
+        if (t.textIndex != 1 && !readText(true))
+            return failed();
         bool passed;
-        if (t.patternMode()) {
-            const bool found = regex.findFirst(searched, t.pattern, t.regexFlags);
-            // A search stopped by a limit decides nothing: the file passes neither way.
-            if (!found && !DeelxTool_GetLastError().isEmpty())
-                passed = false;
-            else
-                passed = found == (t.matchMode == 3 || t.matchMode == 5);
-        } else {
+        if (inParts) {
+            // The read-ahead searched the text as it decoded it; the name is searched here.
+            textLength = qint32(inParts->length());
             QString keyword;
-            passed = findKeywordsInText(searched, t.keywords, t.ignoreCase, t.matchAll, keyword) != t.matchNone;
+            passed =
+                inParts->answer(t.matchAll, keyword, t.textIndex == 3 ? shownName(path) : QString()) != t.matchNone;
+        } else {
+            QString searched;
+            if (t.textIndex == 1) {
+                searched = shownName(path);
+            } else {
+                if (withoutKeyword) {
+                    // Only the any and all finder modes leave texts undecoded: with none of the
+                    // keywords in the text the file fails, unless the name holds them (no keyword
+                    // holds a line break, so none spans text and name).
+                    if (t.textIndex == 2)
+                        return failed();
+                    QString keyword;
+                    if (findKeywordsInText(QStringLiteral("\r\n") + shownName(path), t.keywords, t.ignoreCase,
+                                           t.matchAll, keyword) == t.matchNone)
+                        return failed();
+                    // The name passes: the row shows the text's length, so the text is read now.
+                    if (!readText(false))
+                        return failed();
+                }
+                textLength = qint32(text.size());
+                searched = t.textIndex == 2 ? text : text + QStringLiteral("\r\n") + shownName(path);
+            }
+            if (t.patternMode()) {
+                const bool found = regex.findFirst(searched, t.pattern, t.regexFlags);
+                // A search stopped by a limit decides nothing: the file passes neither way.
+                if (!found && !DeelxTool_GetLastError().isEmpty())
+                    passed = false;
+                else
+                    passed = found == (t.matchMode == 3 || t.matchMode == 5);
+            } else {
+                QString keyword;
+                passed = findKeywordsInText(searched, t.keywords, t.ignoreCase, t.matchAll, keyword) != t.matchNone;
+            }
         }
         if (!passed)
             return failed();

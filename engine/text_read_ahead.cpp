@@ -943,6 +943,13 @@ bool TextReadAhead::readOne(const QString& path, QByteArray& buffer, ReadAheadTe
                 out.noKeyword = true;
                 return true;
             }
+            // Searched as it is decoded: a text of many megabytes is never held whole.
+            KeywordsInParts search(m_options.keywords, m_options.ignoreCase);
+            if (readTextInPieces(path, out.status, [&](QStringView part) { search.feed(part); })) {
+                if (out.status.ok())
+                    out.searched.emplace(std::move(search));
+                return true;
+            }
         }
         if (!room(2 * std::clamp<qint64>(plat::statPath(path).size, 0, kMaxTextFileBytes)))
             return false;

@@ -6,10 +6,12 @@
 //
 // Where the caller only asks whether plain keywords occur (the fast finder's test), a file whose
 // bytes hold no byte form of any keyword in the charset the detection names for it is not decoded:
-// it is reported as holding no keyword. The byte forms cover every byte sequence that decodes to
+// it is reported as holding no keyword; and a large text is searched as it is decoded instead of
+// being handed over whole. The byte forms cover every byte sequence that decodes to
 // each keyword character in that charset (A-Z folded when case is ignored), so a skipped file's
 // text could not have held a keyword.
 #include "engine/encodings.h"
+#include "engine/fast_finder.h"
 #include "engine/traversal.h"
 
 #include <QString>
@@ -21,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -70,6 +73,10 @@ struct ReadAheadText {
     TextStatus status;
     // The file was read but not decoded: its text holds none of the keywords (text is empty).
     bool noKeyword = false;
+    // Files above kTextStreamAboveBytes where only the keywords are asked for: the text was searched
+    // for them as it was decoded, a part at a time, and never held whole (text is empty); what it
+    // holds and its length are here.
+    std::optional<KeywordsInParts> searched;
     // The result of the caller's per-file step; null without one.
     std::unique_ptr<FileStepResult> step;
     bool readable() const { return status.ok(); }

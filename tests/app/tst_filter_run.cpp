@@ -75,6 +75,8 @@ private Q_SLOTS:
     void unreadableIsNotEmpty();
     void textMatching_data();
     void textMatching();
+    void largeTextsSearchedInParts_data();
+    void largeTextsSearchedInParts();
     void lengthTests_data();
     void lengthTests();
     void lengthBounds_data();
@@ -494,6 +496,46 @@ void tst_filter_run::textMatching()
         if (r >= 0)
             QCOMPARE(w.rg_ResultList.rg_GetCellText(r, 3), QString::number(QStringLiteral("前言 你好\n世界\n").size()));
     }
+}
+
+// Texts above the streaming size are searched as they are decoded: the same rows and text lengths,
+// with the keywords in the text, in the name, or split between them.
+void tst_filter_run::largeTextsSearchedInParts_data()
+{
+    QTest::addColumn<int>("where");  // 2 content, 3 content and name
+    QTest::addColumn<int>("mode");   // 0 any keyword, 1 all
+    QTest::addColumn<QString>("keywords");
+    QTest::addColumn<QStringList>("rows");
+    QTest::newRow("in the text") << 2 << 0 << QStringLiteral("末尾") << QStringList{QStringLiteral("big.txt")};
+    QTest::newRow("all, one missing") << 2 << 1 << QStringLiteral("末尾\n没有") << QStringList();
+    QTest::newRow("all, in the text") << 2 << 1 << QStringLiteral("末尾\n开头")
+                                      << QStringList{QStringLiteral("big.txt")};
+    QTest::newRow("all, one in the name")
+        << 3 << 1 << QStringLiteral("末尾\nbig") << QStringList{QStringLiteral("big.txt")};
+    QTest::newRow("name only, content only") << 2 << 0 << QStringLiteral("big") << QStringList();
+}
+
+void tst_filter_run::largeTextsSearchedInParts()
+{
+    QFETCH(int, where);
+    QFETCH(int, mode);
+    QFETCH(QString, keywords);
+    QFETCH(QStringList, rows);
+    QString text = QStringLiteral("开头\n");
+    while (text.size() < 1600 * 1024)
+        text += QStringLiteral("一行文字 some words\n");
+    text += QStringLiteral("末尾");
+    write(QStringLiteral("big.txt"), text.toUtf8());
+    QVERIFY(text.toUtf8().size() > 2 * 1024 * 1024);
+    startWindow();
+    rg_ZhuChuangKouLei& w = *m_window;
+    check(*w.rg_TextOptionGroup.rg_Members[where]);
+    w.rg_MatchModeCombo.rg_SetCurrentIndex(mode);
+    w.rg_KeywordCombo.rg_SetText(keywords);
+    press();
+    QCOMPARE(rowNames(w.rg_ResultList), rows);
+    if (!rows.isEmpty())
+        QCOMPARE(w.rg_ResultList.rg_GetCellText(0, 3), QString::number(text.size()));
 }
 
 void tst_filter_run::lengthTests_data()

@@ -66,13 +66,14 @@ class TestTextReadAhead : public QObject {
     Q_OBJECT
 
     // Every file of the folder through the read-ahead, each compared with rg_ReadText on this
-    // thread: the same status and text, or, where decoding was skipped, a readable text that holds
-    // no keyword.
-    void compareFolder(const QStringList& paths, const TextReadAheadOptions& options, int* skipped = nullptr)
+    // thread: the same status and text; where decoding was skipped, a readable text that holds no
+    // keyword; where the text was searched in parts, its length and the keywords it holds.
+    void compareFolder(const QStringList& paths, const TextReadAheadOptions& options, int* skipped = nullptr,
+                       int* searchedInParts = nullptr)
     {
         TextReadAhead ahead(options);
         ahead.startFolder(paths);
-        int skips = 0;
+        int skips = 0, inParts = 0;
         for (qsizetype i = 0; i < paths.size(); ++i) {
             const ReadAheadText got = ahead.take(i);
             QString encoding;
@@ -86,6 +87,16 @@ class TestTextReadAhead : public QObject {
                 QVERIFY2(want.ok(), qPrintable(paths[i]));
                 QVERIFY2(!textHolds(text, options.keywords, options.ignoreCase), qPrintable(paths[i]));
                 QVERIFY(got.text.isEmpty());
+            } else if (got.searched) {
+                ++inParts;
+                QVERIFY2(want.ok(), qPrintable(paths[i]));
+                QVERIFY(got.text.isEmpty());
+                QCOMPARE(got.searched->length(), text.size());
+                for (const qint32 allMode : {0, 1}) {
+                    QString a, b;
+                    QCOMPARE(got.searched->answer(allMode, a),
+                             findKeywordsInText(text, options.keywords, options.ignoreCase, allMode, b));
+                }
             } else {
                 QCOMPARE(got.status.cutAtZero, want.cutAtZero);
                 QVERIFY2(got.text == text, qPrintable(paths[i]));
@@ -93,6 +104,8 @@ class TestTextReadAhead : public QObject {
         }
         if (skipped)
             *skipped = skips;
+        if (searchedInParts)
+            *searchedInParts = inParts;
     }
 
 private Q_SLOTS:
@@ -169,7 +182,8 @@ private Q_SLOTS:
     }
 
     // Files too large to read whole are looked through in pieces: those without the keyword's
-    // bytes are never decoded, and a keyword across the joint of two pieces is still found.
+    // bytes are never decoded, and a keyword across the joint of two pieces is still found; those
+    // with them are searched as they are decoded, never held whole.
     void largeFilesAreLookedThroughInPieces()
     {
         testsupport::TempHome home;
@@ -202,10 +216,12 @@ private Q_SLOTS:
         TextReadAheadOptions options;
         options.workers = 2;
         options.skipFilesWithoutKeywords = true;
-        options.keywords = QStringList{keyword};
-        int skipped = -1;
-        compareFolder(f.paths, options, &skipped);
+        options.keywords = QStringList{keyword, u"不在"_qs};
+        int skipped = -1, searched = -1;
+        compareFolder(f.paths, options, &skipped, &searched);
         QCOMPARE(skipped, 3);
+        // The texts that hold it are searched as they are decoded, unless they are UTF-16 (read whole).
+        QCOMPARE(searched, 2);
     }
 
     // A form of another charset than the one the detection names does not make a file decoded:
@@ -268,8 +284,17 @@ private Q_SLOTS:
         bool hasMark = false;
         const QString want = rg_ReadText(path, encoding, hasMark);
         QCOMPARE(textHolds(want, options.keywords, false), !noKeyword);
-        if (!noKeyword)
+        if (noKeyword)
+            return;
+        if (got.searched) {
+            // A large text searched as it was decoded.
+            QVERIFY(bytes.size() > kTextStreamAboveBytes);
+            QCOMPARE(got.searched->length(), want.size());
+            QString keyword;
+            QCOMPARE(got.searched->answer(0, keyword), 1);
+        } else {
             QVERIFY(got.text == want);
+        }
     }
 
     // Random byte mixtures of keyword forms in every charset (letters in either case), marks,
