@@ -744,6 +744,8 @@ void rg_ZhuChuangKouLei::rg_StartFilter(const QStringList& paths)
         else
             rg_FilterWalk.rg_Walk(folder, wildcards, recurse, QString(), 0, 0);
         rg_FilterWalk.folderListedAhead.unbind();  // the walk's workers have ended
+        // Folders that could not be opened count with the files that could not be read.
+        run->unreadable += rg_FilterWalk.unopenedFolders();
         if (run->redrawDue)
             redrawFilterRows(*run);
         if ((run->dupIndex == 3 || run->dupIndex == 4) && !rg_SimilarQueue.isEmpty() && !closing) {

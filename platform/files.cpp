@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include "platform/dir_reader.h"
+#include "platform/long_paths.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
 #include "platform/program_folder.h"
@@ -102,7 +103,7 @@ ReadStatus openForReading(const QString& path, qint64 maxBytes, int& fd, struct 
     // Kept per thread: readers of many files convert every path without an allocation.
     thread_local QByteArray bytes;
     pathToBytes(path, bytes);
-    const int f = ::open(bytes.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | noFollow);
+    const int f = openPath(bytes, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | noFollow);
     if (f < 0) {
         const int err = fail(errno);
         if (err == ELOOP && lastLink == LastLink::Refuse && statPath(path, false).type == FileType::Symlink) {
@@ -232,7 +233,7 @@ FileInfo statPath(const QString& path, bool followLinks)
     const QByteArray bytes = pathToBytes(path);
     struct statx sx;
     const int flags = followLinks ? 0 : AT_SYMLINK_NOFOLLOW;
-    if (::statx(AT_FDCWD, bytes.constData(), flags, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) {
+    if (statxPath(bytes, flags, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) {
         fail(errno);
         if (errno != ENOENT && errno != ENOTDIR)
             info.type = FileType::Unknown;
@@ -344,7 +345,7 @@ ReadStatus readFileOfKnownSize(const QString& path, qint64 size, QByteArray& buf
     buffer.resize(0);
     if (failureInjected(FsOp::Read, path))
         return ReadStatus::Unreadable;
-    const int fd = ::open(pathToBytes(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    const int fd = openPath(pathToBytes(path), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         fail(errno);
         return errno == ENOENT || errno == ENOTDIR ? ReadStatus::Missing : ReadStatus::Unreadable;

@@ -11,6 +11,7 @@
 #include "platform/modal.h"
 #include "platform/paths.h"
 #include "platform/ui/input_state.h"
+#include "support/deep_chain.h"
 #include "support/folder_answer.h"
 #include "support/test_support.h"
 #include "tree/dir_tree_folders.h"
@@ -73,6 +74,7 @@ private Q_SLOTS:
     void linkedFileShownByItsOwnPath_data();
     void linkedFileShownByItsOwnPath();
     void unreadableIsNotEmpty();
+    void deepFoldersAreFiltered();
     void textMatching_data();
     void textMatching();
     void largeTextsSearchedInParts_data();
@@ -429,6 +431,42 @@ void tst_filter_run::unreadableIsNotEmpty()
     // Readable again, it is listed by the negated modes.
     press();
     QCOMPARE(w.rg_ResultList.rowCount(), 5);
+
+    // A folder that cannot be opened counts with them: its files were never seen.
+    write(QStringLiteral("d3/z.txt"), "z");
+    plat::failForTesting(plat::FsOp::List, m_root + QStringLiteral("/d3"));
+    check(w.rg_TextOffOption);
+    press();
+    QCOMPARE(rowNames(w.rg_ResultList), QStringList({"a.txt", "b.txt", "c.txt", "x.txt", "y.txt"}));
+    QVERIFY2(w.windowTitle().endsWith(QStringLiteral("，1 个文件无法读取")), qPrintable(w.windowTitle()));
+}
+
+// Files in folders whose paths the kernel takes only in pieces (PATH_MAX bytes or more) are listed,
+// read and statted like any others: a chain of 100 folders of 60-byte names, each with one file
+// holding the keyword, lists all 100 with their sizes and text lengths.
+void tst_filter_run::deepFoldersAreFiltered()
+{
+    const auto textOf = [](int k) { return QStringLiteral("第%1层的深处").arg(k); };
+    testsupport::DeepChain chain(m_root, 100, [&](int k) { return textOf(k).toUtf8(); });
+    QVERIFY(chain.ok());
+    startWindow();
+    rg_ZhuChuangKouLei& w = *m_window;
+    check(w.rg_TextContentOption);
+    w.rg_MatchModeCombo.rg_SetCurrentIndex(0);
+    w.rg_KeywordCombo.rg_SetText(QStringLiteral("深处"));
+    press();
+    QCOMPARE(w.rg_ResultList.rowCount(), 100);
+    for (int k = 1; k <= 100; ++k) {
+        const qint32 r = k - 1;
+        QCOMPARE(w.rg_ResultList.rg_GetCellText(r, 0), QStringLiteral("f%1.txt").arg(k));
+        QCOMPARE(w.rg_ResultList.rg_GetCellText(r, 1),
+                 rg_Velmora_MingLingJi::rg_FormatByteSize(textOf(k).toUtf8().size()));
+        QCOMPARE(w.rg_ResultList.rg_GetCellText(r, 3), QString::number(textOf(k).size()));
+        QCOMPARE(w.rg_ResultList.rg_GetCellText(r, 4), chain.folder(k));
+    }
+    QVERIFY2(!w.windowTitle().contains(QStringLiteral("无法读取")), qPrintable(w.windowTitle()));
+    m_window.reset();
+    QVERIFY(chain.remove());
 }
 
 void tst_filter_run::textMatching_data()

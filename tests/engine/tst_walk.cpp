@@ -1,6 +1,7 @@
 #include "engine/dir_listing.h"
 #include "engine/traversal.h"
 #include "platform/dir_reader.h"
+#include "support/deep_chain.h"
 #include "support/test_support.h"
 #include "util/path_commands.h"
 
@@ -417,18 +418,62 @@ private Q_SLOTS:
         QVERIFY(r.folders.isEmpty());
     }
 
+    // A folder that cannot be opened lists nothing and is counted; one that is not there is not.
+    void unreadableFolderIsPassed_data()
+    {
+        QTest::addColumn<bool>("ahead");
+        QTest::newRow("on the spot") << false;
+        QTest::newRow("listed ahead") << true;
+    }
     void unreadableFolderIsPassed()
     {
+        QFETCH(bool, ahead);
         testsupport::TempHome home;
         const QString root = home.file("root");
-        makeTree(root, {"a/x.txt", "a/deeper/y.txt", "b/z.txt"});
+        makeTree(root, {"a/x.txt", "a/deeper/y.txt", "b/z.txt", "c/d/e/w.txt"});
         plat::failForTesting(plat::FsOp::List, root + "/a");
+        plat::failForTesting(plat::FsOp::List, root + "/c/d/e");
         rg_VelmoraBianLiZiMuLuLei w;
+        w.m_listAhead = ahead;
         Recorder r{root};
         r.attach(w);
         QCOMPARE(w.rg_Walk(root, "*", 1, QString(), 0, 0), 1);
-        QCOMPARE(r.folders, QStringList({".", "a", "b"}));
+        QCOMPARE(r.folders, QStringList({".", "a", "b", "c", "c/d", "c/d/e"}));
         QCOMPARE(r.files, QStringList({root + "/b/z.txt"}));
+        QCOMPARE(w.unopenedFolders(), 2);
+        QCOMPARE(w.rg_Walk(root + "/missing", "*", 1, QString(), 0, 0), 1);
+        QCOMPARE(w.unopenedFolders(), 0);
+    }
+
+    // Folders whose paths are longer than the kernel takes whole (PATH_MAX) are walked too: a chain
+    // of 100 folders of 60-byte names, each with one file, lists all 100 files in order.
+    void deepFoldersAreWalked_data()
+    {
+        QTest::addColumn<bool>("ahead");
+        QTest::newRow("on the spot") << false;
+        QTest::newRow("listed ahead") << true;
+    }
+    void deepFoldersAreWalked()
+    {
+        QFETCH(bool, ahead);
+        testsupport::TempHome home;
+        const QString root = home.file("root");
+        QVERIFY(plat::makeFolderChain(root));
+        testsupport::DeepChain chain(root, 100, [](int k) { return QByteArray::number(k); });
+        QVERIFY(chain.ok());
+        QVERIFY(plat::pathToBytes(chain.file(100)).size() > 6000);
+        rg_VelmoraBianLiZiMuLuLei w;
+        w.m_listAhead = ahead;
+        Recorder r{root};
+        r.attach(w);
+        QCOMPARE(w.rg_Walk(root, "*.txt", 1, QString(), 0, 0), 1);
+        QStringList expected;
+        for (int k = 1; k <= 100; ++k)
+            expected.append(chain.file(k));
+        QCOMPARE(r.files, expected);
+        QCOMPARE(r.folders.size(), 101);
+        QCOMPARE(w.unopenedFolders(), 0);
+        QVERIFY(chain.remove());
     }
 
     void stopInFirstHandler()
