@@ -12,7 +12,8 @@
 //                             in the temporary folder and runs every mode on it (R rounds, 5)
 //   filter_bench --root DIR (--name PAT | --content KW | --md5) [--list FILE] [--runs R] [--stop-at MS]
 //                             the same for one mode on an existing tree; FILE receives the paths
-//                             the window listed, one a line (MD5: the groups, parted by empty lines);
+//                             the window listed, one a line (MD5: the groups, parted by empty lines),
+//                             and FILE.<peer>-only / FILE.<peer>-misses the differences of each peer;
 //                             --stop-at also presses the start button again MS after the start and
 //                             prints how long the run took to end after that press
 //
@@ -774,9 +775,10 @@ QSet<QByteArray> outputLines(const std::string& command, const std::vector<std::
     return lines;
 }
 
-// Each peer's listing against ours, both ways, with a few examples of each side.
+// Each peer's listing against ours, both ways, with a few examples of each side. keepAs: the
+// differences go to keepAs.<peer>-only and keepAs.<peer>-misses too, one path a line.
 void compareListings(const QString& oursFile, const std::vector<PeerSpec>& peers, const Series& s,
-                     const std::vector<std::string>& args)
+                     const std::vector<std::string>& args, const QString& keepAs)
 {
     QByteArray text;
     plat::readWholeFile(oursFile, text);
@@ -802,6 +804,17 @@ void compareListings(const QString& oursFile, const std::vector<PeerSpec>& peers
         for (const QByteArray& p : ours)
             if (!theirs.contains(p))
                 onlyOurs.append(p);
+        if (!keepAs.isEmpty()) {
+            const QString peer = QString::fromStdString(peers[k].name).replace(u' ', u'-');
+            const auto keep = [&](const QString& what, const QList<QByteArray>& paths) {
+                QByteArray out;
+                for (const QByteArray& p : paths)
+                    out += p + '\n';
+                writeWhole(keepAs + u'.' + peer + what, out);
+            };
+            keep(QStringLiteral("-only"), onlyTheirs);
+            keep(QStringLiteral("-misses"), onlyOurs);
+        }
         std::printf("  %-9s lists %lld files ours does not%s\n", peers[k].name.c_str(), qlonglong(onlyTheirs.size()),
                     examples(onlyTheirs).constData());
         std::printf("  %-9s misses %lld files ours lists%s\n", "", qlonglong(onlyOurs.size()),
@@ -841,7 +854,7 @@ void measureMode(const QString& mode, const QString& root, const QString& arg, c
         return;  // a stopped run lists only part of the tree
     if (mode == u"md5")
         compareGroups(listFile, root);
-    compareListings(listFile, peers, s, args);
+    compareListings(listFile, peers, s, args, list);
 }
 
 }  // namespace
