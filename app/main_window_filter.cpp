@@ -472,6 +472,9 @@ struct rg_ZhuChuangKouLei::FilterRun : FilterChoices {
     // A file counted under a link and then met under its own path is shown by the latter: deleting
     // a link frees nothing.
     QHash<QString, QString> shownAs;
+    // Duplicate modes: the paths the rows show (only their rows are looked for when a path is
+    // shown by another).
+    QSet<QString> rowPaths;
     // The start button was pressed (or files dropped on it) while the run went on.
     bool stoppedByUser = false;
     QHash<qint64, QString> firstOfSize;
@@ -965,8 +968,11 @@ qint32 rg_ZhuChuangKouLei::filterFolder(rg_VelmoraBianLiZiMuLuLei& walk, rg_WenJ
         if (plat::statPath(counted, false).type != plat::FileType::Symlink ||
             plat::statPath(path, false).type == plat::FileType::Symlink)
             return false;
-        flushRows();  // its rows may still wait for the list
         run.shownAs.insert(counted, path);
+        if (!run.rowPaths.remove(counted))
+            return true;  // no row shows it: only the rows to come change
+        run.rowPaths.insert(path);
+        flushRows();  // its rows may still wait for the list
         const QString linkName = rg_GetFileName(counted);
         const QString linkFolder = rg_GetParentPath(counted);
         const qint32 folderColumn = rg_FolderColumn();
@@ -1068,9 +1074,12 @@ qint32 rg_ZhuChuangKouLei::filterFolder(rg_VelmoraBianLiZiMuLuLei& walk, rg_WenJ
         const QString* digestCell = run.dupIndex == 1 ? &digest : nullptr;
         run.pendingRows.push_back(row.isNull() ? filterRow(file, fileTime, run.timeIndex, digestCell, textLength)
                                                : std::move(row));
+        if (run.dupIndex == 1 || run.dupIndex == 2)
+            run.rowPaths.insert(file.path());
         if (!firstToo.isEmpty()) {
             FileFacts first(run.shownAs.value(firstToo, firstToo));
             run.pendingRows.push_back(filterRow(first, -1, run.timeIndex, digestCell, -1));
+            run.rowPaths.insert(first.path());
         }
         if (run.pendingRows.size() >= kRowBatch)
             flushRows();
