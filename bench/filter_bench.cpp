@@ -500,6 +500,12 @@ int runLayer(const QString& root, const QString& keyword, int workers, const QSt
                 ++skipped;
                 continue;
             }
+            if (r.searched) {
+                QString found1;
+                if (r.searched->answer(0, found1))
+                    found.append(files[i]);
+                continue;
+            }
             finder.rg_BuildIndex(r.text, 0);
             if (finder.rg_Find(keyword, 0) >= 0)
                 found.append(files[i]);

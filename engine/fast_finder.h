@@ -78,6 +78,10 @@ public:
     qint32 answer(qint32 allMode, QString& outKeyword, QStringView more = {}) const;
     // Units fed in all: the text's length.
     qint64 length() const { return m_length; }
+    // The same learned another way (a plain ASCII text searched as bytes): keyword i is in the
+    // text, and the text has that many more units.
+    void markFound(qsizetype keyword) { m_found[size_t(keyword)] = true; }
+    void addLength(qint64 units) { m_length += units; }
 
 private:
     QStringList m_keywords;

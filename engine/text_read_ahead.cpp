@@ -494,6 +494,19 @@ bool samePaths(const QStringList& paths, const rg_WenJianLuJingShuZuLei& files)
 
 TextReadAhead::TextReadAhead(const TextReadAheadOptions& options) : m_options(options), m_forms(makeForms(options))
 {
+    // UTF-8 reads ASCII as itself; whether the system charset does decides the plain ASCII road.
+    QByteArray ascii(0x80, Qt::Uninitialized);
+    for (int b = 0; b < 0x80; ++b)
+        ascii[b] = char(b);
+    if (m_forms && plat::fromSystemBytes(ascii) == QString::fromLatin1(ascii)) {
+        for (const QString& k : m_options.keywords) {
+            const bool plain =
+                !k.isEmpty() && std::all_of(k.begin(), k.end(), [](QChar c) { return c.unicode() < 0x80; });
+            m_asciiKeywords.emplace_back();
+            if (plain)
+                m_asciiKeywords.back().push_back(m_options.ignoreCase ? folded(k.toLatin1()) : k.toLatin1());
+        }
+    }
     if (options.workers < 0)
         return;
     int wanted = options.workers;
@@ -961,6 +974,24 @@ bool TextReadAhead::readOne(const QString& path, QByteArray& buffer, ReadAheadTe
     if (read != plat::ReadStatus::Ok) {
         out.status.read = read;
         return true;
+    }
+    if (!m_asciiKeywords.empty()) {
+        // Plain ASCII without a mark reads as its bytes under every name the detection can give it
+        // (UTF-8 or the system charset): the keywords are looked for in the bytes, nothing decoded.
+        qint32 mark = 0;
+        bool cut = false;
+        const QByteArrayView text = untilZeroByte(buffer, &cut);
+        if (encodingFromHead(buffer, mark) == HeadEncoding::Undecided && plat::plainAsciiBytes(text)) {
+            KeywordsInParts search(m_options.keywords, m_options.ignoreCase);
+            for (size_t k = 0; k < m_asciiKeywords.size(); ++k) {
+                if (!m_asciiKeywords[k].empty() && detail::holdsAnyForm(text, m_asciiKeywords[k], m_options.ignoreCase))
+                    search.markFound(qsizetype(k));
+            }
+            search.addLength(text.size());
+            out.status.cutAtZero = cut;
+            out.searched.emplace(std::move(search));
+            return true;
+        }
     }
     if (m_forms && !mayHoldKeyword(buffer, *m_forms)) {
         out.noKeyword = true;

@@ -73,9 +73,10 @@ struct ReadAheadText {
     TextStatus status;
     // The file was read but not decoded: its text holds none of the keywords (text is empty).
     bool noKeyword = false;
-    // Files above kTextStreamAboveBytes where only the keywords are asked for: the text was searched
-    // for them as it was decoded, a part at a time, and never held whole (text is empty); what it
-    // holds and its length are here.
+    // Where only the keywords are asked for, a text above kTextStreamAboveBytes was searched for
+    // them as it was decoded, a part at a time, and never held whole; a text of plain ASCII bytes
+    // (no mark, nothing at or above 0x80 before the first zero byte) was searched as those bytes,
+    // never decoded: what it holds and its length are here, and text is empty.
     std::optional<KeywordsInParts> searched;
     // The result of the caller's per-file step; null without one.
     std::unique_ptr<FileStepResult> step;
@@ -152,6 +153,11 @@ private:
 
     TextReadAheadOptions m_options;
     std::shared_ptr<const KeywordByteForms> m_forms;  // null: no file is skipped
+    // With forms: every keyword's bytes in a plain ASCII text (folded when case is ignored) as the
+    // one form of a list, an empty list for a keyword that is not plain ASCII; empty when a plain
+    // ASCII text is not read as its bytes (the system charset reads some byte below 0x80 as another
+    // character).
+    std::vector<std::vector<QByteArray>> m_asciiKeywords;
 
     mutable std::mutex m_mutex;  // the folders and their hand-out, and the wake-up of a waiting take()
     std::condition_variable m_ready;

@@ -153,6 +153,10 @@ private Q_SLOTS:
         f.add(dir, u"binary.bin"_qs, hex("7F454C460201010000000000") + QByteArray(100, '\xC4'));
         f.add(dir, u"zero-after.txt"_qs, QByteArray("head") + '\0' + hello.toUtf8());
         f.add(dir, u"empty.txt"_qs, QByteArray());
+        // Plain ASCII: searched as its bytes, up to the first zero byte.
+        f.add(dir, u"ascii.txt"_qs, "xaBc line\r\nlast abc");
+        f.add(dir, u"ascii-none.txt"_qs, "nothing here\n");
+        f.add(dir, u"ascii-zero.txt"_qs, QByteArray("before ") + '\0' + "after abc " + hello.toUtf8());
         QByteArray bigUtf8;
         while (bigUtf8.size() <= kTextStreamAboveBytes)
             bigUtf8 += u"一行文字 line\n"_qs.toUtf8();
@@ -172,13 +176,17 @@ private Q_SLOTS:
         options.keywords = keywords;
         options.ignoreCase = ignoreCase;
         options.needFullText = fullText;
-        int skipped = -1;
-        compareFolder(f.paths, options, &skipped);
+        int skipped = -1, searched = -1;
+        compareFolder(f.paths, options, &skipped, &searched);
         QCOMPARE(TextReadAhead(options).skipsFilesWithoutKeywords(), skip && !fullText);
-        if (!skip || fullText)
+        if (!skip || fullText) {
             QCOMPARE(skipped, 0);
-        else
+            QCOMPARE(searched, 0);
+        } else {
             QVERIFY(skipped > 0);  // the test does skip files
+            // The big UTF-8 text (in parts), the plain ASCII ones (as bytes).
+            QVERIFY(searched >= 4);
+        }
     }
 
     // Files too large to read whole are looked through in pieces: those without the keyword's
