@@ -23,13 +23,61 @@ namespace {
 // Files a folder may have read ahead of the caller.
 constexpr qsizetype kMaxAheadFiles = 1024;
 // A worker keeps its read buffer between files only up to this capacity.
-constexpr qsizetype kKeptBufferBytes = 256 * 1024;
+constexpr qsizetype kKeptBufferBytes = kTextStreamAboveBytes + 1;
 constexpr qsizetype kMaxBatch = 16;
 
 // The bytes a result holds until it is taken: its text, and what the caller's step kept.
 qint64 heldBy(const ReadAheadText& result)
 {
     return result.text.size() * 2 + (result.step ? result.step->heldBytes : 0);
+}
+
+// Strictly valid UTF-8 (no overlong form, no surrogate, nothing above U+10FFFF, no sequence cut
+// short), and the UTF-16 units it decodes to.
+bool strictUtf8(QByteArrayView bytes, qint64& units)
+{
+    const auto* p = reinterpret_cast<const uchar*>(bytes.data());
+    const qsizetype n = bytes.size();
+    qint64 count = 0;
+    qsizetype i = 0;
+    const auto continuation = [&](qsizetype at, uchar low = 0x80, uchar high = 0xBF) {
+        return at < n && p[at] >= low && p[at] <= high;
+    };
+    while (i < n) {
+        if (i + 8 <= n && plat::eightPlainAsciiBytes(p + i)) {
+            i += 8;
+            count += 8;
+            continue;
+        }
+        const uchar b = p[i];
+        if (b < 0x80) {
+            ++i;
+            ++count;
+        } else if (b >= 0xC2 && b <= 0xDF) {
+            if (!continuation(i + 1))
+                return false;
+            i += 2;
+            ++count;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            const uchar low = b == 0xE0 ? 0xA0 : 0x80;
+            const uchar high = b == 0xED ? 0x9F : 0xBF;
+            if (!continuation(i + 1, low, high) || !continuation(i + 2))
+                return false;
+            i += 3;
+            ++count;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            const uchar low = b == 0xF0 ? 0x90 : 0x80;
+            const uchar high = b == 0xF4 ? 0x8F : 0xBF;
+            if (!continuation(i + 1, low, high) || !continuation(i + 2) || !continuation(i + 3))
+                return false;
+            i += 4;
+            count += 2;
+        } else {
+            return false;
+        }
+    }
+    units = count;
+    return true;
 }
 
 // A keyword whose characters have this many byte forms together is not tested on bytes.
@@ -507,6 +555,13 @@ TextReadAhead::TextReadAhead(const TextReadAheadOptions& options) : m_options(op
                 m_asciiKeywords.back().push_back(m_options.ignoreCase ? folded(k.toLatin1()) : k.toLatin1());
         }
     }
+    if (m_forms) {
+        for (const QString& k : m_options.keywords) {
+            m_utf8Keywords.emplace_back();
+            if (!k.isEmpty())
+                m_utf8Keywords.back().push_back(m_options.ignoreCase ? folded(k.toUtf8()) : k.toUtf8());
+        }
+    }
     if (options.workers < 0)
         return;
     int wanted = options.workers;
@@ -517,13 +572,22 @@ TextReadAhead::TextReadAhead(const TextReadAheadOptions& options) : m_options(op
     m_pool->rg_TaskWithTwoInts.bind([this](rg_VelmoraXianChengChiLei*, qint64, qint64, qint64) { pull(); });
     m_pool->setWantedWorkers(wanted);
     m_workers = m_pool->startedWorkers();
-    if (m_workers == 0)
+    if (m_workers == 0) {
         m_pool.reset();  // no thread could be started: take() reads on the caller's thread
+        return;
+    }
+    // Every worker pulls batches for the whole life of the read-ahead, asleep while there is none.
+    m_pool->addTasks(std::vector<rg_VelmoraXianChengChiLei::TaskRow>(size_t(m_workers)));
 }
 
 TextReadAhead::~TextReadAhead()
 {
     stop();
+    {
+        std::lock_guard lock(m_mutex);
+        m_quit = true;
+    }
+    m_work.notify_all();
     m_pool.reset();
 }
 
@@ -638,10 +702,10 @@ void TextReadAhead::startFolder(const QString& name, const WalkPosition& positio
         m_nextTake = 0;
         m_room.notify_all();  // waiting workers: the folder may now be the current one, or abandoned
         if (folder->dispatched.load() < folder->paths.size())
-            pullers = claimPullers(m_workers);
+            pullers = sleepersToWake(m_workers);
     }
     abandoned.clear();  // their texts leave the count
-    addPullers(pullers);
+    wake(pullers);
 }
 
 void TextReadAhead::addFolderAhead(const WalkPosition& position, const QString& name, const QStringList& paths)
@@ -657,9 +721,9 @@ void TextReadAhead::addFolderAhead(const WalkPosition& position, const QString& 
         std::shared_ptr<Folder> folder = makeFolder(name, paths, position);
         m_ahead.emplace(position, folder);
         m_open.emplace(position, folder);
-        pullers = claimPullers(int((paths.size() + folder->batch - 1) / folder->batch));
+        pullers = sleepersToWake(int((paths.size() + folder->batch - 1) / folder->batch));
     }
-    addPullers(pullers);
+    wake(pullers);
 }
 
 bool TextReadAhead::holdsFolderAhead(const QString& name) const
@@ -676,17 +740,15 @@ qsizetype TextReadAhead::filesAhead() const
     return ahead;
 }
 
-int TextReadAhead::claimPullers(int wanted)
-{
-    const int n = std::clamp(wanted, 0, m_workers - m_pullers);
-    m_pullers += n;
-    return n;
-}
+int TextReadAhead::sleepersToWake(int wanted) const { return std::clamp(wanted, 0, m_sleepers); }
 
-void TextReadAhead::addPullers(int count)
+void TextReadAhead::wake(int count)
 {
-    if (count > 0)
-        m_pool->addTasks(std::vector<rg_VelmoraXianChengChiLei::TaskRow>(size_t(count)));
+    if (count >= m_workers)
+        m_work.notify_all();
+    else
+        for (int i = 0; i < count; ++i)
+            m_work.notify_one();
 }
 
 bool TextReadAhead::nextBatch(std::shared_ptr<Folder>& folder, qsizetype& first, qsizetype& count)
@@ -733,11 +795,14 @@ void TextReadAhead::pull()
         std::shared_ptr<Folder> folder;
         qsizetype first = 0, count = 0;
         {
-            std::lock_guard lock(m_mutex);
-            if (!nextBatch(folder, first, count)) {
-                --m_pullers;
-                return;
+            std::unique_lock lock(m_mutex);
+            while (!m_quit && !nextBatch(folder, first, count)) {
+                ++m_sleepers;
+                m_work.wait(lock);
+                --m_sleepers;
             }
+            if (m_quit)
+                return;
         }
         runBatch(*folder, first, count);
     }
@@ -975,26 +1040,37 @@ bool TextReadAhead::readOne(const QString& path, QByteArray& buffer, ReadAheadTe
         out.status.read = read;
         return true;
     }
-    if (!m_asciiKeywords.empty()) {
-        // Plain ASCII without a mark reads as its bytes under every name the detection can give it
-        // (UTF-8 or the system charset): the keywords are looked for in the bytes, nothing decoded.
-        qint32 mark = 0;
-        bool cut = false;
-        const QByteArrayView text = untilZeroByte(buffer, &cut);
-        if (encodingFromHead(buffer, mark) == HeadEncoding::Undecided && plat::plainAsciiBytes(text)) {
-            KeywordsInParts search(m_options.keywords, m_options.ignoreCase);
-            for (size_t k = 0; k < m_asciiKeywords.size(); ++k) {
-                if (!m_asciiKeywords[k].empty() && detail::holdsAnyForm(text, m_asciiKeywords[k], m_options.ignoreCase))
-                    search.markFound(qsizetype(k));
-            }
-            search.addLength(text.size());
-            out.status.cutAtZero = cut;
-            out.searched.emplace(std::move(search));
-            return true;
+    // Without a mark, a text that is plain ASCII up to its first zero byte reads as its bytes under
+    // either name the detection can give it (UTF-8, or the system charset that reads ASCII as
+    // itself); one named UTF-8 and strictly valid decodes to exactly the characters its bytes
+    // spell. Either is searched as its bytes (a keyword's UTF-8 bytes are found where its
+    // characters are), and its length counted: nothing is decoded.
+    qint32 mark = 0;
+    bool cut = false;
+    const QByteArrayView text = untilZeroByte(buffer, &cut);
+    const bool undecided = m_forms && encodingFromHead(buffer, mark) == HeadEncoding::Undecided;
+    const auto searchBytes = [&](const std::vector<std::vector<QByteArray>>& keywords, qint64 units) {
+        KeywordsInParts search(m_options.keywords, m_options.ignoreCase);
+        for (size_t k = 0; k < keywords.size(); ++k) {
+            if (!keywords[k].empty() && detail::holdsAnyForm(text, keywords[k], m_options.ignoreCase))
+                search.markFound(qsizetype(k));
         }
+        search.addLength(units);
+        out.status.cutAtZero = cut;
+        out.searched.emplace(std::move(search));
+    };
+    const bool ascii = undecided && plat::plainAsciiBytes(text);
+    if (ascii && !m_asciiKeywords.empty()) {
+        searchBytes(m_asciiKeywords, text.size());
+        return true;
     }
     if (m_forms && !mayHoldKeyword(buffer, *m_forms)) {
         out.noKeyword = true;
+        return true;
+    }
+    qint64 units = 0;
+    if (undecided && !ascii && rg_IsPlausibleUtf8(buffer) && strictUtf8(text, units)) {
+        searchBytes(m_utf8Keywords, units);
         return true;
     }
     if (!room(2 * qint64(buffer.size())))
@@ -1038,9 +1114,9 @@ ReadAheadText TextReadAhead::take(qsizetype index)
             {
                 std::lock_guard lock(m_mutex);
                 m_starved.store(false);
-                pullers = claimPullers(notHandedOut ? 1 : m_workers);
+                pullers = sleepersToWake(notHandedOut ? 1 : m_workers);
             }
-            addPullers(pullers);
+            wake(pullers);
         }
         if (slot.state.load() != Folder::Ready) {
             std::unique_lock lock(m_mutex);

@@ -75,8 +75,8 @@ struct ReadAheadText {
     bool noKeyword = false;
     // Where only the keywords are asked for, a text above kTextStreamAboveBytes was searched for
     // them as it was decoded, a part at a time, and never held whole; a text of plain ASCII bytes
-    // (no mark, nothing at or above 0x80 before the first zero byte) was searched as those bytes,
-    // never decoded: what it holds and its length are here, and text is empty.
+    // or of strictly valid UTF-8 without a mark was searched as those bytes, never decoded: what it
+    // holds and its length are here, and text is empty.
     std::optional<KeywordsInParts> searched;
     // The result of the caller's per-file step; null without one.
     std::unique_ptr<FileStepResult> step;
@@ -129,14 +129,14 @@ private:
                      const std::function<bool(const Folder&)>& samePaths, const std::function<QStringList()>& paths);
     // Files handed to the workers and not yet passed by the caller (of its folder and those ahead).
     qsizetype filesAhead() const;
-    // Under the lock: counts up to `wanted` more workers pulling batches (as many as are free); the
-    // caller hands that many tasks to the pool after the lock.
-    int claimPullers(int wanted);
-    void addPullers(int count);
+    // Under the lock: how many of the sleeping workers to wake for `wanted` new batches; the caller
+    // wakes them after the lock.
+    int sleepersToWake(int wanted) const;
+    void wake(int count);
     // Under the lock: the next batch to read, the caller's folder first, then the folders ahead in
     // walk order, within the bounds; false when there is none.
     bool nextBatch(std::shared_ptr<Folder>& folder, qsizetype& first, qsizetype& count);
-    // A worker's task: reads batches while there are any.
+    // A worker's task for the read-ahead's whole life: reads batches, asleep while there is none.
     void pull();
     void runBatch(Folder& folder, qsizetype first, qsizetype count);
     // Reads one file. room(bytes) is asked before a text is decoded, with the most bytes it can
@@ -158,6 +158,9 @@ private:
     // ASCII text is not read as its bytes (the system charset reads some byte below 0x80 as another
     // character).
     std::vector<std::vector<QByteArray>> m_asciiKeywords;
+    // With forms: every keyword's UTF-8 bytes (folded when case is ignored) as the one form of a
+    // list (an empty list for an empty keyword), for strictly valid UTF-8 texts.
+    std::vector<std::vector<QByteArray>> m_utf8Keywords;
 
     mutable std::mutex m_mutex;  // the folders and their hand-out, and the wake-up of a waiting take()
     std::condition_variable m_ready;
@@ -176,9 +179,11 @@ private:
     WalkPosition m_passed;
     bool m_stopped = false;
     std::atomic<qsizetype> m_dispatchedAhead{0};  // files of the folders ahead handed to workers
-    int m_pullers = 0;                            // workers' tasks pulling batches, queued or running
-    std::atomic<bool> m_starved{false};           // a worker found work but no room for it
-    qsizetype m_nextTake = 0;                     // caller's side: the next index take() may return
+    std::condition_variable m_work;               // batches to read, or the end
+    int m_sleepers = 0;                           // workers waiting for a batch
+    bool m_quit = false;
+    std::atomic<bool> m_starved{false};  // a worker found work but no room for it
+    qsizetype m_nextTake = 0;            // caller's side: the next index take() may return
     qint32 m_workers = 0;
     QByteArray m_ownBuffer;                             // reads on the caller's thread
     std::unique_ptr<rg_VelmoraXianChengChiLei> m_pool;  // destroyed first: joins the workers

@@ -153,6 +153,11 @@ private Q_SLOTS:
         f.add(dir, u"binary.bin"_qs, hex("7F454C460201010000000000") + QByteArray(100, '\xC4'));
         f.add(dir, u"zero-after.txt"_qs, QByteArray("head") + '\0' + hello.toUtf8());
         f.add(dir, u"empty.txt"_qs, QByteArray());
+        // Valid UTF-8 (one with a character beyond the BMP) is searched as its bytes; a surrogate's
+        // bytes or a character cut short make it decoded.
+        f.add(dir, u"utf8-astral.txt"_qs, u"前言你好abc，世界和中文的文本 \U0001F600 末尾"_qs.toUtf8());
+        f.add(dir, u"utf8-surrogate.txt"_qs, u"你好世界"_qs.toUtf8() + hex("EDA080") + u"中文的文本你好"_qs.toUtf8());
+        f.add(dir, u"utf8-cut-short.txt"_qs, u"中文的文本你好世界"_qs.toUtf8() + hex("E4BD"));
         // Plain ASCII: searched as its bytes, up to the first zero byte.
         f.add(dir, u"ascii.txt"_qs, "xaBc line\r\nlast abc");
         f.add(dir, u"ascii-none.txt"_qs, "nothing here\n");
@@ -184,8 +189,9 @@ private Q_SLOTS:
             QCOMPARE(searched, 0);
         } else {
             QVERIFY(skipped > 0);  // the test does skip files
-            // The big UTF-8 text (in parts), the plain ASCII ones (as bytes).
-            QVERIFY(searched >= 4);
+            // The big UTF-8 text (in parts), the plain ASCII and valid UTF-8 ones holding a
+            // keyword form (as bytes).
+            QVERIFY(searched >= 5);
         }
     }
 
@@ -295,8 +301,7 @@ private Q_SLOTS:
         if (noKeyword)
             return;
         if (got.searched) {
-            // A large text searched as it was decoded.
-            QVERIFY(bytes.size() > kTextStreamAboveBytes);
+            // A large text searched as it was decoded, or a valid UTF-8 one searched as its bytes.
             QCOMPARE(got.searched->length(), want.size());
             QString keyword;
             QCOMPARE(got.searched->answer(0, keyword), 1);
