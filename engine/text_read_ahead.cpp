@@ -20,8 +20,10 @@ namespace rg_Velmora_MingLingJi {
 
 namespace {
 
-// Files a folder may have read ahead of the caller.
-constexpr qsizetype kMaxAheadFiles = 1024;
+// Files handed to the workers ahead of the caller, of its folder and those ahead. Most hold no
+// result but their state (the texts have their own bound), and the workers must not idle while the
+// caller waits for one large file far behind them.
+constexpr qsizetype kMaxAheadFiles = 16384;
 // A worker keeps its read buffer between files only up to this capacity.
 constexpr qsizetype kKeptBufferBytes = kTextStreamAboveBytes + 1;
 constexpr qsizetype kMaxBatch = 16;
