@@ -293,6 +293,16 @@ struct StatStep : FileStepResult {
 // text when it reads texts.
 std::unique_ptr<FileVerdict> testFileOnWorker(const FileTests& t, const QString& path, ReadAheadText& read)
 {
+    // What was read is freed here, on the worker, once the tests are done: the caller takes only
+    // the verdict.
+    struct FreeRead {
+        ReadAheadText& read;
+        ~FreeRead()
+        {
+            read.text = QString();
+            read.searched.reset();
+        }
+    } freeRead{read};
     // Most files fail: they cost no allocation (null), unless their text could not be read.
     bool unreadable = false;
     const auto failed = [&unreadable]() -> std::unique_ptr<FileVerdict> {

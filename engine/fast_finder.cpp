@@ -292,7 +292,7 @@ qint32 findKeywordsInText(const QString& text, const QStringList& keywords, bool
 }
 
 KeywordsInParts::KeywordsInParts(const QStringList& keywords, bool ignoreCase)
-    : m_keywords(keywords), m_ignoreCase(ignoreCase), m_found(size_t(keywords.size()), false)
+    : m_keywords(keywords), m_ignoreCase(ignoreCase), m_found(keywords.size(), false)
 {
     for (const QString& k : keywords)
         m_longest = std::max(m_longest, k.size());
@@ -308,8 +308,8 @@ void KeywordsInParts::feed(QStringView part)
     if (!m_tail.isEmpty())
         joint = m_tail + part.first(std::min(m_longest - 1, part.size())).toString();
     for (qsizetype i = 0; i < m_keywords.size(); ++i) {
-        if (!m_found[size_t(i)])
-            m_found[size_t(i)] =
+        if (!m_found[i])
+            m_found[i] =
                 holdsKeyword(joint, m_keywords[i], m_ignoreCase) || holdsKeyword(part, m_keywords[i], m_ignoreCase);
     }
     const qsizetype keep = m_longest - 1;
@@ -322,7 +322,7 @@ void KeywordsInParts::feed(QStringView part)
 qint32 KeywordsInParts::answer(qint32 allMode, QString& outKeyword, QStringView more) const
 {
     for (qsizetype i = 0; i < m_keywords.size(); ++i) {
-        const bool hit = m_found[size_t(i)] || (!more.isEmpty() && holdsKeyword(more, m_keywords[i], m_ignoreCase));
+        const bool hit = m_found[i] || (!more.isEmpty() && holdsKeyword(more, m_keywords[i], m_ignoreCase));
         if (allMode == 0 ? hit : !hit || i == m_keywords.size() - 1) {
             if (hit) {
                 outKeyword = m_keywords[i];

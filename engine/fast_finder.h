@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <QVarLengthArray>
 
 #include <vector>
 
@@ -80,13 +81,13 @@ public:
     qint64 length() const { return m_length; }
     // The same learned another way (a plain ASCII text searched as bytes): keyword i is in the
     // text, and the text has that many more units.
-    void markFound(qsizetype keyword) { m_found[size_t(keyword)] = true; }
+    void markFound(qsizetype keyword) { m_found[keyword] = true; }
     void addLength(qint64 units) { m_length += units; }
 
 private:
     QStringList m_keywords;
     bool m_ignoreCase = false;
-    std::vector<bool> m_found;
+    QVarLengthArray<bool, 16> m_found;  // made for most files of a tree: no allocation for a few
     qsizetype m_longest = 0;
     QString m_tail;  // the last units fed, where a keyword across the next joint begins
     qint64 m_length = 0;
