@@ -27,6 +27,8 @@ constexpr qsizetype kMaxAheadFiles = 16384;
 // A worker keeps its read buffer between files only up to this capacity.
 constexpr qsizetype kKeptBufferBytes = kTextStreamAboveBytes + 1;
 constexpr qsizetype kMaxBatch = 16;
+// Files are read whole up to this many bytes before the rest is asked for.
+constexpr qsizetype kFirstPieceBytes = 32 * 1024;
 
 // The bytes a result holds until it is taken: its text, and what the caller's step kept.
 qint64 heldBy(const ReadAheadText& result)
@@ -1010,7 +1012,25 @@ bool TextReadAhead::readOne(const QString& path, QByteArray& buffer, ReadAheadTe
                             const std::function<bool(qint64)>& room) const
 {
     out = ReadAheadText();
-    const plat::ReadStatus read = plat::readWholeFileKeepingRoom(path, buffer, kTextStreamAboveBytes);
+    // A text of UTF-8 or the system charset ends at its first zero byte: where the first bytes hold
+    // one and no keyword form before it, and no mark makes the file UTF-16, the rest of the file
+    // (most of an image or another binary) is not read.
+    bool whole = true;
+    const auto wantRest = [&](QByteArrayView start) {
+        if (!m_forms || m_forms->system.decodeAlways)
+            return true;
+        qint32 mark = 0;
+        bool cut = false;
+        const QByteArrayView text = untilZeroByte(start, &cut);
+        return !cut || encodingFromHead(start, mark) != HeadEncoding::Undecided ||
+               detail::holdsAnyForm(text, m_forms->utf8OrSystem, m_forms->fold);
+    };
+    const plat::ReadStatus read =
+        plat::readWholeFileUnless(path, buffer, kTextStreamAboveBytes, kFirstPieceBytes, wantRest, whole);
+    if (read == plat::ReadStatus::Ok && !whole) {
+        out.noKeyword = true;
+        return true;
+    }
     if (read == plat::ReadStatus::TooLarge) {
         // Large files are first looked through in pieces: most hold no keyword, and their text
         // is never made. The others take rg_ReadText's own streaming road.

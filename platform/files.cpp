@@ -270,8 +270,16 @@ FileInfo statPath(const QString& path, bool followLinks)
 namespace {
 
 // keep: the buffer keeps its room between files (a failed read leaves it empty but allocated).
+// start: after the first start->bytes bytes (all of a shorter file) start->wantRest is asked
+// whether to read on; when it says no, `out` keeps those bytes and start->whole is false.
+struct StartFirst {
+    qsizetype bytes;
+    const std::function<bool(QByteArrayView)>& wantRest;
+    bool whole = true;
+};
+
 ReadStatus readWhole(const QString& path, QByteArray& out, qint64 maxBytes, bool keep,
-                     LastLink lastLink = LastLink::Follow)
+                     LastLink lastLink = LastLink::Follow, StartFirst* start = nullptr)
 {
     const auto empty = [&] {
         if (keep)
@@ -290,7 +298,9 @@ ReadStatus readWhole(const QString& path, QByteArray& out, qint64 maxBytes, bool
         const qsizetype old = out.size();
         // Read within the reserved room; only a file that grew meanwhile makes the buffer grow.
         const qsizetype room = out.capacity() - old;
-        const qsizetype want = room > 0 ? std::min(room, kChunk) : kChunk;
+        qsizetype want = room > 0 ? std::min(room, kChunk) : kChunk;
+        if (start && old < start->bytes)
+            want = std::min(want, start->bytes - old);
         out.resize(old + want);
         const ssize_t n = ::read(fd, out.data() + old, size_t(want));
         if (n < 0) {
@@ -316,6 +326,13 @@ ReadStatus readWhole(const QString& path, QByteArray& out, qint64 maxBytes, bool
         // that is the size fstat gave, no further read is needed to find it.
         if (n < want && out.size() == qsizetype(st.st_size))
             break;
+        if (start && old < start->bytes && out.size() >= start->bytes) {
+            if (out.size() < qsizetype(st.st_size) && !start->wantRest(out)) {
+                start->whole = false;
+                break;
+            }
+            start = nullptr;  // asked once
+        }
     }
     ::close(fd);
     return ReadStatus::Ok;
@@ -336,6 +353,15 @@ ReadStatus readOwnFile(const QString& path, QByteArray& out, qint64 maxBytes)
 ReadStatus readWholeFileKeepingRoom(const QString& path, QByteArray& buffer, qint64 maxBytes)
 {
     return readWhole(path, buffer, maxBytes, true);
+}
+
+ReadStatus readWholeFileUnless(const QString& path, QByteArray& buffer, qint64 maxBytes, qsizetype firstBytes,
+                               const std::function<bool(QByteArrayView)>& wantRest, bool& whole)
+{
+    StartFirst start{std::max<qsizetype>(firstBytes, 1), wantRest};
+    const ReadStatus status = readWhole(path, buffer, maxBytes, true, LastLink::Follow, &start);
+    whole = start.whole;
+    return status;
 }
 
 ReadStatus readFileOfKnownSize(const QString& path, qint64 size, QByteArray& buffer, qint64 maxBytes)

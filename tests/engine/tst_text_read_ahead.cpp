@@ -158,6 +158,12 @@ private Q_SLOTS:
         f.add(dir, u"utf8-astral.txt"_qs, u"前言你好abc，世界和中文的文本 \U0001F600 末尾"_qs.toUtf8());
         f.add(dir, u"utf8-surrogate.txt"_qs, u"你好世界"_qs.toUtf8() + hex("EDA080") + u"中文的文本你好"_qs.toUtf8());
         f.add(dir, u"utf8-cut-short.txt"_qs, u"中文的文本你好世界"_qs.toUtf8() + hex("E4BD"));
+        // Larger than the first read: a zero byte before any keyword form in it leaves the rest
+        // unread (where the keyword's bytes may follow); a form before it, or a mark, does not.
+        const QByteArray filler = QByteArray("abc;").repeated(12 * 1024);
+        f.add(dir, u"binary-large.bin"_qs, hex("89504E470D0A1A0A0000000D") + filler + hello.toUtf8());
+        f.add(dir, u"form-then-zero.bin"_qs, hello.toUtf8() + QByteArray(1, '\0') + filler);
+        f.add(dir, u"utf16-large.txt"_qs, hex("FFFE") + utf16(QString::fromLatin1(filler) + hello, false));
         // Plain ASCII: searched as its bytes, up to the first zero byte.
         f.add(dir, u"ascii.txt"_qs, "xaBc line\r\nlast abc");
         f.add(dir, u"ascii-none.txt"_qs, "nothing here\n");

@@ -183,6 +183,26 @@ private Q_SLOTS:
         QVERIFY(!cmdline.isEmpty());
         QCOMPARE(readWholeFileKeepingRoom(proc.fileName(), kept), ReadStatus::Ok);
         QCOMPARE(kept, cmdline);
+
+        // Asked after the first bytes: the rest is read, or the buffer keeps just those; a file no
+        // longer than them is read whole without a question.
+        for (const qsizetype size : {qsizetype(100), qsizetype(32 * 1024), qsizetype(32 * 1024 + 1), 3 * chunk}) {
+            const QString path = home.file(QStringLiteral("u%1").arg(size));
+            QVERIFY(testsupport::writeRaw(path, bytesOf(size)));
+            for (const bool rest : {false, true}) {
+                int asked = 0;
+                bool whole = false;
+                const auto wantRest = [&](QByteArrayView start) {
+                    ++asked;
+                    return start == QByteArrayView(bytesOf(32 * 1024)) && rest;
+                };
+                QCOMPARE(readWholeFileUnless(path, kept, -1, 32 * 1024, wantRest, whole), ReadStatus::Ok);
+                const bool longer = size > 32 * 1024;
+                QCOMPARE(asked, longer ? 1 : 0);
+                QCOMPARE(whole, !longer || rest);
+                QVERIFY2(kept == (whole ? bytesOf(size) : bytesOf(32 * 1024)), qPrintable(path));
+            }
+        }
     }
 
     void safeWriteKeepsOldContentOnFailure()
