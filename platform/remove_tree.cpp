@@ -11,11 +11,26 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace plat {
 
 namespace {
+
+QString systemReason(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+
+const QString& folderReplacedReason()
+{
+    static const QString reason = QStringLiteral("所在文件夹已被替换，不是列出时的那个文件夹");
+    return reason;
+}
+
+const QString& linkOnTheWayReason()
+{
+    static const QString reason = QStringLiteral("路径经过链接，无法确认所在文件夹仍是列出时的那个");
+    return reason;
+}
 
 bool isFolderEntry(int folder, const dirent* entry)
 {
@@ -62,50 +77,78 @@ bool removeContents(int fd)
     return ok;
 }
 
-// Opens the folder that holds the last component of the path, one component after another from the
-// root (or the working folder), never through a link: a folder on the way that was swapped for a
-// link between the listing and the delete fails here instead of leading elsewhere. `last` receives
-// the last component. -1 with errno set on failure.
-int openHoldingFolder(const QByteArray& path, QByteArray& last)
+quint64 encodeDevice(dev_t dev) { return (quint64(major(dev)) << 32) | minor(dev); }
+
+}  // namespace
+
+int openHoldingFolder(const QByteArray& path, std::optional<FolderIdentity> listedIn, QByteArray& last, QString* error)
 {
+    const auto failed = [error](int err, const QString& reason = QString()) {
+        if (error)
+            *error = reason.isEmpty() ? systemReason(err) : reason;
+        errno = err;
+        return -1;
+    };
     QList<QByteArray> parts = path.split('/');
     parts.removeAll(QByteArray());
-    if (parts.isEmpty() || parts.last() == "." || parts.last() == "..") {
-        errno = EINVAL;  // the root, or a name that is not an entry of its folder
-        return -1;
-    }
+    if (parts.isEmpty() || parts.last() == "." || parts.last() == "..")
+        return failed(EINVAL);  // the root, or a name that is not an entry of its folder
     last = parts.takeLast();
+
+    // One component after another, so that a path of any length is reached.
+    const bool followLinks = listedIn.has_value();
     int folder = ::open(path.startsWith('/') ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
     for (const QByteArray& part : parts) {
         if (folder < 0)
-            return -1;
+            return failed(errno);
         if (part == ".")
             continue;
-        const int next = ::openat(folder, part.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        const int err = errno;
+        const int next =
+            ::openat(folder, part.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW));
+        int err = errno;
         struct stat st;
         // A link opened as itself is no folder to go through.
-        const bool isFolder = next >= 0 && ::fstat(next, &st) == 0 && S_ISDIR(st.st_mode);
+        const bool examined = next < 0 || followLinks || ::fstat(next, &st) == 0;
+        if (!examined)
+            err = errno;
+        const bool isFolder = next >= 0 && (followLinks || (examined && S_ISDIR(st.st_mode)));
+        const bool isLink =
+            !isFolder && ::fstatat(folder, part.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
         ::close(folder);
         if (!isFolder) {
             if (next >= 0)
                 ::close(next);
-            errno = next >= 0 ? ELOOP : err;
-            return -1;
+            if (isLink && !followLinks)
+                return failed(ELOOP, linkOnTheWayReason());
+            return failed(next >= 0 && examined ? ENOTDIR : err);
         }
         folder = next;
+    }
+    if (folder < 0)
+        return failed(errno);
+    if (listedIn) {
+        // Links on the way were followed: what the folder part leads to now must be the folder that
+        // was listed.
+        struct stat st;
+        if (::fstat(folder, &st) != 0) {
+            const int err = errno;
+            ::close(folder);
+            return failed(err);
+        }
+        if (encodeDevice(st.st_dev) != listedIn->device || st.st_ino != listedIn->inode) {
+            ::close(folder);
+            return failed(ESTALE, folderReplacedReason());
+        }
     }
     return folder;
 }
 
-}  // namespace
-
-bool removePathTree(const QString& path, QString* error)
+bool removePathTree(const QString& path, QString* error, std::optional<FolderIdentity> listedIn)
 {
     // errno stays the cause for callers that read it.
     const auto failed = [error](int err, const QString& reason = QString()) {
         if (error)
-            *error = reason.isEmpty() ? QString::fromLocal8Bit(std::strerror(err)) : reason;
+            *error = reason.isEmpty() ? systemReason(err) : reason;
         errno = err;
         return false;
     };
@@ -117,9 +160,10 @@ bool removePathTree(const QString& path, QString* error)
     if (isGuardedFromRemoval(path))
         return failed(EPERM, removalGuardReason());
     QByteArray last;
-    const int parent = openHoldingFolder(bytes, last);
+    QString reason;
+    const int parent = openHoldingFolder(bytes, listedIn, last, &reason);
     if (parent < 0)
-        return failed(errno);
+        return failed(errno, reason);
     bool ok = ::unlinkat(parent, last.constData(), 0) == 0;
     if (!ok && (errno == EISDIR || errno == EPERM)) {
         const int fd = ::openat(parent, last.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
