@@ -498,7 +498,7 @@ void tst_result_operations::deleteActsInTheListedFolder_data()
     QTest::addColumn<bool>("permanent");
     QTest::addColumn<bool>("throughLink");  // the run's folder is a link to the rows' folder
     QTest::addColumn<bool>("swapped");      // after the listing the rows' path leads to "outside"
-    for (const bool permanent : {true}) {
+    for (const bool permanent : {true, false}) {
         for (const bool throughLink : {true, false}) {
             for (const bool swapped : {false, true})
                 QTest::addRow("%s, %s, %s", permanent ? "for good" : "to the trash",
@@ -581,6 +581,7 @@ void tst_result_operations::deleteOfRowsAddedOtherwise_data()
 {
     QTest::addColumn<bool>("permanent");
     QTest::newRow("for good") << true;
+    QTest::newRow("to the trash") << false;
 }
 
 // A file dropped on the list is listed in its folder as the drop found it, a link on the way or not;
