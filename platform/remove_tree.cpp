@@ -32,6 +32,14 @@ const QString& linkOnTheWayReason()
     return reason;
 }
 
+// relative: where the mount point lies below the removed folder; empty for that folder itself.
+QString mountPointReason(const QByteArray& relative)
+{
+    const QString tail = QStringLiteral("是另一个文件系统的挂载点，没有删除其中的文件");
+    return relative.isEmpty() ? QStringLiteral("这") + tail
+                              : displayPath(pathFromBytes(relative)) + QStringLiteral(" ") + tail;
+}
+
 bool isFolderEntry(int folder, const dirent* entry)
 {
     if (entry->d_type != DT_UNKNOWN)
@@ -40,11 +48,49 @@ bool isFolderEntry(int folder, const dirent* entry)
     return ::fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Empties the open folder (the descriptor is taken over). True when nothing is left in it.
-bool removeContents(int fd)
+enum class FileSystemCheck { Same, Other, Unknown };
+
+// Whether the open folder lies on the given file system: another device, or the root of a mount
+// (a bind mount of the same file system has the same device), is another. Unknown, errno set,
+// when it cannot be examined.
+FileSystemCheck fileSystemOf(int fd, dev_t device)
+{
+    struct statx sx;
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_TYPE, &sx) == 0) {
+        const bool mountRoot =
+            (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+        const bool same = !mountRoot && makedev(sx.stx_dev_major, sx.stx_dev_minor) == device;
+        return same ? FileSystemCheck::Same : FileSystemCheck::Other;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return FileSystemCheck::Unknown;
+    return st.st_dev == device ? FileSystemCheck::Same : FileSystemCheck::Other;
+}
+
+// A whole-tree remove: the file system of the folder that holds the removed entry, which it keeps
+// to; the first folder met that lies on another (relative to the removed folder); and the cause of
+// the first thing that could not be removed.
+struct TreeRemoval {
+    dev_t device = 0;
+    bool mountMet = false;
+    QByteArray mountPoint;
+    int firstError = 0;
+
+    void failedWith(int err)
+    {
+        if (firstError == 0)
+            firstError = err;
+    }
+};
+
+// Empties the open folder (the descriptor is taken over), never entering a folder of another
+// file system. relative: the folder's path below the removed one. True when nothing is left in it.
+bool removeContents(int fd, TreeRemoval& removal, const QByteArray& relative)
 {
     DIR* dir = ::fdopendir(fd);
     if (!dir) {
+        removal.failedWith(errno);
         ::close(fd);
         return false;
     }
@@ -56,18 +102,47 @@ bool removeContents(int fd)
         removedAny = false;
         bool left = false;
         ::rewinddir(dir);
+        errno = 0;
         while (const dirent* entry = ::readdir(dir)) {
             if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
                 continue;
-            bool removed;
+            bool removed = false;
             if (isFolderEntry(folder, entry)) {
                 const int child = ::openat(folder, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-                removed = child >= 0 && removeContents(child) && ::unlinkat(folder, entry->d_name, AT_REMOVEDIR) == 0;
+                const FileSystemCheck check =
+                    child >= 0 ? fileSystemOf(child, removal.device) : FileSystemCheck::Unknown;
+                if (check == FileSystemCheck::Same) {
+                    const QByteArray inner =
+                        relative.isEmpty() ? QByteArray(entry->d_name) : relative + '/' + entry->d_name;
+                    removed =
+                        removeContents(child, removal, inner) && ::unlinkat(folder, entry->d_name, AT_REMOVEDIR) == 0;
+                    if (!removed)
+                        removal.failedWith(errno);
+                } else if (check == FileSystemCheck::Other) {
+                    ::close(child);
+                    if (!removal.mountMet) {
+                        removal.mountMet = true;
+                        removal.mountPoint =
+                            relative.isEmpty() ? QByteArray(entry->d_name) : relative + '/' + entry->d_name;
+                    }
+                } else {
+                    removal.failedWith(errno);
+                    if (child >= 0)
+                        ::close(child);
+                }
             } else {
                 removed = ::unlinkat(folder, entry->d_name, 0) == 0;
+                if (!removed)
+                    removal.failedWith(errno);
             }
             removedAny = removedAny || removed;
             left = left || !removed;
+            errno = 0;
+        }
+        if (errno != 0) {
+            // The reading stopped on an error: what it did not reach may still be there.
+            removal.failedWith(errno);
+            left = true;
         }
         ok = !left;
         if (ok)
@@ -164,17 +239,40 @@ bool removePathTree(const QString& path, QString* error, std::optional<FolderIde
     const int parent = openHoldingFolder(bytes, listedIn, last, &reason);
     if (parent < 0)
         return failed(errno, reason);
+    reason.clear();
     bool ok = ::unlinkat(parent, last.constData(), 0) == 0;
-    if (!ok && (errno == EISDIR || errno == EPERM)) {
+    int err = errno;
+    if (!ok && (err == EISDIR || err == EPERM)) {
         const int fd = ::openat(parent, last.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd >= 0) {
-            const bool emptied = removeContents(fd);
+        struct stat holder;
+        const bool holderKnown = fd >= 0 && ::fstat(parent, &holder) == 0;
+        const FileSystemCheck check = holderKnown ? fileSystemOf(fd, holder.st_dev) : FileSystemCheck::Unknown;
+        if (fd < 0) {
+            if (errno != ENOTDIR)
+                err = errno;  // else not a folder: the unlink's reason stands
+        } else if (check == FileSystemCheck::Unknown) {
+            err = errno;
+            ::close(fd);
+        } else if (check == FileSystemCheck::Other) {
+            ::close(fd);
+            err = EXDEV;
+            reason = mountPointReason(QByteArray());
+        } else {
+            TreeRemoval removal;
+            removal.device = holder.st_dev;
+            const bool emptied = removeContents(fd, removal, QByteArray());
             ok = ::unlinkat(parent, last.constData(), AT_REMOVEDIR) == 0 && emptied;
+            err = errno;
+            if (!ok && removal.mountMet) {
+                err = EXDEV;
+                reason = mountPointReason(removal.mountPoint);
+            } else if (!ok && removal.firstError != 0) {
+                err = removal.firstError;  // the cause, rather than the folder left not empty
+            }
         }
     }
-    const int err = errno;
     ::close(parent);
-    return ok || failed(err);
+    return ok || failed(err, reason);
 }
 
 }  // namespace plat

@@ -18,12 +18,14 @@
 #include "util/ui/title_hint.h"
 
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <cerrno>
 #include <cstring>
 #include <functional>
 #include <glib.h>
+#include <sys/mount.h>
 
 using namespace rg_Quorin_app;
 
@@ -52,6 +54,8 @@ private Q_SLOTS:
     void deleteActsInTheListedFolder();
     void deleteOfRowsAddedOtherwise_data();
     void deleteOfRowsAddedOtherwise();
+    void deleteForGoodStaysOnItsFileSystem_data();
+    void deleteForGoodStaysOnItsFileSystem();
     void deleteActsOnConfirmedFilesAfterSort();
     void deleteStopsAfterCurrentFile();
     void closeStopsRunningOperation();
@@ -648,6 +652,64 @@ void tst_result_operations::deleteOfRowsAddedOtherwise()
         QCOMPARE(boxes.asked().size(), 1);
     }
     QVERIFY(!plat::pathExists(plat::joinPath(real, QStringLiteral("unlisted.txt"))));
+}
+
+void tst_result_operations::deleteForGoodStaysOnItsFileSystem_data()
+{
+    QTest::addColumn<QString>("kind");  // "tmpfs" or "bind"
+    QTest::addColumn<bool>("rowIsMount");
+    QTest::newRow("tmpfs inside") << "tmpfs" << false;
+    QTest::newRow("bind mount inside") << "bind" << false;
+    QTest::newRow("the row is a tmpfs") << "tmpfs" << true;
+    QTest::newRow("the row is a bind mount") << "bind" << true;
+}
+
+// A folder row with another file system mounted inside it (a tmpfs, or a folder of the same file
+// system bound there): what lies on the row's own file system goes, nothing inside the mount is
+// touched, and the row stays with the reason. A row that is itself a mount point is not entered.
+void tst_result_operations::deleteForGoodStaysOnItsFileSystem()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, rowIsMount);
+    const QString tree = plat::joinPath(m_dir, QStringLiteral("tree"));
+    const QString mountPoint = rowIsMount ? tree : plat::joinPath(tree, QStringLiteral("sub/m"));
+    const QString bound = plat::joinPath(m_dir, QStringLiteral("bound"));
+    QVERIFY(plat::makeFolderChain(mountPoint));
+    QVERIFY(plat::makeFolderChain(bound));
+    const QByteArray at = plat::pathToBytes(mountPoint);
+    const int mounted = kind == QStringLiteral("tmpfs")
+                            ? ::mount("pellidor-test", at.constData(), "tmpfs", 0, "size=1m")
+                            : ::mount(plat::pathToBytes(bound).constData(), at.constData(), nullptr, MS_BIND, nullptr);
+    if (mounted != 0)
+        QSKIP(qPrintable(QStringLiteral("cannot mount here (needs root in a mount namespace): ") +
+                         QString::fromLocal8Bit(std::strerror(errno))));
+    const auto unmount = qScopeGuard([&] { ::umount2(at.constData(), MNT_DETACH); });
+    const QString kept = plat::joinPath(mountPoint, QStringLiteral("kept/k.txt"));
+    QVERIFY(plat::makeFolderChain(rg_Velmora_MingLingJi::rg_GetParentPath(kept)));
+    QVERIFY(testsupport::writeRaw(kept, "k"));
+    QVERIFY(testsupport::writeRaw(plat::joinPath(tree, QStringLiteral("x.txt")), "x"));
+    if (!rowIsMount)
+        QVERIFY(testsupport::writeRaw(plat::joinPath(tree, QStringLiteral("sub/y.txt")), "y"));
+
+    rg_ZhuChuangKouLei w;
+    QVERIFY(w.rg_CreateMainWindow());
+    w.rg_AddDroppedFilesToList({tree});
+    w.rg_ResultList.setSelectedRows({0});
+    testsupport::ScriptedMessageBoxes boxes;
+    runDelete(w, true);
+    QCOMPARE(testsupport::readRaw(kept), QByteArray("k"));
+    QCOMPARE(boxes.asked().size(), 2);
+    const QString reason = rowIsMount ? QStringLiteral("这是另一个文件系统的挂载点，没有删除其中的文件")
+                                      : QStringLiteral("sub/m 是另一个文件系统的挂载点，没有删除其中的文件");
+    QCOMPARE(boxes.asked()[1].text,
+             QStringLiteral("删除失败：\r\n") + tree + QStringLiteral("（") + reason + QStringLiteral("）"));
+    QCOMPARE(rowNames(w.rg_ResultList), QStringList{QStringLiteral("tree")});
+    // What lies on the row's own file system goes, as far as the mount lets it.
+    QCOMPARE(plat::pathExists(plat::joinPath(tree, QStringLiteral("x.txt"))), rowIsMount);
+    if (!rowIsMount) {
+        QVERIFY(!plat::pathExists(plat::joinPath(tree, QStringLiteral("sub/y.txt"))));
+        QVERIFY(plat::statPath(mountPoint).isDir());
+    }
 }
 
 // The rows are sorted in the first pump of the delete: the confirmed files go, and their rows.
