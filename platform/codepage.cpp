@@ -19,18 +19,22 @@ namespace plat {
 namespace {
 
 std::atomic<int> g_testCodePage{0};
+std::atomic<int> g_testLocaleUtf8{-1};
+
+// The locale that names the character type: LC_ALL, else LC_CTYPE, else LANG.
+QByteArray characterLocale()
+{
+    for (const char* n : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* v = std::getenv(n);
+        if (v && *v)
+            return v;
+    }
+    return {};
+}
 
 int codePageFromLocale()
 {
-    const char* names[] = {"LC_ALL", "LC_CTYPE", "LANG"};
-    QByteArray locale;
-    for (const char* n : names) {
-        const char* v = std::getenv(n);
-        if (v && *v) {
-            locale = v;
-            break;
-        }
-    }
+    const QByteArray locale = characterLocale();
     if (locale.startsWith("zh_TW") || locale.startsWith("zh_HK"))
         return 950;
     if (locale.startsWith("ja"))
@@ -51,6 +55,28 @@ int systemCodePage()
 }
 
 void setSystemCodePageForTesting(int codePage) { g_testCodePage.store(codePage, std::memory_order_relaxed); }
+
+bool localeNameIsUtf8(QByteArrayView locale)
+{
+    // The codeset lies between "." and "@"; "UTF-8", "utf8" and "Utf-8" all name it.
+    const qsizetype dot = locale.indexOf('.');
+    if (dot < 0)
+        return false;
+    const qsizetype at = locale.indexOf('@', dot);
+    QByteArray codeset = locale.sliced(dot + 1, (at < 0 ? locale.size() : at) - dot - 1).toByteArray().toLower();
+    codeset.replace('-', QByteArray());
+    return codeset == "utf8";
+}
+
+bool localeCharsetIsUtf8()
+{
+    if (const int state = g_testLocaleUtf8.load(std::memory_order_relaxed); state >= 0)
+        return state == 1;
+    static const bool utf8 = localeNameIsUtf8(characterLocale());
+    return utf8;
+}
+
+void setLocaleCharsetUtf8ForTesting(int state) { g_testLocaleUtf8.store(state, std::memory_order_relaxed); }
 
 QByteArray charsetForCodePage(int codePage)
 {

@@ -15,14 +15,11 @@ namespace rg_Velmora_MingLingJi {
 
 QString rg_GetParentPath(const QString& path, bool /*useSlash*/, bool belowRoot)
 {
+    if (!belowRoot)
+        return plat::parentPath(path);
     const qsizetype m = path.lastIndexOf(u'/');
     if (m < 0)
         return {};
-    if (!belowRoot) {
-        if (m == 0)
-            return path.size() > 1 ? QStringLiteral("/") : QString();  // "/" has no parent
-        return path.left(m);
-    }
     qsizetype rootEnd = -1;  // first position after the root marker
     const qsizetype scheme = path.indexOf(u"://");
     if (scheme >= 0)

@@ -10,6 +10,7 @@
 #include "support/test_support.h"
 
 #include <QFileDialog>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QtTest>
 
@@ -76,6 +77,8 @@ private Q_SLOTS:
     void lineBreaksAndEncodings_data();
     void lineBreaksAndEncodings();
     void big5UnderItsCodePage();
+    void typedChineseKeepsTheFilesEncoding_data();
+    void typedChineseKeepsTheFilesEncoding();
     void savingANewPage();
     void saveAsIntoATargetFolder();
     void largeTextLoadsWithoutWrap();
@@ -106,6 +109,8 @@ void tst_editor_io::init()
     rg_Velmora_MingLingJi::rg_SharedControlStateStore.rg_Clear();
     plat::installQtClipboard();
     plat::setSystemCodePageForTesting(936);
+    // Plain ASCII files read in the system code page unless a test says otherwise.
+    plat::setLocaleCharsetUtf8ForTesting(0);
 }
 
 void tst_editor_io::cleanup()
@@ -113,6 +118,7 @@ void tst_editor_io::cleanup()
     plat::setMessageBoxHandler({});
     plat::setModalHandler({});
     plat::setSystemCodePageForTesting(0);
+    plat::setLocaleCharsetUtf8ForTesting(-1);
     plat::ui::setKeyHeldForTesting(plat::ui::VkControl, false);
     plat::clearFailuresForTesting();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -196,6 +202,44 @@ void tst_editor_io::big5UnderItsCodePage()
     QCOMPARE(s.editor.rg_SaveDocument(doc, 1, 0, QString()), 1);
     QCOMPARE(testsupport::readRaw(copy), QByteArray("\xA7\x41\xA6\x6E"));
     QCOMPARE(doc->rg_Path, copy);
+}
+
+void tst_editor_io::typedChineseKeepsTheFilesEncoding_data()
+{
+    QTest::addColumn<bool>("utf8Locale");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("encodingField");
+    QTest::addColumn<QByteArray>("typed");  // "中文" in the file's encoding
+    const QByteArray utf8("\xE4\xB8\xAD\xE6\x96\x87");
+    const QByteArray gbk("\xD6\xD0\xCE\xC4");
+    QTest::newRow("ASCII, UTF-8 locale") << true << QByteArray("abc\r\n") << QStringLiteral("UTF-8") << utf8;
+    QTest::newRow("ASCII, other locale") << false << QByteArray("abc\r\n") << QStringLiteral("GBK") << gbk;
+    QTest::newRow("GBK, UTF-8 locale") << true << QByteArray("\xC4\xE3\r\n") << QStringLiteral("GBK") << gbk;
+    QTest::newRow("UTF-8, other locale") << false << QByteArray("\xE4\xBD\xA0\r\n") << QStringLiteral("UTF-8") << utf8;
+}
+
+// Chinese typed through the input method into a file, then Ctrl+S: the file keeps the encoding it
+// was read in, and a file of plain ASCII is UTF-8 under a UTF-8 locale.
+void tst_editor_io::typedChineseKeepsTheFilesEncoding()
+{
+    QFETCH(bool, utf8Locale);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, encodingField);
+    QFETCH(QByteArray, typed);
+    plat::setLocaleCharsetUtf8ForTesting(utf8Locale ? 1 : 0);
+    const QString path = m_home->file(QStringLiteral("plain.txt"));
+    QVERIFY(testsupport::writeRaw(path, bytes));
+    Standalone s;
+    rg_JiShiBenWenDang* doc = s.open(path);
+    QCOMPARE(s.field(5), encodingField);
+    s.box()->SendScintilla(Box::SCI_DOCUMENTEND);
+    QInputMethodEvent ime;
+    ime.setCommitString(QStringLiteral("中文"));
+    QApplication::sendEvent(s.box(), &ime);
+    QCOMPARE(doc->rg_LoadState, 2);
+    QTest::keyClick(s.box(), Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(doc->rg_LoadState, 1);
+    QCOMPARE(testsupport::readRaw(path), bytes + typed);
 }
 
 void tst_editor_io::savingANewPage()

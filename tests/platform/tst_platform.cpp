@@ -459,6 +459,26 @@ private Q_SLOTS:
         QCOMPARE(formatDouble(value, conversion, precision), expected);
     }
 
+    void localeNameIsUtf8_data()
+    {
+        QTest::addColumn<QByteArray>("locale");
+        QTest::addColumn<bool>("utf8");
+        QTest::newRow("zh_CN.UTF-8") << QByteArray("zh_CN.UTF-8") << true;
+        QTest::newRow("C.utf8") << QByteArray("C.utf8") << true;
+        QTest::newRow("modifier") << QByteArray("de_DE.UTF-8@euro") << true;
+        QTest::newRow("zh_CN.GBK") << QByteArray("zh_CN.GBK") << false;
+        QTest::newRow("zh_CN") << QByteArray("zh_CN") << false;
+        QTest::newRow("C") << QByteArray("C") << false;
+        QTest::newRow("empty") << QByteArray() << false;
+        QTest::newRow("UTF-8 only as modifier") << QByteArray("en_US.ISO-8859-1@utf8") << false;
+    }
+    void localeNameIsUtf8()
+    {
+        QFETCH(QByteArray, locale);
+        QFETCH(bool, utf8);
+        QCOMPARE(plat::localeNameIsUtf8(locale), utf8);
+    }
+
     void systemCodePage()
     {
         setSystemCodePageForTesting(936);
