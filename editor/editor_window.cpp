@@ -765,6 +765,7 @@ qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_LoadDocument(rg_JiShiBenWenDang
     }
     box->SendScintilla(Box::SCI_SETREADONLY, 0UL);
     document->rg_LoadState = 1;
+    document->textReplaced();
     box->SendScintilla(Box::SCI_SETSAVEPOINT);
     box->SendScintilla(Box::SCI_EMPTYUNDOBUFFER);
     if (forced)
@@ -946,7 +947,7 @@ void rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_UpdateStatusBar(rg_JiShiBenWenDan
     static const QString Breaks[] = {QStringLiteral("Win(\\r\\n)"), QStringLiteral("Unix(\\n)"),
                                      QStringLiteral("Mac(\\r)")};
     m_statusParts[2]->setText(Breaks[std::clamp(document->rg_LineBreakType, 0, 2)]);
-    m_statusParts[3]->setText(rg_FormatLargeCount(document->rg_ByteCount) + QStringLiteral("字节"));
+    m_statusParts[3]->setText(rg_FormatLargeCount(document->savedSize()) + QStringLiteral("字节"));
     m_statusParts[4]->setText(QStringLiteral("共") + QString::number(document->rg_LineCount) + QStringLiteral("行"));
     m_statusParts[5]->setText(encodingDisplayName(document));
 }

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -54,6 +55,27 @@ bool isSystemCharsetName(const QString& name)
 {
     return name.compare(QLatin1String("ANSI"), Qt::CaseInsensitive) == 0 ||
            name.compare(rg_Velmora_MingLingJi::rg_GetCodePageName(plat::systemCodePage()), Qt::CaseInsensitive) == 0;
+}
+
+qsizetype utf16UnitsOfUtf8(QByteArrayView utf8)
+{
+    // Every byte but a continuation byte (10xxxxxx) starts a character; a lead of 11110xxx starts
+    // one of two units. Eight bytes at a time, by their top bits.
+    constexpr quint64 Ones = 0x0101010101010101ULL;
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    const qsizetype n = utf8.size();
+    qsizetype units = 0;
+    qsizetype i = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 w;
+        std::memcpy(&w, p + i, 8);
+        const quint64 continuation = (w >> 7) & ~(w >> 6) & Ones;
+        const quint64 fourByteLead = (w >> 7) & (w >> 6) & (w >> 5) & (w >> 4) & ~(w >> 3) & Ones;
+        units += 8 - qsizetype(std::popcount(continuation)) + qsizetype(std::popcount(fourByteLead));
+    }
+    for (; i < n; ++i)
+        units += ((p[i] & 0xC0) != 0x80 ? 1 : 0) + ((p[i] & 0xF8) == 0xF0 ? 1 : 0);
+    return units;
 }
 
 namespace {

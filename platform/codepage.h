@@ -38,6 +38,11 @@ QString fromSystemBytes(QByteArrayView bytes);
 // ordinary way.
 bool systemBytesToUtf8Directly(QByteArrayView bytes, QByteArray& out, qsizetype& units);
 
+// The number of bytes toSystemBytes gives for the text of these UTF-8 bytes ("?" for a character
+// the code page lacks, U+FFFD for a byte that does not decode), counted without making them. The
+// bytes hold whole characters.
+qint64 systemEncodedLength(QByteArrayView utf8);
+
 // The same through any charset name. ok is false when no converter knows the name.
 QByteArray encodeCharset(QStringView text, const QByteArray& charset, bool* ok, bool* lossy = nullptr);
 QString decodeCharset(QByteArrayView bytes, const QByteArray& charset, bool* ok);

@@ -96,6 +96,8 @@ private Q_SLOTS:
     void lossySaveAsks();
     void forcedReloadOfADeletedFile();
     void encodingNameInTheStatusBar();
+    void statusBarCountsWhatASaveWrites_data();
+    void statusBarCountsWhatASaveWrites();
     void evaluationWhileTyping();
     void evaluatingSelections();
 
@@ -640,6 +642,57 @@ void tst_editor_io::encodingNameInTheStatusBar()
     QCOMPARE(s.editor.rg_SaveDocument(doc, 0, 0, QString()), 1);
     QCOMPARE(doc->rg_EncodingName, QStringLiteral("ANSI"));
     QCOMPARE(s.field(5), QStringLiteral("ANSI"));
+}
+
+void tst_editor_io::statusBarCountsWhatASaveWrites_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("encodingField");
+    QTest::addColumn<QByteArray>("typedBytes");  // what "中文" adds in that encoding
+    const QString text = QStringLiteral("a报告：第一季度\r\nabc 中文 😀\r\n");
+    bool ok = false;
+    QTest::newRow("GBK") << plat::encodeCharset(QStringLiteral("a报告：第一季度\r\nabc 中文\r\n"), "GBK", &ok)
+                         << QStringLiteral("GBK") << QByteArray("\xD6\xD0\xCE\xC4");
+    QTest::newRow("UTF-16 BOM") << QByteArray("\xFF\xFE") + plat::encodeCharset(text, "UTF-16LE", &ok)
+                                << QStringLiteral("UTF-16 BOM") << QByteArray("\x2D\x4E\x87\x65", 4);
+    QTest::newRow("UTF-16BE") << plat::encodeCharset(text, "UTF-16BE", &ok) << QStringLiteral("UTF-16BE")
+                              << QByteArray("\x4E\x2D\x65\x87", 4);
+    QTest::newRow("UTF-8 BOM") << QByteArray("\xEF\xBB\xBF") + text.toUtf8() << QStringLiteral("UTF-8 BOM")
+                               << QStringLiteral("中文").toUtf8();
+    QTest::newRow("UTF-8") << text.toUtf8() << QStringLiteral("UTF-8") << QStringLiteral("中文").toUtf8();
+}
+
+// The size is the file's in its own encoding, what a save writes, before and after typing; the
+// caret's position counts characters (UTF-16 units), as the column does.
+void tst_editor_io::statusBarCountsWhatASaveWrites()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, encodingField);
+    QFETCH(QByteArray, typedBytes);
+    const QString path = m_home->file(QStringLiteral("sized.txt"));
+    QVERIFY(testsupport::writeRaw(path, bytes));
+    Standalone s;
+    rg_JiShiBenWenDang* doc = s.open(path);
+    QCOMPARE(s.field(5), encodingField);
+    QCOMPARE(s.field(3), QString::number(bytes.size()) + QStringLiteral("字节"));
+    const QString text = s.box()->text();
+    // At the end of the first line, then after "中文" typed through the input method there.
+    const long firstLineEnd = s.box()->SendScintilla(Box::SCI_GETLINEENDPOSITION, 0L);
+    s.box()->SendScintilla(Box::SCI_GOTOPOS, firstLineEnd);
+    const qsizetype column = text.indexOf(QLatin1Char('\r'));
+    QTRY_COMPARE(s.field(0), QStringLiteral("位置%1, 列位置%1").arg(column));
+    QInputMethodEvent ime;
+    ime.setCommitString(QStringLiteral("中文"));
+    QApplication::sendEvent(s.box(), &ime);
+    QTRY_COMPARE(s.field(0), QStringLiteral("位置%1, 列位置%1").arg(column + 2));
+    const qsizetype expected = bytes.size() + typedBytes.size();
+    QTRY_COMPARE(s.field(3), QString::number(expected) + QStringLiteral("字节"));
+    // Further down, past a character outside the BMP: two units.
+    s.box()->SendScintilla(Box::SCI_DOCUMENTEND);
+    QTRY_COMPARE(s.field(0).section(QLatin1Char(','), 0, 0), QStringLiteral("位置%1").arg(text.size() + 2));
+    QTest::keyClick(s.box(), Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(doc->rg_LoadState, 1);
+    QCOMPARE(testsupport::readRaw(path).size(), expected);
 }
 
 void tst_editor_io::evaluationWhileTyping()

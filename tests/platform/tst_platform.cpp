@@ -479,6 +479,19 @@ private Q_SLOTS:
         QCOMPARE(plat::localeNameIsUtf8(locale), utf8);
     }
 
+    // Counted without encoding, as many bytes as encoding gives, for every code page and every
+    // kind of character: ASCII, Chinese, one the charset lacks, one outside the BMP.
+    void systemEncodedLength()
+    {
+        const QString text = QStringLiteral("abc\r\n中文，報告 é ｶ 한글 \u20AC\u00A0\U0001F600\U00020000 x");
+        for (int codePage : {936, 950, 932, 949, 54936, 1252}) {
+            setSystemCodePageForTesting(codePage);
+            for (const QString& piece : {text, text.repeated(40), QString(), QStringLiteral("plain ascii only")})
+                QCOMPARE(plat::systemEncodedLength(piece.toUtf8()), qint64(toSystemBytes(piece).size()));
+        }
+        setSystemCodePageForTesting(0);
+    }
+
     void systemCodePage()
     {
         setSystemCodePageForTesting(936);
