@@ -250,7 +250,9 @@ void rg_DuoBiaoQianJiShiBenZhuChuangKouLei::closeEvent(QCloseEvent* event)
 
 QWidget* rg_DuoBiaoQianJiShiBenZhuChuangKouLei::promptOwner()
 {
-    if (QWidget* owner = parentWidget())
+    // A box owned by the main window comes up with it, above the editor and the document it asks
+    // about; only a hidden editor leaves its prompts to the main window.
+    if (QWidget* owner = parentWidget(); owner && !isVisible())
         return owner;
     return this;
 }
@@ -353,7 +355,7 @@ void rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_ActivateTab(qint32 index, qint32 
     if (!self)
         return;
     if (!valid) {
-        plat::messageBox(nullptr, QStringLiteral("异常！文档组索引超出范围！索引：") + QString::number(asked),
+        plat::messageBox(promptOwner(), QStringLiteral("异常！文档组索引超出范围！索引：") + QString::number(asked),
                          QStringLiteral("信息:"), plat::MbOk | plat::MbIconInformation);
         return;
     }

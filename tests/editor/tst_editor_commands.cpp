@@ -371,7 +371,7 @@ void tst_editor_commands::documentTools()
     e.run(20074);  // a new page has no folder
     QCOMPARE(boxes.asked().size(), 1);
     QCOMPARE(boxes.asked()[0].text, QStringLiteral("请先保存文件再打开所在文件夹！"));
-    QCOMPARE(boxes.asked()[0].owner, nullptr);
+    QCOMPARE(boxes.asked()[0].owner, &e.editor);
     e.run(60008);
     QCOMPARE(boxes.asked()[1].text, QStringLiteral("全文字数：0"));
     e.run(20054);
