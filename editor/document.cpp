@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace rg_Quorin_app {
 
@@ -170,6 +171,25 @@ template <typename Work> void visitBytes(rg_JiShiBenWenDang::Box* box, long star
     }
 }
 
+// The sum of count over the box's bytes in [start, end): on several threads, in pieces cut after
+// line feeds, when they are many.
+template <typename Count> qint64 sumOverBytes(rg_JiShiBenWenDang::Box* box, long start, long end, Count count)
+{
+    qint64 total = 0;
+    visitBytes(box, start, end, [&](QByteArrayView bytes) {
+        if (bytes.size() < LargeTextBytes) {
+            total += count(bytes);
+            return;
+        }
+        const std::vector<QByteArrayView> pieces = piecesAtLineFeeds(bytes, pieceCount());
+        std::vector<qint64> sums(pieces.size(), 0);
+        forEachPiece(pieces.size(), [&](size_t i) { sums[i] = count(pieces[i]); });
+        for (const qint64 sum : sums)
+            total += sum;
+    });
+    return total;
+}
+
 bool isUtf16Name(const QString& up)
 {
     return up == QLatin1String("UTF-16") || up == QLatin1String("UTF-16LE") || up == QLatin1String("UTF-16BE");
@@ -186,9 +206,8 @@ qint64 rg_JiShiBenWenDang::unitsBefore(long position)
     const bool near = figure.valid && figure.generation == m_textGeneration;
     const long from = near ? figure.position : 0;
     qint64 units = near ? figure.units : 0;
-    qint64 counted = 0;
-    visitBytes(m_box, std::min(from, position), std::max(from, position),
-               [&](QByteArrayView piece) { counted += utf16UnitsOfUtf8(piece); });
+    const qint64 counted = sumOverBytes(m_box, std::min(from, position), std::max(from, position),
+                                        [](QByteArrayView piece) { return utf16UnitsOfUtf8(piece); });
     units += position >= from ? counted : -counted;
     figure = {true, m_textGeneration, position, units};
     return units;
@@ -209,9 +228,9 @@ qint64 rg_JiShiBenWenDang::savedSize()
     if (up == QLatin1String("UTF-8")) {
         size = length;  // the box holds UTF-8: a save writes its bytes
     } else if (isUtf16Name(up)) {
-        visitBytes(m_box, 0, length, [&](QByteArrayView piece) { size += 2 * utf16UnitsOfUtf8(piece); });
+        size = 2 * sumOverBytes(m_box, 0, length, [](QByteArrayView piece) { return utf16UnitsOfUtf8(piece); });
     } else if (isSystemCharsetName(encoding)) {
-        visitBytes(m_box, 0, length, [&](QByteArrayView piece) { size += plat::systemEncodedLength(piece); });
+        size = sumOverBytes(m_box, 0, length, [](QByteArrayView piece) { return plat::systemEncodedLength(piece); });
     } else {
         bool known = false;
         size = plat::encodeCharset(m_box->text(), encoding.toLatin1(), &known).size();

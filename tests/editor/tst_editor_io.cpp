@@ -8,6 +8,7 @@
 #include "platform/ui/input_state.h"
 #include "platform/ui/qt_clipboard.h"
 #include "support/test_support.h"
+#include "util/number_format.h"
 
 #include <QFileDialog>
 #include <QInputMethodEvent>
@@ -307,6 +308,17 @@ void tst_editor_io::largeLegacyTextInPieces()
     QCOMPARE(s.box()->text(), text);
     QCOMPARE(doc->rg_EncodingName, QStringLiteral("GBK"));
     QCOMPARE(s.field(2), QStringLiteral("Unix(\\n)"));
+    QCOMPARE(s.field(3), rg_Velmora_MingLingJi::rg_FormatLargeCount(bytes.size()) + QStringLiteral("字节"));
+    // Typed in the middle, where the box's buffer then has its gap: counted around it, in pieces.
+    const long middle = text.count(QLatin1Char('\n')) / 2;
+    s.box()->SendScintilla(Box::SCI_GOTOPOS, s.box()->SendScintilla(Box::SCI_POSITIONFROMLINE, middle));
+    QInputMethodEvent ime;
+    ime.setCommitString(QStringLiteral("中"));
+    QApplication::sendEvent(s.box(), &ime);
+    QCOMPARE(doc->savedSize(), qint64(bytes.size()) + 2);
+    QTRY_COMPARE(s.field(0), QStringLiteral("位置%1, 列位置1").arg(middle * line.size() + 1));
+    s.box()->SendScintilla(Box::SCI_UNDO);
+    QCOMPARE(doc->savedSize(), qint64(bytes.size()));
     s.box()->SendScintilla(Box::SCI_DOCUMENTEND);
     s.box()->rg_InsertText(QStringLiteral("x"));
     QCOMPARE(s.editor.rg_SaveDocument(doc, 0, 0, QString()), 1);
