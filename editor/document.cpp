@@ -222,7 +222,7 @@ qint64 rg_JiShiBenWenDang::savedSize()
     SizeFigure& figure = m_sizeFigure;
     if (figure.valid && figure.generation == m_textGeneration && figure.length == length &&
         figure.encoding == encoding && figure.bom == rg_Bom)
-        return rg_ByteCount;
+        return rg_ByteCount = figure.size;
     const QString up = encoding.toUpper();
     qint64 size = 0;
     if (up == QLatin1String("UTF-8")) {
