@@ -300,7 +300,7 @@ void rg_ZhuChuangKouLei::rg_RunDelete(bool permanent)
         rg_ResultList.removeRowsOfKeys(gone);
         gone.clear();
     };
-    QStringList notTrashed;
+    QStringList notDeleted;
     PumpPoints pump;
     qint32 percent = -1;
     for (qint64 k = 1; k <= n; ++k) {
@@ -315,15 +315,15 @@ void rg_ZhuChuangKouLei::rg_RunDelete(bool permanent)
             plat::processPendingEvents();
         }
         bool ok = false;
+        QString error;
         if (permanent) {
             for (int attempt = 0; attempt < 3 && !ok; ++attempt)
-                ok = plat::removePathTree(row.path);
+                ok = plat::removePathTree(row.path, &error);
         } else {
-            QString error;
             ok = plat::moveToTrash(row.path, &error);
-            if (!ok)
-                notTrashed.append(plat::trashFailureLine(row.path, error));
         }
+        if (!ok)
+            notDeleted.append(plat::trashFailureLine(row.path, error));
         if (ok) {
             gone.push_back({row.key, row.row});
             ++deleted;
@@ -337,8 +337,9 @@ void rg_ZhuChuangKouLei::rg_RunDelete(bool permanent)
     rg_ResultList.rg_DrawRows(-1, -1, 0, 0, 0, 0);
     endResultRun(rg_DeleteButton, op, resultSummary(n, op, deleted, startTick));
 
-    if (!notTrashed.isEmpty()) {
-        resultBox(this, failureListText(QStringLiteral("删除到回收站失败："), notTrashed), plat::MbOk);
+    if (!notDeleted.isEmpty()) {
+        const QString heading = permanent ? QStringLiteral("删除失败：") : QStringLiteral("删除到回收站失败：");
+        resultBox(this, failureListText(heading, notDeleted), plat::MbOk);
     }
 }
 

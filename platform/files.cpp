@@ -4,6 +4,7 @@
 #include "platform/message_box.h"
 #include "platform/paths.h"
 #include "platform/program_folder.h"
+#include "platform/removal_guard.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -585,6 +586,10 @@ bool removeEmptyFolder(const QString& path)
 {
     if (failureInjected(FsOp::Remove, path))
         return false;
+    if (isGuardedFromRemoval(path)) {
+        fail(EPERM);
+        return false;
+    }
     if (::rmdir(pathToBytes(path).constData()) != 0) {
         fail(errno);
         return false;

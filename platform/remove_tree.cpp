@@ -2,6 +2,7 @@
 
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/removal_guard.h"
 
 #include <QList>
 
@@ -99,19 +100,26 @@ int openHoldingFolder(const QByteArray& path, QByteArray& last)
 
 }  // namespace
 
-bool removePathTree(const QString& path)
+bool removePathTree(const QString& path, QString* error)
 {
+    // errno stays the cause for callers that read it.
+    const auto failed = [error](int err, const QString& reason = QString()) {
+        if (error)
+            *error = reason.isEmpty() ? QString::fromLocal8Bit(std::strerror(err)) : reason;
+        errno = err;
+        return false;
+    };
     if (failureInjected(FsOp::Remove, path))
-        return false;
+        return failed(errno);
     const QByteArray bytes = pathToBytes(path);
-    if (bytes.isEmpty()) {
-        errno = ENOENT;
-        return false;
-    }
+    if (bytes.isEmpty())
+        return failed(ENOENT);
+    if (isGuardedFromRemoval(path))
+        return failed(EPERM, removalGuardReason());
     QByteArray last;
     const int parent = openHoldingFolder(bytes, last);
     if (parent < 0)
-        return false;
+        return failed(errno);
     bool ok = ::unlinkat(parent, last.constData(), 0) == 0;
     if (!ok && (errno == EISDIR || errno == EPERM)) {
         const int fd = ::openat(parent, last.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -122,8 +130,7 @@ bool removePathTree(const QString& path)
     }
     const int err = errno;
     ::close(parent);
-    errno = err;
-    return ok;
+    return ok || failed(err);
 }
 
 }  // namespace plat

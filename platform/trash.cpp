@@ -2,6 +2,7 @@
 
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/removal_guard.h"
 
 #include <gio/gio.h>
 
@@ -21,6 +22,11 @@ bool moveToTrash(const QString& path, QString* error)
     if (failureInjected(FsOp::Remove, path)) {
         if (error)
             *error = QString::fromLocal8Bit(std::strerror(EACCES));
+        return false;
+    }
+    if (isGuardedFromRemoval(path)) {
+        if (error)
+            *error = removalGuardReason();
         return false;
     }
     GFile* file = g_file_new_for_path(bytes.constData());

@@ -6,7 +6,8 @@
 namespace plat {
 
 // True when the file or folder (a link itself, not its target) is in the trash now. Tests make it
-// fail through failForTesting(FsOp::Remove, ...).
+// fail through failForTesting(FsOp::Remove, ...). A folder guarded from removal
+// (platform/removal_guard.h) is refused.
 bool moveToTrash(const QString& path, QString* error = nullptr);
 
 // How a failure is shown to the user: the path as shown, then the system's reason in brackets.

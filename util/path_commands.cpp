@@ -4,6 +4,7 @@
 #include "platform/file_copy.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/removal_guard.h"
 
 #include <cerrno>
 #include <optional>
@@ -370,6 +371,8 @@ Outcome transfer(const QString& source, const QString& target, bool move, bool r
     t_transferFailure.clear();
     if (source.isEmpty() || target.isEmpty())
         return refused(SourceGoneText);
+    if (move && plat::isGuardedFromRemoval(source))
+        return refused(plat::removalGuardReason());  // a move takes its source away as a delete would
     // Within one file system a move to a free name is one rename that never replaces: the kernel
     // refuses an existing target (the entry itself or a hard link of it included) and a folder
     // moved into itself. Any failure (a clash, another file system, a missing folder) is decided

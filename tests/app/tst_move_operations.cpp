@@ -440,11 +440,9 @@ void tst_move_operations::crossDeviceFailureKeepsSource_data()
 void tst_move_operations::crossDeviceFailureKeepsSource()
 {
     QFETCH(bool, syncFails);
-    struct stat a, b;
-    if (::stat("/dev/shm", &b) != 0 || ::stat(plat::pathToBytes(m_dir).constData(), &a) != 0 || a.st_dev == b.st_dev)
-        QSKIP("no second file system at /dev/shm");
-    QTemporaryDir other(QStringLiteral("/dev/shm/pellidor-move-XXXXXX"));
-    QVERIFY(other.isValid());
+    testsupport::TempFolder other(testsupport::TempFolder::OtherFileSystem);
+    if (!other.valid() || plat::statPath(other.path()).device == plat::statPath(m_dir).device)
+        QSKIP("no second file system to move to (scripts/test gives one)");
     rg_ZhuChuangKouLei w;
     QVERIFY(w.rg_CreateMainWindow());
     const QString src = m_dir + QStringLiteral("/src");

@@ -7,6 +7,7 @@
 #include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
+#include "platform/removal_guard.h"
 #include "platform/remove_tree.h"
 #include "platform/shell_open.h"
 #include "platform/wall_clock.h"
@@ -43,6 +44,8 @@ private Q_SLOTS:
     void nestedOperationKeepsOuterStop();
     void deletePermanentlyTheSelectedRows();
     void deleteToTrash();
+    void deleteRefusesTheHomeFolder_data();
+    void deleteRefusesTheHomeFolder();
     void deleteActsOnConfirmedFilesAfterSort();
     void deleteStopsAfterCurrentFile();
     void closeStopsRunningOperation();
@@ -426,6 +429,42 @@ void tst_result_operations::deleteToTrash()
     QVERIFY2(text.startsWith(head) && text.endsWith(QStringLiteral("）")) && text.size() > head.size() + 1,
              qPrintable(text));
     QCOMPARE(rowNames(w.rg_ResultList), QStringList({"f1.txt"}));
+}
+
+void tst_result_operations::deleteRefusesTheHomeFolder_data()
+{
+    QTest::addColumn<bool>("permanent");
+    QTest::addColumn<QString>("heading");
+    QTest::newRow("for good") << true << QStringLiteral("删除失败：");
+    QTest::newRow("to the trash") << false << QStringLiteral("删除到回收站失败：");
+}
+
+// A row that is the user's home folder (the test's own, as HOME says) stays, with the reason beside
+// it; the other selected row goes.
+void tst_result_operations::deleteRefusesTheHomeFolder()
+{
+    QFETCH(bool, permanent);
+    QFETCH(QString, heading);
+    QVERIFY(plat::makeFolderChain(QString::fromLocal8Bit(g_get_user_data_dir()) + QStringLiteral("/Trash")));
+    rg_ZhuChuangKouLei w;
+    QVERIFY(w.rg_CreateMainWindow());
+    const QString home = m_home->file(QStringLiteral("home"));
+    QCOMPARE(QString::fromLocal8Bit(qgetenv("HOME")), home);
+    QVERIFY(testsupport::writeRaw(home + QStringLiteral("/kept.txt"), "k"));
+    addFileRow(w.rg_ResultList, m_home->path(), QStringLiteral("home"));
+    const QStringList files = addFiles(w.rg_ResultList, m_dir, 1);
+    w.rg_ResultList.setSelectedRows({0, 1});
+    testsupport::ScriptedMessageBoxes boxes;
+    if (permanent)
+        w.rg_DeleteButton.rg_RightClicked.fire(&w.rg_DeleteButton, 0);
+    else
+        press(w.rg_DeleteButton);
+    QCOMPARE(boxes.asked().size(), 2);
+    QCOMPARE(boxes.asked()[1].text, heading + QStringLiteral("\r\n") + home + QStringLiteral("（") +
+                                        plat::removalGuardReason() + QStringLiteral("）"));
+    QCOMPARE(testsupport::readRaw(home + QStringLiteral("/kept.txt")), QByteArray("k"));
+    QVERIFY(!plat::pathExists(files[0]));
+    QCOMPARE(rowNames(w.rg_ResultList), QStringList({"home"}));
 }
 
 // The rows are sorted in the first pump of the delete: the confirmed files go, and their rows.

@@ -5,6 +5,8 @@
 //
 // It runs the program given at build time (the sanitizer build's `pellidor` under scripts/test)
 // with a temporary program folder, home and data folders. Without an X server it skips (exit 77).
+#include "support/temp_folder.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -15,12 +17,22 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
 #include <cstdio>
 #include <memory>
+
+namespace {
+
+// Screenshots go beside the other tests' ones in the build folder, which outlives the test's fence.
+QString screenshotPath(const QString& name)
+{
+    QDir().mkpath(QStringLiteral("screenshots"));
+    return QStringLiteral("screenshots/") + name;
+}
+
+}  // namespace
 
 namespace {
 
@@ -226,21 +238,21 @@ public:
         env.insert(QStringLiteral("QT_ENABLE_HIGHDPI_SCALING"), QStringLiteral("0"));
         // The program's scale comes from the screen's logical DPI.
         env.insert(QStringLiteral("QT_FONT_DPI"), QString::number(qRound(96 * scale)));
-        env.insert(QStringLiteral("PELLIDOR_HOME"), m_dir.filePath(QStringLiteral("program")));
-        env.insert(QStringLiteral("HOME"), m_dir.filePath(QStringLiteral("home")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), m_dir.filePath(QStringLiteral("data")));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), m_dir.filePath(QStringLiteral("cache")));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.filePath(QStringLiteral("runtime")));
+        env.insert(QStringLiteral("PELLIDOR_HOME"), m_dir.file(QStringLiteral("program")));
+        env.insert(QStringLiteral("HOME"), m_dir.file(QStringLiteral("home")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), m_dir.file(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.file(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), m_dir.file(QStringLiteral("cache")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.file(QStringLiteral("runtime")));
         // No installed applications or file managers: opening a file fails the same on every machine.
-        env.insert(QStringLiteral("XDG_DATA_DIRS"), m_dir.filePath(QStringLiteral("nothing")));
+        env.insert(QStringLiteral("XDG_DATA_DIRS"), m_dir.file(QStringLiteral("nothing")));
         env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
         // Leaks at the forced end of the process are not this test's subject.
         env.insert(QStringLiteral("ASAN_OPTIONS"),
                    env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
         for (const char* sub : {"program", "home", "data", "config", "cache", "runtime", "nothing", "tree", "target"})
             QDir(m_dir.path()).mkpath(QLatin1String(sub));
-        QFile::setPermissions(m_dir.filePath(QStringLiteral("runtime")),
+        QFile::setPermissions(m_dir.file(QStringLiteral("runtime")),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         m_process.setProcessEnvironment(env);
         m_process.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -254,11 +266,11 @@ public:
         m_process.waitForFinished(2000);
     }
 
-    QString path(const QString& name) const { return m_dir.filePath(name); }
+    QString path(const QString& name) const { return m_dir.file(name); }
 
     void addFile(const QString& relative, const QByteArray& content)
     {
-        QFile f(m_dir.filePath(relative));
+        QFile f(m_dir.file(relative));
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(content);
     }
@@ -315,7 +327,7 @@ public:
     }
 
 private:
-    QTemporaryDir m_dir;
+    testsupport::TempFolder m_dir;
     QProcess m_process;
     qulonglong m_main = 0;
     double m_scale = 1;
@@ -420,7 +432,7 @@ void tst_desktop::scaledWindows()
         else
             runs.append({x, x});
     }
-    shot.save(QDir::temp().filePath(QStringLiteral("pellidor-desktop-rows-%1.png").arg(scale)));
+    shot.save(screenshotPath(QStringLiteral("pellidor-desktop-rows-%1.png").arg(scale)));
     QVERIFY2(runs.size() >= 2, "the row shows no icon and name");
     const int iconWidth = runs[0].second - runs[0].first + 1;
     QVERIFY2(iconWidth <= program.px(24),
@@ -450,7 +462,7 @@ void tst_desktop::scaledWindows()
     };
     QVERIFY2(waitFor([&] { return titleBandShown(shot = grabScreen()); }, 15000),
              "the name-clash panel has no visible title bar");
-    shot.save(QDir::temp().filePath(QStringLiteral("pellidor-desktop-clash-%1.png").arg(scale)));
+    shot.save(screenshotPath(QStringLiteral("pellidor-desktop-clash-%1.png").arg(scale)));
     int whiteText = 0;
     for (int y = title.top(); y <= title.bottom(); ++y)
         for (int x = title.left(); x <= title.right(); ++x)
@@ -506,7 +518,7 @@ void tst_desktop::clipboardDialogsAndEditor()
         return;
     QVERIFY2(waitFor([&] { return clipboard() == file; }, 5000), qPrintable(clipboard()));
     const QImage shot = grabScreen();
-    shot.save(QDir::temp().filePath(QStringLiteral("pellidor-desktop-box.png")));
+    shot.save(screenshotPath(QStringLiteral("pellidor-desktop-box.png")));
     const double chinese = bestTextMatch(shot, boxPlace.client, QStringLiteral("确定"));
     QVERIFY2(chinese > 0.8, qPrintable(QStringLiteral("no \"确定\" on the box (best match %1)").arg(chinese)));
     runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
@@ -616,7 +628,7 @@ namespace {
 struct Desktop {
     QProcess server;
     QProcess windowManager;
-    QTemporaryDir home;
+    testsupport::TempFolder home;
 
     QString start()
     {
@@ -644,7 +656,7 @@ struct Desktop {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DISPLAY"), g_display);
         env.insert(QStringLiteral("HOME"), home.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.file(QStringLiteral("config")));
         windowManager.setProcessEnvironment(env);
         windowManager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         windowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});

@@ -290,6 +290,8 @@ private Q_SLOTS:
         QCOMPARE(::symlink(pathToBytes(folder).constData(), pathToBytes(link).constData()), 0);
         QVERIFY(!makePrivateFolder(link));
         QVERIFY(!makePrivateFolder(file));
+        if (!testsupport::canGiveFilesAway())
+            QSKIP("another user's folder needs root to be made");
         const QString foreign = home.file("a/foreign");
         QVERIFY(makeFolderChain(foreign));
         QCOMPARE(::chmod(pathToBytes(foreign).constData(), 0755), 0);
@@ -388,8 +390,11 @@ private Q_SLOTS:
             folder = home.file("bin");
             QVERIFY(makeFolderChain(folder));
             QCOMPARE(::chmod(pathToBytes(folder).constData(), mode_t(mode)), 0);
-            if (otherOwner)
+            if (otherOwner) {
+                if (!testsupport::canGiveFilesAway())
+                    QSKIP("another user's folder needs root to be made");
                 QCOMPARE(::chown(pathToBytes(folder).constData(), 65534, 65534), 0);
+            }
         } else if (folder.startsWith(u"~/")) {
             folder = home.file(folder.mid(2));
         }

@@ -1,6 +1,5 @@
 // Moving to the trash: names that are not UTF-8, links, and failures that keep the file.
 #include "platform/trash.h"
-#include "support/raw_tree.h"
 #include "support/test_support.h"
 
 #include <QTest>
@@ -26,7 +25,7 @@ private Q_SLOTS:
     void cleanupTestCase()
     {
         // The trash keeps a name that is not UTF-8, which QTemporaryDir cannot remove.
-        QVERIFY(testsupport::removeTreeRaw(plat::pathToBytes(m_home->path())));
+        QVERIFY(testsupport::removeTree(plat::pathToBytes(m_home->path())));
     }
 
     void folderNamedByGbkBytes()

@@ -329,9 +329,9 @@ private Q_SLOTS:
     void moveAcrossFileSystems()
     {
         testsupport::TempHome home;
-        QTemporaryDir other(QStringLiteral("/dev/shm/pellidor-test-XXXXXX"));
-        if (!other.isValid() || plat::statPath(other.path()).device == plat::statPath(home.path()).device)
-            QSKIP("no second file system to move to");
+        testsupport::TempFolder other(testsupport::TempFolder::OtherFileSystem);
+        if (!other.valid() || plat::statPath(other.path()).device == plat::statPath(home.path()).device)
+            QSKIP("no second file system to move to (scripts/test gives one)");
         const QString file = home.file("a.txt");
         makeFile(file, QByteArray(300000, 'x'));
         QCOMPARE(rg_CopyOrMovePath(file, other.path() + "/a.txt", true), 1);
@@ -382,9 +382,9 @@ private Q_SLOTS:
         QFETCH(bool, done);
         QFETCH(bool, copyStays);
         testsupport::TempHome home;
-        QTemporaryDir other(QStringLiteral("/dev/shm/pellidor-test-XXXXXX"));
-        if (!other.isValid() || plat::statPath(other.path()).device == plat::statPath(home.path()).device)
-            QSKIP("no second file system to move to");
+        testsupport::TempFolder other(testsupport::TempFolder::OtherFileSystem);
+        if (!other.valid() || plat::statPath(other.path()).device == plat::statPath(home.path()).device)
+            QSKIP("no second file system to move to (scripts/test gives one)");
         const QString a = home.file("src/a.txt"), b = home.file("src/b.txt"), link = home.file("src/l");
         makeFile(a, QByteArray(70000, 'a'));
         makeFile(b, "b");
