@@ -76,15 +76,20 @@ qint32 rg_ZhuChuangKouLei::rg_RenameRowFile(rg_VelmoraChaoLieKuang1* list, qint3
     Q_UNUSED(column)
     if (list != &rg_ResultList)
         return 0;
-    // A new name is one name: no separator, no NUL, not the folder itself or its parent.
-    if (newText.isEmpty() || newText.contains(u'/') || newText.contains(QChar(0)) || newText == u"." ||
-        newText == u"..")
-        return 1;
     if (row < 0 || row >= rg_ResultList.rowCount())
         return 1;
     const QString folder = rg_ResultList.rg_GetCellText(row, rg_FolderColumn());
+    const QString oldPath = plat::joinPath(folder, oldText);
+    // A new name is one name: no separator, no NUL, not the folder itself or its parent.
+    const bool oneName = !newText.isEmpty() && !newText.contains(u'/') && !newText.contains(QChar(0)) &&
+                         newText != u"." && newText != u"..";
     // Never replaces what already has the new name, a folder included.
-    return plat::renameNoReplace(plat::joinPath(folder, oldText), plat::joinPath(folder, newText)) ? 0 : 1;
+    if (oneName && plat::renameNoReplace(oldPath, plat::joinPath(folder, newText)))
+        return 0;
+    // The box has closed: the user is told why the name stayed.
+    const QString why = oneName ? plat::lastErrorText() : QStringLiteral("不是有效的文件名");
+    resultBox(this, QStringLiteral("重命名失败：") + plat::trashFailureLine(oldPath, why), plat::MbOk);
+    return 1;
 }
 
 // --- dispatch -----------------------------------------------------------------------------------

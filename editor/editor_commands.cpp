@@ -118,7 +118,7 @@ bool existingFile(const QString& path)
 
 void rg_DuoBiaoQianJiShiBenZhuChuangKouLei::showSaveFailure(const QString& path)
 {
-    plat::messageBox(this, QStringLiteral("保存失败：") + plat::displayPath(path), InfoCaption,
+    plat::messageBox(promptOwner(), QStringLiteral("保存失败：") + plat::displayPath(path), InfoCaption,
                      plat::MbOk | plat::MbIconWarning);
 }
 
@@ -397,7 +397,7 @@ qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_ExecuteMenuCommand(QObject* sou
         if (document && existingFile(document->rg_Path))
             rg_LocateInExplorer(document->rg_Path);
         else
-            plat::messageBox(nullptr, QStringLiteral("请先保存文件再打开所在文件夹！"), InfoCaption,
+            plat::messageBox(promptOwner(), QStringLiteral("请先保存文件再打开所在文件夹！"), InfoCaption,
                              plat::MbOk | plat::MbIconInformation);
         break;
     case 60001: {
@@ -416,8 +416,8 @@ qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_ExecuteMenuCommand(QObject* sou
     }
     case 60008:
         if (box)
-            plat::messageBox(this, QStringLiteral("全文字数：") + QString::number(box->text().size()), InfoCaption,
-                             plat::MbOk);
+            plat::messageBox(promptOwner(), QStringLiteral("全文字数：") + QString::number(box->text().size()),
+                             InfoCaption, plat::MbOk);
         break;
     case 20047: {
         if (!box)

@@ -189,7 +189,9 @@ bool resolveWriteTarget(const QString& path, QString& real)
 }  // namespace
 
 int lastError() { return t_lastError; }
-QString lastErrorText() { return QString::fromLocal8Bit(std::strerror(t_lastError)); }
+QString lastErrorText() { return errorText(t_lastError); }
+
+QString errorText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
 void failForTesting(FsOp op, const QString& pathPrefix, int times)
 {

@@ -112,6 +112,8 @@ bool removeEmptyFolder(const QString& path);
 // errno of the last failed call of this thread, for messages.
 int lastError();
 QString lastErrorText();
+// The system's text for an errno value, as lastErrorText gives it.
+QString errorText(int err);
 
 // Tests run as root, which ignores permissions: they make operations fail through this switch.
 // List makes opening a folder fail; ListEntries lets it open and then fails reading its entries.

@@ -62,6 +62,7 @@ private Q_SLOTS:
     void rowHandlers();
     void renameRefusals_data();
     void renameRefusals();
+    void renameFailureTellsWhy();
     void namesNotUtf8ShowChineseAndActOnBytes();
     void viewHandsPathsToEditor();
 
@@ -838,12 +839,49 @@ void tst_result_operations::renameRefusals()
     QVERIFY(plat::makeFolderChain(plat::joinPath(m_dir, QStringLiteral("sub"))));
     addFileRow(list, m_dir, QStringLiteral("sub2"));
     QVERIFY(plat::makeFolderChain(plat::joinPath(m_dir, QStringLiteral("sub2"))));
+    testsupport::ScriptedMessageBoxes boxes;
     QCOMPARE(list.rg_CellEditCommitted.fireOr(-1, &list, 0, 0, 0, QStringLiteral("f0.txt"), newName), 1);
+    QCOMPARE(boxes.asked().size(), 1);
+    const bool taken = newName == QStringLiteral("f1.txt") || newName == QStringLiteral("sub");
+    QCOMPARE(boxes.asked()[0].text, QStringLiteral("重命名失败：") + files[0] + QStringLiteral("（") +
+                                        (taken ? plat::errorText(EEXIST) : QStringLiteral("不是有效的文件名")) +
+                                        QStringLiteral("）"));
     QCOMPARE(testsupport::readRaw(files[0]), QByteArray("x"));
     QCOMPARE(testsupport::readRaw(files[1]), QByteArray("xx"));
     // A folder is not moved onto an existing one either.
     QCOMPARE(list.rg_CellEditCommitted.fireOr(-1, &list, 0, 2, 0, QStringLiteral("sub2"), QStringLiteral("sub")), 1);
     QVERIFY(plat::statPath(plat::joinPath(m_dir, QStringLiteral("sub2"))).isDir());
+}
+
+// F2 on a row, a new name typed and Return, in a folder that cannot be changed: the name stays and
+// the user is told why.
+void tst_result_operations::renameFailureTellsWhy()
+{
+    rg_ZhuChuangKouLei w;
+    QVERIFY(w.rg_CreateMainWindow());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    rg_VelmoraChaoLieKuang1& list = w.rg_ResultList;
+    const QStringList files = addFiles(list, m_dir, 2);
+    list.rg_LayoutAndRedraw(0, 0);
+    plat::failForTesting(plat::FsOp::Rename, m_dir);
+    testsupport::ScriptedMessageBoxes boxes;
+    QWidget* body = list.bodySurface();
+    const QPoint secondRow(60, list.pitch() + list.pitch() / 2);
+    QTest::mouseMove(body, secondRow);
+    QTest::mouseClick(body, Qt::LeftButton, Qt::NoModifier, secondRow);
+    QTest::keyClick(body, Qt::Key_F2);
+    QVERIFY(list.isEditing());
+    QTest::keyClicks(list.editBox(), QStringLiteral("renamed.txt"));
+    QTest::keyClick(list.editBox(), Qt::Key_Return);
+    QVERIFY(!list.isEditing());
+    QCOMPARE(boxes.asked().size(), 1);
+    QCOMPARE(boxes.asked()[0].text, QStringLiteral("重命名失败：") + files[1] + QStringLiteral("（") +
+                                        plat::errorText(EACCES) + QStringLiteral("）"));
+    QCOMPARE(boxes.asked()[0].caption, QStringLiteral("信息:"));
+    QCOMPARE(list.rg_GetCellText(1, 0), QStringLiteral("f1.txt"));
+    QCOMPARE(testsupport::readRaw(files[1]), QByteArray("xx"));
+    QVERIFY(!plat::pathExists(plat::joinPath(m_dir, QStringLiteral("renamed.txt"))));
 }
 
 void tst_result_operations::namesNotUtf8ShowChineseAndActOnBytes()

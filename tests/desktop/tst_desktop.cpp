@@ -370,6 +370,7 @@ private slots:
     void scaledWindows_data();
     void scaledWindows();
     void clipboardDialogsAndEditor();
+    void editorPromptOverTheEditor();
 };
 
 void tst_desktop::scaledWindows_data()
@@ -565,6 +566,68 @@ void tst_desktop::clipboardDialogsAndEditor()
             .split(QLatin1Char(','), Qt::SkipEmptyParts);
     QVERIFY(!stacking.isEmpty());
     QCOMPARE(stacking.last().trimmed().toULongLong(nullptr, 16), editor);
+}
+
+namespace {
+
+// The client windows from bottom to top, as the window manager stacks them.
+QList<qulonglong> stackingOrder()
+{
+    QList<qulonglong> ids;
+    const QStringList entries =
+        runTool(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")})
+            .section(QLatin1Char('#'), 1)
+            .split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (const QString& entry : entries)
+        ids.append(entry.trimmed().toULongLong(nullptr, 16));
+    return ids;
+}
+
+}  // namespace
+
+// The editor's close prompt about a modified document opens over the editor, and the editor stays
+// above the main window: the document asked about is in sight.
+void tst_desktop::editorPromptOverTheEditor()
+{
+    Program program(1.0);
+    program.addFile(QStringLiteral("tree/doc.txt"), "text");
+    QVERIFY2(program.start(), "the program's main window did not appear");
+    runFilter(program, program.path(QStringLiteral("tree")));
+    if (QTest::currentTestFailed())
+        return;
+    click(program, kSelectAll);
+    click(program, kView);
+    const qulonglong editor = findWindow(QStringLiteral("多标签记事本"), 20000);
+    QVERIFY2(editor, "the editor did not open");
+    QVERIFY(waitFor([&] { return placeOf(editor).titleHeight > 0; }, 3000));
+    auto active = [] { return runTool(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}).toULongLong(); };
+    QVERIFY2(waitFor([&] { return active() == editor; }, 10000), "the editor did not take the focus");
+    runTool(QStringLiteral("xdotool"),
+            {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("more ")});
+    QThread::msleep(300);
+    // The window manager's close key on the editor.
+    runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("alt+F4")});
+    const qulonglong prompt = findWindow(QStringLiteral("^关闭文档$"), 15000);
+    QVERIFY2(prompt, "no prompt about the modified document");
+    QVERIFY(waitFor([&] { return placeOf(prompt).titleHeight > 0; }, 3000));
+    QThread::msleep(500);
+    const QImage shot = grabScreen();
+    shot.save(QDir::temp().filePath(QStringLiteral("pellidor-desktop-editor-prompt.png")));
+    const QString transientFor = runTool(
+        QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(prompt), QStringLiteral("WM_TRANSIENT_FOR")});
+    QVERIFY2(transientFor.section(QLatin1Char('#'), 1).trimmed().toULongLong(nullptr, 16) == editor,
+             qPrintable(transientFor));
+    const QList<qulonglong> stacking = stackingOrder();
+    QVERIFY(!stacking.isEmpty());
+    QCOMPARE(stacking.last(), prompt);
+    QVERIFY2(stacking.indexOf(editor) > stacking.indexOf(program.mainWindow()),
+             "the main window lies over the editor whose document the prompt asks about");
+    // Escape answers 取消: nothing is saved.
+    runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+    QVERIFY(waitFor([&] { return findWindow(QStringLiteral("^关闭文档$"), 0) == 0; }, 5000));
+    QFile file(program.path(QStringLiteral("tree/doc.txt")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("text"));
 }
 
 namespace {

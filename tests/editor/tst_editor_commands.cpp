@@ -1,4 +1,5 @@
 // The editor's commands, shortcuts, settings and pop-up menus, driven through the real window.
+#include "config/ini_document.h"
 #include "controls/control_state_store.h"
 #include "editor/editor_window.h"
 #include "editor/ui/rich_edit_box.h"
@@ -6,6 +7,7 @@
 #include "platform/clipboard.h"
 #include "platform/codepage.h"
 #include "platform/modal.h"
+#include "platform/paths.h"
 #include "platform/shell_open.h"
 #include "platform/ui/input_state.h"
 #include "platform/ui/scale.h"
@@ -99,6 +101,7 @@ private Q_SLOTS:
     void printing();
     void settingsRoundTrip();
     void recentFilesAreTrimmedWhenSaved();
+    void recentFileNamedInGbk();
     void popupMenus();
 
 private:
@@ -371,7 +374,7 @@ void tst_editor_commands::documentTools()
     e.run(20074);  // a new page has no folder
     QCOMPARE(boxes.asked().size(), 1);
     QCOMPARE(boxes.asked()[0].text, QStringLiteral("请先保存文件再打开所在文件夹！"));
-    QCOMPARE(boxes.asked()[0].owner, nullptr);
+    QCOMPARE(boxes.asked()[0].owner, &e.editor);
     e.run(60008);
     QCOMPARE(boxes.asked()[1].text, QStringLiteral("全文字数：0"));
     e.run(20054);
@@ -587,6 +590,53 @@ void tst_editor_commands::recentFilesAreTrimmedWhenSaved()
     rg_SharedControlStateStore.rg_SetText(QStringLiteral("最近打开文件"), QStringLiteral(" /x/gone.txt || ") + a);
     e.editor.rg_LoadOrSaveSettings(0);
     QCOMPARE(e.editor.rg_RecentFiles, QStringList({QStringLiteral("/x/gone.txt"), a}));
+}
+
+// A name in GBK bytes shows in Chinese in the recent-files menu, and the settings keep it as valid
+// text that reads back to its bytes; settings that hold the older form still read.
+void tst_editor_commands::recentFileNamedInGbk()
+{
+    const QString settingsPath = rg_Velmora_MingLingJi::rg_VelmoraNeiCunPeiZhiJiLei::settingsFilePath();
+    rg_SharedControlStateStore.rg_LoadFromFile(settingsPath, 2);
+    const QByteArray bytes = plat::pathToBytes(m_home->path()) + "/\xB1\xA8\xB8\xE6\xD2\xBB.txt";
+    QVERIFY(testsupport::writeRaw(bytes, "x"));
+    const QString path = plat::pathFromBytes(bytes);
+    QVERIFY(plat::hasEscapedBytes(path));
+    QMenu* popped = nullptr;
+    plat::setModalHandler([&](const plat::ModalRequest& request) {
+        popped = qobject_cast<QMenu*>(request.subject);
+        return 0;
+    });
+    {
+        Editor e(true);
+        e.open(path);
+        QCOMPARE(e.caption(e.editor.rg_CurrentIndex), QStringLiteral("报告一.txt"));
+        // The right button on the strip beside the tabs.
+        auto& strip = e.editor.rg_TabStrip;
+        QTest::mouseClick(&strip, Qt::RightButton, Qt::NoModifier, QPoint(strip.width() - 4, strip.height() / 2));
+        QCOMPARE(popped, e.editor.rg_TabMenu.topMenu(1));
+        QCOMPARE(e.editor.rg_TabMenu.itemCaption(60000), m_home->path() + QStringLiteral("/报告一.txt"));
+        QCOMPARE(e.editor.rg_RecentMenuMap.value(60000), path);
+        e.editor.rg_LoadOrSaveSettings(1);
+    }
+    const QByteArray file = testsupport::readRaw(settingsPath);
+    QVERIFY(file.startsWith("\xFF\xFE"));
+    const QString text =
+        rg_Velmora_MingLingJi::rg_VelmoraNeiCunPeiZhiJiLei::textFromUtf16Le(QByteArrayView(file).sliced(2));
+    QVERIFY2(text.isValidUtf16(), "the settings hold a lone surrogate");
+    QVERIFY2(text.contains(QStringLiteral("/%B1%A8%B8%E6%D2%BB.txt")), qPrintable(text));
+    rg_SharedControlStateStore.rg_LoadFromFile(settingsPath, 2);
+    {
+        Editor e(true);
+        QCOMPARE(e.editor.rg_RecentFiles, QStringList{path});
+    }
+    // The older form: the escaped path itself.
+    rg_SharedControlStateStore.setCurrentSection(EmbeddedSection);
+    rg_SharedControlStateStore.rg_SetText(QStringLiteral("最近打开文件"), path);
+    QVERIFY(rg_SharedControlStateStore.rg_SaveToFile());
+    rg_SharedControlStateStore.rg_LoadFromFile(settingsPath, 2);
+    Editor e(true);
+    QCOMPARE(e.editor.rg_RecentFiles, QStringList{path});
 }
 
 void tst_editor_commands::popupMenus()

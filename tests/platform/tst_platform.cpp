@@ -464,6 +464,39 @@ private Q_SLOTS:
         QCOMPARE(formatDouble(value, conversion, precision), expected);
     }
 
+    void localeNameIsUtf8_data()
+    {
+        QTest::addColumn<QByteArray>("locale");
+        QTest::addColumn<bool>("utf8");
+        QTest::newRow("zh_CN.UTF-8") << QByteArray("zh_CN.UTF-8") << true;
+        QTest::newRow("C.utf8") << QByteArray("C.utf8") << true;
+        QTest::newRow("modifier") << QByteArray("de_DE.UTF-8@euro") << true;
+        QTest::newRow("zh_CN.GBK") << QByteArray("zh_CN.GBK") << false;
+        QTest::newRow("zh_CN") << QByteArray("zh_CN") << false;
+        QTest::newRow("C") << QByteArray("C") << false;
+        QTest::newRow("empty") << QByteArray() << false;
+        QTest::newRow("UTF-8 only as modifier") << QByteArray("en_US.ISO-8859-1@utf8") << false;
+    }
+    void localeNameIsUtf8()
+    {
+        QFETCH(QByteArray, locale);
+        QFETCH(bool, utf8);
+        QCOMPARE(plat::localeNameIsUtf8(locale), utf8);
+    }
+
+    // Counted without encoding, as many bytes as encoding gives, for every code page and every
+    // kind of character: ASCII, Chinese, one the charset lacks, one outside the BMP.
+    void systemEncodedLength()
+    {
+        const QString text = QStringLiteral("abc\r\n中文，報告 é ｶ 한글 \u20AC\u00A0\U0001F600\U00020000 x");
+        for (int codePage : {936, 950, 932, 949, 54936, 1252}) {
+            setSystemCodePageForTesting(codePage);
+            for (const QString& piece : {text, text.repeated(40), QString(), QStringLiteral("plain ascii only")})
+                QCOMPARE(plat::systemEncodedLength(piece.toUtf8()), qint64(toSystemBytes(piece).size()));
+        }
+        setSystemCodePageForTesting(0);
+    }
+
     void systemCodePage()
     {
         setSystemCodePageForTesting(936);
