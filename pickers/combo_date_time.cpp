@@ -397,6 +397,7 @@ bool rg_VelmoraZuGeKuang1::dateEntryActive() const { return !m_dateEntry.isEmpty
 void rg_VelmoraZuGeKuang1::showDateEntry(const QString& entry)
 {
     m_dateEntry = entry;
+    m_wantedDay = 0;
     setEditText(entry);
     selectEdit(qint32(entry.size()), qint32(entry.size()));
     rg_TypedDigits = 0;
@@ -511,6 +512,7 @@ void rg_VelmoraZuGeKuang1::pasteDateTime(const QString& pasted)
     finishDateEntry();
     const QString date = pastedDateText(pasted);
     if (!date.isEmpty()) {
+        m_wantedDay = 0;
         setEditText(date);
         selectEdit(0, qint32(partAround(date, 0).end));
         rg_TypedDigits = 0;

@@ -683,8 +683,8 @@ private Q_SLOTS:
 
     // --- date-time typing ------------------------------------------------------------------------
 
-    // Keys: U D L R arrows, B backspace, K keypad 5, A Ctrl+A, E Enter, S Shift alone; any other
-    // character is typed.
+    // Keys: U D L R arrows, B backspace, K keypad 5, A Ctrl+A, E Enter, S Shift alone, V Ctrl+V of
+    // "2021-03-04 05:06:07"; any other character is typed.
     void dateTimeTyping_data()
     {
         QTest::addColumn<QString>("text");
@@ -713,6 +713,8 @@ private Q_SLOTS:
             << QStringLiteral("2024/01/31 21:31:10") << 6 << "2" << QStringLiteral("2024/02/29 21:31:10") << "29";
         QTest::newRow("and comes back in a longer one")
             << QStringLiteral("2024/01/31 21:31:10") << 6 << "UU" << QStringLiteral("2024/03/31 21:31:10") << "03";
+        QTest::newRow("a pasted date forgets the cut day")
+            << QStringLiteral("2024/01/31 21:31:10") << 6 << "UVRU" << QStringLiteral("2021/04/04 05:06:07") << "04";
         QTest::newRow("a leap day in another year")
             << QStringLiteral("2024/02/29") << 0 << "2023" << QStringLiteral("2023/02/28") << "02";
         QTest::newRow("day range of the month")
@@ -794,7 +796,10 @@ private Q_SLOTS:
                 QTest::keyClick(edit, Qt::Key_Return);
             else if (k == 'S')
                 QTest::keyClick(edit, Qt::Key_Shift);
-            else
+            else if (k == 'V') {
+                QGuiApplication::clipboard()->setText(QStringLiteral("2021-03-04 05:06:07"));
+                QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+            } else
                 QTest::keyClick(edit, k.toLatin1());
         }
         QCOMPARE(edit->text(), expected);
