@@ -898,15 +898,16 @@ bool rg_ZhuChuangKouLei::readFilterPanels(FilterRun& run)
     run.timeIndex = rg_TimeOptionGroup.rg_GetCheckedIndex();
     run.compareIndex = rg_TimeCompareCombo.rg_GetCurrentIndex();
     if (run.timeIndex > 0) {
-        // A text that no template reads is an error, not the previous run's bound.
+        // A text that no template reads, or that names no real moment (day 00, the 30th of
+        // February), is an error: neither the previous run's bound nor another range.
         bool parsed = true;
         const QString startText = rg_StartTimeCombo.rg_GetText();
-        if (!rg_StartTime.rg_SetFromText(startText)) {
+        if (!rg_StartTime.rg_SetFromText(startText) || !rg_StartTime.isCalendarValid()) {
             fail(QStringLiteral("开始时间格式无法识别：") + startText);
             parsed = false;
         }
         const QString endText = rg_EndTimeCombo.rg_GetText();
-        if (!rg_EndTime.rg_SetFromText(endText)) {
+        if (!rg_EndTime.rg_SetFromText(endText) || !rg_EndTime.isCalendarValid()) {
             fail(QStringLiteral("结束时间格式无法识别：") + endText);
             parsed = false;
         }

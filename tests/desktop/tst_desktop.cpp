@@ -7,6 +7,7 @@
 // with a temporary program folder, home and data folders. Without an X server it skips (exit 77).
 #include "support/temp_folder.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -361,6 +362,30 @@ void runFilter(Program& program, const QString& folder, WindowPlace* browsePlace
     QTest::qWait(300);
 }
 
+// Clicks at a point of the main window given in design pixels.
+void clickDesign(Program& program, int x, int y) { clickAt(program.atDesign(x, y)); }
+
+void xdotool(const QStringList& args) { runTool(QStringLiteral("xdotool"), args); }
+
+// The paths of every result row, in the list's order, as 复制路径 copies them.
+QStringList listedPaths(Program& program)
+{
+    runTool(QStringLiteral("xclip"), {QStringLiteral("-i"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                      QStringLiteral("/dev/null")});
+    click(program, kSelectAll);
+    click(program, kCopyPaths);
+    QString text;
+    waitFor([&] { return !(text = clipboard()).isEmpty(); }, 5000);
+    return text.split(QRegularExpression(QStringLiteral("\\r?\\n")), Qt::SkipEmptyParts);
+}
+
+void setModified(const QString& path, const QDateTime& time)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.setFileTime(time, QFileDevice::FileModificationTime));
+}
+
 }  // namespace
 
 class tst_desktop : public QObject {
@@ -371,6 +396,12 @@ private slots:
     void scaledWindows();
     void clipboardDialogsAndEditor();
     void editorPromptOverTheEditor();
+    void dateTypedAsAWhole();
+    void headerClickRightAfterEntering();
+    void folderBrowseKeys();
+    void caseCheckClearOfCaptions_data();
+    void caseCheckClearOfCaptions();
+    void mainWindowFitsTheScreen();
 };
 
 void tst_desktop::scaledWindows_data()
@@ -568,6 +599,145 @@ void tst_desktop::clipboardDialogsAndEditor()
     QCOMPARE(stacking.last().trimmed().toULongLong(nullptr, 16), editor);
 }
 
+// A whole date typed into 开始时间 and 结束时间 (Ctrl+A, then the digits and separators) filters on
+// that range; an unfinished one stops the run with a message before any folder is asked for.
+void tst_desktop::dateTypedAsAWhole()
+{
+    Program program(1.0);
+    const QStringList days{QStringLiteral("2019-12-31"), QStringLiteral("2020-01-01"), QStringLiteral("2020-01-15"),
+                           QStringLiteral("2020-02-10"), QStringLiteral("2020-03-05")};
+    for (const QString& day : days) {
+        const QString name = QStringLiteral("tree/f_%1.txt").arg(day);
+        program.addFile(name, "x");
+        setModified(program.path(name), QDateTime(QDate::fromString(day, Qt::ISODate), QTime(12, 0)));
+    }
+    QVERIFY2(program.start(), "the program's main window did not appear");
+    clickDesign(program, 335, 407);  // 修改时间
+    clickDesign(program, 170, 455);  // 开始时间
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
+    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"),
+             QStringLiteral("2020/01/01 00:00:00")});
+    clickDesign(program, 400, 455);  // 结束时间
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
+    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("2020-2-1")});
+    xdotool({QStringLiteral("key"), QStringLiteral("Tab")});
+    QTest::qWait(300);
+    grabScreen().save(screenshotPath(QStringLiteral("pellidor-desktop-dates.png")));
+    runFilter(program, program.path(QStringLiteral("tree")));
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(listedPaths(program), (QStringList{program.path(QStringLiteral("tree/f_2020-01-01.txt")),
+                                                program.path(QStringLiteral("tree/f_2020-01-15.txt"))}));
+
+    // An unfinished date: the run is refused by name.
+    clickDesign(program, 170, 455);
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
+    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("2020/01")});
+    click(program, kStart);
+    const qulonglong box = findWindow(QStringLiteral("^信息:$"), 15000);
+    QVERIFY2(box, "no message for an unfinished date");
+    QVERIFY2(!findWindow(QStringLiteral("^选择文件夹$"), 0), "the run asked for a folder");
+    xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+}
+
+// A click on a header column right after the pointer came onto the header sorts by that column.
+void tst_desktop::headerClickRightAfterEntering()
+{
+    Program program(1.0);
+    program.addFile(QStringLiteral("tree/a.txt"), "333");
+    program.addFile(QStringLiteral("tree/b.txt"), "1");
+    program.addFile(QStringLiteral("tree/c.txt"), "22");
+    QVERIFY2(program.start(), "the program's main window did not appear");
+    runFilter(program, program.path(QStringLiteral("tree")));
+    if (QTest::currentTestFailed())
+        return;
+    const QString a = program.path(QStringLiteral("tree/a.txt"));
+    const QString b = program.path(QStringLiteral("tree/b.txt"));
+    const QString c = program.path(QStringLiteral("tree/c.txt"));
+    QCOMPARE(listedPaths(program), (QStringList{a, b, c}));
+    // From outside the list straight onto "文件大小" and pressed at once, three times.
+    for (int i = 0; i < 3; ++i) {
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
+        QTest::qWait(200);
+        const QPoint header = program.atDesign(585 + 300 + 50, 141 + 14);
+        xdotool({QStringLiteral("mousemove"), QString::number(header.x()), QString::number(header.y()),
+                 QStringLiteral("click"), QStringLiteral("1")});
+        QTest::qWait(300);
+        const QStringList order = listedPaths(program);
+        QVERIFY2(order == (QStringList{b, c, a}) || order == (QStringList{a, c, b}),
+                 qPrintable(QStringLiteral("click %1: not sorted by size: %2").arg(i + 1).arg(order.join(u' '))));
+    }
+}
+
+// In the folder-browse window's path edit Return acts as 确定 and Escape as 取消.
+void tst_desktop::folderBrowseKeys()
+{
+    Program program(1.0);
+    program.addFile(QStringLiteral("tree/one.txt"), "1");
+    program.addFile(QStringLiteral("target/two.txt"), "2");
+    QVERIFY2(program.start(), "the program's main window did not appear");
+    auto openBrowse = [&]() -> qulonglong {
+        click(program, kStart);
+        const qulonglong browse = findWindow(QStringLiteral("^选择文件夹$"), 15000);
+        if (!browse)
+            return 0;
+        waitFor([&] { return placeOf(browse).titleHeight > 0; }, 3000);
+        clickAt(placeOf(browse).client.topLeft() + QPoint(7 + 256, 497 + 16));  // the path edit
+        return browse;
+    };
+    qulonglong browse = openBrowse();
+    QVERIFY2(browse, "the folder-browse window did not open");
+    typeText(program.path(QStringLiteral("tree")));
+    xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    QVERIFY2(waitFor([&] { return !findWindow(QStringLiteral("^选择文件夹$"), 0); }, 10000),
+             "Return left the window open");
+    QVERIFY2(program.titleContains(QStringLiteral("筛选结束"), 20000), "Return started no run");
+    runTool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
+    QCOMPARE(listedPaths(program), QStringList{program.path(QStringLiteral("tree/one.txt"))});
+
+    browse = openBrowse();
+    QVERIFY2(browse, "the folder-browse window did not open again");
+    typeText(program.path(QStringLiteral("target")));
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    QVERIFY2(waitFor([&] { return !findWindow(QStringLiteral("^选择文件夹$"), 0); }, 10000),
+             "Escape left the window open");
+    QTest::qWait(500);
+    QCOMPARE(listedPaths(program), QStringList{program.path(QStringLiteral("tree/one.txt"))});
+}
+
+void tst_desktop::caseCheckClearOfCaptions_data()
+{
+    QTest::addColumn<double>("scale");
+    QTest::newRow("scale 1") << 1.0;
+    QTest::newRow("scale 1.5") << 1.5;
+    QTest::newRow("scale 2") << 2.0;
+}
+
+// The 忽略大小写 check (its glyph is the only #FF6666 of the window) sits right of the keyword box,
+// not over the caption "匹配模式" or the chosen mode.
+void tst_desktop::caseCheckClearOfCaptions()
+{
+    QFETCH(double, scale);
+    Program program(scale);
+    QVERIFY2(program.start(), "the program's main window did not appear");
+    runTool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
+    QTest::qWait(500);
+    const QImage shot = grabScreen();
+    shot.save(screenshotPath(QStringLiteral("pellidor-desktop-panels-%1.png").arg(scale)));
+    auto glyph = [&](const QRect& area) {
+        int n = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                n += near(shot.pixel(x, y), 0xFF, 0x66, 0x66, 30) ? 1 : 0;
+        return n;
+    };
+    // The match-mode row and the keyword box, whose captions and texts the check once covered.
+    QCOMPARE(glyph(program.designRect(20, 226, 539, 30)), 0);
+    QCOMPARE(glyph(program.designRect(20, 152, 420, 68)), 0);
+    const int shown = glyph(program.designRect(436, 152, 130, 30));
+    QVERIFY2(shown > program.px(6) * program.px(6), qPrintable(QStringLiteral("no check glyph (%1)").arg(shown)));
+}
+
 namespace {
 
 // The client windows from bottom to top, as the window manager stacks them.
@@ -612,7 +782,7 @@ void tst_desktop::editorPromptOverTheEditor()
     QVERIFY(waitFor([&] { return placeOf(prompt).titleHeight > 0; }, 3000));
     QThread::msleep(500);
     const QImage shot = grabScreen();
-    shot.save(QDir::temp().filePath(QStringLiteral("pellidor-desktop-editor-prompt.png")));
+    shot.save(screenshotPath(QStringLiteral("pellidor-desktop-editor-prompt.png")));
     const QString transientFor = runTool(
         QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(prompt), QStringLiteral("WM_TRANSIENT_FOR")});
     QVERIFY2(transientFor.section(QLatin1Char('#'), 1).trimmed().toULongLong(nullptr, 16) == editor,
@@ -638,15 +808,14 @@ struct Desktop {
     QProcess windowManager;
     testsupport::TempFolder home;
 
-    QString start()
+    QString start(const QString& screen = QStringLiteral("2880x1800x24"))
     {
         const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
         if (xvfb.isEmpty())
             return QStringLiteral("Xvfb is not installed");
         // -displayfd: the server takes a free display number and prints it once it accepts clients.
-        server.start(xvfb,
-                     {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                      QStringLiteral("2880x1800x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                            QStringLiteral("0"), screen, QStringLiteral("-nolisten"), QStringLiteral("tcp")});
         if (!server.waitForStarted(5000))
             return QStringLiteral("Xvfb did not start");
         QByteArray number;
@@ -694,6 +863,32 @@ struct Desktop {
 };
 
 }  // namespace
+
+// At a factor of 1.5 on a 1920 x 1080 screen the main window (1920 x 1080 and its title bar at that
+// factor) takes the largest step that fits, 1.25: it lies wholly on the screen.
+void tst_desktop::mainWindowFitsTheScreen()
+{
+    const QString first = g_display;
+    struct Restore {
+        QString display;
+        ~Restore() { g_display = display; }
+    } restore{first};
+    Desktop small;
+    const QString problem = small.start(QStringLiteral("1920x1080x24"));
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QVERIFY2(small.windowManagerReady(), "the window manager did not start on the second display");
+    Program program(1.5);
+    QVERIFY2(program.start(), "the program's main window did not appear");
+    const WindowPlace main = placeOf(program.mainWindow());
+    QCOMPARE(main.client.size(), QSize(1600, 900));
+    QVERIFY2(QRect(0, 0, 1920, 1080).contains(main.frame),
+             qPrintable(QStringLiteral("frame %1,%2 %3x%4 not inside the 1920 x 1080 screen")
+                            .arg(main.frame.x())
+                            .arg(main.frame.y())
+                            .arg(main.frame.width())
+                            .arg(main.frame.height())));
+    QVERIFY(main.titleHeight > 0);
+}
 
 int main(int argc, char** argv)
 {
