@@ -106,7 +106,10 @@ int lastError();
 QString lastErrorText();
 
 // Tests run as root, which ignores permissions: they make operations fail through this switch.
-// List makes opening a folder fail; ListEntries lets it open and then fails reading its entries.
+// List makes opening a folder fail (also for the sync after a rename in it: a folder of mode 0300);
+// ListEntries lets it open and then fails reading its entries. Sync fails syncing a file's data
+// (and a whole file system's), FolderSync the sync of a folder after a new name was made in it; both
+// are asked with the path of the file written.
 enum class FsOp : unsigned {
     Stat = 1,
     Read = 2,
@@ -119,7 +122,8 @@ enum class FsOp : unsigned {
     ListEntries = 256,
     Resolve = 512,        // resolving a link to its target
     PartialWrite = 1024,  // rewriting a file in place: half the bytes are written, then the disk is full
-    Sync = 2048
+    Sync = 2048,
+    FolderSync = 4096
 };
 // Every operation of the given kinds on a path that starts with pathPrefix fails (EACCES; ENOSPC
 // for PartialWrite). times > 0: only the first that many such operations fail.

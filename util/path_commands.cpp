@@ -299,10 +299,16 @@ Outcome copyOrMoveFile(const QString& source, const plat::FileInfo& src, const Q
     bool copied;
     if (src.type == plat::FileType::Regular || (src.type == plat::FileType::Symlink && !move && resolved.isFile()))
         copied = plat::copyFile(source, target, {.replaceExisting = replace, .durable = move && !wait});
-    else if (src.type == plat::FileType::Symlink)
-        copied =
-            plat::copyLink(source, target, replace) && (!move || wait || plat::syncFileSystemOf(folderOfPath(target)));
-    else
+    else if (src.type == plat::FileType::Symlink) {
+        copied = plat::copyLink(source, target, replace);
+        if (copied && move && !wait && !plat::syncFileSystemOf(folderOfPath(target))) {
+            // The new link may not be on disk: the source stays, and a link made under a free name
+            // goes again, so that trying once more finds the name free.
+            if (!replace)
+                plat::removeFile(target);
+            copied = false;
+        }
+    } else
         return Outcome::Refused;  // FIFOs, sockets and devices are never read
     if (!copied)
         return Outcome::Failed;
