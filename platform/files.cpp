@@ -28,6 +28,8 @@ namespace plat {
 namespace {
 
 thread_local int t_lastError = 0;
+// See lastWriteSynced().
+thread_local bool t_lastWriteSynced = true;
 
 int fail(int err)
 {
@@ -189,6 +191,7 @@ bool resolveWriteTarget(const QString& path, QString& real)
 }  // namespace
 
 int lastError() { return t_lastError; }
+bool lastWriteSynced() { return t_lastWriteSynced; }
 QString lastErrorText() { return QString::fromLocal8Bit(std::strerror(t_lastError)); }
 
 void failForTesting(FsOp op, const QString& pathPrefix, int times)
@@ -406,8 +409,28 @@ bool writeFileSafely(const QString& path, const QByteArray& data, bool privateFi
 
 namespace {
 
+// Makes a rename in the folder durable by syncing the folder. A folder that cannot be opened for it
+// (write and enter only) is left as it is; a sync that fails is recorded for lastWriteSynced()
+// (EINVAL: the file system has no sync for folders).
+void syncAfterRename(const QByteArray& folder, const QString& target)
+{
+    if (failureInjected(FsOp::List, parentOf(target)))
+        return;
+    const int dfd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0)
+        return;
+    const bool synced = !failureInjected(FsOp::FolderSync, target) && (::fsync(dfd) == 0 || errno == EINVAL);
+    const int err = errno;
+    ::close(dfd);
+    if (!synced) {
+        t_lastWriteSynced = false;
+        fail(err);
+    }
+}
+
 bool writeSafely(const QString& path, std::span<const QByteArrayView> data, WriteTarget kind)
 {
+    t_lastWriteSynced = true;
     if (path.isEmpty()) {
         fail(ENOENT);
         return false;
@@ -446,7 +469,8 @@ bool writeSafely(const QString& path, std::span<const QByteArrayView> data, Writ
     } else {
         mode = 0666 & ~processUmask();
     }
-    bool ok = writePieces(fd, data, totalSize(data)) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+    bool ok = writePieces(fd, data, totalSize(data)) && ::fchmod(fd, mode) == 0 && !failureInjected(FsOp::Sync, real) &&
+              ::fsync(fd) == 0;
     int err = ok ? 0 : errno;
     if (::close(fd) != 0 && ok) {
         ok = false;
@@ -461,20 +485,8 @@ bool writeSafely(const QString& path, std::span<const QByteArrayView> data, Writ
         fail(err);
         return false;
     }
-    // Make the rename itself durable. Until the folder is synced the new name may be lost with the
-    // power, so a failed sync is a failed write (EINVAL: the file system has no sync for folders).
-    const int dfd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd < 0) {
-        fail(errno);
-        return false;
-    }
-    const bool synced = !failureInjected(FsOp::Sync, real) && (::fsync(dfd) == 0 || errno == EINVAL);
-    err = errno;
-    ::close(dfd);
-    if (!synced) {
-        fail(err);
-        return false;
-    }
+    // The file holds the new content now, whatever follows: the write is done.
+    syncAfterRename(folder, real);
     return true;
 }
 
@@ -703,6 +715,7 @@ bool writeDocument(const QString& path, const QByteArray& data)
 
 bool writeDocument(const QString& path, std::span<const QByteArrayView> data)
 {
+    t_lastWriteSynced = true;
     if (path.isEmpty()) {
         fail(ENOENT);
         return false;
@@ -744,6 +757,7 @@ bool writeDocument(const QString& path, std::span<const QByteArrayView> data)
         joinPath(backupFolder(), QString::number(QDateTime::currentMSecsSinceEpoch()) + backupSuffix(real, info.inode));
     if (!makeFolderChain(backupFolder()) || !writeFileSafely(backup, old, true))
         return false;
+    t_lastWriteSynced = true;  // the file itself is synced where it is rewritten
     const Rewrite written = rewriteInPlace(real, data);
     if (written == Rewrite::Done) {
         forgetFinishedBackup(backup);

@@ -56,10 +56,13 @@ ReadStatus readFileOfKnownSize(const QString& path, qint64 size, QByteArray& buf
 ReadStatus readOwnFile(const QString& path, QByteArray& out, qint64 maxBytes = -1);
 
 // The program's own files: written to a temporary file beside the target, synced, then renamed
-// over it. A failure leaves the old file as it was. A new file gets mode 0666 & ~umask and an
-// existing file keeps its mode; with privateFile the file is 0600 either way. A symbolic link at
-// the last component is refused as readOwnFile refuses it, and stays as it was. Fails, writing
-// nothing, when the target cannot be examined, or exists and is not a regular file.
+// over it. A failure leaves the old file as it was. Once the rename is done the write is done: the
+// folder is then synced to make the new name durable, a folder that cannot be opened for that is
+// no failure, and a sync that fails leaves the write done and lastWriteSynced() false. A new file
+// gets mode 0666 & ~umask and an existing file keeps its mode; with privateFile the file is 0600
+// either way. A symbolic link at the last component is refused as readOwnFile refuses it, and stays
+// as it was. Fails, writing nothing, when the target cannot be examined, or exists and is not a
+// regular file.
 bool writeFileSafely(const QString& path, const QByteArray& data, bool privateFile = false);
 
 // A user's document: written beside its real file (symbolic links resolved) through a temporary
@@ -69,10 +72,15 @@ bool writeFileSafely(const QString& path, const QByteArray& data, bool privateFi
 // content could not be written back, which is then shown to the user with the copy's path. A copy
 // left behind by an earlier save (a crash) is named to the user at the next save of that file and
 // kept. A failure leaves the old content and returns false. Only regular files are written; a link
-// that cannot be resolved is a failed save.
+// that cannot be resolved is a failed save. After the rename, as writeFileSafely.
 bool writeDocument(const QString& path, const QByteArray& data);
 // The same with the content in pieces, written one after another (never joined in memory).
 bool writeDocument(const QString& path, std::span<const QByteArrayView> pieces);
+
+// After writeFileSafely or writeDocument returned true on this thread: false when the sync of the
+// folder after the rename failed. The file holds the new content, but a power cut may yet lose it,
+// which the caller tells the user as a warning, never as a failed write.
+bool lastWriteSynced();
 
 // Reads a regular file in chunks of at most chunkSize bytes, handing each to sink in order; sink
 // returns false to stop early (the result is then Ok). maxBytes < 0 means no limit; a larger file

@@ -286,20 +286,53 @@ private Q_SLOTS:
         QCOMPARE(readRaw(backup), old);
     }
 
-    // After the rename, the folder is synced to make the new name durable: when that sync fails the
-    // write reports failure.
-    void failedFolderSyncFailsTheWrite_data() { addWriterRows(); }
-    void failedFolderSyncFailsTheWrite()
+    // Once the rename is done the write is done: a folder that cannot be opened for the sync after it
+    // (write and enter only, mode 0300) is no failure, and a sync that fails only says so through
+    // lastWriteSynced(). A data sync that fails before the rename fails the write, which keeps the
+    // old content.
+    void afterTheRenameTheWriteIsDone_data()
+    {
+        QTest::addColumn<Writer>("writer");
+        QTest::addColumn<plat::FsOp>("fault");
+        QTest::addColumn<bool>("written");
+        QTest::addColumn<bool>("synced");
+        const std::pair<Writer, const char*> writers[] = {{Writer::Document, "writeDocument"},
+                                                          {Writer::Safely, "writeFileSafely"},
+                                                          {Writer::Bytes, "rg_WriteBytesToFile"},
+                                                          {Writer::Text, "rg_WriteTextInEncoding"}};
+        for (const auto& [writer, name] : writers) {
+            QTest::addRow("%s, folder not readable", name) << writer << plat::FsOp::List << true << true;
+            QTest::addRow("%s, folder sync fails", name) << writer << plat::FsOp::FolderSync << true << false;
+            QTest::addRow("%s, data sync fails", name) << writer << plat::FsOp::Sync << false << true;
+        }
+    }
+    void afterTheRenameTheWriteIsDone()
     {
         QFETCH(Writer, writer);
+        QFETCH(plat::FsOp, fault);
+        QFETCH(bool, written);
+        QFETCH(bool, synced);
         testsupport::TempHome home;
-        const QString path = home.file("doc.txt");
+        const QString folder = home.file("docs");
+        QVERIFY(plat::makeFolderChain(folder));
+        const QString path = folder + "/doc.txt";
+        const QString created = folder + "/new.txt";
         QVERIFY(writeRaw(path, "old"));
-        plat::failForTesting(plat::FsOp::Sync, path);
-        QVERIFY(!writeWith(writer, path, "new"));
-        QCOMPARE(plat::lastError(), EACCES);
+        plat::failForTesting(fault, folder);
+        QCOMPARE(writeWith(writer, path, "new"), written);
+        QCOMPARE(readRaw(path), written ? QByteArray("new") : QByteArray("old"));
+        if (written) {
+            QCOMPARE(plat::lastWriteSynced(), synced);
+            if (!synced)
+                QCOMPARE(plat::lastError(), EACCES);
+        }
+        // A new file likewise.
+        QCOMPARE(writeWith(writer, created, "made"), written);
+        QCOMPARE(plat::pathExists(created), written);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), written ? 2 : 1);  // no temporary left
         plat::clearFailuresForTesting();
         QVERIFY(writeWith(writer, path, "newer"));
+        QVERIFY(plat::lastWriteSynced());
         QCOMPARE(readRaw(path), QByteArray("newer"));
     }
 
