@@ -7,6 +7,7 @@
 #include "platform/removal_guard.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QList>
 #include <QSet>
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -654,32 +656,31 @@ QString backupSuffix(const QString& real, quint64 inode)
     return u'-' + QString::number(inode) + u'-' + name;
 }
 
-// Copies whose save succeeded but which could not be removed then: no interrupted save left them.
-// Their removal is tried again at the next save; until then they are not named as leftovers.
-std::mutex g_finishedBackupsMutex;
-QStringList g_finishedBackups;
-
-void forgetFinishedBackup(const QString& backup)
+// What a save writes, in short: a copy of the old content is named with it, so that the file is known
+// to hold the content of a finished save, also after the program ended.
+QString contentDigest(std::span<const QByteArrayView> pieces)
 {
-    if (removeFile(backup))
-        return;
-    std::lock_guard lock(g_finishedBackupsMutex);
-    g_finishedBackups.append(backup);
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    for (QByteArrayView piece : pieces)
+        hash.addData(piece);
+    return QString::fromLatin1(hash.result().toHex().left(16));
 }
 
-void retryFinishedBackups()
+// The digest of the file's content now; empty when it cannot be read.
+QString fileDigest(const QString& path)
 {
-    std::lock_guard lock(g_finishedBackupsMutex);
-    g_finishedBackups.removeIf([](const QString& backup) { return removeFile(backup) || !pathExists(backup); });
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    const ReadStatus status = readFileInChunks(path, 1 << 20, [&](QByteArrayView chunk) {
+        hash.addData(chunk);
+        return true;
+    });
+    return status == ReadStatus::Ok ? QString::fromLatin1(hash.result().toHex().left(16)) : QString();
 }
 
-bool isFinishedBackup(const QString& backup)
-{
-    std::lock_guard lock(g_finishedBackupsMutex);
-    return g_finishedBackups.contains(backup);
-}
-
-// Copies of this file's old content that an interrupted save left in the cache folder.
+// Copies of this file's old content that an interrupted save left in the cache folder. A copy is
+// named "<milliseconds>-<digest of the new content><suffix>". One whose file holds that content was
+// left by a save that finished but could not remove it; one whose file holds the copy's own content
+// again has nothing to give back. Such copies are removed now instead of being named.
 QStringList leftoverBackups(const QString& real, quint64 inode)
 {
     QStringList found;
@@ -688,18 +689,29 @@ QStringList leftoverBackups(const QString& real, quint64 inode)
     DirReader reader;
     if (!reader.open(folder))
         return found;
+    std::optional<QString> current;  // read only when a copy names a digest
     const char* name;
     qsizetype length;
     FileType type;
     while (reader.next(name, length, type)) {
         const QString entry = pathFromBytes(name, length);
-        // "<milliseconds><suffix>"
-        if (type == FileType::Regular && entry.endsWith(suffix) && entry.size() > suffix.size()) {
-            bool number = false;
-            entry.left(entry.size() - suffix.size()).toLongLong(&number);
-            if (number && !isFinishedBackup(joinPath(folder, entry)))
-                found.append(joinPath(folder, entry));
+        if (type != FileType::Regular || !entry.endsWith(suffix) || entry.size() <= suffix.size())
+            continue;
+        const QStringList parts = entry.left(entry.size() - suffix.size()).split(u'-');
+        bool number = false;
+        parts.first().toLongLong(&number);
+        if (!number || parts.size() > 2)
+            continue;
+        const QString backup = joinPath(folder, entry);
+        if (parts.size() == 2) {
+            if (!current)
+                current = fileDigest(real);
+            if (!current->isEmpty() && (*current == parts[1] || *current == fileDigest(backup))) {
+                removeFile(backup);
+                continue;
+            }
         }
+        found.append(backup);
     }
     found.sort();
     return found;
@@ -735,7 +747,6 @@ bool writeDocument(const QString& path, std::span<const QByteArrayView> data)
         return false;
     }
     if (info.isFile()) {
-        retryFinishedBackups();
         const QStringList leftovers = leftoverBackups(real, info.inode);
         if (!leftovers.isEmpty())
             messageBox(nullptr,
@@ -753,24 +764,30 @@ bool writeDocument(const QString& path, std::span<const QByteArrayView> data)
     QByteArray old;
     if (readWholeFile(real, old) != ReadStatus::Ok)
         return false;
-    const QString backup =
-        joinPath(backupFolder(), QString::number(QDateTime::currentMSecsSinceEpoch()) + backupSuffix(real, info.inode));
+    const QString stamp = QString::number(QDateTime::currentMSecsSinceEpoch());
+    QString backup = joinPath(backupFolder(), stamp + u'-' + contentDigest(data) + backupSuffix(real, info.inode));
     if (!makeFolderChain(backupFolder()) || !writeFileSafely(backup, old, true))
         return false;
     t_lastWriteSynced = true;  // the file itself is synced where it is rewritten
     const Rewrite written = rewriteInPlace(real, data);
     if (written == Rewrite::Done) {
-        forgetFinishedBackup(backup);
+        // A copy that cannot be removed now is known by its name as one of a finished save.
+        removeFile(backup);
         return true;
     }
     const int err = lastError();
     // A file that was not touched, or that holds its old content again, needs no copy.
     const QByteArrayView oldPiece(old);
     if (written == Rewrite::Untouched || rewriteInPlace(real, {&oldPiece, 1}) == Rewrite::Done) {
-        forgetFinishedBackup(backup);
+        removeFile(backup);
         fail(err);
         return false;
     }
+    // The copy named to the user loses the digest, so that it is named again at the next save
+    // whatever the file then holds, and never removed unasked.
+    if (const QString kept = joinPath(backupFolder(), stamp + backupSuffix(real, info.inode));
+        renameNoReplace(backup, kept))
+        backup = kept;
     messageBox(nullptr,
                QStringLiteral("保存“%1”失败，文件只写入了一部分，原内容也未能写回。原内容的副本保存在：\n%2")
                    .arg(displayPath(real), displayPath(backup)),

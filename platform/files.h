@@ -71,8 +71,10 @@ bool writeFileSafely(const QString& path, const QByteArray& data, bool privateFi
 // rewritten in place; the copy is removed unless a failed write left the file changed and the old
 // content could not be written back, which is then shown to the user with the copy's path. A copy
 // left behind by an earlier save (a crash) is named to the user at the next save of that file and
-// kept. A failure leaves the old content and returns false. Only regular files are written; a link
-// that cannot be resolved is a failed save. After the rename, as writeFileSafely.
+// kept, unless the file holds what that save was to write (it finished) or the copy's content
+// again: such a copy is removed then, also after a restart. A failure leaves the old content and
+// returns false. Only regular files are written; a link that cannot be resolved is a failed save.
+// After the rename, as writeFileSafely.
 bool writeDocument(const QString& path, const QByteArray& data);
 // The same with the content in pieces, written one after another (never joined in memory).
 bool writeDocument(const QString& path, std::span<const QByteArrayView> pieces);

@@ -7,6 +7,7 @@
 #include "platform/removal_guard.h"
 
 #include <cerrno>
+#include <climits>
 #include <optional>
 #include <set>
 #include <utility>
@@ -449,6 +450,10 @@ namespace {
 FreeNameEnd probeName(const QString& path, const FreeNameProbe& probe, bool& taken)
 {
     taken = true;
+    // Under a folder that does not exist the system answers any name as missing, also one too long
+    // to be made.
+    if (plat::pathToBytes(rg_GetFileName(path)).size() > NAME_MAX)
+        return FreeNameEnd::NameTooLong;
     const plat::FileInfo info = plat::statPath(path, false);
     if (info.type == plat::FileType::Unknown)
         return plat::lastError() == ENAMETOOLONG ? FreeNameEnd::NameTooLong : FreeNameEnd::Unexaminable;

@@ -517,6 +517,17 @@ private Q_SLOTS:
         QCOMPARE(free.end, FreeNameEnd::NameTooLong);
         QVERIFY(free.path.isEmpty());
         QCOMPARE(freeNameFailureText(free.end), QStringLiteral("自动改名后的文件名太长"));
+        // Under a folder that does not exist (yet) the system answers every name as missing: a name
+        // too long to be made is still not free.
+        const QString missingFolder = home.file(QStringLiteral("not-yet/"));
+        free = freeNameBeside(missingFolder + QString(252, u'y') + QStringLiteral(".txt"));
+        QCOMPARE(free.end, FreeNameEnd::NameTooLong);
+        QVERIFY(free.path.isEmpty());
+        free = freeNameBeside(missingFolder + QString(248, u'y') + QStringLiteral(".txt"),
+                              {.alsoTaken = [](const QString&) { return true; }});
+        QCOMPARE(free.end, FreeNameEnd::NameTooLong);
+        free = freeNameBeside(missingFolder + QString(251, u'y'));
+        QCOMPARE(free.end, FreeNameEnd::Found);
 
         const QString a = home.file(QStringLiteral("a.txt"));
         QVERIFY(testsupport::writeRaw(a, "a"));
