@@ -70,10 +70,14 @@ QString parentOf(const QString& path)
 // program's own files never is.
 enum class LastLink { Follow, Refuse };
 
+// Why one of the program's own files is neither read nor written.
+enum class ForeignOwnFile { Link, OtherOwner };
+
 // A link where the program keeps one of its own files was not made by the program: it could lead
-// the program's reads and writes to any file of the user's. It is neither read nor written through,
-// and the user is told once per path (on the GUI thread; elsewhere the failure alone reports it).
-void refuseLinkedOwnFile(const QString& path)
+// the program's reads and writes to any file of the user's. A file there of another user's was put
+// there for the program to take as the user's own. Neither is read or written through, and the
+// user is told once per path (on the GUI thread; elsewhere the failure alone reports it).
+void refuseOwnFile(const QString& path, ForeignOwnFile why)
 {
     static std::mutex mutex;
     static QSet<QString> told;
@@ -86,13 +90,17 @@ void refuseLinkedOwnFile(const QString& path)
         }
     }
     const QCoreApplication* app = QCoreApplication::instance();
-    if (tell && app && QThread::currentThread() == app->thread())
-        messageBox(nullptr,
-                   QStringLiteral(
-                       "程序文件“%1”是一个符号链接，程序不会通过链接读写自己的文件，已拒绝读写。请检查并删除这个链接。")
-                       .arg(displayPath(path)),
-                   QStringLiteral("信息:"), MbOk | MbIconWarning);
-    fail(ELOOP);
+    if (tell && app && QThread::currentThread() == app->thread()) {
+        QString text;
+        if (why == ForeignOwnFile::Link)
+            text = QStringLiteral("程序文件“%1”是一个符号链接，程序不会通过链接读写自己的文件，已拒绝读写。"
+                                  "请检查并删除这个链接。");
+        else
+            text = QStringLiteral("程序文件“%1”不属于当前用户，可能是别人放在这里的，程序不会读写它，已拒绝读写。"
+                                  "请检查并删除这个文件。");
+        messageBox(nullptr, text.arg(displayPath(path)), QStringLiteral("信息:"), MbOk | MbIconWarning);
+    }
+    fail(why == ForeignOwnFile::Link ? ELOOP : EPERM);
 }
 
 // Opens a regular file for reading. FIFOs, sockets and devices are refused without waiting
@@ -111,7 +119,7 @@ ReadStatus openForReading(const QString& path, qint64 maxBytes, int& fd, struct 
     if (f < 0) {
         const int err = fail(errno);
         if (err == ELOOP && lastLink == LastLink::Refuse && statPath(path, false).type == FileType::Symlink) {
-            refuseLinkedOwnFile(path);
+            refuseOwnFile(path, ForeignOwnFile::Link);
             return ReadStatus::Unreadable;
         }
         fail(err);
@@ -127,6 +135,9 @@ ReadStatus openForReading(const QString& path, qint64 maxBytes, int& fd, struct 
     } else if (maxBytes >= 0 && st.st_size > maxBytes) {
         fail(EFBIG);
         status = ReadStatus::TooLarge;
+    } else if (lastLink == LastLink::Refuse && st.st_uid != ::geteuid()) {
+        refuseOwnFile(path, ForeignOwnFile::OtherOwner);
+        status = ReadStatus::Unreadable;
     }
     if (status != ReadStatus::Ok) {
         const int err = errno;
@@ -269,6 +280,7 @@ FileInfo statPath(const QString& path, bool followLinks)
     info.inode = sx.stx_ino;
     info.mode = sx.stx_mode;
     info.linkCount = sx.stx_nlink;
+    info.owner = sx.stx_uid;
     return info;
 }
 
@@ -444,7 +456,10 @@ bool writeSafely(const QString& path, std::span<const QByteArrayView> data, Writ
         if (!resolveWriteTarget(path, real))
             return false;
     } else if (const FileInfo entry = statPath(path, false); entry.type == FileType::Symlink) {
-        refuseLinkedOwnFile(path);
+        refuseOwnFile(path, ForeignOwnFile::Link);
+        return false;
+    } else if (entry.exists() && entry.type != FileType::Unknown && entry.owner != ::geteuid()) {
+        refuseOwnFile(path, ForeignOwnFile::OtherOwner);
         return false;
     }
     const FileInfo info = statPath(real, kind == WriteTarget::Document);
@@ -494,7 +509,7 @@ bool writeSafely(const QString& path, std::span<const QByteArrayView> data, Writ
 
 }  // namespace
 
-bool makeFolderChain(const QString& path)
+bool makeFolderChain(const QString& path, NewFolders access)
 {
     if (path.isEmpty()) {
         fail(ENOENT);
@@ -511,9 +526,9 @@ bool makeFolderChain(const QString& path)
         return false;
     }
     const QString parent = parentOf(path);
-    if (parent != path && parent != QStringLiteral(".") && !makeFolderChain(parent))
+    if (parent != path && parent != QStringLiteral(".") && !makeFolderChain(parent, access))
         return false;
-    if (::mkdir(bytes.constData(), 0777) != 0 && errno != EEXIST) {
+    if (::mkdir(bytes.constData(), access == NewFolders::OwnerOnly ? 0700 : 0777) != 0 && errno != EEXIST) {
         fail(errno);
         return false;
     }
@@ -522,10 +537,18 @@ bool makeFolderChain(const QString& path)
 
 bool makePrivateFolder(const QString& path)
 {
-    if (!makeFolderChain(path))
+    if (!makeFolderChain(path, NewFolders::OwnerOnly))
         return false;
-    // Opened without following a link, so the mode is changed on the folder that was examined.
-    const int fd = ::open(pathToBytes(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    // Opened without following a link, so the mode is changed on the folder that was examined. A
+    // folder the user may not read (write and enter only) is held by its place alone (O_PATH), and
+    // its mode changed through that.
+    const QByteArray bytes = pathToBytes(path);
+    int fd = failureInjected(FsOp::List, path)
+                 ? -1
+                 : ::open(bytes.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const bool placeOnly = fd < 0 && errno == EACCES;
+    if (placeOnly)
+        fd = ::open(bytes.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         fail(errno);
         return false;
@@ -537,9 +560,13 @@ bool makePrivateFolder(const QString& path)
         ok = false;
         err = EPERM;
     }
-    if (ok && (st.st_mode & 07777) != 0700 && ::fchmod(fd, 0700) != 0) {
-        ok = false;
-        err = errno;
+    if (ok && (st.st_mode & 07777) != 0700) {
+        const int changed = placeOnly ? ::chmod(QByteArray("/proc/self/fd/" + QByteArray::number(fd)).constData(), 0700)
+                                      : ::fchmod(fd, 0700);
+        if (changed != 0) {
+            ok = false;
+            err = errno;
+        }
     }
     ::close(fd);
     if (!ok)

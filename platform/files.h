@@ -26,6 +26,7 @@ struct FileInfo {
     quint64 inode = 0;
     quint32 mode = 0;
     quint32 linkCount = 0;
+    quint32 owner = 0;  // user id
 
     bool exists() const { return type != FileType::Missing; }
     bool isDir() const { return type == FileType::Directory; }
@@ -52,7 +53,8 @@ ReadStatus readFileOfKnownSize(const QString& path, qint64 size, QByteArray& buf
 
 // The program's own files (settings, caches, hand-over, exports): read as readWholeFile reads, but
 // a symbolic link at the last component is never followed: it is refused (Unreadable, ELOOP) and
-// the user is told once which path it is.
+// the user is told once which path it is. So is a file that is not the user's own (EPERM): another
+// user may have put it there for the program to take as the user's.
 ReadStatus readOwnFile(const QString& path, QByteArray& out, qint64 maxBytes = -1);
 
 // The program's own files: written to a temporary file beside the target, synced, then renamed
@@ -60,9 +62,9 @@ ReadStatus readOwnFile(const QString& path, QByteArray& out, qint64 maxBytes = -
 // folder is then synced to make the new name durable, a folder that cannot be opened for that is
 // no failure, and a sync that fails leaves the write done and lastWriteSynced() false. A new file
 // gets mode 0666 & ~umask and an existing file keeps its mode; with privateFile the file is 0600
-// either way. A symbolic link at the last component is refused as readOwnFile refuses it, and stays
-// as it was. Fails, writing nothing, when the target cannot be examined, or exists and is not a
-// regular file.
+// either way. A symbolic link at the last component, or a file there that is not the user's, is
+// refused as readOwnFile refuses it, and stays as it was. Fails, writing nothing, when the target
+// cannot be examined, or exists and is not a regular file.
 bool writeFileSafely(const QString& path, const QByteArray& data, bool privateFile = false);
 
 // A user's document: written beside its real file (symbolic links resolved) through a temporary
@@ -90,10 +92,13 @@ bool lastWriteSynced();
 ReadStatus readFileInChunks(const QString& path, qsizetype chunkSize, const std::function<bool(QByteArrayView)>& sink,
                             qint64 maxBytes = -1);
 
+// Who may enter the folders makeFolderChain makes: everyone the umask lets (0777 & ~umask), or the
+// owner only (0700: folders that hold the program's own files).
+enum class NewFolders { Open, OwnerOnly };
 // Creates the folder and every missing parent. True when the folder exists afterwards.
-bool makeFolderChain(const QString& path);
-// The same, and the folder itself is made readable by the owner only (0700). False when it is a
-// link, not a folder, or another user's.
+bool makeFolderChain(const QString& path, NewFolders access = NewFolders::Open);
+// The same (the folders it makes the owner's only), and the folder itself is made readable by the
+// owner only (0700) when it was not. False when it is a link, not a folder, or another user's.
 bool makePrivateFolder(const QString& path);
 
 // Renames without ever replacing an existing target (RENAME_NOREPLACE, else an existence check).

@@ -41,6 +41,7 @@ private Q_SLOTS:
     void exportFailureWritesNothing();
     void exportAfterTheRenameIsDone_data();
     void exportAfterTheRenameIsDone();
+    void exportFolderIsNeverALink();
     void copyNamesAndPaths();
     void confirmationAboveHundredRows_data();
     void confirmationAboveHundredRows();
@@ -237,6 +238,9 @@ void tst_result_operations::exportFile()
     QCOMPARE(m_shown, QList<QByteArray>({plat::fileUriFromPath(file)}));
     QVERIFY(boxes.asked().isEmpty());
     QCOMPARE(w.rg_ExportButton.rg_GetCaption(), QStringLiteral("导出"));
+    // The list names the user's files: the owner's alone, in a folder of the owner's alone.
+    QCOMPARE(plat::statPath(file).mode & 07777, 0600u);
+    QCOMPARE(plat::statPath(rg_Velmora_MingLingJi::rg_GetParentPath(file)).mode & 07777, 0700u);
 }
 
 void tst_result_operations::exportFailureWritesNothing()
@@ -297,6 +301,32 @@ void tst_result_operations::exportAfterTheRenameIsDone()
                      .arg(file, QString::fromLocal8Bit(std::strerror(EACCES))));
         QCOMPARE(boxes.asked()[0].flags, plat::MbOk | plat::MbIconWarning);
     }
+}
+
+// "导出" of the program folder is never followed when it is a link (another user with write access
+// to the program folder could point it at a folder of their choosing): the export fails and
+// nothing is written there.
+void tst_result_operations::exportFolderIsNeverALink()
+{
+    const QString folder = m_home->programFolder() + QStringLiteral("/导出");
+    if (plat::pathExists(folder))
+        QCOMPARE(std::rename(plat::pathToBytes(folder).constData(), plat::pathToBytes(m_dir + "/aside").constData()),
+                 0);
+    const QString elsewhere = m_dir + QStringLiteral("/elsewhere");
+    QVERIFY(plat::makeFolderChain(elsewhere));
+    QCOMPARE(::symlink(plat::pathToBytes(elsewhere).constData(), plat::pathToBytes(folder).constData()), 0);
+    rg_ZhuChuangKouLei w;
+    QVERIFY(w.rg_CreateMainWindow());
+    addFiles(w.rg_ResultList, m_dir, 1);
+    w.rg_ResultList.setSelectedRows({0});
+    testsupport::ScriptedMessageBoxes boxes;
+    press(w.rg_ExportButton);
+    QCOMPARE(boxes.asked().size(), 1);
+    QVERIFY(boxes.asked()[0].text.startsWith(QStringLiteral("导出失败：")));
+    QVERIFY(m_shown.isEmpty());
+    QCOMPARE(QDir(elsewhere).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    QCOMPARE(plat::statPath(folder, false).type, plat::FileType::Symlink);
+    QVERIFY(plat::removeFile(folder));
 }
 
 void tst_result_operations::copyNamesAndPaths()
