@@ -230,10 +230,14 @@ void rg_ZhuChuangKouLei::rg_RunRowOperation(qint32 index)
     }
 
     bool exportWritten = false;
+    QString exportSyncError;  // the sync after the write failed: the list may not survive a power cut
     if (index == Export) {
-        // Written whole through a temporary file: a failure leaves nothing under the export name.
-        exportWritten = plat::makeFolderChain(rg_Velmora_MingLingJi::rg_GetParentPath(exportPath)) &&
-                        plat::writeFileSafely(exportPath, exported);
+        // Written whole through a temporary file: a failure leaves nothing under the export name. The
+        // list names the user's files: readable by the owner only, in a folder that is never a link.
+        exportWritten = !plat::privateProgramFolder(QStringLiteral("导出")).isEmpty() &&
+                        plat::writeFileSafely(exportPath, exported, true);
+        if (exportWritten && !plat::lastWriteSynced())
+            exportSyncError = plat::lastErrorText();
         if (!exportWritten)
             successes = 0;
     }
@@ -245,6 +249,11 @@ void rg_ZhuChuangKouLei::rg_RunRowOperation(qint32 index)
         plat::setClipboardText(collected);
         break;
     case Export:
+        if (!exportSyncError.isEmpty())
+            resultBox(this,
+                      QStringLiteral("已导出到“%1”，但未能同步到磁盘（%2）。如果现在断电，导出的列表可能丢失。")
+                          .arg(plat::displayPath(exportPath), exportSyncError),
+                      plat::MbOk | plat::MbIconWarning);
         if (exportWritten)
             rg_Velmora_MingLingJi::rg_LocateInExplorer(exportPath);
         else

@@ -403,11 +403,11 @@ qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_ExecuteMenuCommand(QObject* sou
     case 60001: {
         if (!box)
             break;
-        const QString folder = plat::joinPath(plat::programFolder(), PreviewFolderName);
-        const QString path = plat::joinPath(folder, PreviewFileName);
+        const QString folder = plat::privateProgramFolder(PreviewFolderName);
+        const QString path = plat::joinPath(plat::joinPath(plat::programFolder(), PreviewFolderName), PreviewFileName);
         QString encoding = document->rg_EncodingName.isEmpty() ? QStringLiteral("ANSI") : document->rg_EncodingName;
         // An older preview would show another document: nothing opens when this one is not written.
-        if (plat::makePrivateFolder(folder) &&
+        if (!folder.isEmpty() &&
             rg_WriteTextInEncoding(box->text(), path, encoding, document->rg_Bom != 0, QString(), nullptr, true))
             rg_OpenWithShell(path);
         else

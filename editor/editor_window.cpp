@@ -904,6 +904,8 @@ qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_SaveDocument(rg_JiShiBenWenDang
         m_lastSaveError = plat::lastErrorText();
         return 0;
     }
+    // The file holds the text now: a sync that failed after it is a warning, never a failed save.
+    const QString syncError = plat::lastWriteSynced() ? QString() : plat::lastErrorText();
     // Only a written file becomes the document's: after a failed save-as the next save still goes
     // to the file the tab names.
     if (path != document->rg_Path) {
@@ -917,6 +919,11 @@ qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_SaveDocument(rg_JiShiBenWenDang
     const qint32 index = indexOfDocument(document);
     rg_TabStrip.rg_SetTab(index, shownName(path), deferLayout, rg_GetTabIcon(path), TabIconScale);
     box->SendScintilla(Box::SCI_SETSAVEPOINT);
+    if (!syncError.isEmpty())
+        plat::messageBox(promptOwner(),
+                         QStringLiteral("已保存“%1”，但未能同步到磁盘（%2）。如果现在断电，保存的内容可能丢失。")
+                             .arg(plat::displayPath(path), syncError),
+                         QStringLiteral("信息:"), plat::MbOk | plat::MbIconWarning);
     return 1;
 }
 

@@ -7,6 +7,7 @@
 #include "platform/removal_guard.h"
 
 #include <cerrno>
+#include <climits>
 #include <optional>
 #include <set>
 #include <utility>
@@ -340,10 +341,16 @@ Outcome copyOrMoveFile(const QString& source, const plat::FileInfo& src, const Q
     bool copied;
     if (src.type == plat::FileType::Regular || (src.type == plat::FileType::Symlink && !move && resolved.isFile()))
         copied = plat::copyFile(source, target, {.replaceExisting = replace, .durable = move && !wait});
-    else if (src.type == plat::FileType::Symlink)
-        copied =
-            plat::copyLink(source, target, replace) && (!move || wait || plat::syncFileSystemOf(folderOfPath(target)));
-    else
+    else if (src.type == plat::FileType::Symlink) {
+        copied = plat::copyLink(source, target, replace);
+        if (copied && move && !wait && !plat::syncFileSystemOf(folderOfPath(target))) {
+            // The new link may not be on disk: the source stays, and a link made under a free name
+            // goes again, so that trying once more finds the name free.
+            if (!replace)
+                plat::removeFile(target);
+            copied = false;
+        }
+    } else
         return refused(SpecialFileText);  // FIFOs, sockets and devices are never read
     if (!copied)
         return failed();
@@ -506,6 +513,10 @@ namespace {
 FreeNameEnd probeName(const QString& path, const FreeNameProbe& probe, bool& taken)
 {
     taken = true;
+    // Under a folder that does not exist the system answers any name as missing, also one too long
+    // to be made.
+    if (plat::pathToBytes(rg_GetFileName(path)).size() > NAME_MAX)
+        return FreeNameEnd::NameTooLong;
     const plat::FileInfo info = plat::statPath(path, false);
     if (info.type == plat::FileType::Unknown)
         return plat::lastError() == ENAMETOOLONG ? FreeNameEnd::NameTooLong : FreeNameEnd::Unexaminable;

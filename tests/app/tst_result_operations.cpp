@@ -14,6 +14,7 @@
 #include "support/folder_answer.h"
 #include "support/test_support.h"
 #include "tree/dir_tree_folders.h"
+#include "util/date_time.h"
 #include "util/path_commands.h"
 #include "util/ui/title_hint.h"
 
@@ -42,6 +43,9 @@ private Q_SLOTS:
     void exportFile_data();
     void exportFile();
     void exportFailureWritesNothing();
+    void exportAfterTheRenameIsDone_data();
+    void exportAfterTheRenameIsDone();
+    void exportFolderIsNeverALink();
     void copyNamesAndPaths();
     void confirmationAboveHundredRows_data();
     void confirmationAboveHundredRows();
@@ -266,6 +270,9 @@ void tst_result_operations::exportFile()
     QCOMPARE(m_shown, QList<QByteArray>({plat::fileUriFromPath(file)}));
     QVERIFY(boxes.asked().isEmpty());
     QCOMPARE(w.rg_ExportButton.rg_GetCaption(), QStringLiteral("导出"));
+    // The list names the user's files: the owner's alone, in a folder of the owner's alone.
+    QCOMPARE(plat::statPath(file).mode & 07777, 0600u);
+    QCOMPARE(plat::statPath(rg_Velmora_MingLingJi::rg_GetParentPath(file)).mode & 07777, 0700u);
 }
 
 void tst_result_operations::exportFailureWritesNothing()
@@ -286,6 +293,72 @@ void tst_result_operations::exportFailureWritesNothing()
     QVERIFY(titleHint(w).startsWith(QStringLiteral("共 2 个文件，导出成功了 0 个。")));
     QVERIFY(m_shown.isEmpty());
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), before);
+}
+
+void tst_result_operations::exportAfterTheRenameIsDone_data()
+{
+    QTest::addColumn<plat::FsOp>("fault");
+    QTest::addColumn<bool>("warned");
+    QTest::newRow("folder not readable") << plat::FsOp::List << false;
+    QTest::newRow("folder sync fails") << plat::FsOp::FolderSync << true;
+}
+
+// A complete list under its name is an export done, whatever befalls the sync of the folder after
+// it: a sync that failed is told as a warning, a folder that cannot be opened for it says nothing.
+void tst_result_operations::exportAfterTheRenameIsDone()
+{
+    QFETCH(plat::FsOp, fault);
+    QFETCH(bool, warned);
+    const qint64 when = QDateTime(QDate(2025, 2, 3), QTime(4, 5, 6)).toSecsSinceEpoch() + m_count;
+    plat::setUnixSecondsForTesting([when] { return when; });
+    rg_ZhuChuangKouLei w;
+    QVERIFY(w.rg_CreateMainWindow());
+    const QStringList paths = addFiles(w.rg_ResultList, m_dir, 2);
+    w.rg_ResultList.setSelectedRows({0, 1});
+    const QString folder = m_home->programFolder() + QStringLiteral("/导出");
+    const QString file = folder + u'/' +
+                         rg_Velmora_MingLingJi::rg_FormatDateTime(QStringLiteral("[年][月][日]_[时][分][秒]"), 0) +
+                         QStringLiteral(".txt");
+    plat::failForTesting(fault, folder);
+    testsupport::ScriptedMessageBoxes boxes;
+    press(w.rg_ExportButton);
+    QCOMPARE(testsupport::readRaw(file),
+             "\xEF\xBB\xBF" + plat::pathToBytes(paths[0] + QStringLiteral("\r\n") + paths[1]));
+    QVERIFY(titleHint(w).startsWith(QStringLiteral("共 2 个文件，导出成功了 2 个。")));
+    QCOMPARE(m_shown, QList<QByteArray>({plat::fileUriFromPath(file)}));
+    QCOMPARE(boxes.asked().size(), warned ? 1 : 0);
+    if (warned) {
+        QCOMPARE(boxes.asked()[0].text,
+                 QStringLiteral("已导出到“%1”，但未能同步到磁盘（%2）。如果现在断电，导出的列表可能丢失。")
+                     .arg(file, QString::fromLocal8Bit(std::strerror(EACCES))));
+        QCOMPARE(boxes.asked()[0].flags, plat::MbOk | plat::MbIconWarning);
+    }
+}
+
+// "导出" of the program folder is never followed when it is a link (another user with write access
+// to the program folder could point it at a folder of their choosing): the export fails and
+// nothing is written there.
+void tst_result_operations::exportFolderIsNeverALink()
+{
+    const QString folder = m_home->programFolder() + QStringLiteral("/导出");
+    if (plat::pathExists(folder))
+        QCOMPARE(std::rename(plat::pathToBytes(folder).constData(), plat::pathToBytes(m_dir + "/aside").constData()),
+                 0);
+    const QString elsewhere = m_dir + QStringLiteral("/elsewhere");
+    QVERIFY(plat::makeFolderChain(elsewhere));
+    QCOMPARE(::symlink(plat::pathToBytes(elsewhere).constData(), plat::pathToBytes(folder).constData()), 0);
+    rg_ZhuChuangKouLei w;
+    QVERIFY(w.rg_CreateMainWindow());
+    addFiles(w.rg_ResultList, m_dir, 1);
+    w.rg_ResultList.setSelectedRows({0});
+    testsupport::ScriptedMessageBoxes boxes;
+    press(w.rg_ExportButton);
+    QCOMPARE(boxes.asked().size(), 1);
+    QVERIFY(boxes.asked()[0].text.startsWith(QStringLiteral("导出失败：")));
+    QVERIFY(m_shown.isEmpty());
+    QCOMPARE(QDir(elsewhere).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    QCOMPARE(plat::statPath(folder, false).type, plat::FileType::Symlink);
+    QVERIFY(plat::removeFile(folder));
 }
 
 void tst_result_operations::copyNamesAndPaths()

@@ -23,6 +23,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <cstring>
+
 using namespace rg_Quorin_app;
 using rg_Velmora_MingLingJi::rg_SharedControlStateStore;
 using Box = rg_DuoBiaoQianJiShiBenZhuChuangKouLei::Box;
@@ -89,6 +91,8 @@ private Q_SLOTS:
     void lineBreakItemsConvert();
     void closingOthersKeepsTheCurrent();
     void failedSavesSaySo();
+    void saveAfterTheRenameIsDone_data();
+    void saveAfterTheRenameIsDone();
     void saveAllToAFolderNeverReplaces();
     void hotkeys_data();
     void hotkeys();
@@ -217,6 +221,69 @@ void tst_editor_commands::failedSavesSaySo()
     QCOMPARE(testsupport::readRaw(b), QByteArray("2b"));
     QCOMPARE(e.caption(0), QStringLiteral("*a.txt"));
     QCOMPARE(e.caption(1), QStringLiteral("b.txt"));
+}
+
+void tst_editor_commands::saveAfterTheRenameIsDone_data()
+{
+    QTest::addColumn<plat::FsOp>("fault");
+    QTest::addColumn<bool>("warned");
+    QTest::newRow("folder not readable") << plat::FsOp::List << false;
+    QTest::newRow("folder sync fails") << plat::FsOp::FolderSync << true;
+}
+
+// Once the new file has taken the old one's place the save is done, whatever befalls the sync of
+// the folder after it: 保存 and 另存为 leave the tab saved (another save-as target named), and a sync
+// that failed is told as a warning that a power cut may lose the text, never as a failed save. A
+// folder that cannot be opened for the sync (write and enter only, mode 0300) says nothing.
+void tst_editor_commands::saveAfterTheRenameIsDone()
+{
+    QFETCH(plat::FsOp, fault);
+    QFETCH(bool, warned);
+    const QString folder = m_home->file(QStringLiteral("docs"));
+    const QString a = folder + QStringLiteral("/a.txt");
+    const QString target = folder + QStringLiteral("/b.txt");
+    QVERIFY(plat::makeFolderChain(folder));
+    QVERIFY(testsupport::writeRaw(a, "a"));
+    QVERIFY(testsupport::writeRaw(target, "old b"));
+    Editor e;
+    e.open(a);
+    typeInto(e.box(), QStringLiteral("1"));
+    plat::failForTesting(fault, folder);
+    testsupport::ScriptedMessageBoxes boxes;
+
+    QCOMPARE(e.editor.rg_HandleHotkey('S', 0x2000), 1);  // Ctrl+S
+    QCOMPARE(testsupport::readRaw(a), QByteArray("1a"));
+    QCOMPARE(e.caption(0), QStringLiteral("a.txt"));
+    QCOMPARE(e.current()->rg_LoadState, 1);
+    QCOMPARE(boxes.asked().size(), warned ? 1 : 0);
+    if (warned) {
+        QCOMPARE(boxes.asked()[0].text,
+                 QStringLiteral("已保存“%1”，但未能同步到磁盘（%2）。如果现在断电，保存的内容可能丢失。")
+                     .arg(a, QString::fromLocal8Bit(std::strerror(EACCES))));
+        QCOMPARE(boxes.asked()[0].caption, QStringLiteral("信息:"));
+        QCOMPARE(boxes.asked()[0].flags, plat::MbOk | plat::MbIconWarning);
+    }
+
+    // Save as, over an existing file: the tab then names it.
+    typeInto(e.box(), QStringLiteral("2"));
+    plat::setModalHandler([&](const plat::ModalRequest& request) {
+        auto* dialog = qobject_cast<QFileDialog*>(request.subject);
+        if (!dialog)
+            return 0;
+        dialog->selectFile(target);
+        dialog->setOption(QFileDialog::DontConfirmOverwrite);  // as the user's yes to replacing it
+        static_cast<QDialog*>(dialog)->accept();
+        return int(QDialog::Accepted);
+    });
+    QCOMPARE(e.editor.rg_HandleHotkey('S', 0x2000 | 0x8000), 1);  // Ctrl+Shift+S
+    QCOMPARE(testsupport::readRaw(target), QByteArray("12a"));
+    QCOMPARE(e.current()->rg_Path, target);
+    QCOMPARE(e.caption(0), QStringLiteral("b.txt"));
+    QCOMPARE(e.current()->rg_LoadState, 1);
+    QCOMPARE(boxes.asked().size(), warned ? 2 : 0);
+    if (warned)
+        QVERIFY2(boxes.asked()[1].text.startsWith(QStringLiteral("已保存“") + target),
+                 qPrintable(boxes.asked()[1].text));
 }
 
 void tst_editor_commands::saveAllToAFolderNeverReplaces()

@@ -145,7 +145,11 @@ void ensureLoaded()
     s.loadSize = rg_SvgIconCacheBlob.size();
 }
 
-bool writeCacheFile(const QByteArray& block) { return rg_WriteBytesToFile(iconCacheFilePath(), block) == 1; }
+// Readable by the owner only, as everything in the program folder.
+bool writeCacheFile(const QByteArray& block)
+{
+    return plat::makeProgramFolder() && plat::writeFileSafely(iconCacheFilePath(), block, true);
+}
 
 }  // namespace
 
