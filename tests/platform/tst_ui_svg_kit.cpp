@@ -6,7 +6,9 @@
 #include "support/test_support.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QImage>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <chrono>
@@ -59,6 +61,29 @@ QByteArray useBomb(int levels)
         defs += "</g>";
     }
     return svg(defs + "</defs><use href=\"#g" + QByteArray::number(levels) + "\"/>");
+}
+
+// A zigzag path of n segments through the 16 x 16 box.
+QByteArray zigzag(int segments)
+{
+    QByteArray d = "M0 0";
+    for (int i = 0; i < segments; ++i)
+        d += i % 2 ? " L0 " + QByteArray::number(i % 16) : " L16 " + QByteArray::number((i * 7) % 16);
+    return d;
+}
+
+// Levels of ten uses each whose references disagree: xlink:href names the level below, href a
+// single rectangle. The renderer of this Qt expands xlink:href: 10^levels drawn elements.
+QByteArray twoReferenceBomb(int levels)
+{
+    QByteArray defs = "<defs><rect id=\"g0\" width=\"1\" height=\"1\"/>";
+    for (int level = 1; level <= levels; ++level) {
+        defs += "<g id=\"g" + QByteArray::number(level) + "\">";
+        for (int i = 0; i < 10; ++i)
+            defs += "<use xlink:href=\"#g" + QByteArray::number(level - 1) + "\" href=\"#g0\"/>";
+        defs += "</g>";
+    }
+    return svg(defs + "</defs><use xlink:href=\"#g" + QByteArray::number(levels) + "\" href=\"#g0\"/>");
 }
 
 QByteArray nested(int depth)
@@ -153,6 +178,23 @@ private Q_SLOTS:
             << svg(QByteArray("<rect width=\"1\" height=\"1\"/>").repeated(6000)) << false;
         QTest::newRow("too deep") << nested(100) << false;
         QTest::newRow("too large") << svg("<!--" + QByteArray(kMaxSvgBytes, 'x') + "-->") << false;
+        // An <image> reference the renderer does not take as data it opens as a file: "#name"
+        // too, and "data:" in other letters or after a blank.
+        const QByteArray small = pngBytes(8, 8).toBase64();
+        QTest::newRow("picture by #name") << pictureAt("#pic") << false;
+        QTest::newRow("picture by #name, xlink") << pictureAt("#pic", "xlink:href") << false;
+        QTest::newRow("DATA: picture") << pictureAt("DATA:image/png;base64," + small) << false;
+        QTest::newRow("Data: picture") << pictureAt("Data:image/png;base64," + small) << false;
+        QTest::newRow("data: after a blank") << pictureAt(" data:image/png;base64," + small) << false;
+        QTest::newRow("data: in capitals of the type")
+            << pictureAt("data:IMAGE/PNG;BASE64," + small, "xlink:href") << true;
+        // The renderer reads a style element's text after a nested element as style sheet too.
+        QTest::newRow("import after a nested element")
+            << svg("<style>rect {}<g/>@import url(http://127.0.0.1:9/a.css);</style>") << false;
+        QTest::newRow("url after a nested element")
+            << svg("<style><g/>rect { fill: url(http://127.0.0.1:9/p.svg#x) }</style>") << false;
+        QTest::newRow("import split by a section")
+            << svg("<style>@imp<![CDATA[ort url(http://127.0.0.1:9/a.css);]]></style>") << false;
         QTest::newRow("not well-formed") << QByteArray("<svg><rect></svg>") << false;
     }
     void onlySelfContainedDocumentsAreDrawn()
@@ -165,22 +207,78 @@ private Q_SLOTS:
         QCOMPARE(isSelfContainedSvg(source), drawn);
     }
 
+    // The check counts what the renderer draws: every <use> expanded as the renderer expands it,
+    // path segments, and the dashes along a dashed outline. Checked without drawing: each refused
+    // document here takes the renderer seconds to minutes and gigabytes.
+    void drawingCostIsBounded_data()
+    {
+        QTest::addColumn<QByteArray>("source");
+        QTest::addColumn<bool>("accepted");
+        const QByteArray path = "<path d=\"" + zigzag(30000) + "\" fill=\"none\" stroke=\"red\" stroke-width=\"2\"";
+        QTest::newRow("long path") << svg(path + "/>") << true;
+        QTest::newRow("long path, dashed") << svg(path + " stroke-dasharray=\"0.01\"/>") << false;
+        QTest::newRow("long path, dashed by its style")
+            << svg(path + " style=\"stroke-dasharray: 0.01 0.01\"/>") << false;
+        QTest::newRow("long path, dashed by a style sheet")
+            << svg(path + "/><style>path { stroke-dasharray :/* */0.01 }</style>") << false;
+        QTest::newRow("long path, dashed by a group")
+            << svg("<g stroke-dasharray=\"0.01\">" + path + "/></g>") << false;
+        QTest::newRow("circle, dashed") << svg("<circle cx=\"8\" cy=\"8\" r=\"6\" stroke=\"red\" "
+                                               "stroke-dasharray=\"1 0.5\"/>")
+                                        << true;
+        QTest::newRow("dashes on a non-scaling stroke")
+            << svg("<circle cx=\"8\" cy=\"8\" r=\"6\" stroke=\"red\" stroke-dasharray=\"1\" "
+                   "vector-effect=\"non-scaling-stroke\"/>")
+            << false;
+        QTest::newRow("dashes of no length")
+            << svg("<circle cx=\"8\" cy=\"8\" r=\"6\" stroke=\"red\" stroke-dasharray=\"0 0\"/>") << false;
+        QTest::newRow("dashed arc of a flat ellipse")
+            << svg("<path d=\"M8 0 A100000 0.001 0 0 1 8 16\" stroke=\"red\" stroke-dasharray=\"0.1\"/>") << false;
+        QByteArray uses = "<defs><path id=\"p\" d=\"" + zigzag(4000) + "\" stroke=\"red\"/></defs>";
+        for (int i = 0; i < 1000; ++i)
+            uses += "<use xlink:href=\"#p\"/>";
+        QTest::newRow("a long path drawn 1000 times") << svg(uses) << false;
+        QTest::newRow("uses whose references disagree") << twoReferenceBomb(6) << false;
+        QTest::newRow("a use with both references, drawing little") << twoReferenceBomb(2) << true;
+        QTest::newRow("a reference after a blank")
+            << svg("<defs><g id=\"#a\">" + QByteArray("<path d=\"" + zigzag(2000) + "\"/>").repeated(20) +
+                   "</g><rect id=\"a\" width=\"1\" height=\"1\"/></defs>" +
+                   QByteArray("<use xlink:href=\" #a\"/>").repeated(10))
+            << false;
+        QTest::newRow("much text") << svg("<text>" + QByteArray(20000, 'x') + "</text>") << false;
+    }
+    void drawingCostIsBounded()
+    {
+        QFETCH(QByteArray, source);
+        QFETCH(bool, accepted);
+        QVERIFY(source.size() <= kMaxSvgBytes);
+        QCOMPARE(isSelfContainedSvg(source), accepted);
+    }
+
     // A FIFO named by the document would block whoever opens it until a writer comes: the render
-    // ends at once, so nothing opened it.
+    // ends at once, so nothing opened it. "#name" is opened in the working folder.
     void aNamedFifoIsNeverOpened_data()
     {
         QTest::addColumn<QByteArray>("attribute");
-        QTest::newRow("href") << QByteArray("href");
-        QTest::newRow("xlink:href") << QByteArray("xlink:href");
+        QTest::addColumn<bool>("byHash");
+        QTest::newRow("href") << QByteArray("href") << false;
+        QTest::newRow("xlink:href") << QByteArray("xlink:href") << false;
+        QTest::newRow("#name by href") << QByteArray("href") << true;
+        QTest::newRow("#name by xlink:href") << QByteArray("xlink:href") << true;
     }
     void aNamedFifoIsNeverOpened()
     {
         QFETCH(QByteArray, attribute);
-        const QByteArray fifo =
-            plat::pathToBytes(m_home->file(QStringLiteral("pipe-") + QString::fromLatin1(attribute)));
+        QFETCH(bool, byHash);
+        const QString name =
+            (byHash ? QStringLiteral("#pipe-") : QStringLiteral("pipe-")) + QString::fromLatin1(attribute);
+        const QByteArray fifo = plat::pathToBytes(m_home->file(name));
         QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(m_home->path()));
+        const auto back = qScopeGuard([&before] { QDir::setCurrent(before); });
         QByteArray image = "stale";
-        const bool ended = renderEndsInTime(pictureAt(fifo, attribute), image);
+        const bool ended = renderEndsInTime(pictureAt(byHash ? name.toUtf8() : fifo, attribute), image);
         if (!ended) {
             // Let the blocked open return so the process can end, then fail.
             const int writer = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
