@@ -2,18 +2,29 @@
 // entity from elsewhere is refused before the renderer could open it, and so are documents whose
 // size or drawing has no bound.
 #include "platform/paths.h"
+#include "platform/ui/canvas.h"
 #include "platform/ui/svg_kit.h"
+#include "platform/ui/svg_render_process.h"
+#include "support/svg_samples.h"
 #include "support/test_support.h"
 
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
 #include <QImage>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTest>
+#include <QTimer>
 
+#include <cerrno>
 #include <chrono>
 #include <fcntl.h>
+#include <functional>
 #include <future>
+#include <signal.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -110,6 +121,55 @@ bool renderEndsInTime(const QByteArray& source, QByteArray& image)
     return true;
 }
 
+QByteArray circle() { return svg("<circle cx=\"8\" cy=\"8\" r=\"7\" fill=\"#e03030\"/>"); }
+
+// What one render in the render process gave, and how the event loop fared meanwhile.
+struct ProcessRender {
+    bool doneAtOnce = false;  // done was called inside start()
+    int calls = 0;
+    QByteArray image;
+    qint64 elapsedMs = 0;
+    qint64 longestGapMs = 0;  // between two beats of a 10 ms timer
+    QString limits;           // the child's /proc limits, read while it drew
+};
+
+ProcessRender renderInProcess(SvgRenderProcess& render, const QByteArray& source, int side)
+{
+    ProcessRender result;
+    QEventLoop loop;
+    QElapsedTimer clock;
+    clock.start();
+    render.start(source, side, side, 0, SvgPng, [&](const QByteArray& image) {
+        ++result.calls;
+        result.image = image;
+        loop.quit();
+    });
+    result.doneAtOnce = result.calls > 0;
+    qint64 last = 0;
+    QTimer beat;
+    beat.setInterval(10);
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        result.longestGapMs = std::max(result.longestGapMs, now - last);
+        last = now;
+        QFile limits(QStringLiteral("/proc/%1/limits").arg(render.processId()));
+        if (render.processId() > 0 && limits.open(QIODevice::ReadOnly)) {
+            const QString text = QString::fromLatin1(limits.readAll());
+            if (text.contains(QRegularExpression(QStringLiteral("Max cpu time +\\d"))))
+                result.limits = text;
+        }
+    });
+    beat.start();
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    if (result.calls == 0)
+        loop.exec();
+    result.elapsedMs = clock.elapsed();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return result;
+}
+
+bool processGone(qint64 pid) { return pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH; }
+
 }  // namespace
 
 class TestUiSvgKit : public QObject {
@@ -117,8 +177,27 @@ class TestUiSvgKit : public QObject {
 
     std::unique_ptr<testsupport::TempHome> m_home;
 
+    // An executable script standing in for the program in its render mode.
+    QString script(const QString& name, const QByteArray& body)
+    {
+        const QString path = m_home->file(name);
+        if (!testsupport::writeRaw(path, "#!/bin/sh\n" + body + "\n") ||
+            ::chmod(plat::pathToBytes(path).constData(), 0700) != 0)
+            return QString();
+        return path;
+    }
+
 private Q_SLOTS:
-    void initTestCase() { m_home = std::make_unique<testsupport::TempHome>(); }
+    void initTestCase()
+    {
+        m_home = std::make_unique<testsupport::TempHome>();
+        SvgRenderProcess::setProgramForTesting(QStringLiteral(PELLIDOR_EXECUTABLE));
+    }
+    void cleanup()
+    {
+        SvgRenderProcess::setProgramForTesting(QStringLiteral(PELLIDOR_EXECUTABLE));
+        SvgRenderProcess::setTimesForTesting(0, 0);
+    }
     void cleanupTestCase() { m_home.reset(); }
 
     void onlySelfContainedDocumentsAreDrawn_data()
@@ -287,6 +366,109 @@ private Q_SLOTS:
             QFAIL("the render opened the FIFO and waited for a writer");
         }
         QVERIFY(image.isEmpty());
+    }
+
+    // A document from elsewhere is drawn by the program in its render mode; the answer comes
+    // later, through the event loop.
+    void renderProcessDrawsADocument()
+    {
+        SvgRenderProcess render;
+        const ProcessRender result = renderInProcess(render, circle(), 32);
+        QVERIFY(!result.doneAtOnce);
+        QCOMPARE(result.calls, 1);
+        const QImage image = imageFromBytes(result.image);
+        QCOMPARE(image.size(), QSize(32, 32));
+        QCOMPARE(image.pixelColor(16, 16), QColor(0xe0, 0x30, 0x30));
+        QVERIFY(!render.running());
+    }
+
+    // A document the check accepts but that takes seconds to draw: the event loop keeps running,
+    // the render ends after about a second with nothing, and the child drew under limits of CPU
+    // time, address space and core files.
+    void renderProcessDropsASlowDocument()
+    {
+        const QByteArray slow = testsupport::slowButAcceptedSvg();
+        QVERIFY(isSelfContainedSvg(slow));
+        SvgRenderProcess render;
+        const ProcessRender result = renderInProcess(render, slow, 110);
+        QCOMPARE(result.calls, 1);
+        QVERIFY(result.image.isEmpty());
+        QVERIFY2(result.elapsedMs < SvgRenderProcess::StartMs, qPrintable(QString::number(result.elapsedMs)));
+        QVERIFY2(result.longestGapMs < 500, qPrintable(QString::number(result.longestGapMs)));
+        QVERIFY2(!result.limits.isEmpty(), "the child was never seen with its limits");
+        for (const char* limit : {"Max cpu time +\\d+ +\\d+ +seconds", "Max address space +\\d+ +\\d+ +bytes",
+                                  "Max core file size +0 +0 +bytes"})
+            QVERIFY2(result.limits.contains(QRegularExpression(QLatin1String(limit))), qPrintable(result.limits));
+    }
+
+    // Whatever goes wrong in the render process, the answer is an empty image, in time.
+    void renderProcessFailuresGiveNothing_data()
+    {
+        QTest::addColumn<QByteArray>("source");
+        QTest::addColumn<int>("side");
+        QTest::addColumn<QByteArray>("script");  // a stand-in for the program; empty: the program
+        QTest::newRow("refused by the check") << pictureAt("red.png") << 16 << QByteArray();
+        QTest::newRow("no size") << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"0\" "
+                                               "height=\"0\"></svg>")
+                                 << 16 << QByteArray();
+        QTest::newRow("not SVG") << QByteArray("<html></html>") << 16 << QByteArray();
+        // 11000 x 11000 pixels are 484 MB, beyond the child's address space.
+        QTest::newRow("picture beyond the memory limit") << circle() << 11000 << QByteArray();
+        QTest::newRow("program missing") << circle() << 16 << QByteArray("-");
+        QTest::newRow("not ready, some other answer") << circle() << 16 << QByteArray("printf 'PNG'");
+        QTest::newRow("ready, then nothing") << circle() << 16 << QByteArray("printf R");
+        QTest::newRow("ready, then a failure") << circle() << 16 << QByteArray("printf Rx; exit 3");
+        QTest::newRow("ready, then killed") << circle() << 16 << QByteArray("printf Rx; kill -9 $$");
+        QTest::newRow("ready, then never ending") << circle() << 16 << QByteArray("printf R; exec sleep 600");
+        QTest::newRow("never ready") << circle() << 16 << QByteArray("exec sleep 600");
+        QTest::newRow("ready, then too much") << circle() << 16 << QByteArray("printf R; exec cat /dev/zero");
+    }
+    void renderProcessFailuresGiveNothing()
+    {
+        QFETCH(QByteArray, source);
+        QFETCH(int, side);
+        QFETCH(QByteArray, script);
+        if (script == "-")
+            SvgRenderProcess::setProgramForTesting(m_home->file(QStringLiteral("no-such-program")));
+        else if (!script.isEmpty())
+            SvgRenderProcess::setProgramForTesting(this->script(QStringLiteral("render.sh"), script));
+        // A child that never says it is ready is given up after its start time.
+        SvgRenderProcess::setTimesForTesting(script.startsWith("exec sleep") ? 2000 : 0, 0);
+        SvgRenderProcess render;
+        const ProcessRender result = renderInProcess(render, source, side);
+        QCOMPARE(result.calls, 1);
+        QVERIFY(!result.doneAtOnce);
+        QVERIFY(result.image.isEmpty());
+        QVERIFY2(result.elapsedMs < SvgRenderProcess::StartMs, qPrintable(QString::number(result.elapsedMs)));
+        QVERIFY(!render.running());
+    }
+
+    // Stopped, or destroyed, while it draws: the child ends and done is never called.
+    void renderProcessStopsItsChild_data()
+    {
+        QTest::addColumn<bool>("destroy");
+        QTest::newRow("stop") << false;
+        QTest::newRow("destroy") << true;
+    }
+    void renderProcessStopsItsChild()
+    {
+        QFETCH(bool, destroy);
+        SvgRenderProcess::setTimesForTesting(0, 60000);
+        auto render = std::make_unique<SvgRenderProcess>();
+        int calls = 0;
+        render->start(testsupport::slowButAcceptedSvg(), 110, 110, 0, SvgPng, [&calls](const QByteArray&) { ++calls; });
+        QTRY_VERIFY(render->processId() > 0);
+        const qint64 pid = render->processId();
+        QTest::qWait(300);
+        if (destroy)
+            render.reset();
+        else
+            render->stop();
+        QTRY_VERIFY(processGone(pid));
+        QTest::qWait(100);
+        QCOMPARE(calls, 0);
+        if (render)
+            QVERIFY(!render->running());
     }
 };
 
