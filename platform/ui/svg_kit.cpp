@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -113,54 +114,87 @@ qint64 smallDataPicturePixels(QStringView href)
     return qint64(size.width()) * size.height();
 }
 
-// A number as the renderer reads it: sign, digits, fraction, exponent. Moves at past it.
-bool readNumber(QStringView text, qsizetype& at, double& value)
+// The renderer's reading of numbers, mirrored: what it reads is what is measured, so no spelling
+// makes it draw more than is counted.
+bool isDigitAt(QStringView text, qsizetype i) { return i < text.size() && text[i] >= u'0' && text[i] <= u'9'; }
+bool isAt(QStringView text, qsizetype i, char16_t c) { return i < text.size() && text[i] == c; }
+
+// Where a number may begin: a digit, a sign or a point.
+bool numberStartsAt(QStringView text, qsizetype i)
 {
-    qsizetype i = at;
-    const auto digitAt = [&text](qsizetype k) { return k < text.size() && text[k] >= u'0' && text[k] <= u'9'; };
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
-        ++i;
-    const qsizetype digits = i;
-    while (digitAt(i))
-        ++i;
-    if (i < text.size() && text[i] == u'.') {
-        ++i;
-        while (digitAt(i))
-            ++i;
-    }
-    if (i == digits || (i == digits + 1 && text[digits] == u'.'))
-        return false;
-    if (i < text.size() && (text[i] == u'e' || text[i] == u'E')) {
-        qsizetype e = i + 1;
-        if (e < text.size() && (text[e] == u'+' || text[e] == u'-'))
-            ++e;
-        if (digitAt(e)) {
-            while (digitAt(e))
-                ++e;
-            i = e;
-        }
-    }
-    bool ok = false;
-    value = text.sliced(at, i - at).toDouble(&ok);
-    at = i;
-    return ok;
+    return isDigitAt(text, i) || isAt(text, i, u'-') || isAt(text, i, u'+') || isAt(text, i, u'.');
 }
 
-bool isSeparator(QChar c) { return c.isSpace() || c == u','; }
+// A number from where one may begin, taken as the renderer takes it: sign, at most 255 characters
+// of digits, point, digits and an exponent (its letter taken even without digits); what does not
+// read as a number is 0. Values too large for a float stay large here (the renderer may make them
+// 0), which only counts more.
+double readNumber(QStringView text, qsizetype& i)
+{
+    constexpr int maxLength = 255;
+    QByteArray digits;
+    if (isAt(text, i, u'-')) {
+        digits += '-';
+        ++i;
+    } else if (isAt(text, i, u'+')) {
+        ++i;
+    }
+    const auto takeDigits = [&] {
+        while (isDigitAt(text, i) && digits.size() < maxLength)
+            digits += char(text[i++].unicode());
+    };
+    takeDigits();
+    if (isAt(text, i, u'.') && digits.size() < maxLength) {
+        digits += '.';
+        ++i;
+    }
+    takeDigits();
+    if ((isAt(text, i, u'e') || isAt(text, i, u'E')) && digits.size() < maxLength) {
+        digits += 'e';
+        ++i;
+        if ((isAt(text, i, u'-') || isAt(text, i, u'+')) && digits.size() < maxLength)
+            digits += char(text[i++].unicode());
+        takeDigits();
+    }
+    bool ok = false;
+    const double value = digits.toDouble(&ok);
+    return ok ? value : 0.0;
+}
 
-// The numbers at the start of a list ("1 2,3"), up to the first thing that is not one.
-std::vector<double> leadingNumbers(QStringView text)
+void skipSpaces(QStringView text, qsizetype& i)
+{
+    while (i < text.size() && text[i].isSpace())
+        ++i;
+}
+
+// A list of numbers as the renderer reads one: numbers apart by blanks and at most one comma, up
+// to the first thing that cannot begin a number. With flags (an arc's "nnnffnn"), a flag is a
+// single 0 or 1, and anything else ends the list.
+std::vector<double> readNumbers(QStringView text, qsizetype& i, const char* pattern = nullptr)
 {
     std::vector<double> numbers;
-    qsizetype i = 0;
-    double value = 0;
-    for (;;) {
-        while (i < text.size() && isSeparator(text[i]))
+    const size_t patternLength = pattern ? std::strlen(pattern) : 0;
+    skipSpaces(text, i);
+    while (numberStartsAt(text, i)) {
+        if (patternLength && pattern[numbers.size() % patternLength] == 'f') {
+            if (!isAt(text, i, u'0') && !isAt(text, i, u'1'))
+                break;
+            numbers.push_back(text[i++] == u'1' ? 1.0 : 0.0);
+        } else {
+            numbers.push_back(readNumber(text, i));
+        }
+        skipSpaces(text, i);
+        if (isAt(text, i, u','))
             ++i;
-        if (!readNumber(text, i, value))
-            return numbers;
-        numbers.push_back(value);
+        skipSpaces(text, i);
     }
+    return numbers;
+}
+
+std::vector<double> leadingNumbers(QStringView text)
+{
+    qsizetype i = 0;
+    return readNumbers(text, i);
 }
 
 // A length attribute as a number of user units, at most as long as the renderer may take it: a
@@ -168,11 +202,11 @@ std::vector<double> leadingNumbers(QStringView text)
 double lengthBound(QStringView text)
 {
     text = text.trimmed();
-    qsizetype i = 0;
-    double value = 0;
-    if (!readNumber(text, i, value) || !std::isfinite(value))
+    if (!numberStartsAt(text, 0))
         return 0;
-    return std::abs(value) * (i < text.size() && !text.sliced(i).startsWith(u"px") ? 100.0 : 1.0);
+    qsizetype i = 0;
+    const double value = std::abs(readNumber(text, i));
+    return value * (i < text.size() && !text.sliced(i).startsWith(u"px") ? 100.0 : 1.0);
 }
 
 struct PathMeasure {
@@ -198,106 +232,132 @@ double arcLengthBound(QPointF a, QPointF b, double rx, double ry, double angleDe
     return 2 * M_PI * growth * std::max(rx, ry);
 }
 
-// Segments and an outline length bound of path data, read as the renderer reads it (commands,
-// implicit repeats, relative coordinates); it stops where the data stops making sense.
+// Segments and an outline length bound of path data, read as the renderer reads it: a command
+// character, then a list of numbers taken by that command and its implicit repeats; numbers too
+// few for a command are passed over, a character that is no command and carries no numbers is
+// passed over, one that carries numbers ends the path.
 PathMeasure measurePath(QStringView d)
 {
     PathMeasure m;
-    QPointF current, start, lastControl;
-    QChar command, previous;
+    QPointF current, start, control;
+    char16_t lastMode = 0;
     qsizetype i = 0;
-    for (;;) {
-        while (i < d.size() && isSeparator(d[i]))
-            ++i;
+    while (i < d.size()) {
+        skipSpaces(d, i);
         if (i >= d.size())
-            return m;
-        if (d[i].isLetter()) {
-            command = d[i++];
-            if (command.toUpper() == u'Z') {
-                m.length += distance(current, start);
-                current = start;
-                ++m.segments;
-                previous = command;
-                continue;
+            break;
+        char16_t command = d[i++].unicode();
+        const bool arc = command == u'a' || command == u'A';
+        std::vector<double> numbers = readNumbers(d, i, arc ? "nnnffnn" : nullptr);
+        if (command == u'z' || command == u'Z')
+            numbers.push_back(0);
+        size_t at = 0;
+        while (at < numbers.size()) {
+            const size_t left = numbers.size() - at;
+            const double* v = numbers.data() + at;
+            const bool relative = command >= u'a' && command <= u'z';
+            const QPointF origin = relative ? current : QPointF();
+            const auto point = [&](int k) { return origin + QPointF(v[k], v[k + 1]); };
+            const QPointF reflected = 2 * current - control;
+            double length = 0;
+            QPointF end = current;
+            size_t used = 0;
+            switch (command) {
+            case u'm':
+            case u'M':
+            case u'l':
+            case u'L':
+                if (left < 2) {
+                    used = 1;
+                    break;
+                }
+                end = point(0);
+                used = 2;
+                if (command == u'm' || command == u'M') {
+                    start = end;
+                    command = command == u'm' ? u'l' : u'L';  // further pairs draw lines
+                } else {
+                    length = distance(current, end);
+                }
+                break;
+            case u'z':
+            case u'Z':
+                end = start;
+                length = distance(current, start);
+                used = 1;
+                break;
+            case u'h':
+            case u'H':
+                end = QPointF(relative ? current.x() + v[0] : v[0], current.y());
+                length = distance(current, end);
+                used = 1;
+                break;
+            case u'v':
+            case u'V':
+                end = QPointF(current.x(), relative ? current.y() + v[0] : v[0]);
+                length = distance(current, end);
+                used = 1;
+                break;
+            case u'c':
+            case u'C':
+            case u's':
+            case u'S':
+            case u'q':
+            case u'Q':
+            case u't':
+            case u'T': {
+                const char16_t upper = command & ~0x20;
+                const size_t arity = upper == u'C' ? 6 : upper == u'T' ? 2 : 4;
+                if (left < arity) {
+                    used = left;
+                    break;
+                }
+                used = arity;
+                const char16_t lastUpper = lastMode & ~0x20;
+                const bool cubicBefore = lastUpper == u'C' || lastUpper == u'S';
+                const bool quadBefore = lastUpper == u'Q' || lastUpper == u'T';
+                std::vector<QPointF> polygon{current};
+                if (upper == u'C') {
+                    polygon.insert(polygon.end(), {point(0), point(2), point(4)});
+                    control = point(2);
+                } else if (upper == u'S') {
+                    polygon.insert(polygon.end(), {cubicBefore ? reflected : current, point(0), point(2)});
+                    control = point(0);
+                } else if (upper == u'Q') {
+                    polygon.insert(polygon.end(), {point(0), point(2)});
+                    control = point(0);
+                } else {
+                    control = quadBefore ? reflected : current;
+                    polygon.insert(polygon.end(), {control, point(0)});
+                }
+                for (size_t k = 1; k < polygon.size(); ++k)
+                    length += distance(polygon[k - 1], polygon[k]);
+                end = polygon.back();
+                break;
             }
+            case u'a':
+            case u'A':
+                if (left < 7) {
+                    used = left;
+                    break;
+                }
+                used = 7;
+                end = point(5);
+                length = arcLengthBound(current, end, v[0], v[1], v[2]);
+                break;
+            default:
+                return m;  // the renderer ends the path here
+            }
+            at += used;
+            if (used == 0)
+                break;
+            current = end;
+            m.length += length;
+            ++m.segments;
+            lastMode = command;
         }
-        const QChar upper = command.toUpper();
-        const int arity = upper == u'M' || upper == u'L' || upper == u'T' ? 2
-                          : upper == u'H' || upper == u'V'                ? 1
-                          : upper == u'C'                                 ? 6
-                          : upper == u'S' || upper == u'Q'                ? 4
-                          : upper == u'A'                                 ? 7
-                                                                          : 0;
-        if (arity == 0)
-            return m;
-        double v[7];
-        for (int k = 0; k < arity; ++k) {
-            while (i < d.size() && isSeparator(d[i]))
-                ++i;
-            if (!readNumber(d, i, v[k]) || !std::isfinite(v[k]))
-                return m;
-        }
-        const bool relative = command.isLower();
-        const QPointF origin = relative ? current : QPointF();
-        const auto point = [&](int k) { return origin + QPointF(v[k], v[k + 1]); };
-        const QPointF reflected = 2 * current - lastControl;
-        const bool curveBefore = previous.toUpper() == u'C' || previous.toUpper() == u'S' ||
-                                 previous.toUpper() == u'Q' || previous.toUpper() == u'T';
-        QPointF end;
-        double length = 0;
-        switch (upper.unicode()) {
-        case 'M':
-            end = point(0);
-            start = end;
-            command = relative ? QChar(u'l') : QChar(u'L');  // further pairs draw lines
-            break;
-        case 'L':
-        case 'T':
-            end = point(0);
-            length = distance(current, end);
-            if (upper == u'T' && curveBefore)
-                length = distance(current, reflected) + distance(reflected, end);
-            lastControl = upper == u'T' && curveBefore ? reflected : current;
-            break;
-        case 'H':
-            end = QPointF(relative ? current.x() + v[0] : v[0], current.y());
-            length = distance(current, end);
-            break;
-        case 'V':
-            end = QPointF(current.x(), relative ? current.y() + v[0] : v[0]);
-            length = distance(current, end);
-            break;
-        case 'C':
-            end = point(4);
-            length = distance(current, point(0)) + distance(point(0), point(2)) + distance(point(2), end);
-            lastControl = point(2);
-            break;
-        case 'S': {
-            const QPointF first = curveBefore ? reflected : current;
-            end = point(2);
-            length = distance(current, first) + distance(first, point(0)) + distance(point(0), end);
-            lastControl = point(0);
-            break;
-        }
-        case 'Q':
-            end = point(2);
-            length = distance(current, point(0)) + distance(point(0), end);
-            lastControl = point(0);
-            break;
-        case 'A':
-            end = point(5);
-            length = arcLengthBound(current, end, v[0], v[1], v[2]);
-            break;
-        default:
-            return m;
-        }
-        if (upper != u'C' && upper != u'S' && upper != u'Q' && upper != u'T')
-            lastControl = end;
-        m.length += length;
-        ++m.segments;
-        current = end;
-        previous = upper == u'M' ? QChar(u'M') : command;
     }
+    return m;
 }
 
 double polylineLength(const std::vector<double>& numbers, bool closed)
@@ -345,8 +405,8 @@ struct DashFacts {
         if (isNamed(value, u"inherit"))
             return;
         qsizetype at = 0;
-        double width = 0;
-        if (!readNumber(value, at, width) || !(width > 0) || !std::isfinite(width))
+        const double width = numberStartsAt(value, 0) ? readNumber(value, at) : 0.0;
+        if (!(width > 0) || !std::isfinite(width))
             cosmeticPen = true;
     }
     void property(QStringView name, QStringView value)
@@ -452,13 +512,13 @@ void measureShape(QStringView name, const QXmlStreamAttributes& attributes, SvgE
 {
     const auto length = [&attributes](QStringView attribute) {
         for (const QXmlStreamAttribute& a : attributes)
-            if (localName(a.qualifiedName()) == attribute)
+            if (a.qualifiedName() == attribute)
                 return lengthBound(a.value());
         return 0.0;
     };
     const auto text = [&attributes](QStringView attribute) {
         for (const QXmlStreamAttribute& a : attributes)
-            if (localName(a.qualifiedName()) == attribute)
+            if (a.qualifiedName() == attribute)
                 return a.value();
         return QStringView();
     };

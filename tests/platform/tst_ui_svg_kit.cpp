@@ -300,6 +300,15 @@ private Q_SLOTS:
             << svg(path + " style=\"stroke-dasharray: 0.01 0.01\"/>") << false;
         QTest::newRow("long path, dashed by a style sheet")
             << svg(path + "/><style>path { stroke-dasharray :/* */0.01 }</style>") << false;
+        // The count reads path data as the renderer does: a number it reads as 0 ("16E"), a
+        // character that is no command, and arc flags written together do not end it.
+        const QByteArray dashed = "\" fill=\"none\" stroke=\"red\" stroke-width=\"2\" stroke-dasharray=\"1\"/>";
+        QTest::newRow("dashed path, a number without exponent digits")
+            << svg("<path d=\"M0 0 L16E 3" + zigzag(30000).mid(4) + dashed) << false;
+        QTest::newRow("dashed path, a character that is no command")
+            << svg("<path d=\"M0 0 ! " + zigzag(30000).mid(4) + dashed) << false;
+        QTest::newRow("dashed path, arcs with flags written together")
+            << svg("<path d=\"M0 0" + QByteArray(" a8 8 0 018 0 a8 8 0 01-8 0").repeated(4000) + dashed) << false;
         QTest::newRow("long path, dashed by a group")
             << svg("<g stroke-dasharray=\"0.01\">" + path + "/></g>") << false;
         QTest::newRow("circle, dashed") << svg("<circle cx=\"8\" cy=\"8\" r=\"6\" stroke=\"red\" "
@@ -417,6 +426,9 @@ private Q_SLOTS:
         QTest::newRow("program missing") << circle() << 16 << QByteArray("-");
         QTest::newRow("not ready, some other answer") << circle() << 16 << QByteArray("printf 'PNG'");
         QTest::newRow("ready, then nothing") << circle() << 16 << QByteArray("printf R");
+        // The document fills the pipe; the child leaves without reading it.
+        QTest::newRow("gone before reading a large document")
+            << svg("<!--" + QByteArray(250 * 1024, 'x') + "-->") << 16 << QByteArray("printf R");
         QTest::newRow("ready, then a failure") << circle() << 16 << QByteArray("printf Rx; exit 3");
         QTest::newRow("ready, then killed") << circle() << 16 << QByteArray("printf Rx; kill -9 $$");
         QTest::newRow("ready, then never ending") << circle() << 16 << QByteArray("printf R; exec sleep 600");
