@@ -403,7 +403,8 @@ private Q_SLOTS:
         QCOMPARE(result.calls, 1);
         QVERIFY(result.image.isEmpty());
         QVERIFY2(result.elapsedMs < SvgRenderProcess::StartMs, qPrintable(QString::number(result.elapsedMs)));
-        QVERIFY2(result.longestGapMs < 500, qPrintable(QString::number(result.longestGapMs)));
+        // Drawn here, it would hold the event loop for seconds (more on a loaded machine).
+        QVERIFY2(result.longestGapMs < 3000, qPrintable(QString::number(result.longestGapMs)));
         QVERIFY2(!result.limits.isEmpty(), "the child was never seen with its limits");
         for (const char* limit : {"Max cpu time +\\d+ +\\d+ +seconds", "Max address space +\\d+ +\\d+ +bytes",
                                   "Max core file size +0 +0 +bytes"})

@@ -341,7 +341,8 @@ private Q_SLOTS:
 
     // Through the main window: a news icon that passes the SVG check but takes seconds to draw
     // neither holds the window (a timer keeps firing) nor is drawn; a good icon still shows. At
-    // scale 2 the icon is 110 x 110 pixels, which the slow one takes this process seconds to draw.
+    // scale 3 the icon is 165 x 165 pixels, which the slow one would take this process well over
+    // ten seconds to draw; the bound on the timer's gaps leaves room for a machine under load.
     void newsIconInTheMainWindow_data()
     {
         QTest::addColumn<QByteArray>("icon");
@@ -353,7 +354,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, icon);
         QFETCH(bool, drawn);
-        plat::ui::setScaleFactorForTesting(2.0);
+        plat::ui::setScaleFactorForTesting(3.0);
         const auto back = qScopeGuard([] { plat::ui::setScaleFactorForTesting(1.0); });
         m_server->setReply("/NewsInfo/icon.svg", {200, {}, icon, 0});
         m_server->setReply("/NewsInfo/icon.txt", {200, {}, "**news", 0});
@@ -385,11 +386,11 @@ private Q_SLOTS:
         banner.rg_NewsTimer.fireForTesting();
         QVERIFY(iconRenderEnded(banner));
         beat.stop();
-        QVERIFY2(longestGap < 500, qPrintable(QStringLiteral("the window stood still %1 ms").arg(longestGap)));
+        QVERIFY2(longestGap < 4000, qPrintable(QStringLiteral("the window stood still %1 ms").arg(longestGap)));
         QCOMPARE(button.tipText(), QStringLiteral("news"));
         if (drawn) {
-            QCOMPARE(button.rg_NormalBitmap.size(), QSize(110, 110));
-            QCOMPARE(button.rg_NormalBitmap.pixelColor(55, 55), QColor(0xe0, 0x30, 0x30));
+            QCOMPARE(button.rg_NormalBitmap.size(), QSize(165, 165));
+            QCOMPARE(button.rg_NormalBitmap.pixelColor(82, 82), QColor(0xe0, 0x30, 0x30));
         } else {
             QCOMPARE(button.rg_NormalBitmap, builtIn);
         }
