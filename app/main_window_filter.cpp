@@ -756,6 +756,7 @@ void rg_ZhuChuangKouLei::rg_StartFilter(const QStringList& paths)
         // The run only reads the tree: folders are listed ahead while earlier ones are tested.
         rg_FilterWalk.m_listAhead = true;
         rg_ResultList.rg_ClearRows();
+        m_listedFolders.clear();
         rg_ResultList.rg_SetColumnTitle(0, QStringLiteral("文件名"));
         const qint32 columns = rg_ResultList.columnCount();
         if (run->dupIndex == 1 || run->dupIndex == 3 || run->dupIndex == 4) {
@@ -965,6 +966,20 @@ qint32 rg_ZhuChuangKouLei::filterFolder(rg_VelmoraBianLiZiMuLuLei& walk, rg_WenJ
     if (!keep)
         return 0;  // no run under way
     FilterRun& run = *keep;
+    // The folder the rows name, as the walk listed it: a delete acts in it only while it is still
+    // that folder. Noted at its first file that passed the tests (only such files become rows, or the
+    // first of a duplicate group that a later row brings along). Loose files of dropped paths come
+    // without one: their folders as they are now.
+    const std::optional<plat::FolderIdentity> listed = walk.listedFolderIdentity();
+    bool folderNoted = false;
+    auto noteFolderOf = [&](const QString& path) {
+        if (!listed) {
+            m_listedFolders.noteAsFoundNow(rg_GetParentPath(path));
+        } else if (!folderNoted) {
+            m_listedFolders.note(rg_GetParentPath(path), *listed);
+            folderNoted = true;
+        }
+    };
     rg_SetTitleHint(QStringLiteral("正在筛选文件夹 >> ") + plat::displayPath(folder));
     rg_ResultList.rg_AutoRedraw = 0;
     const qint32 rowsBefore = rg_ResultList.rowCount();
@@ -1010,6 +1025,7 @@ qint32 rg_ZhuChuangKouLei::filterFolder(rg_VelmoraBianLiZiMuLuLei& walk, rg_WenJ
     // A file that passed the tests: the duplicate count (in walk order), then its rows or its place
     // in the compare's queue. `row` is the row the workers built for it, if any.
     auto countAndList = [&](FileFacts& file, double fileTime, qint32 textLength, ListRow&& row) {
+        noteFolderOf(file.path());
         QString digest;
         QString firstToo;
         if (run.dupIndex == 1 || run.dupIndex == 2) {
@@ -1233,6 +1249,7 @@ void rg_ZhuChuangKouLei::rg_AddDroppedFilesToList(const QStringList& paths)
     plat::ui::asyncKeyState(plat::ui::VkControl);
     if (plat::ui::asyncKeyState(plat::ui::VkControl) == 0) {
         rg_ResultList.rg_ClearRows();
+        m_listedFolders.clear();
         rg_ResultList.rg_SetColumnTitle(0, QStringLiteral("文件名"));
     }
     // Column 3 of a digest or similarity run stays empty, so every cell stands under its title.
@@ -1252,6 +1269,7 @@ void rg_ZhuChuangKouLei::rg_AddDroppedFilesToList(const QStringList& paths)
         const QString sizeText = folder ? QString() : rg_FormatByteSize(size);
         const QString name = rg_GetFileName(path);
         const QString parent = rg_GetParentPath(path);
+        m_listedFolders.noteAsFoundNow(parent);
         if (extraColumn)
             rg_ResultList.rg_AddRow(name, folder ? 1 : 0, size, sizeText, timeText, QString(), QString(), parent);
         else

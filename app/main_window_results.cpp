@@ -311,11 +311,14 @@ void rg_ZhuChuangKouLei::rg_RunDelete(bool permanent)
         }
         bool ok = false;
         QString error;
+        // Only in the folder the row was listed in, when that is known.
+        const std::optional<plat::FolderIdentity> listedIn =
+            m_listedFolders.find(rg_Velmora_MingLingJi::rg_GetParentPath(row.path));
         if (permanent) {
             for (int attempt = 0; attempt < 3 && !ok; ++attempt)
-                ok = plat::removePathTree(row.path, &error);
+                ok = plat::removePathTree(row.path, &error, listedIn);
         } else {
-            ok = plat::moveToTrash(row.path, &error);
+            ok = plat::moveListedToTrash(row.path, listedIn, &error);
         }
         if (!ok)
             notDeleted.append(plat::trashFailureLine(row.path, error));

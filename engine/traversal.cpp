@@ -294,6 +294,16 @@ qint32 rg_VelmoraBianLiZiMuLuLei::rg_FireFilesEvent(rg_WenJianLuJingShuZuLei& fi
     return rg_FolderFilesListed.fireOr(0, *this, files, folder);
 }
 
+qint32 rg_VelmoraBianLiZiMuLuLei::fireFilesEventOf(rg_WenJianLuJingShuZuLei& files, const QString& folder,
+                                                   std::optional<plat::FolderIdentity> identity)
+{
+    // A walk nested in the handler has events of its own.
+    const std::optional<plat::FolderIdentity> outer = std::exchange(m_eventFolder, identity);
+    const qint32 answer = rg_FireFilesEvent(files, folder);
+    m_eventFolder = outer;
+    return answer;
+}
+
 const std::shared_ptr<const rg_VelmoraBianLiZiMuLuLei::WalkRule>&
 rg_VelmoraBianLiZiMuLuLei::ruleFor(const QString& exclusions, qint32 recurse, qint32 countsMode)
 {
@@ -330,6 +340,7 @@ qint32 rg_VelmoraBianLiZiMuLuLei::walkFolder(const QString& folder, const QStrin
     const bool listFolders = rule->descends(depth);
     // Listed ahead by a worker, or read here.
     std::unique_ptr<Listing> ahead = m_ahead ? m_ahead->take(key, folder) : nullptr;
+    std::optional<plat::FolderIdentity> identity;  // of the folder as it was listed
     if (ahead) {
         if (ahead->opened) {
             if (ahead->haveId && !m_visited.insert(ahead->id).second) {
@@ -338,15 +349,20 @@ qint32 rg_VelmoraBianLiZiMuLuLei::walkFolder(const QString& folder, const QStrin
             }
             if (ahead->pseudo)
                 return 1;
+            if (ahead->haveId)
+                identity = plat::FolderIdentity{ahead->id.device, ahead->id.inode};
         }
     } else {
         plat::DirReader reader;
         if (reader.open(folder)) {
             FolderId id{};
-            if (reader.identity(id.device, id.inode) && !m_visited.insert(id).second)
+            const bool haveId = reader.identity(id.device, id.inode);
+            if (haveId && !m_visited.insert(id).second)
                 return 1;  // reached again through a bind mount: walked already
             if (reader.onPseudoFileSystem())
                 return 1;
+            if (haveId)
+                identity = plat::FolderIdentity{id.device, id.inode};
             scan.read(reader, &patterns, rule->readsFolders(depth));
         }
         // A folder that cannot be read lists nothing; the walk goes on.
@@ -389,7 +405,7 @@ qint32 rg_VelmoraBianLiZiMuLuLei::walkFolder(const QString& folder, const QStrin
         m_files.rg_Clear(0);
         m_files.setPrefix(m_namesMode ? withSlash : QString());
         listed.appendFiles(m_files, m_namesMode != 0, withSlash);
-        rg_FireFilesEvent(m_files, shown);
+        fireFilesEventOf(m_files, shown, identity);
     }
     ahead.reset();
     plat::pumpIfDue();
@@ -469,7 +485,7 @@ qint32 rg_VelmoraBianLiZiMuLuLei::rg_WalkFolders(rg_WenJianLuJingShuZuLei& loose
         return 0;
     Run run(*this);
     if (!looseFiles.isEmpty())
-        rg_FireFilesEvent(looseFiles, rg_GetParentPath(looseFiles.rg_GetPath(0)));
+        fireFilesEventOf(looseFiles, rg_GetParentPath(looseFiles.rg_GetPath(0)), std::nullopt);
     plat::pumpIfDue();
     for (qint32 i = 0; i < folders.count(); ++i)
         if (!rg_Walk(folders.rg_GetPath(i), wildcards, 1, exclusions, 0, 0))
@@ -499,7 +515,7 @@ qint32 rg_VelmoraBianLiZiMuLuLei::rg_WalkDroppedPaths(const QStringList& paths, 
         // FIFOs, sockets and devices are never files.
     }
     if (!looseFiles.isEmpty())
-        rg_FireFilesEvent(looseFiles, rg_GetParentPath(looseFiles.rg_GetPath(0)));
+        fireFilesEventOf(looseFiles, rg_GetParentPath(looseFiles.rg_GetPath(0)), std::nullopt);
     plat::pumpIfDue();
     for (qint32 i = 0; i < folders.count(); ++i)
         if (!rg_Walk(folders.rg_GetPath(i), wildcards, recurse, exclusions, 0, 0))

@@ -32,6 +32,14 @@ struct FileInfo {
     bool isFile() const { return type == FileType::Regular; }
 };
 
+// A folder by device and inode, encoded as FileInfo encodes them: what a listing found at a path,
+// to tell later whether the path still leads to that folder.
+struct FolderIdentity {
+    quint64 device = 0;
+    quint64 inode = 0;
+    bool operator==(const FolderIdentity&) const = default;
+};
+
 // followLinks: a link reports its target (a dangling link is Missing); otherwise the link itself.
 // Missing only when the name does not exist (ENOENT, ENOTDIR); any other failure is Unknown.
 FileInfo statPath(const QString& path, bool followLinks = true);

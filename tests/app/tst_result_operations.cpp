@@ -11,17 +11,21 @@
 #include "platform/remove_tree.h"
 #include "platform/shell_open.h"
 #include "platform/wall_clock.h"
+#include "support/folder_answer.h"
 #include "support/test_support.h"
+#include "tree/dir_tree_folders.h"
 #include "util/path_commands.h"
 #include "util/ui/title_hint.h"
 
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <cerrno>
 #include <cstring>
 #include <functional>
 #include <glib.h>
+#include <sys/mount.h>
 
 using namespace rg_Quorin_app;
 
@@ -46,6 +50,12 @@ private Q_SLOTS:
     void deleteToTrash();
     void deleteRefusesTheHomeFolder_data();
     void deleteRefusesTheHomeFolder();
+    void deleteActsInTheListedFolder_data();
+    void deleteActsInTheListedFolder();
+    void deleteOfRowsAddedOtherwise_data();
+    void deleteOfRowsAddedOtherwise();
+    void deleteForGoodStaysOnItsFileSystem_data();
+    void deleteForGoodStaysOnItsFileSystem();
     void deleteActsOnConfirmedFilesAfterSort();
     void deleteStopsAfterCurrentFile();
     void closeStopsRunningOperation();
@@ -123,6 +133,20 @@ void testPump()
 
 void press(rg_VelmoraAnNiu1& button) { button.rg_Clicked.fire(&button, 0); }
 
+bool makeLink(const QString& target, const QString& at)
+{
+    return ::symlink(plat::pathToBytes(target).constData(), plat::pathToBytes(at).constData()) == 0;
+}
+
+// Deletes the selected rows: for good (the right click) or to the trash (the press).
+void runDelete(rg_ZhuChuangKouLei& w, bool permanent)
+{
+    if (permanent)
+        w.rg_DeleteButton.rg_RightClicked.fire(&w.rg_DeleteButton, 0);
+    else
+        press(w.rg_DeleteButton);
+}
+
 QString titleHint(const QWidget& w)
 {
     const QString title = w.windowTitle();
@@ -132,7 +156,14 @@ QString titleHint(const QWidget& w)
 
 }  // namespace
 
-void tst_result_operations::initTestCase() { m_home = std::make_unique<testsupport::TempHome>(); }
+void tst_result_operations::initTestCase()
+{
+    m_home = std::make_unique<testsupport::TempHome>();
+    // The folder window of a filter run shows only "/" and needs no real volumes.
+    rg_VelmoraMingLingJi_ChuangKouZuJian_MuLuShu::setVolumeSourceForTesting([] {
+        return std::vector<rg_VelmoraMingLingJi_ChuangKouZuJian_MuLuShu::TreeVolume>{{QStringLiteral("/"), QString()}};
+    });
+}
 
 void tst_result_operations::cleanupTestCase() { m_home.reset(); }
 
@@ -464,6 +495,221 @@ void tst_result_operations::deleteRefusesTheHomeFolder()
     QCOMPARE(testsupport::readRaw(home + QStringLiteral("/kept.txt")), QByteArray("k"));
     QVERIFY(!plat::pathExists(files[0]));
     QCOMPARE(rowNames(w.rg_ResultList), QStringList({"home"}));
+}
+
+void tst_result_operations::deleteActsInTheListedFolder_data()
+{
+    QTest::addColumn<bool>("permanent");
+    QTest::addColumn<bool>("throughLink");  // the run's folder is a link to the rows' folder
+    QTest::addColumn<bool>("swapped");      // after the listing the rows' path leads to "outside"
+    for (const bool permanent : {true, false}) {
+        for (const bool throughLink : {true, false}) {
+            for (const bool swapped : {false, true})
+                QTest::addRow("%s, %s, %s", permanent ? "for good" : "to the trash",
+                              throughLink ? "run over a link" : "run over the folder",
+                              swapped ? "swapped after the listing" : "unchanged")
+                    << permanent << throughLink << swapped;
+        }
+    }
+}
+
+// Rows of a real run, over "via" (a link to "real") or over "real" itself. A delete acts in the
+// folder the rows were listed in, links on the way or not; once their path leads elsewhere (the
+// link pointed at "outside", or "real" moved away and a link to "outside" put in its place) it
+// acts nowhere, and says why: outside's files of the same names always stay.
+void tst_result_operations::deleteActsInTheListedFolder()
+{
+    QFETCH(bool, permanent);
+    QFETCH(bool, throughLink);
+    QFETCH(bool, swapped);
+    // An empty trash: the cases before left their files there.
+    const QString trash = QString::fromLocal8Bit(g_get_user_data_dir()) + QStringLiteral("/Trash");
+    QVERIFY(testsupport::removeTree(plat::pathToBytes(trash)));
+    QVERIFY(plat::makeFolderChain(trash));
+    const QString real = plat::joinPath(m_dir, QStringLiteral("real"));
+    const QString outside = plat::joinPath(m_dir, QStringLiteral("outside"));
+    const QString via = plat::joinPath(m_dir, QStringLiteral("via"));
+    const QString movedAway = plat::joinPath(m_dir, QStringLiteral("moved-away"));
+    const QStringList names{QStringLiteral("a.txt"), QStringLiteral("b.txt")};
+    for (const QString& base : {real, outside}) {
+        QVERIFY(plat::makeFolderChain(base));
+        for (const QString& name : names)
+            QVERIFY(testsupport::writeRaw(plat::joinPath(base, name), base == real ? "listed" : "outside"));
+    }
+    QVERIFY(makeLink(real, via));
+
+    rg_ZhuChuangKouLei w;
+    QVERIFY(w.rg_CreateMainWindow());
+    const QString root = throughLink ? via : real;
+    {
+        testsupport::FolderAnswer answer(root);
+        press(w.rg_StartButton);
+        QCOMPARE(answer.asked, 1);
+    }
+    QCOMPARE(rowNames(w.rg_ResultList), names);
+    QCOMPARE(w.rg_ResultList.rg_GetCellText(0, 4), root);
+    QString listedFolder = real;
+    if (swapped && throughLink) {
+        QCOMPARE(::unlink(plat::pathToBytes(via).constData()), 0);
+        QVERIFY(makeLink(outside, via));
+    } else if (swapped) {
+        QCOMPARE(::rename(plat::pathToBytes(real).constData(), plat::pathToBytes(movedAway).constData()), 0);
+        QVERIFY(makeLink(outside, real));
+        listedFolder = movedAway;
+    }
+
+    w.rg_ResultList.setSelectedRows({0, 1});
+    testsupport::ScriptedMessageBoxes boxes;
+    runDelete(w, permanent);
+    for (const QString& name : names) {
+        QCOMPARE(testsupport::readRaw(plat::joinPath(outside, name)), QByteArray("outside"));
+        QCOMPARE(plat::pathExists(plat::joinPath(listedFolder, name)), swapped);
+        QCOMPARE(plat::pathExists(trash + QStringLiteral("/files/") + name), !swapped && !permanent);
+    }
+    if (!swapped) {
+        QCOMPARE(boxes.asked().size(), 1);
+        QVERIFY(titleHint(w).startsWith(QStringLiteral("共 2 个文件，删除成功了 2 个。")));
+        QVERIFY(rowNames(w.rg_ResultList).isEmpty());
+        return;
+    }
+    QCOMPARE(boxes.asked().size(), 2);
+    const QString reason = QStringLiteral("（所在文件夹已被替换，不是列出时的那个文件夹）");
+    QCOMPARE(boxes.asked()[1].text, (permanent ? QStringLiteral("删除失败：") : QStringLiteral("删除到回收站失败：")) +
+                                        QStringLiteral("\r\n") + plat::joinPath(root, names[1]) + reason +
+                                        QStringLiteral("\r\n") + plat::joinPath(root, names[0]) + reason);
+    QVERIFY(titleHint(w).startsWith(QStringLiteral("共 2 个文件，删除成功了 0 个。")));
+    QCOMPARE(rowNames(w.rg_ResultList), names);
+}
+
+void tst_result_operations::deleteOfRowsAddedOtherwise_data()
+{
+    QTest::addColumn<bool>("permanent");
+    QTest::newRow("for good") << true;
+    QTest::newRow("to the trash") << false;
+}
+
+// A file dropped on the list is listed in its folder as the drop found it, a link on the way or not;
+// a row whose folder nobody listed (put into the list by other means) is deleted only along a path
+// without links.
+void tst_result_operations::deleteOfRowsAddedOtherwise()
+{
+    QFETCH(bool, permanent);
+    QVERIFY(plat::makeFolderChain(QString::fromLocal8Bit(g_get_user_data_dir()) + QStringLiteral("/Trash")));
+    const QString real = plat::joinPath(m_dir, QStringLiteral("real"));
+    const QString outside = plat::joinPath(m_dir, QStringLiteral("outside"));
+    const QString via = plat::joinPath(m_dir, QStringLiteral("via"));
+    const QString unlistedVia = plat::joinPath(m_dir, QStringLiteral("unlisted-via"));
+    for (const QString& base : {real, outside}) {
+        QVERIFY(plat::makeFolderChain(base));
+        for (const char* name : {"dropped.txt", "swapped.txt", "unlisted.txt"})
+            QVERIFY(testsupport::writeRaw(plat::joinPath(base, QString::fromLatin1(name)), "x"));
+    }
+    QVERIFY(makeLink(real, via));
+    QVERIFY(makeLink(real, unlistedVia));
+    rg_ZhuChuangKouLei w;
+    QVERIFY(w.rg_CreateMainWindow());
+    rg_VelmoraChaoLieKuang1& list = w.rg_ResultList;
+
+    w.rg_AddDroppedFilesToList({plat::joinPath(via, QStringLiteral("dropped.txt"))});
+    list.setSelectedRows({0});
+    {
+        testsupport::ScriptedMessageBoxes boxes;
+        runDelete(w, permanent);
+        QCOMPARE(boxes.asked().size(), 1);
+    }
+    QVERIFY(!plat::pathExists(plat::joinPath(real, QStringLiteral("dropped.txt"))));
+    QVERIFY(list.rowCount() == 0);
+
+    // Dropped, then the link pointed elsewhere.
+    w.rg_AddDroppedFilesToList({plat::joinPath(via, QStringLiteral("swapped.txt"))});
+    QCOMPARE(::unlink(plat::pathToBytes(via).constData()), 0);
+    QVERIFY(makeLink(outside, via));
+    // In a folder nobody listed: only a path without a link is taken.
+    addFileRow(list, unlistedVia, QStringLiteral("unlisted.txt"));
+    list.setSelectedRows({0, 1});
+    {
+        testsupport::ScriptedMessageBoxes boxes;
+        runDelete(w, permanent);
+        QCOMPARE(boxes.asked().size(), 2);
+        QCOMPARE(boxes.asked()[1].text,
+                 (permanent ? QStringLiteral("删除失败：") : QStringLiteral("删除到回收站失败：")) +
+                     QStringLiteral("\r\n") + plat::joinPath(unlistedVia, QStringLiteral("unlisted.txt")) +
+                     QStringLiteral("（路径经过链接，无法确认所在文件夹仍是列出时的那个）\r\n") +
+                     plat::joinPath(via, QStringLiteral("swapped.txt")) +
+                     QStringLiteral("（所在文件夹已被替换，不是列出时的那个文件夹）"));
+    }
+    for (const char* name : {"swapped.txt", "unlisted.txt"}) {
+        QVERIFY(plat::pathExists(plat::joinPath(real, QString::fromLatin1(name))));
+        QVERIFY(plat::pathExists(plat::joinPath(outside, QString::fromLatin1(name))));
+    }
+    QCOMPARE(list.rowCount(), 2);
+    // Through the real folder the unlisted row goes.
+    addFileRow(list, real, QStringLiteral("unlisted.txt"));
+    list.setSelectedRows({2});
+    {
+        testsupport::ScriptedMessageBoxes boxes;
+        runDelete(w, permanent);
+        QCOMPARE(boxes.asked().size(), 1);
+    }
+    QVERIFY(!plat::pathExists(plat::joinPath(real, QStringLiteral("unlisted.txt"))));
+}
+
+void tst_result_operations::deleteForGoodStaysOnItsFileSystem_data()
+{
+    QTest::addColumn<QString>("kind");  // "tmpfs" or "bind"
+    QTest::addColumn<bool>("rowIsMount");
+    QTest::newRow("tmpfs inside") << "tmpfs" << false;
+    QTest::newRow("bind mount inside") << "bind" << false;
+    QTest::newRow("the row is a tmpfs") << "tmpfs" << true;
+    QTest::newRow("the row is a bind mount") << "bind" << true;
+}
+
+// A folder row with another file system mounted inside it (a tmpfs, or a folder of the same file
+// system bound there): what lies on the row's own file system goes, nothing inside the mount is
+// touched, and the row stays with the reason. A row that is itself a mount point is not entered.
+void tst_result_operations::deleteForGoodStaysOnItsFileSystem()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, rowIsMount);
+    const QString tree = plat::joinPath(m_dir, QStringLiteral("tree"));
+    const QString mountPoint = rowIsMount ? tree : plat::joinPath(tree, QStringLiteral("sub/m"));
+    const QString bound = plat::joinPath(m_dir, QStringLiteral("bound"));
+    QVERIFY(plat::makeFolderChain(mountPoint));
+    QVERIFY(plat::makeFolderChain(bound));
+    const QByteArray at = plat::pathToBytes(mountPoint);
+    const int mounted = kind == QStringLiteral("tmpfs")
+                            ? ::mount("pellidor-test", at.constData(), "tmpfs", 0, "size=1m")
+                            : ::mount(plat::pathToBytes(bound).constData(), at.constData(), nullptr, MS_BIND, nullptr);
+    if (mounted != 0)
+        QSKIP(qPrintable(QStringLiteral("cannot mount here (needs root in a mount namespace): ") +
+                         QString::fromLocal8Bit(std::strerror(errno))));
+    const auto unmount = qScopeGuard([&] { ::umount2(at.constData(), MNT_DETACH); });
+    const QString kept = plat::joinPath(mountPoint, QStringLiteral("kept/k.txt"));
+    QVERIFY(plat::makeFolderChain(rg_Velmora_MingLingJi::rg_GetParentPath(kept)));
+    QVERIFY(testsupport::writeRaw(kept, "k"));
+    QVERIFY(testsupport::writeRaw(plat::joinPath(tree, QStringLiteral("x.txt")), "x"));
+    if (!rowIsMount)
+        QVERIFY(testsupport::writeRaw(plat::joinPath(tree, QStringLiteral("sub/y.txt")), "y"));
+
+    rg_ZhuChuangKouLei w;
+    QVERIFY(w.rg_CreateMainWindow());
+    w.rg_AddDroppedFilesToList({tree});
+    w.rg_ResultList.setSelectedRows({0});
+    testsupport::ScriptedMessageBoxes boxes;
+    runDelete(w, true);
+    QCOMPARE(testsupport::readRaw(kept), QByteArray("k"));
+    QCOMPARE(boxes.asked().size(), 2);
+    const QString reason = rowIsMount ? QStringLiteral("这是另一个文件系统的挂载点，没有删除其中的文件")
+                                      : QStringLiteral("sub/m 是另一个文件系统的挂载点，没有删除其中的文件");
+    QCOMPARE(boxes.asked()[1].text,
+             QStringLiteral("删除失败：\r\n") + tree + QStringLiteral("（") + reason + QStringLiteral("）"));
+    QCOMPARE(rowNames(w.rg_ResultList), QStringList{QStringLiteral("tree")});
+    // What lies on the row's own file system goes, as far as the mount lets it.
+    QCOMPARE(plat::pathExists(plat::joinPath(tree, QStringLiteral("x.txt"))), rowIsMount);
+    if (!rowIsMount) {
+        QVERIFY(!plat::pathExists(plat::joinPath(tree, QStringLiteral("sub/y.txt"))));
+        QVERIFY(plat::statPath(mountPoint).isDir());
+    }
 }
 
 // The rows are sorted in the first pump of the delete: the confirmed files go, and their rows.

@@ -406,31 +406,39 @@ void tst_desktop::scaledWindows()
     if (QTest::currentTestFailed())
         return;
 
-    // The first row: between the header and the first grid line, in the name column.
-    QImage shot = grabScreen();
+    // The first row: between the header and the first grid line, in the name column. On a loaded
+    // machine the rows may be painted a while after the title said the run ended: the screen is read
+    // again until they are.
+    QImage shot;
     const QRect list = program.designRect(kResultList[0], kResultList[1], kResultList[2], kResultList[3]);
     const int probeX = list.left() + program.px(290);
     const QRgb white = qRgb(255, 255, 255);
-    int rowTop = list.top() + 3;
-    while (rowTop < list.bottom() && shot.pixel(probeX, rowTop) != white)
-        ++rowTop;
-    int rowBottom = rowTop;
-    while (rowBottom < list.bottom() && shot.pixel(probeX, rowBottom) == white)
-        ++rowBottom;
+    int rowTop = 0, rowBottom = 0;
+    QList<QPair<int, int>> runs;  // columns with anything drawn on the row's background, left to right
+    const auto readRow = [&] {
+        shot = grabScreen();
+        rowTop = list.top() + 3;
+        while (rowTop < list.bottom() && shot.pixel(probeX, rowTop) != white)
+            ++rowTop;
+        rowBottom = rowTop;
+        while (rowBottom < list.bottom() && shot.pixel(probeX, rowBottom) == white)
+            ++rowBottom;
+        runs.clear();
+        for (int x = list.left() + 2; x < probeX; ++x) {
+            bool drawn = false;
+            for (int y = rowTop; y < rowBottom && !drawn; ++y)
+                drawn = shot.pixel(x, y) != white;
+            if (!drawn)
+                continue;
+            if (!runs.isEmpty() && runs.last().second == x - 1)
+                runs.last().second = x;
+            else
+                runs.append({x, x});
+        }
+        return rowBottom - rowTop > program.px(20) && runs.size() >= 2;
+    };
+    waitFor(readRow, 10000);
     QVERIFY2(rowBottom - rowTop > program.px(20), "no result row found");
-    // Columns with anything drawn on the row's background, left to right.
-    QList<QPair<int, int>> runs;
-    for (int x = list.left() + 2; x < probeX; ++x) {
-        bool drawn = false;
-        for (int y = rowTop; y < rowBottom && !drawn; ++y)
-            drawn = shot.pixel(x, y) != white;
-        if (!drawn)
-            continue;
-        if (!runs.isEmpty() && runs.last().second == x - 1)
-            runs.last().second = x;
-        else
-            runs.append({x, x});
-    }
     shot.save(screenshotPath(QStringLiteral("pellidor-desktop-rows-%1.png").arg(scale)));
     QVERIFY2(runs.size() >= 2, "the row shows no icon and name");
     const int iconWidth = runs[0].second - runs[0].first + 1;

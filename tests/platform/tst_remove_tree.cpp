@@ -12,8 +12,12 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <climits>
 #include <cstdio>
+#include <fcntl.h>
 #include <sched.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -180,6 +184,51 @@ private Q_SLOTS:
         QVERIFY(!plat::moveToTrash(own));
         QCOMPARE(testsupport::readRaw(own + QStringLiteral("/kept.txt")), QByteArray("k"));
         QVERIFY(!plat::isGuardedFromRemoval(home.path()));
+    }
+
+    // A row whose folder is known as it was listed: reached through links, at any depth (a path
+    // longer than PATH_MAX too), and only while the path still leads to that folder.
+    void listedFolderAtAnyDepth()
+    {
+        testsupport::TempHome home;
+        const QString top = home.file(QStringLiteral("top"));
+        QVERIFY(plat::makeFolderChain(top));
+        QVERIFY(link(top, home.file(QStringLiteral("via"))));
+        QByteArray relative;
+        int folder = ::open(plat::pathToBytes(top).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        QVERIFY(folder >= 0);
+        for (int i = 0; i < 80; ++i) {
+            const QByteArray name = QByteArray(60, 'a' + char(i % 26));
+            QCOMPARE(::mkdirat(folder, name.constData(), 0755), 0);
+            const int next = ::openat(folder, name.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            ::close(folder);
+            folder = next;
+            QVERIFY(folder >= 0);
+            relative += '/' + name;
+        }
+        const int file = ::openat(folder, "f.txt", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        QVERIFY(file >= 0);
+        ::close(file);
+        struct stat st;
+        QCOMPARE(::fstat(folder, &st), 0);
+        const plat::FolderIdentity listed{(quint64(major(st.st_dev)) << 32) | minor(st.st_dev), quint64(st.st_ino)};
+        const QString deep = home.file(QStringLiteral("via")) + plat::pathFromBytes(relative + "/f.txt");
+        QVERIFY(plat::pathToBytes(deep).size() > PATH_MAX);
+
+        // Another folder's identity: the path leads elsewhere now.
+        const plat::FileInfo other = plat::statPath(top);
+        QString error;
+        QVERIFY(!plat::removePathTree(deep, &error, plat::FolderIdentity{other.device, other.inode}));
+        QCOMPARE(error, QStringLiteral("所在文件夹已被替换，不是列出时的那个文件夹"));
+        QVERIFY(::faccessat(folder, "f.txt", F_OK, AT_SYMLINK_NOFOLLOW) == 0);
+        // Unknown: the link on the way is refused.
+        QVERIFY(!plat::removePathTree(deep, &error));
+        QCOMPARE(error, QStringLiteral("路径经过链接，无法确认所在文件夹仍是列出时的那个"));
+        QVERIFY2(plat::removePathTree(deep, &error, listed), qPrintable(error));
+        QVERIFY(::faccessat(folder, "f.txt", F_OK, AT_SYMLINK_NOFOLLOW) != 0);
+        ::close(folder);
+        // The fixture's own removal cannot take paths this long: the chain goes from its top.
+        QVERIFY(plat::removePathTree(top + QStringLiteral("/") + QString(60, u'a')));
     }
 
     void swappedFolderFails_data()

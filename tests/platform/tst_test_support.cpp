@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 class TestTestSupport : public QObject {
@@ -83,12 +84,15 @@ private Q_SLOTS:
             QVERIFY(::geteuid() != 0);
             return;
         }
-        QCOMPARE(::access("/", W_OK), -1);
-        QCOMPARE(errno, EROFS);
-        if (const passwd* account = ::getpwuid(::getuid()); account && ::access(account->pw_dir, F_OK) == 0) {
-            QCOMPARE(::access(account->pw_dir, W_OK), -1);
-            QCOMPARE(errno, EROFS);
-        }
+        // Read-only mounts, not permissions: in a user namespace "/" would refuse writes anyway.
+        const auto readOnlyMount = [](const char* path) {
+            struct statvfs vfs;
+            return ::statvfs(path, &vfs) == 0 && (vfs.f_flag & ST_RDONLY);
+        };
+        QVERIFY(readOnlyMount("/"));
+        if (const passwd* account = ::getpwuid(::getuid()); account && ::access(account->pw_dir, F_OK) == 0)
+            QVERIFY(readOnlyMount(account->pw_dir));
+        QVERIFY(!readOnlyMount(testsupport::temporaryRoot().constData()));
         QCOMPARE(::access(testsupport::temporaryRoot().constData(), W_OK), 0);
         testsupport::TempFolder other(testsupport::TempFolder::OtherFileSystem);
         QVERIFY(other.valid());
