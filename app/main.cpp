@@ -4,11 +4,14 @@
 #include "app/startup.h"
 #include "platform/ui/desktop_services.h"
 #include "platform/ui/scale.h"
+#include "platform/ui/svg_render_process.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
+    // Started to draw a downloaded picture: does that, and nothing else.
+    plat::ui::runSvgRenderModeIfAsked(argc, argv);
     plat::ui::disableQtScaling();
     QApplication app(argc, argv);
     // The largest window: the main window (the editor's is as tall and narrower).
