@@ -1,15 +1,22 @@
 // Program entry: Qt's own scaling off, one program object, the guarded start, then the message
 // loop while a main window exists.
+#include "app/main_window.h"
 #include "app/startup.h"
 #include "platform/ui/desktop_services.h"
 #include "platform/ui/scale.h"
+#include "platform/ui/svg_render_process.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
+    // Started to draw a downloaded picture: does that, and nothing else.
+    plat::ui::runSvgRenderModeIfAsked(argc, argv);
     plat::ui::disableQtScaling();
     QApplication app(argc, argv);
+    // The largest window: the main window (the editor's is as tall and narrower).
+    plat::ui::fitScaleToWorkArea(
+        QSize(rg_Quorin_app::rg_ZhuChuangKouLei::DesignWidth, rg_Quorin_app::rg_ZhuChuangKouLei::DesignHeight));
     plat::installDesktopServices();
     auto* program = new rg_Quorin_app::rg_startup_class;
     int code = 0;

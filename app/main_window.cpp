@@ -389,13 +389,16 @@ void rg_ZhuChuangKouLei::rg_CreateChildren()
     rg_PasteButton.rg_BorderColors[0] = 0xFFFFFF;
     rg_PasteButton.rg_SetCaption(QString());
     rg_PasteButton.rg_SetTipText(QStringLiteral("粘贴"));
-    rg_PasteButton.createWindow(text, 507, 97, 24, 24, 145);
-    makeCombo(rg_KeywordCombo, text, 11, 54, 539, 68, 146,
+    // The keyword box leaves the right end of its row to the case check; the paste button sits in
+    // its lower right corner, above it.
+    rg_PasteButton.createWindow(text, 393, 97, 24, 24, 145);
+    makeCombo(rg_KeywordCombo, text, 11, 54, 425, 68, 146,
               {.caption = QStringLiteral("关键文字"),
                .editable = true,
                .noDropButton = true,
                .multiLine = true,
                .text = QStringLiteral("人工智能\r\n外星人\r\n新世纪")});
+    rg_PasteButton.raise();
     makeOption(rg_TextOffOption, text, 121, 9, 70, 23, 147, QStringLiteral("不"), {}, true);
     makeBand(rg_TextOptionBand, text, 90, 7, 481, 27, 148);
 
@@ -467,9 +470,12 @@ void rg_ZhuChuangKouLei::rg_CreateChildren()
     rg_Banner.rg_SetToolSlot1Tip(QStringLiteral("统计指定文件夹下的文件和子文件夹的数量"));
     rg_Banner.rg_SetToolSlot3Tip(QStringLiteral("移动所选文件夹下所有子目录中文件到该文件夹下，按下Ctrl键开始则复制"));
 
-    makeCheck(rg_IgnoreCaseCheck, form, 73, 210, 112, 30, 165, QStringLiteral("忽略大小写"), {}, true);
+    // Right of the keyword box, on the text panel's body, clear of every caption.
+    makeCheck(rg_IgnoreCaseCheck, form, 447, 152, 112, 30, 165, QStringLiteral("忽略大小写"), {}, true);
 
-    // The operation buttons lie on the title label's row, the case check over the text panel.
+    // The operation buttons lie on the title label's row, the case check over the text panel; the
+    // result list's frame lies over the title label's empty lower edge.
+    rg_ResultTitleLabel.lower();
     for (rg_VelmoraAnNiu1* b :
          {&rg_ExportButton, &rg_CopyNamesButton, &rg_CopyPathsButton, &rg_ViewButton, &rg_LocateButton, &rg_OpenButton,
           &rg_CopyToButton, &rg_MoveToButton, &rg_DeleteButton, &rg_SelectAllButton})

@@ -1,6 +1,7 @@
 #pragma once
 // The main window: the four filter panels, the start button, the result list with its operation
 // buttons, the hidden name-clash panel, the brand banner, and the working state of a filter run.
+#include "app/listed_folders.h"
 #include "controls/button.h"
 #include "controls/check_box.h"
 #include "controls/label.h"
@@ -279,6 +280,8 @@ private:
     // Settings and counters of the filter run under way (main_window_filter.cpp).
     struct FilterRun;
     std::shared_ptr<FilterRun> m_filterRun;
+    // The folders the result rows were listed in (by a run's walk, or when dropped on the list).
+    ListedFolders m_listedFolders;
     // Learns, while the user sets up the first run, which bytes the system charset decodes to which
     // character (the content filter's keyword forms need it); joined when the window goes.
     std::thread m_charsetWarmUp;

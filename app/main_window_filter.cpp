@@ -735,6 +735,7 @@ void rg_ZhuChuangKouLei::rg_StartFilter(const QStringList& paths)
                 ahead->addFolderAhead(folder.position, folder.folder, folder.paths);
             });
         rg_ResultList.rg_ClearRows();
+        m_listedFolders.clear();
         rg_ResultList.rg_SetColumnTitle(0, QStringLiteral("文件名"));
         const qint32 columns = rg_ResultList.columnCount();
         if (run->dupIndex == 1 || run->dupIndex == 3 || run->dupIndex == 4) {
@@ -879,15 +880,16 @@ bool rg_ZhuChuangKouLei::readFilterPanels(FilterRun& run)
     run.timeIndex = rg_TimeOptionGroup.rg_GetCheckedIndex();
     run.compareIndex = rg_TimeCompareCombo.rg_GetCurrentIndex();
     if (run.timeIndex > 0) {
-        // A text that no template reads is an error, not the previous run's bound.
+        // A text that no template reads, or that names no real moment (day 00, the 30th of
+        // February), is an error: neither the previous run's bound nor another range.
         bool parsed = true;
         const QString startText = rg_StartTimeCombo.rg_GetText();
-        if (!rg_StartTime.rg_SetFromText(startText)) {
+        if (!rg_StartTime.rg_SetFromText(startText) || !rg_StartTime.isCalendarValid()) {
             fail(QStringLiteral("开始时间格式无法识别：") + startText);
             parsed = false;
         }
         const QString endText = rg_EndTimeCombo.rg_GetText();
-        if (!rg_EndTime.rg_SetFromText(endText)) {
+        if (!rg_EndTime.rg_SetFromText(endText) || !rg_EndTime.isCalendarValid()) {
             fail(QStringLiteral("结束时间格式无法识别：") + endText);
             parsed = false;
         }
@@ -957,6 +959,20 @@ qint32 rg_ZhuChuangKouLei::filterFolder(rg_VelmoraBianLiZiMuLuLei& walk, rg_WenJ
     }
     if (files.count() == 0)
         return 0;
+    // The folder the rows name, as the walk listed it: a delete acts in it only while it is still
+    // that folder. Noted at its first file that passed the tests (only such files become rows, or the
+    // first of a duplicate group that a later row brings along). Loose files of dropped paths come
+    // without one: their folders as they are now.
+    const std::optional<plat::FolderIdentity> listed = walk.listedFolderIdentity();
+    bool folderNoted = false;
+    auto noteFolderOf = [&](const QString& path) {
+        if (!listed) {
+            m_listedFolders.noteAsFoundNow(rg_GetParentPath(path));
+        } else if (!folderNoted) {
+            m_listedFolders.note(rg_GetParentPath(path), *listed);
+            folderNoted = true;
+        }
+    };
     rg_ResultList.rg_AutoRedraw = 0;
     const qint32 rowsBefore = rg_ResultList.rowCount();
     const bool similarity = run.dupIndex == 3 || run.dupIndex == 4;
@@ -1004,6 +1020,7 @@ qint32 rg_ZhuChuangKouLei::filterFolder(rg_VelmoraBianLiZiMuLuLei& walk, rg_WenJ
     // A file that passed the tests: the duplicate count (in walk order), then its rows or its place
     // in the compare's queue. `row` is the row the workers built for it, if any.
     auto countAndList = [&](FileFacts& file, double fileTime, qint32 textLength, ListRow&& row) {
+        noteFolderOf(file.path());
         QString digest;
         QString firstToo;
         if (run.dupIndex == 1 || run.dupIndex == 2) {
@@ -1227,6 +1244,7 @@ void rg_ZhuChuangKouLei::rg_AddDroppedFilesToList(const QStringList& paths)
     plat::ui::asyncKeyState(plat::ui::VkControl);
     if (plat::ui::asyncKeyState(plat::ui::VkControl) == 0) {
         rg_ResultList.rg_ClearRows();
+        m_listedFolders.clear();
         rg_ResultList.rg_SetColumnTitle(0, QStringLiteral("文件名"));
     }
     // Column 3 of a digest or similarity run stays empty, so every cell stands under its title.
@@ -1246,6 +1264,7 @@ void rg_ZhuChuangKouLei::rg_AddDroppedFilesToList(const QStringList& paths)
         const QString sizeText = folder ? QString() : rg_FormatByteSize(size);
         const QString name = rg_GetFileName(path);
         const QString parent = rg_GetParentPath(path);
+        m_listedFolders.noteAsFoundNow(parent);
         if (extraColumn)
             rg_ResultList.rg_AddRow(name, folder ? 1 : 0, size, sizeText, timeText, QString(), QString(), parent);
         else

@@ -9,6 +9,7 @@
 #include "platform/message_box.h"
 #include "platform/modal.h"
 #include "platform/paths.h"
+#include "platform/trash.h"
 #include "tree/folder_browse.h"
 #include "util/path_commands.h"
 #include "util/ui/title_hint.h"
@@ -154,6 +155,8 @@ void rg_ZhuChuangKouLei::rg_RunMoveOrCopy(bool move)
         if (autoRedraw && onPage)
             rg_ResultList.rg_DrawRows(-1, -1, 0, 0, 0, 0);
     };
+    // Files that failed, each with its reason: the count alone does not tell them.
+    QStringList failures;
     // Moves to another file system wait for one sync of the target per batch; their rows count and
     // change only once their sources are deleted.
     rg_Velmora_MingLingJi::MoveBatch batch;
@@ -161,19 +164,17 @@ void rg_ZhuChuangKouLei::rg_RunMoveOrCopy(bool move)
     auto finishBatch = [&] {
         if (waiting.empty())
             return;
-        const std::vector<bool> finished = batch.finish();
+        QStringList reasons;
+        const std::vector<bool> finished = batch.finish(&reasons);
         for (size_t i = 0; i < waiting.size() && i < finished.size(); ++i) {
             if (finished[i]) {
                 ++successes;
                 moved.push_back(waiting[i]);
+            } else {
+                failures.append(plat::trashFailureLine(waiting[i].row->path, reasons.value(qsizetype(i))));
             }
         }
         waiting.clear();
-    };
-    // Files that failed for a reason the count alone does not tell.
-    QStringList failures;
-    auto failureLine = [](const QString& path, const QString& why) {
-        return plat::displayPath(path) + QStringLiteral("（") + why + QStringLiteral("）");
     };
     PumpPoints pump;
     qint32 percent = -1;
@@ -209,7 +210,7 @@ void rg_ZhuChuangKouLei::rg_RunMoveOrCopy(bool move)
             state = examineTarget(direct);
         }
         if (state == TargetState::Unexaminable) {
-            failures.append(failureLine(row.path, QStringLiteral("无法检查目标文件")));
+            failures.append(plat::trashFailureLine(row.path, QStringLiteral("无法检查目标文件")));
             percent = qint32((j + 1) * 100 / n);
             continue;
         }
@@ -237,7 +238,8 @@ void rg_ZhuChuangKouLei::rg_RunMoveOrCopy(bool move)
                 if (free.end == rg_Velmora_MingLingJi::FreeNameEnd::Stopped)
                     break;
                 if (free.path.isEmpty()) {
-                    failures.append(failureLine(row.path, rg_Velmora_MingLingJi::freeNameFailureText(free.end)));
+                    failures.append(
+                        plat::trashFailureLine(row.path, rg_Velmora_MingLingJi::freeNameFailureText(free.end)));
                     percent = qint32((j + 1) * 100 / n);
                     continue;
                 }
@@ -252,8 +254,12 @@ void rg_ZhuChuangKouLei::rg_RunMoveOrCopy(bool move)
             done = step == rg_Velmora_MingLingJi::MoveBatch::Step::Done;
             if (step == rg_Velmora_MingLingJi::MoveBatch::Step::Waiting)
                 waiting.push_back(movedRow);
+            else if (!done)
+                failures.append(plat::trashFailureLine(row.path, rg_Velmora_MingLingJi::lastTransferFailure()));
         } else if (!done) {
             done = rg_Velmora_MingLingJi::rg_CopyOrMovePath(row.path, target, move, replace) == 1;
+            if (!done)
+                failures.append(plat::trashFailureLine(row.path, rg_Velmora_MingLingJi::lastTransferFailure()));
         }
         if (done) {
             ++successes;

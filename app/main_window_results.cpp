@@ -84,19 +84,24 @@ qint32 rg_ZhuChuangKouLei::rg_RenameRowFile(rg_VelmoraChaoLieKuang1* list, qint3
     Q_UNUSED(column)
     if (list != &rg_ResultList)
         return 0;
-    // A new name is one name: no separator, no NUL, not the folder itself or its parent.
-    if (newText.isEmpty() || newText.contains(u'/') || newText.contains(QChar(0)) || newText == u"." ||
-        newText == u"..")
-        return 1;
     if (row < 0 || row >= rg_ResultList.rowCount())
         return 1;
     const QString folder = rg_ResultList.rg_GetCellText(row, rg_FolderColumn());
-    if (const QString path = plat::joinPath(folder, oldText); pathTooLongToHandOver(path)) {
-        resultBox(this, failureListText(QStringLiteral("重命名失败："), {pathTooLongLine(path)}), plat::MbOk);
+    const QString oldPath = plat::joinPath(folder, oldText);
+    if (pathTooLongToHandOver(oldPath)) {
+        resultBox(this, failureListText(QStringLiteral("重命名失败："), {pathTooLongLine(oldPath)}), plat::MbOk);
         return 1;
     }
+    // A new name is one name: no separator, no NUL, not the folder itself or its parent.
+    const bool oneName = !newText.isEmpty() && !newText.contains(u'/') && !newText.contains(QChar(0)) &&
+                         newText != u"." && newText != u"..";
     // Never replaces what already has the new name, a folder included.
-    return plat::renameNoReplace(plat::joinPath(folder, oldText), plat::joinPath(folder, newText)) ? 0 : 1;
+    if (oneName && plat::renameNoReplace(oldPath, plat::joinPath(folder, newText)))
+        return 0;
+    // The box has closed: the user is told why the name stayed.
+    const QString why = oneName ? plat::lastErrorText() : QStringLiteral("不是有效的文件名");
+    resultBox(this, QStringLiteral("重命名失败：") + plat::trashFailureLine(oldPath, why), plat::MbOk);
+    return 1;
 }
 
 // --- dispatch -----------------------------------------------------------------------------------
@@ -241,10 +246,14 @@ void rg_ZhuChuangKouLei::rg_RunRowOperation(qint32 index)
     }
 
     bool exportWritten = false;
+    QString exportSyncError;  // the sync after the write failed: the list may not survive a power cut
     if (index == Export) {
-        // Written whole through a temporary file: a failure leaves nothing under the export name.
-        exportWritten = plat::makeFolderChain(rg_Velmora_MingLingJi::rg_GetParentPath(exportPath)) &&
-                        plat::writeFileSafely(exportPath, exported);
+        // Written whole through a temporary file: a failure leaves nothing under the export name. The
+        // list names the user's files: readable by the owner only, in a folder that is never a link.
+        exportWritten = !plat::privateProgramFolder(QStringLiteral("导出")).isEmpty() &&
+                        plat::writeFileSafely(exportPath, exported, true);
+        if (exportWritten && !plat::lastWriteSynced())
+            exportSyncError = plat::lastErrorText();
         if (!exportWritten)
             successes = 0;
     }
@@ -258,6 +267,11 @@ void rg_ZhuChuangKouLei::rg_RunRowOperation(qint32 index)
         plat::setClipboardText(collected);
         break;
     case Export:
+        if (!exportSyncError.isEmpty())
+            resultBox(this,
+                      QStringLiteral("已导出到“%1”，但未能同步到磁盘（%2）。如果现在断电，导出的列表可能丢失。")
+                          .arg(plat::displayPath(exportPath), exportSyncError),
+                      plat::MbOk | plat::MbIconWarning);
         if (exportWritten)
             rg_Velmora_MingLingJi::rg_LocateInExplorer(exportPath);
         else
@@ -313,7 +327,7 @@ void rg_ZhuChuangKouLei::rg_RunDelete(bool permanent)
         rg_ResultList.removeRowsOfKeys(gone);
         gone.clear();
     };
-    QStringList notTrashed;
+    QStringList notDeleted;
     PumpPoints pump;
     qint32 percent = -1;
     for (qint64 k = 1; k <= n; ++k) {
@@ -328,17 +342,22 @@ void rg_ZhuChuangKouLei::rg_RunDelete(bool permanent)
             plat::processPendingEvents();
         }
         bool ok = false;
+        bool tooLong = false;  // told already
+        QString error;
+        // Only in the folder the row was listed in, when that is known.
+        const std::optional<plat::FolderIdentity> listedIn =
+            m_listedFolders.find(rg_Velmora_MingLingJi::rg_GetParentPath(row.path));
         if (permanent) {
             for (int attempt = 0; attempt < 3 && !ok; ++attempt)
-                ok = plat::removePathTree(row.path);
+                ok = plat::removePathTree(row.path, &error, listedIn);
         } else if (pathTooLongToHandOver(row.path)) {
-            notTrashed.append(pathTooLongLine(row.path));
+            notDeleted.append(pathTooLongLine(row.path));
+            tooLong = true;
         } else {
-            QString error;
-            ok = plat::moveToTrash(row.path, &error);
-            if (!ok)
-                notTrashed.append(plat::trashFailureLine(row.path, error));
+            ok = plat::moveListedToTrash(row.path, listedIn, &error);
         }
+        if (!ok && !tooLong)
+            notDeleted.append(plat::trashFailureLine(row.path, error));
         if (ok) {
             gone.push_back({row.key, row.row});
             ++deleted;
@@ -352,8 +371,9 @@ void rg_ZhuChuangKouLei::rg_RunDelete(bool permanent)
     rg_ResultList.rg_DrawRows(-1, -1, 0, 0, 0, 0);
     endResultRun(rg_DeleteButton, op, resultSummary(n, op, deleted, startTick));
 
-    if (!notTrashed.isEmpty()) {
-        resultBox(this, failureListText(QStringLiteral("删除到回收站失败："), notTrashed), plat::MbOk);
+    if (!notDeleted.isEmpty()) {
+        const QString heading = permanent ? QStringLiteral("删除失败：") : QStringLiteral("删除到回收站失败：");
+        resultBox(this, failureListText(heading, notDeleted), plat::MbOk);
     }
 }
 

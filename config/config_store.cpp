@@ -160,8 +160,9 @@ bool rg_VelmoraPeiZhiLei::rg_WriteLargeValue(const QString& key, const QString& 
         return true;
     if (m_unreadableLargeValues.contains(name))
         return false;
-    // A value of the settings, readable by the owner only as the settings file is.
-    if (!plat::makeFolderChain(rg_GetParentPath(path)) || !plat::writeFileSafely(path, utf16LeBytes(value), true))
+    // A value of the settings, readable by the owner only as the settings file is; its folder "ini"
+    // is never a link, nor another user's.
+    if (!plat::makePrivateFolder(rg_GetParentPath(path)) || !plat::writeFileSafely(path, utf16LeBytes(value), true))
         return false;  // the known digest stays: the next write of this value tries again
     m_largeValueDigests[name] = digest;
     return true;

@@ -186,9 +186,11 @@ bool rg_VelmoraNeiCunPeiZhiJiLei::rg_SaveToFile(const QString& path)
     bytes.append(rg_GetEncodingBom(QStringLiteral("UTF-16"), true));
     bytes.append(body);
     // Folders made as needed; written beside the target and renamed over it, so a failure keeps the
-    // old file. Settings may name the user's files and folders: readable by the owner only.
+    // old file. Settings may name the user's files and folders: readable by the owner only, as are
+    // the folders made for them.
     const QString parent = rg_GetParentPath(target);
-    if ((!parent.isEmpty() && !plat::makeFolderChain(parent)) || !plat::writeFileSafely(target, bytes, true))
+    if ((!parent.isEmpty() && !plat::makeFolderChain(parent, plat::NewFolders::OwnerOnly)) ||
+        !plat::writeFileSafely(target, bytes, true))
         return false;
     if (toLoadedFile)
         m_digest = digest;  // only now is this text on disk

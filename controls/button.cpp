@@ -262,17 +262,24 @@ void rg_VelmoraAnNiu1::rg_BuildStateImage(QByteArray& source, QImage& target, qi
 {
     rg_TransparentColor = 0;
     if (hasWindow()) {
-        // A colour for the icon makes an opaque picture on that colour; otherwise it keeps its
-        // transparency.
-        const qint32 format = rg_IconColor != 0 ? 1 : 0;
-        const QByteArray bytes =
-            rg_ImageWidth != 0 && rg_ImageHeight != 0
-                ? rg_RenderSvgIconCached(0, source, rg_ImageWidth, rg_ImageHeight, format, false, rg_IconColor)
-                : rg_RenderSvgIconCached(0, source, rg_TextHeight, rg_TextHeight, format, true, rg_IconColor);
-        target = plat::ui::imageFromBytes(bytes);
+        const StateImageSpec spec = stateImageSpec();
+        target = plat::ui::imageFromBytes(rg_RenderSvgIconCached(0, source, spec.pixels.width(), spec.pixels.height(),
+                                                                 spec.format, true, spec.background));
     }
     if (!noRedraw)
         rg_Redraw();
+}
+
+rg_VelmoraAnNiu1::StateImageSpec rg_VelmoraAnNiu1::stateImageSpec() const
+{
+    StateImageSpec spec;
+    // A colour for the icon makes an opaque picture on that colour; otherwise it keeps its
+    // transparency.
+    spec.format = rg_IconColor != 0 ? 1 : 0;
+    spec.background = rg_IconColor;
+    spec.pixels = rg_ImageWidth != 0 && rg_ImageHeight != 0 ? svgIconPixelSize(rg_ImageWidth, rg_ImageHeight, false)
+                                                            : svgIconPixelSize(rg_TextHeight, rg_TextHeight, true);
+    return spec;
 }
 
 void rg_VelmoraAnNiu1::rg_RebuildImages(qint32 noRedraw)

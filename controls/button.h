@@ -113,6 +113,14 @@ public:
     void rg_SetImageFromResource(qint32 resourceId);
     void rg_SetBitmapFromResource(qint32 resourceId);
     void rg_BuildStateImage(QByteArray& source, QImage& target, qint32 noRedraw);
+    // How rg_BuildStateImage renders a picture: its size in pixels, the image format and the
+    // background (a colour for the icon makes an opaque picture on that colour).
+    struct StateImageSpec {
+        QSize pixels;
+        qint32 format = 0;
+        qint32 background = 0;
+    };
+    StateImageSpec stateImageSpec() const;
     void rg_RebuildImages(qint32 noRedraw);
     void rg_Redraw();
     // A null handler unbinds.

@@ -365,6 +365,11 @@ private:
     bool isBody(QWidget* source) const;
     bool isHeader(QWidget* source) const;
     void headerHoverTick();
+    // Starts following the pointer over the header from (x, y) of the header, unless already.
+    void followHeaderHover(qint32 x, qint32 y);
+    // The hot column and the column whose edge would be dragged, for the header's x; the cursor
+    // shape follows.
+    void headerHitAt(qint32 x);
     void resizeTick();
     void dragTick();
     void moveSelectionByKey(qint32 key);

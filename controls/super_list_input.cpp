@@ -63,12 +63,7 @@ qint32 rg_VelmoraChaoLieKuang1::rg_FireRowSelected(qint32 row, qint32 cause)
 void rg_VelmoraChaoLieKuang1::rg_OnMouseMoveRaw(QWidget* source, qint32 x, qint32 y)
 {
     if (isHeader(source)) {
-        if (!isTimerRunning(HeaderHoverTimer)) {
-            const QPoint cursor = plat::ui::cursorPos();
-            rg_HeaderOriginX = cursor.x() - x;
-            rg_HeaderOriginY = cursor.y() - y;
-            setTimer(HeaderHoverTimer, 20);
-        }
+        followHeaderHover(x, y);
         return;
     }
     if (!isBody(source))
@@ -136,6 +131,16 @@ void rg_VelmoraChaoLieKuang1::onTimer(int id)
     }
 }
 
+void rg_VelmoraChaoLieKuang1::followHeaderHover(qint32 x, qint32 y)
+{
+    if (isTimerRunning(HeaderHoverTimer))
+        return;
+    const QPoint cursor = plat::ui::cursorPos();
+    rg_HeaderOriginX = cursor.x() - x;
+    rg_HeaderOriginY = cursor.y() - y;
+    setTimer(HeaderHoverTimer, 20);
+}
+
 void rg_VelmoraChaoLieKuang1::headerHoverTick()
 {
     const QPoint cursor = plat::ui::cursorPos();
@@ -150,6 +155,11 @@ void rg_VelmoraChaoLieKuang1::headerHoverTick()
     }
     if (isTimerRunning(ResizeTimer))
         return;
+    headerHitAt(x);
+}
+
+void rg_VelmoraChaoLieKuang1::headerHitAt(qint32 x)
+{
     QList<qint32> widths;
     {
         std::lock_guard lock(rg_ListLock);
@@ -325,6 +335,11 @@ void rg_VelmoraChaoLieKuang1::rg_OnLeftButtonDown(QWidget* source, qint32 button
     }
     if (!isHeader(source))
         return;
+    // The press acts on the column under it, also when no hover tick has seen the pointer there
+    // yet (a click right after the pointer came in, or moved on quickly).
+    if (!isTimerRunning(ResizeTimer))
+        headerHitAt(x);
+    followHeaderHover(x, y);
     if (rg_ResizeColumn != -1) {
         rg_ResizeStartX = plat::ui::cursorPos().x();
         rg_LastCursorX = rg_ResizeStartX;
@@ -413,7 +428,12 @@ qint32 rg_VelmoraChaoLieKuang1::rg_OnRightButtonDown(QWidget* source, qint32 x, 
         }
         return 0;
     }
-    if (isHeader(source) && rg_HotColumn != -1)
+    if (!isHeader(source))
+        return 0;
+    if (!isTimerRunning(ResizeTimer))
+        headerHitAt(x);
+    followHeaderHover(x, y);
+    if (rg_HotColumn != -1)
         rg_HeaderRightButtonDown.fire(this, rg_HeaderRightButtonDown.extra(), rg_HotColumn);
     return 0;
 }

@@ -1,10 +1,17 @@
 #include "editor/document.h"
 
 #include "editor/editor_window.h"
+#include "editor/text_chunks.h"
+#include "engine/encodings.h"
+#include "platform/codepage.h"
 #include "platform/ui/input_state.h"
 #include "util/text_commands.h"
 
 #include <QStringList>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace rg_Quorin_app {
 
@@ -121,19 +128,117 @@ qint32 rg_JiShiBenWenDang::rg_OnKeyUp(Box* source, qint32 key, qint32 modifiers)
 
 void rg_JiShiBenWenDang::rg_OnContentUpdated(Box* source)
 {
-    if (source != m_box || rg_LoadState <= 0 || !boxVisible())
+    if (source != m_box)
+        return;
+    ++m_textGeneration;
+    if (rg_LoadState <= 0 || !boxVisible())
         return;
     rg_LineCount = qint32(m_box->SendScintilla(Box::SCI_GETLINECOUNT));
-    rg_ByteCount = qint32(m_box->SendScintilla(Box::SCI_GETTEXTLENGTH));
+    savedSize();
 }
 
 void rg_JiShiBenWenDang::rg_OnCaretUpdated(Box* source)
 {
     if (source != m_box || rg_LoadState <= 0 || !boxVisible())
         return;
-    rg_CaretPosition = qint32(m_box->SendScintilla(Box::SCI_GETCURRENTPOS));
-    rg_CaretColumn = qint32(m_box->SendScintilla(Box::SCI_GETCOLUMN, long(rg_CaretPosition)));
+    const long caret = m_box->SendScintilla(Box::SCI_GETCURRENTPOS);
+    rg_CaretPosition = qint32(unitsBefore(caret));
+    rg_CaretColumn = qint32(m_box->SendScintilla(Box::SCI_GETCOLUMN, caret));
     m_window->rg_UpdateStatusBar(this, 0);
+}
+
+void rg_JiShiBenWenDang::textReplaced() { ++m_textGeneration; }
+
+namespace {
+
+// Hands the box's bytes in [start, end) to work in at most two pieces that need no move of its
+// buffer: Scintilla keeps a gap where the text last changed, and a pointer to bytes on both sides
+// of it moves everything behind the gap (a whole large text, at every keystroke). The cut lies at
+// a character's start.
+template <typename Work> void visitBytes(rg_JiShiBenWenDang::Box* box, long start, long end, Work work)
+{
+    using Box = rg_JiShiBenWenDang::Box;
+    long cut = std::clamp(long(box->SendScintilla(Box::SCI_GETGAPPOSITION)), start, end);
+    while (cut > start && cut < end && (quint8(box->SendScintilla(Box::SCI_GETCHARAT, cut)) & 0xC0) == 0x80)
+        --cut;
+    for (const auto& [from, to] : {std::pair{start, cut}, std::pair{cut, end}}) {
+        if (to <= from)
+            continue;
+        const auto* bytes =
+            reinterpret_cast<const char*>(box->SendScintilla(Box::SCI_GETRANGEPOINTER, from, to - from));
+        if (bytes)
+            work(QByteArrayView(bytes, to - from));
+    }
+}
+
+// The sum of count over the box's bytes in [start, end): on several threads, in pieces cut after
+// line feeds, when they are many.
+template <typename Count> qint64 sumOverBytes(rg_JiShiBenWenDang::Box* box, long start, long end, Count count)
+{
+    qint64 total = 0;
+    visitBytes(box, start, end, [&](QByteArrayView bytes) {
+        if (bytes.size() < LargeTextBytes) {
+            total += count(bytes);
+            return;
+        }
+        const std::vector<QByteArrayView> pieces = piecesAtLineFeeds(bytes, pieceCount());
+        std::vector<qint64> sums(pieces.size(), 0);
+        forEachPiece(pieces.size(), [&](size_t i) { sums[i] = count(pieces[i]); });
+        for (const qint64 sum : sums)
+            total += sum;
+    });
+    return total;
+}
+
+bool isUtf16Name(const QString& up)
+{
+    return up == QLatin1String("UTF-16") || up == QLatin1String("UTF-16LE") || up == QLatin1String("UTF-16BE");
+}
+
+}  // namespace
+
+qint64 rg_JiShiBenWenDang::unitsBefore(long position)
+{
+    if (!m_box)
+        return 0;
+    CaretFigure& figure = m_caretFigure;
+    // From the last position counted while the text stayed the same, else from the start.
+    const bool near = figure.valid && figure.generation == m_textGeneration;
+    const long from = near ? figure.position : 0;
+    qint64 units = near ? figure.units : 0;
+    const qint64 counted = sumOverBytes(m_box, std::min(from, position), std::max(from, position),
+                                        [](QByteArrayView piece) { return utf16UnitsOfUtf8(piece); });
+    units += position >= from ? counted : -counted;
+    figure = {true, m_textGeneration, position, units};
+    return units;
+}
+
+qint64 rg_JiShiBenWenDang::savedSize()
+{
+    if (!m_box)
+        return rg_ByteCount;
+    const long length = m_box->SendScintilla(Box::SCI_GETTEXTLENGTH);
+    const QString encoding = rg_EncodingName.isEmpty() ? QStringLiteral("ANSI") : rg_EncodingName;
+    SizeFigure& figure = m_sizeFigure;
+    if (figure.valid && figure.generation == m_textGeneration && figure.length == length &&
+        figure.encoding == encoding && figure.bom == rg_Bom)
+        return rg_ByteCount = figure.size;
+    const QString up = encoding.toUpper();
+    qint64 size = 0;
+    if (up == QLatin1String("UTF-8")) {
+        size = length;  // the box holds UTF-8: a save writes its bytes
+    } else if (isUtf16Name(up)) {
+        size = 2 * sumOverBytes(m_box, 0, length, [](QByteArrayView piece) { return utf16UnitsOfUtf8(piece); });
+    } else if (isSystemCharsetName(encoding)) {
+        size = sumOverBytes(m_box, 0, length, [](QByteArrayView piece) { return plat::systemEncodedLength(piece); });
+    } else {
+        bool known = false;
+        size = plat::encodeCharset(m_box->text(), encoding.toLatin1(), &known).size();
+    }
+    size += rg_Velmora_MingLingJi::rg_GetEncodingBom(encoding, rg_Bom != 0).size();
+    figure = {true, m_textGeneration, length, encoding, rg_Bom, size};
+    rg_ByteCount = size;
+    return size;
 }
 
 namespace {

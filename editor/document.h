@@ -30,9 +30,9 @@ public:
     qint64 rg_ReadTime = -1;
     qint64 rg_DisplayTime = -1;
     qint64 rg_SaveTime = -1;
-    qint32 rg_CaretPosition = 0;
+    qint32 rg_CaretPosition = 0;  // in UTF-16 units from the start of the text
     qint32 rg_CaretColumn = 0;
-    qint32 rg_ByteCount = 0;
+    qint64 rg_ByteCount = 0;  // what a save would write: see savedSize
     qint32 rg_LineCount = 0;
     qint32 rg_LineBreakType = 0;  // 0 "\r\n", 1 "\n", 2 "\r"
     qint32 rg_CleanAtKeyDown = 0;
@@ -70,6 +70,12 @@ public:
     bool m_readIncomplete = false;
     QString m_readPath;
 
+    // What a save would write, in bytes: the text in the document's encoding and its byte order
+    // mark. Counted again only once the text, its length or the encoding changed; sets rg_ByteCount.
+    qint64 savedSize();
+    // The box's text was replaced without its notifications (a load): the figures are counted anew.
+    void textReplaced();
+
     // "\r\n", "\n" or "\r" by the line-break type.
     QString lineBreakText() const;
     // "=" and the value at two decimals, with the full value in brackets when that rounded it.
@@ -80,9 +86,28 @@ private:
     // The normalised expression of the piece and its value text; false for no expression.
     bool evaluatePiece(const QString& piece, QString& out);
 
+    // The UTF-16 units before a byte position of the box's text.
+    qint64 unitsBefore(long position);
+
     rg_DuoBiaoQianJiShiBenZhuChuangKouLei* m_window;
     QPointer<Box> m_box;
     bool m_retired = false;
+    // Counts once the text changed; the figures below hold for the count they were taken at.
+    quint64 m_textGeneration = 0;
+    struct SizeFigure {
+        bool valid = false;
+        quint64 generation = 0;
+        long length = 0;
+        QString encoding;
+        qint32 bom = 0;
+        qint64 size = 0;
+    } m_sizeFigure;
+    struct CaretFigure {
+        bool valid = false;
+        quint64 generation = 0;
+        long position = 0;
+        qint64 units = 0;
+    } m_caretFigure;
 };
 
 }  // namespace rg_Quorin_app

@@ -118,7 +118,7 @@ bool existingFile(const QString& path)
 
 void rg_DuoBiaoQianJiShiBenZhuChuangKouLei::showSaveFailure(const QString& path)
 {
-    plat::messageBox(this, QStringLiteral("保存失败：") + plat::displayPath(path), InfoCaption,
+    plat::messageBox(promptOwner(), QStringLiteral("保存失败：") + plat::displayPath(path), InfoCaption,
                      plat::MbOk | plat::MbIconWarning);
 }
 
@@ -397,17 +397,17 @@ qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_ExecuteMenuCommand(QObject* sou
         if (document && existingFile(document->rg_Path))
             rg_LocateInExplorer(document->rg_Path);
         else
-            plat::messageBox(nullptr, QStringLiteral("请先保存文件再打开所在文件夹！"), InfoCaption,
+            plat::messageBox(promptOwner(), QStringLiteral("请先保存文件再打开所在文件夹！"), InfoCaption,
                              plat::MbOk | plat::MbIconInformation);
         break;
     case 60001: {
         if (!box)
             break;
-        const QString folder = plat::joinPath(plat::programFolder(), PreviewFolderName);
-        const QString path = plat::joinPath(folder, PreviewFileName);
+        const QString folder = plat::privateProgramFolder(PreviewFolderName);
+        const QString path = plat::joinPath(plat::joinPath(plat::programFolder(), PreviewFolderName), PreviewFileName);
         QString encoding = document->rg_EncodingName.isEmpty() ? QStringLiteral("ANSI") : document->rg_EncodingName;
         // An older preview would show another document: nothing opens when this one is not written.
-        if (plat::makePrivateFolder(folder) &&
+        if (!folder.isEmpty() &&
             rg_WriteTextInEncoding(box->text(), path, encoding, document->rg_Bom != 0, QString(), nullptr, true))
             rg_OpenWithShell(path);
         else
@@ -416,8 +416,8 @@ qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_ExecuteMenuCommand(QObject* sou
     }
     case 60008:
         if (box)
-            plat::messageBox(this, QStringLiteral("全文字数：") + QString::number(box->text().size()), InfoCaption,
-                             plat::MbOk);
+            plat::messageBox(promptOwner(), QStringLiteral("全文字数：") + QString::number(box->text().size()),
+                             InfoCaption, plat::MbOk);
         break;
     case 20047: {
         if (!box)

@@ -2,7 +2,10 @@
 // pop-up menus, the second of which lists the recent files.
 #include "controls/control_state_store.h"
 #include "editor/editor_window.h"
+#include "engine/ui/file_drop.h"
 #include "platform/files.h"
+#include "platform/paths.h"
+#include "platform/shell_open.h"
 
 #include <QPointer>
 #include <QSet>
@@ -20,8 +23,28 @@ const QString RecentKey = QStringLiteral("最近打开文件");
 
 bool fileExists(const QString& path) { return !path.isEmpty() && plat::statPath(path).exists(); }
 
-// A menu caption shows "&" as it is only when doubled.
-QString menuCaption(QString path) { return path.replace(QLatin1Char('&'), QStringLiteral("&&")); }
+// A menu caption shows the path as every name is shown, "&" doubled so that it shows as it is.
+QString menuCaption(const QString& path)
+{
+    return plat::displayPath(path).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+// A path as the settings keep it: as it is, or, when its name holds bytes that are not UTF-8, as
+// the file: URI of its bytes, which is plain text that any program reads back to those bytes.
+QString savedPathText(const QString& path)
+{
+    if (!plat::hasEscapedBytes(path))
+        return path;
+    return QString::fromLatin1(plat::fileUriFromPath(path));
+}
+
+// The path a saved text names. Older settings hold such a path as its escaped text itself.
+QString pathOfSavedText(const QString& text)
+{
+    if (!text.startsWith(QLatin1String("file:")))
+        return text;
+    return rg_Velmora_MingLingJi::localPathsFromUriList(text.toUtf8()).value(0);
+}
 
 }  // namespace
 
@@ -75,13 +98,16 @@ void rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_LoadOrSaveSettings(qint32 mode)
     if (mode == 0) {
         rg_RecentFiles.clear();
         for (const QString& piece : store.rg_GetText(RecentKey, QString()).split(QLatin1Char('|'))) {
-            const QString path = piece.trimmed();
+            const QString path = pathOfSavedText(piece.trimmed());
             if (!path.isEmpty())
                 rg_RecentFiles << path;
         }
         return;
     }
-    store.rg_SetText(RecentKey, recentFilesToKeep().join(QLatin1Char('|')));
+    QStringList saved = recentFilesToKeep();
+    for (QString& path : saved)
+        path = savedPathText(path);
+    store.rg_SetText(RecentKey, saved.join(QLatin1Char('|')));
     store.rg_SaveToFile();
 }
 

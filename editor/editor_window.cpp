@@ -250,7 +250,9 @@ void rg_DuoBiaoQianJiShiBenZhuChuangKouLei::closeEvent(QCloseEvent* event)
 
 QWidget* rg_DuoBiaoQianJiShiBenZhuChuangKouLei::promptOwner()
 {
-    if (QWidget* owner = parentWidget())
+    // A box owned by the main window comes up with it, above the editor and the document it asks
+    // about; only a hidden editor leaves its prompts to the main window.
+    if (QWidget* owner = parentWidget(); owner && !isVisible())
         return owner;
     return this;
 }
@@ -353,7 +355,7 @@ void rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_ActivateTab(qint32 index, qint32 
     if (!self)
         return;
     if (!valid) {
-        plat::messageBox(nullptr, QStringLiteral("异常！文档组索引超出范围！索引：") + QString::number(asked),
+        plat::messageBox(promptOwner(), QStringLiteral("异常！文档组索引超出范围！索引：") + QString::number(asked),
                          QStringLiteral("信息:"), plat::MbOk | plat::MbIconInformation);
         return;
     }
@@ -765,6 +767,7 @@ qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_LoadDocument(rg_JiShiBenWenDang
     }
     box->SendScintilla(Box::SCI_SETREADONLY, 0UL);
     document->rg_LoadState = 1;
+    document->textReplaced();
     box->SendScintilla(Box::SCI_SETSAVEPOINT);
     box->SendScintilla(Box::SCI_EMPTYUNDOBUFFER);
     if (forced)
@@ -901,6 +904,8 @@ qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_SaveDocument(rg_JiShiBenWenDang
         m_lastSaveError = plat::lastErrorText();
         return 0;
     }
+    // The file holds the text now: a sync that failed after it is a warning, never a failed save.
+    const QString syncError = plat::lastWriteSynced() ? QString() : plat::lastErrorText();
     // Only a written file becomes the document's: after a failed save-as the next save still goes
     // to the file the tab names.
     if (path != document->rg_Path) {
@@ -914,6 +919,11 @@ qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_SaveDocument(rg_JiShiBenWenDang
     const qint32 index = indexOfDocument(document);
     rg_TabStrip.rg_SetTab(index, shownName(path), deferLayout, rg_GetTabIcon(path), TabIconScale);
     box->SendScintilla(Box::SCI_SETSAVEPOINT);
+    if (!syncError.isEmpty())
+        plat::messageBox(promptOwner(),
+                         QStringLiteral("已保存“%1”，但未能同步到磁盘（%2）。如果现在断电，保存的内容可能丢失。")
+                             .arg(plat::displayPath(path), syncError),
+                         QStringLiteral("信息:"), plat::MbOk | plat::MbIconWarning);
     return 1;
 }
 
@@ -946,7 +956,7 @@ void rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_UpdateStatusBar(rg_JiShiBenWenDan
     static const QString Breaks[] = {QStringLiteral("Win(\\r\\n)"), QStringLiteral("Unix(\\n)"),
                                      QStringLiteral("Mac(\\r)")};
     m_statusParts[2]->setText(Breaks[std::clamp(document->rg_LineBreakType, 0, 2)]);
-    m_statusParts[3]->setText(rg_FormatLargeCount(document->rg_ByteCount) + QStringLiteral("字节"));
+    m_statusParts[3]->setText(rg_FormatLargeCount(document->savedSize()) + QStringLiteral("字节"));
     m_statusParts[4]->setText(QStringLiteral("共") + QString::number(document->rg_LineCount) + QStringLiteral("行"));
     m_statusParts[5]->setText(encodingDisplayName(document));
 }

@@ -148,7 +148,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // The owner of the prompts: the main window when there is one.
+    // The owner of the editor's prompts: the editor itself, so that they open above it; the main
+    // window only while the editor is hidden.
     QWidget* promptOwner();
     void removeDocumentAt(qint32 index, qint32 deferLayout);
     qint32 finishLoad(rg_JiShiBenWenDang* document, qint32 quiet);

@@ -9,7 +9,12 @@
 #include <QStringEncoder>
 #include <QStringList>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -54,6 +59,41 @@ bool isSystemCharsetName(const QString& name)
 {
     return name.compare(QLatin1String("ANSI"), Qt::CaseInsensitive) == 0 ||
            name.compare(rg_Velmora_MingLingJi::rg_GetCodePageName(plat::systemCodePage()), Qt::CaseInsensitive) == 0;
+}
+
+qsizetype utf16UnitsOfUtf8(QByteArrayView utf8)
+{
+    // Every byte but a continuation byte (10xxxxxx) starts a character; a lead of 11110xxx starts
+    // one of two units.
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    const qsizetype n = utf8.size();
+    qsizetype units = 0;
+    qsizetype i = 0;
+#ifdef __SSE2__
+    // Sixteen bytes at a time, compared as signed bytes: continuation bytes are -128..-65, four-byte
+    // leads -16..-9, ASCII never either.
+    const __m128i continuationEnd = _mm_set1_epi8(char(0xC0));
+    const __m128i leadFrom = _mm_set1_epi8(char(0xEF));
+    const __m128i leadEnd = _mm_set1_epi8(char(0xF8));
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const int continuation = _mm_movemask_epi8(_mm_cmplt_epi8(v, continuationEnd));
+        const int lead = _mm_movemask_epi8(_mm_and_si128(_mm_cmpgt_epi8(v, leadFrom), _mm_cmplt_epi8(v, leadEnd)));
+        units += 16 - std::popcount(unsigned(continuation)) + std::popcount(unsigned(lead));
+    }
+#endif
+    // Eight bytes at a time, by their top bits.
+    constexpr quint64 Ones = 0x0101010101010101ULL;
+    for (; i + 8 <= n; i += 8) {
+        quint64 w;
+        std::memcpy(&w, p + i, 8);
+        const quint64 continuation = (w >> 7) & ~(w >> 6) & Ones;
+        const quint64 fourByteLead = (w >> 7) & (w >> 6) & (w >> 5) & (w >> 4) & ~(w >> 3) & Ones;
+        units += 8 - qsizetype(std::popcount(continuation)) + qsizetype(std::popcount(fourByteLead));
+    }
+    for (; i < n; ++i)
+        units += ((p[i] & 0xC0) != 0x80 ? 1 : 0) + ((p[i] & 0xF8) == 0xF0 ? 1 : 0);
+    return units;
 }
 
 namespace {

@@ -29,6 +29,10 @@ int pieceCount();
 // True when the name is the system code page's ("ANSI" or its table name).
 bool isSystemCharsetName(const QString& name);
 
+// The UTF-16 units of the text of well-formed UTF-8 bytes: one per character, two for one outside
+// the BMP. Counted per byte, so the bytes may be cut anywhere and the counts of the pieces added.
+qsizetype utf16UnitsOfUtf8(QByteArrayView utf8);
+
 // Checks UTF-8 that arrives in pieces: well formed and without a zero byte. The whole characters
 // go to the sink in order; a character cut at a piece's end waits for the next piece.
 class CleanUtf8 {

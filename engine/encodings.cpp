@@ -4,7 +4,7 @@
 #include "platform/ascii.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
-#include "util/path_commands.h"
+#include "platform/paths.h"
 #include "util/text_helpers.h"
 
 #include <QList>
@@ -292,6 +292,23 @@ bool plausibleFromCounts(const Utf8Counts& c, qsizetype n)
     return c.plain != n && invalid < valid;
 }
 
+// What the bytes of a block without a mark look like.
+enum class BodyLook { Utf8, PlainAscii, Other };
+
+BodyLook lookFromCounts(const Utf8Counts& c, qsizetype n)
+{
+    if (plausibleFromCounts(c, n))
+        return BodyLook::Utf8;
+    return c.plain == n ? BodyLook::PlainAscii : BodyLook::Other;
+}
+
+BodyLook lookOf(QByteArrayView bytes)
+{
+    Utf8Counts c;
+    countUtf8(reinterpret_cast<const uchar*>(bytes.data()), bytes.size(), bytes.size(), c);
+    return lookFromCounts(c, bytes.size());
+}
+
 }  // namespace
 
 bool rg_IsPlausibleUtf8(QByteArrayView bytes)
@@ -389,12 +406,17 @@ QString detectByMarks(QByteArrayView head, qint32& markLength)
     return {};
 }
 
-QString detectFallback(bool plausibleUtf8, const QString& defaultCharset)
+// A block without a mark: UTF-8 when it looks so; else the caller's default charset; else plain
+// ASCII is UTF-8 under a UTF-8 locale (text typed into it is then saved as UTF-8); else the system
+// charset.
+QString detectFallback(BodyLook look, const QString& defaultCharset)
 {
-    if (plausibleUtf8)
+    if (look == BodyLook::Utf8)
         return QStringLiteral("UTF-8");
     if (!defaultCharset.isEmpty())
         return defaultCharset;
+    if (look == BodyLook::PlainAscii && plat::localeCharsetIsUtf8())
+        return QStringLiteral("UTF-8");
     const QString system = systemCharsetName();
     return system.isEmpty() ? QStringLiteral("GBK") : system;
 }
@@ -459,7 +481,7 @@ QString rg_DetectEncoding(QByteArrayView bytes, bool readHtmlMeta, qint32& markL
             return charset;
         }
     }
-    return detectFallback(rg_IsPlausibleUtf8(bytes), defaultCharset);
+    return detectFallback(lookOf(bytes), defaultCharset);
 }
 
 struct PiecewiseEncodingDetector::Counter {
@@ -483,7 +505,7 @@ QString PiecewiseEncodingDetector::detect(qint32& markLength, const QString& def
     const QString name = detectByMarks(m_head, markLength);
     if (!name.isEmpty())
         return name;
-    return detectFallback(plausibleFromCounts(m_counter->counter.finish(), m_size), defaultCharset);
+    return detectFallback(lookFromCounts(m_counter->counter.finish(), m_size), defaultCharset);
 }
 
 void rg_SwapUtf16ByteOrder(QByteArray& block)
@@ -583,15 +605,14 @@ constexpr qsizetype kStreamChunk = 256 * 1024;
 QString effectiveDefault(const QString& given) { return meansSystemDefault(given) ? QString() : given; }
 
 // Names the document's encoding (detected when empty) and its mark, then resolves "ANSI"/"UTF8".
-template <typename Plausible>
-Kind nameEncoding(QString& encoding, qint32& mark, QByteArrayView head, Plausible plausible,
-                  const QString& defaultCharset)
+template <typename Look>
+Kind nameEncoding(QString& encoding, qint32& mark, QByteArrayView head, Look look, const QString& defaultCharset)
 {
     mark = 0;
     if (encoding.isEmpty()) {
         encoding = detectByMarks(head, mark);
         if (encoding.isEmpty())
-            encoding = detectFallback(plausible(), defaultCharset);
+            encoding = detectFallback(look(), defaultCharset);
     } else {
         mark = markForName(encoding, head);
     }
@@ -619,7 +640,7 @@ QString decodeDocument(QByteArrayView bytes, QString& encoding, bool& hasMark, c
 {
     qint32 mark = 0;
     const Kind kind = nameEncoding(
-        encoding, mark, bytes.first(std::min<qsizetype>(3, bytes.size())), [&] { return rg_IsPlausibleUtf8(bytes); },
+        encoding, mark, bytes.first(std::min<qsizetype>(3, bytes.size())), [&] { return lookOf(bytes); },
         effectiveDefault(givenDefault));
     hasMark = mark != 0;
     return decodeBody(kind, encoding, bytes.sliced(std::min<qsizetype>(mark, bytes.size())), status);
@@ -702,7 +723,7 @@ bool readTextStreaming(const QString& path, QString& encoding, bool& hasMark, co
     QString name = encoding;
     qint32 mark = 0;
     const Kind kind = nameEncoding(
-        name, mark, head, [&] { return plausibleFromCounts(counter.finish(), size); }, defaultCharset);
+        name, mark, head, [&] { return lookFromCounts(counter.finish(), size); }, defaultCharset);
     if (kind != Kind::System && kind != Kind::Utf8)
         return false;
     QStringDecoder decoder = streamDecoder(kind);
@@ -870,7 +891,7 @@ bool rg_WriteTextInEncoding(const QString& text, const QString& path, QString& e
     QByteArray bytes = encodeAs(kind, encoding, text, lossy);
     if (writeMark)
         bytes.prepend(rg_GetEncodingBom(encoding, true));
-    const QString folder = rg_GetParentPath(path);
+    const QString folder = plat::parentPath(path);
     if (!folder.isEmpty() && !plat::statPath(folder).isDir() && !plat::makeFolderChain(folder))
         return false;
     return programFile ? plat::writeFileSafely(path, bytes, true) : plat::writeDocument(path, bytes);

@@ -50,8 +50,10 @@ bool rg_IsTextInList(const QString& text, const QString& list, const QString& se
 // The charset named by the first <meta> tag that names one ("gb2312"), as written; or empty.
 QString rg_GetHtmlMetaCharset(const QString& html);
 
-// Names the encoding of a block. markLength is set (3 or 2) only when the block starts with a byte
-// order mark: callers set it to 0 first.
+// Names the encoding of a block: by its byte order mark or zero bytes; else UTF-8 when it looks so;
+// else the default charset when one is given; else UTF-8 for plain ASCII bytes under a UTF-8 locale
+// (plat::localeCharsetIsUtf8); else the system charset. markLength is set (3 or 2) only when the
+// block starts with a byte order mark: callers set it to 0 first.
 QString rg_DetectEncoding(QByteArrayView bytes, bool readHtmlMeta, qint32& markLength,
                           const QString& defaultCharset = {});
 
@@ -61,7 +63,7 @@ QByteArrayView untilZeroByte(QByteArrayView bytes, bool* cut = nullptr);
 
 // The encodings rg_DetectEncoding names from a block's first three bytes alone, whatever follows:
 // a byte order mark, or a zero among the first two bytes. Undecided: the rest of the block decides
-// (UTF-8 when it looks so, else the default or system charset). markLength as for rg_DetectEncoding.
+// as rg_DetectEncoding says. markLength as for rg_DetectEncoding.
 enum class HeadEncoding { Undecided, Utf8, Utf16, Utf16Be };
 HeadEncoding encodingFromHead(QByteArrayView bytes, qint32& markLength);
 

@@ -330,6 +330,16 @@ qint32 rg_VelmoraBianLiZiMuLuLei::rg_FireFilesEvent(rg_WenJianLuJingShuZuLei& fi
     return rg_FolderFilesListed.fireOr(0, *this, files, folder);
 }
 
+qint32 rg_VelmoraBianLiZiMuLuLei::fireFilesEventOf(rg_WenJianLuJingShuZuLei& files, const QString& folder,
+                                                   std::optional<plat::FolderIdentity> identity)
+{
+    // A walk nested in the handler has events of its own.
+    const std::optional<plat::FolderIdentity> outer = std::exchange(m_eventFolder, identity);
+    const qint32 answer = rg_FireFilesEvent(files, folder);
+    m_eventFolder = outer;
+    return answer;
+}
+
 const std::shared_ptr<const rg_VelmoraBianLiZiMuLuLei::WalkRule>&
 rg_VelmoraBianLiZiMuLuLei::ruleFor(const QString& exclusions, qint32 recurse, qint32 countsMode)
 {
@@ -394,8 +404,12 @@ qint32 rg_VelmoraBianLiZiMuLuLei::walkFolder(const std::shared_ptr<Node>& nodeRe
         m_files.rg_Clear(0);
         m_files.setPrefix(m_namesMode ? withSlash : QString());
         node.scan.appendFiles(m_files, m_namesMode != 0, withSlash);
+        // The folder as it was listed: a delete acts in it only while it is still that folder.
+        std::optional<plat::FolderIdentity> identity;
+        if (node.opened && node.haveId)
+            identity = plat::FolderIdentity{node.id.device, node.id.inode};
         const WalkPosition* outer = std::exchange(m_eventPosition, &node.position);
-        rg_FireFilesEvent(m_files, shown);
+        fireFilesEventOf(m_files, shown, identity);
         m_eventPosition = outer;
     }
     node.scan = FolderScan();  // its names are not needed below it
@@ -418,7 +432,7 @@ qint32 rg_VelmoraBianLiZiMuLuLei::rg_WalkFolders(rg_WenJianLuJingShuZuLei& loose
         return 0;
     Run run(*this);
     if (!looseFiles.isEmpty())
-        rg_FireFilesEvent(looseFiles, rg_GetParentPath(looseFiles.rg_GetPath(0)));
+        fireFilesEventOf(looseFiles, rg_GetParentPath(looseFiles.rg_GetPath(0)), std::nullopt);
     plat::pumpIfDue();
     for (qint32 i = 0; i < folders.count(); ++i)
         if (!rg_Walk(folders.rg_GetPath(i), wildcards, 1, exclusions, 0, 0))
@@ -448,7 +462,7 @@ qint32 rg_VelmoraBianLiZiMuLuLei::rg_WalkDroppedPaths(const QStringList& paths, 
         // FIFOs, sockets and devices are never files.
     }
     if (!looseFiles.isEmpty())
-        rg_FireFilesEvent(looseFiles, rg_GetParentPath(looseFiles.rg_GetPath(0)));
+        fireFilesEventOf(looseFiles, rg_GetParentPath(looseFiles.rg_GetPath(0)), std::nullopt);
     plat::pumpIfDue();
     for (qint32 i = 0; i < folders.count(); ++i)
         if (!rg_Walk(folders.rg_GetPath(i), wildcards, recurse, exclusions, 0, 0))

@@ -17,12 +17,14 @@
 #include "engine/dir_listing.h"
 #include "engine/path_array.h"
 #include "platform/event.h"
+#include "platform/files.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
@@ -90,6 +92,9 @@ public:
     qint64 unopenedFolders() const { return m_unopenedFolders; }
     // Fires the file-list event; the handler's answer, 0 when nothing handled it.
     qint32 rg_FireFilesEvent(rg_WenJianLuJingShuZuLei& files, const QString& folder);
+    // While a files event is handled: the folder whose files it lists, as the walk opened it (links
+    // followed); none for the loose files of dropped paths, and outside an event.
+    std::optional<plat::FolderIdentity> listedFolderIdentity() const { return m_eventFolder; }
 
 private:
     struct FolderId {
@@ -142,8 +147,12 @@ private:
     std::unique_ptr<ListAhead> m_ahead;  // started at the first folder with sub-folders
     rg_WenJianLuJingShuZuLei m_files;    // the file list handed to the event
     QString m_patternText;
-    std::shared_ptr<const NamePatterns> m_patterns;  // shared with the listing workers
-    std::shared_ptr<const WalkRule> m_rule;          // the last one made, reused while it fits
+    std::shared_ptr<const NamePatterns> m_patterns;     // shared with the listing workers
+    std::shared_ptr<const WalkRule> m_rule;             // the last one made, reused while it fits
+    std::optional<plat::FolderIdentity> m_eventFolder;  // of the files event being handled
+    // Fires the files event of a folder of that identity (none: loose files).
+    qint32 fireFilesEventOf(rg_WenJianLuJingShuZuLei& files, const QString& folder,
+                            std::optional<plat::FolderIdentity> identity);
     quint32 m_rootSerial = 0;
     const WalkPosition* m_eventPosition;
     qint64 m_unopenedFolders = 0;

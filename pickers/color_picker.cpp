@@ -249,6 +249,12 @@ void rg_VelmoraYanSeXuanZeChuangKouLei::openAt(QWidget* anchor, qint32 initialCo
     // Building the children lets pending events run: the window may be gone already.
     if (!hasWindow())
         return;
+    // Showing a window drops a quit request posted before it: the program is ending, and the
+    // picker does not open (its wait gives -1 at once).
+    if (plat::deliverPostedQuit()) {
+        closeWindow();
+        return;
+    }
     show();
     raise();
     activateWindow();

@@ -23,6 +23,7 @@
 
 #include <memory>
 
+class QKeyEvent;
 class QLineEdit;
 class QPlainTextEdit;
 
@@ -238,6 +239,19 @@ private:
     void selectEdit(qint32 start, qint32 end);
     void replaceEditSelection(const QString& text);
     bool editEvent(QEvent* event);
+
+    // Date-time typing beyond the Part's one part at a time (combo_date_time.cpp).
+    void dateTimeKeyPress(QKeyEvent* key);
+    void typeDateTimeDigit(qint32 digit);
+    void typeDateTimeSeparator();
+    void pasteDateTime(const QString& pasted);
+    // Writes a whole date typed over the field in the usual layout; the typing is then over.
+    void finishDateEntry();
+    bool dateEntryActive() const;
+    void showDateEntry(const QString& entry);
+    bool wholeEditSelected() const;
+    // A day beyond the month's last becomes the last (the wanted day is kept for a later month).
+    void keepDayInMonth();
     bool outsideEvent(QObject* watched, QEvent* event);
 
     QLineEdit* m_line = nullptr;
@@ -249,6 +263,10 @@ private:
     bool m_reparenting = false;
     bool m_resendingRelease = false;
     int m_editWheel = 0;
+    qint32 m_typedValue = 0;      // the value of the digits typed into the selected part
+    bool m_partAdvanced = false;  // the part was selected because the one before it was filled
+    qint32 m_wantedDay = 0;       // the day before a shorter month cut it, 0 when none was cut
+    QString m_dateEntry;          // a date being typed over the whole field
     int m_drawCount = 0;
 };
 

@@ -13,9 +13,11 @@
 #include "util/ui/text_measure.h"
 
 #include <QApplication>
+#include <QDropEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QWheelEvent>
@@ -858,7 +860,7 @@ bool rg_VelmoraZuGeKuang1::editEvent(QEvent* event)
         // Tab and Backtab still move the focus.
         if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
             return false;
-        rg_EditDateTimePart(vk);
+        dateTimeKeyPress(key);
         return true;
     }
     case QEvent::KeyRelease: {
@@ -888,12 +890,22 @@ bool rg_VelmoraZuGeKuang1::editEvent(QEvent* event)
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton)
             rg_PressInside = 1;
-        if (mouse->button() == Qt::RightButton && dateTime)
-            return true;
-        return false;
+        if (!dateTime)
+            return false;
+        if (mouse->button() == Qt::LeftButton) {
+            // A date typed over the field takes its layout before the caret is placed in it.
+            finishDateEntry();
+            return false;
+        }
+        // The middle button pastes the selection as a date; the right one is swallowed.
+        if (mouse->button() == Qt::MiddleButton)
+            pasteDateTime(plat::selectionText());
+        return true;
     }
     case QEvent::MouseButtonRelease: {
         auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::MiddleButton && dateTime)
+            return true;  // the edit part would paste the selection as it is
         if (mouse->button() != Qt::LeftButton || m_resendingRelease)
             return false;
         rg_PressInside = 0;
@@ -918,7 +930,25 @@ bool rg_VelmoraZuGeKuang1::editEvent(QEvent* event)
         wheel->accept();
         return true;
     }
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+        if (!dateTime)
+            return false;
+        if (static_cast<QDropEvent*>(event)->mimeData()->hasText())
+            static_cast<QDropEvent*>(event)->acceptProposedAction();
+        else
+            event->ignore();
+        return true;
+    case QEvent::Drop:
+        // Dropped text counts as pasted.
+        if (!dateTime)
+            return false;
+        pasteDateTime(static_cast<QDropEvent*>(event)->mimeData()->text());
+        static_cast<QDropEvent*>(event)->acceptProposedAction();
+        return true;
     case QEvent::FocusOut:
+        if (dateTime)
+            finishDateEntry();
         if (!rg_Disabled && !m_reparenting)
             rg_EditFocusLost.fire(this, rg_EditFocusLost.extra(), edit);
         return false;

@@ -6,6 +6,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdlib>
@@ -13,24 +14,29 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace plat {
 
 namespace {
 
 std::atomic<int> g_testCodePage{0};
+std::atomic<int> g_testLocaleUtf8{-1};
+
+// The locale that names the character type: LC_ALL, else LC_CTYPE, else LANG.
+QByteArray characterLocale()
+{
+    for (const char* n : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* v = std::getenv(n);
+        if (v && *v)
+            return v;
+    }
+    return {};
+}
 
 int codePageFromLocale()
 {
-    const char* names[] = {"LC_ALL", "LC_CTYPE", "LANG"};
-    QByteArray locale;
-    for (const char* n : names) {
-        const char* v = std::getenv(n);
-        if (v && *v) {
-            locale = v;
-            break;
-        }
-    }
+    const QByteArray locale = characterLocale();
     if (locale.startsWith("zh_TW") || locale.startsWith("zh_HK"))
         return 950;
     if (locale.startsWith("ja"))
@@ -51,6 +57,28 @@ int systemCodePage()
 }
 
 void setSystemCodePageForTesting(int codePage) { g_testCodePage.store(codePage, std::memory_order_relaxed); }
+
+bool localeNameIsUtf8(QByteArrayView locale)
+{
+    // The codeset lies between "." and "@"; "UTF-8", "utf8" and "Utf-8" all name it.
+    const qsizetype dot = locale.indexOf('.');
+    if (dot < 0)
+        return false;
+    const qsizetype at = locale.indexOf('@', dot);
+    QByteArray codeset = locale.sliced(dot + 1, (at < 0 ? locale.size() : at) - dot - 1).toByteArray().toLower();
+    codeset.replace('-', QByteArray());
+    return codeset == "utf8";
+}
+
+bool localeCharsetIsUtf8()
+{
+    if (const int state = g_testLocaleUtf8.load(std::memory_order_relaxed); state >= 0)
+        return state == 1;
+    static const bool utf8 = localeNameIsUtf8(characterLocale());
+    return utf8;
+}
+
+void setLocaleCharsetUtf8ForTesting(int state) { g_testLocaleUtf8.store(state, std::memory_order_relaxed); }
 
 QByteArray charsetForCodePage(int codePage)
 {
@@ -345,6 +373,106 @@ bool systemBytesToUtf8Directly(QByteArrayView bytes, QByteArray& out, qsizetype&
     out.resize(o - out.constData());
     units = count;
     return true;
+}
+
+namespace {
+
+// How many bytes the code page's converter gives for each character of the BMP on its own ("?",
+// one byte, for one it lacks), learnt from the converter once per charset. The code pages are
+// stateless, so a text takes the sum of its characters' lengths.
+struct LengthTable {
+    std::vector<quint8> bmp;
+    QByteArray charset;
+};
+
+// The bytes of one character on its own; 1 ("?") for a character the charset lacks. A converter
+// that met such a character stays in error (resetState does not clear it under Qt 6.4 with ICU),
+// so a fresh one takes its place.
+quint8 encodedLengthOf(std::unique_ptr<QStringEncoder>& encoder, const QByteArray& charset, QStringView character)
+{
+    const QByteArray bytes = encoder->encode(character);
+    if (encoder->hasError() || bytes.isEmpty()) {
+        encoder = std::make_unique<QStringEncoder>(charset.constData(), QStringConverter::Flag::Stateless);
+        return 1;
+    }
+    return quint8(std::min<qsizetype>(bytes.size(), 255));
+}
+
+std::unique_ptr<LengthTable> learnLengths(const QByteArray& charset)
+{
+    auto table = std::make_unique<LengthTable>();
+    table->charset = charset;
+    table->bmp.assign(0x10000, 1);
+    auto encoder = std::make_unique<QStringEncoder>(charset.constData(), QStringConverter::Flag::Stateless);
+    if (!encoder->isValid())
+        return table;
+    for (char32_t c = 0; c < 0x10000; ++c) {
+        if (QChar::isSurrogate(c))
+            continue;  // a lone surrogate is a character no charset has
+        const char16_t unit = char16_t(c);
+        table->bmp[c] = encodedLengthOf(encoder, charset, QStringView(&unit, 1));
+    }
+    return table;
+}
+
+const LengthTable& lengthTable(const QByteArray& charset)
+{
+    static std::mutex mutex;
+    static std::map<QByteArray, std::unique_ptr<LengthTable>> tables;
+    std::lock_guard lock(mutex);
+    std::unique_ptr<LengthTable>& table = tables[charset];
+    if (!table)
+        table = learnLengths(charset);
+    return *table;
+}
+
+}  // namespace
+
+qint64 systemEncodedLength(QByteArrayView utf8)
+{
+    const LengthTable& table = lengthTable(systemCharset());
+    const quint8* lengths = table.bmp.data();
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    const auto* const end = p + utf8.size();
+    const quint8 asciiLength = lengths[u'a'];
+    qint64 total = 0;
+    while (p < end) {
+        if (asciiLength == 1 && end - p >= 8 && eightPlainAsciiBytes(p)) {
+            total += 8;
+            p += 8;
+            continue;
+        }
+        const unsigned b = *p;
+        char32_t c = 0xFFFD;
+        qsizetype taken = 1;
+        if (b < 0x80) {
+            c = b;
+        } else if (b >= 0xC2 && b < 0xE0 && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
+            c = ((b & 0x1F) << 6) | (p[1] & 0x3F);
+            taken = 2;
+        } else if (b >= 0xE0 && b < 0xF0 && end - p >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
+            const char32_t three = ((b & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+            if (three >= 0x800) {
+                c = three;
+                taken = 3;
+            }
+        } else if (b >= 0xF0 && b < 0xF5 && end - p >= 4 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80 &&
+                   (p[3] & 0xC0) == 0x80) {
+            const char32_t four = ((b & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) | (p[3] & 0x3F);
+            if (four >= 0x10000 && four < 0x110000) {
+                // Outside the BMP: rare enough to ask the converter each time.
+                const char16_t pair[] = {QChar::highSurrogate(four), QChar::lowSurrogate(four)};
+                auto encoder =
+                    std::make_unique<QStringEncoder>(table.charset.constData(), QStringConverter::Flag::Stateless);
+                total += encoder->isValid() ? encodedLengthOf(encoder, table.charset, QStringView(pair, 2)) : 1;
+                p += 4;
+                continue;
+            }
+        }
+        total += lengths[c];
+        p += taken;
+    }
+    return total;
 }
 
 }  // namespace plat

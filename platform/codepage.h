@@ -3,6 +3,7 @@
 // the CJK languages (zh_TW/zh_HK 950, ja 932, ko 949); every other locale gives 936 (GBK),
 // because the program's users' legacy files are GBK.
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 namespace plat {
@@ -10,6 +11,14 @@ namespace plat {
 int systemCodePage();
 // 0 restores the locale's code page.
 void setSystemCodePageForTesting(int codePage);
+
+// The locale's charset is UTF-8 (LC_ALL, else LC_CTYPE, else LANG names a UTF-8 codeset): a file
+// of plain ASCII bytes without a mark then reads as UTF-8, not in the system code page.
+bool localeCharsetIsUtf8();
+// 1 or 0 sets the answer; -1 restores the locale's.
+void setLocaleCharsetUtf8ForTesting(int state);
+// Whether a locale name ("zh_CN.UTF-8", "C.utf8", "en_US.UTF-8@euro") names the UTF-8 codeset.
+bool localeNameIsUtf8(QByteArrayView locale);
 
 // The charset name a converter is built from for a code page ("GBK" for 936, "windows-1252"
 // for 1252); empty when no converter is known for it.
@@ -28,6 +37,11 @@ QString fromSystemBytes(QByteArrayView bytes);
 // legacy text is made of); false otherwise, with out as it was, and the caller decodes the
 // ordinary way.
 bool systemBytesToUtf8Directly(QByteArrayView bytes, QByteArray& out, qsizetype& units);
+
+// The number of bytes toSystemBytes gives for the text of these UTF-8 bytes ("?" for a character
+// the code page lacks, U+FFFD for a byte that does not decode), counted without making them. The
+// bytes hold whole characters.
+qint64 systemEncodedLength(QByteArrayView utf8);
 
 // The same through any charset name. ok is false when no converter knows the name.
 QByteArray encodeCharset(QStringView text, const QByteArray& charset, bool* ok, bool* lossy = nullptr);

@@ -75,14 +75,45 @@ qint64 copyData(int src, int dst, qint64 expected)
     }
 }
 
-bool syncFolder(const QByteArray& folder)
+// A descriptor on the file system that holds the folder, for syncfs: the folder itself, or, where it
+// cannot be opened for reading (write and enter only, mode 0300), a file without a name made in it.
+int openOnFileSystemOf(const QString& folder)
 {
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    const QByteArray bytes = pathToBytes(folder);
+    if (!failureInjected(FsOp::List, folder)) {
+        const int fd = ::open(bytes.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        if (fd >= 0 || errno != EACCES)
+            return fd;
+    }
+    const int unnamed = ::open(bytes.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (unnamed < 0)
+        errno = EACCES;
+    return unnamed;
+}
+
+// Makes the name just given to the file `to` durable: its folder is synced. Where the folder cannot
+// be opened for that (write and enter only, mode 0300), its whole file system is, through the
+// file's own descriptor `fd` (or one opened for it when fd < 0).
+bool syncNewName(const QByteArray& folder, const QString& to, int fd)
+{
+    const int dfd = failureInjected(FsOp::List, pathFromBytes(folder))
+                        ? -1
+                        : ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        // EINVAL: the file system has no sync for folders.
+        const bool ok = !failureInjected(FsOp::FolderSync, to) && (::fsync(dfd) == 0 || errno == EINVAL);
+        const int err = errno;
+        ::close(dfd);
+        errno = err;
+        return ok;
+    }
+    const int own = fd >= 0 ? -1 : ::open(pathToBytes(to).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    if (fd < 0 && own < 0)
         return false;
-    const bool ok = ::fsync(fd) == 0;
+    const bool ok = !failureInjected(FsOp::Sync, to) && ::syncfs(fd >= 0 ? fd : own) == 0;
     const int err = errno;
-    ::close(fd);
+    if (own >= 0)
+        ::close(own);
     errno = err;
     return ok;
 }
@@ -183,16 +214,12 @@ bool copyFile(const QString& from, const QString& to, CopyOptions options)
             ok = false;
             err = errno;
         }
-        if (::close(dst) != 0 && ok) {
-            err = errno;
-            ok = false;
-            ::unlink(target.constData());  // the entry just made, which holds no more than a failed copy
-        }
     } else {
         if (::close(dst) != 0 && ok) {
             ok = false;
             err = errno;
         }
+        dst = -1;
         if (ok && !placeTemp(temp, to, replaceExisting)) {
             ok = false;
             err = errno;
@@ -200,13 +227,24 @@ bool copyFile(const QString& from, const QString& to, CopyOptions options)
         if (!ok)
             ::unlink(temp.constData());
     }
+    // The new name must be on disk too before a move deletes the source. Where it may not be, a copy
+    // under a free name goes again: the source stays, and trying once more finds the name free. (A
+    // replacement has taken the old target's place and stays.)
+    const bool linked = ok;
+    if (ok && options.durable && !syncNewName(folder, to, dst)) {
+        ok = false;
+        err = errno;
+    }
+    if (dst >= 0 && ::close(dst) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (linked && !ok && !replaceExisting)
+        ::unlink(target.constData());  // the entry just made, which holds no more than a failed copy
     if (!ok) {
         failWith(err);
         return false;
     }
-    // The new name must be on disk too before a move deletes the source.
-    if (options.durable && !syncFolder(folder))
-        return false;
     return true;
 }
 
@@ -246,7 +284,7 @@ bool syncFileSystemOf(const QString& path)
 {
     if (failureInjected(FsOp::Sync, path))
         return false;
-    const int fd = ::open(pathToBytes(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    const int fd = openOnFileSystemOf(path);
     if (fd < 0)
         return false;
     const bool ok = ::syncfs(fd) == 0;
@@ -258,7 +296,7 @@ bool syncFileSystemOf(const QString& path)
 
 FileSystemSync::FileSystemSync(const QString& path) : m_path(path)
 {
-    m_fd = ::open(pathToBytes(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    m_fd = openOnFileSystemOf(path);
     struct stat st;
     if (m_fd >= 0 && ::fstat(m_fd, &st) == 0)
         m_device = quint64(st.st_dev);

@@ -5,8 +5,10 @@
 #include "platform/message_box.h"
 #include "platform/paths.h"
 #include "platform/program_folder.h"
+#include "platform/removal_guard.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QList>
 #include <QSet>
@@ -20,6 +22,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,6 +31,8 @@ namespace plat {
 namespace {
 
 thread_local int t_lastError = 0;
+// See lastWriteSynced().
+thread_local bool t_lastWriteSynced = true;
 
 int fail(int err)
 {
@@ -66,10 +71,14 @@ QString parentOf(const QString& path)
 // program's own files never is.
 enum class LastLink { Follow, Refuse };
 
+// Why one of the program's own files is neither read nor written.
+enum class ForeignOwnFile { Link, OtherOwner };
+
 // A link where the program keeps one of its own files was not made by the program: it could lead
-// the program's reads and writes to any file of the user's. It is neither read nor written through,
-// and the user is told once per path (on the GUI thread; elsewhere the failure alone reports it).
-void refuseLinkedOwnFile(const QString& path)
+// the program's reads and writes to any file of the user's. A file there of another user's was put
+// there for the program to take as the user's own. Neither is read or written through, and the
+// user is told once per path (on the GUI thread; elsewhere the failure alone reports it).
+void refuseOwnFile(const QString& path, ForeignOwnFile why)
 {
     static std::mutex mutex;
     static QSet<QString> told;
@@ -82,13 +91,17 @@ void refuseLinkedOwnFile(const QString& path)
         }
     }
     const QCoreApplication* app = QCoreApplication::instance();
-    if (tell && app && QThread::currentThread() == app->thread())
-        messageBox(nullptr,
-                   QStringLiteral(
-                       "程序文件“%1”是一个符号链接，程序不会通过链接读写自己的文件，已拒绝读写。请检查并删除这个链接。")
-                       .arg(displayPath(path)),
-                   QStringLiteral("信息:"), MbOk | MbIconWarning);
-    fail(ELOOP);
+    if (tell && app && QThread::currentThread() == app->thread()) {
+        QString text;
+        if (why == ForeignOwnFile::Link)
+            text = QStringLiteral("程序文件“%1”是一个符号链接，程序不会通过链接读写自己的文件，已拒绝读写。"
+                                  "请检查并删除这个链接。");
+        else
+            text = QStringLiteral("程序文件“%1”不属于当前用户，可能是别人放在这里的，程序不会读写它，已拒绝读写。"
+                                  "请检查并删除这个文件。");
+        messageBox(nullptr, text.arg(displayPath(path)), QStringLiteral("信息:"), MbOk | MbIconWarning);
+    }
+    fail(why == ForeignOwnFile::Link ? ELOOP : EPERM);
 }
 
 // Opens a regular file for reading. FIFOs, sockets and devices are refused without waiting
@@ -107,7 +120,7 @@ ReadStatus openForReading(const QString& path, qint64 maxBytes, int& fd, struct 
     if (f < 0) {
         const int err = fail(errno);
         if (err == ELOOP && lastLink == LastLink::Refuse && statPath(path, false).type == FileType::Symlink) {
-            refuseLinkedOwnFile(path);
+            refuseOwnFile(path, ForeignOwnFile::Link);
             return ReadStatus::Unreadable;
         }
         fail(err);
@@ -123,6 +136,9 @@ ReadStatus openForReading(const QString& path, qint64 maxBytes, int& fd, struct 
     } else if (maxBytes >= 0 && st.st_size > maxBytes) {
         fail(EFBIG);
         status = ReadStatus::TooLarge;
+    } else if (lastLink == LastLink::Refuse && st.st_uid != ::geteuid()) {
+        refuseOwnFile(path, ForeignOwnFile::OtherOwner);
+        status = ReadStatus::Unreadable;
     }
     if (status != ReadStatus::Ok) {
         const int err = errno;
@@ -189,7 +205,10 @@ bool resolveWriteTarget(const QString& path, QString& real)
 }  // namespace
 
 int lastError() { return t_lastError; }
-QString lastErrorText() { return QString::fromLocal8Bit(std::strerror(t_lastError)); }
+bool lastWriteSynced() { return t_lastWriteSynced; }
+QString lastErrorText() { return errorText(t_lastError); }
+
+QString errorText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
 void failForTesting(FsOp op, const QString& pathPrefix, int times)
 {
@@ -264,6 +283,7 @@ FileInfo statPath(const QString& path, bool followLinks)
     info.inode = sx.stx_ino;
     info.mode = sx.stx_mode;
     info.linkCount = sx.stx_nlink;
+    info.owner = sx.stx_uid;
     return info;
 }
 
@@ -432,8 +452,28 @@ bool writeFileSafely(const QString& path, const QByteArray& data, bool privateFi
 
 namespace {
 
+// Makes a rename in the folder durable by syncing the folder. A folder that cannot be opened for it
+// (write and enter only) is left as it is; a sync that fails is recorded for lastWriteSynced()
+// (EINVAL: the file system has no sync for folders).
+void syncAfterRename(const QByteArray& folder, const QString& target)
+{
+    if (failureInjected(FsOp::List, parentOf(target)))
+        return;
+    const int dfd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0)
+        return;
+    const bool synced = !failureInjected(FsOp::FolderSync, target) && (::fsync(dfd) == 0 || errno == EINVAL);
+    const int err = errno;
+    ::close(dfd);
+    if (!synced) {
+        t_lastWriteSynced = false;
+        fail(err);
+    }
+}
+
 bool writeSafely(const QString& path, std::span<const QByteArrayView> data, WriteTarget kind)
 {
+    t_lastWriteSynced = true;
     if (path.isEmpty()) {
         fail(ENOENT);
         return false;
@@ -445,7 +485,10 @@ bool writeSafely(const QString& path, std::span<const QByteArrayView> data, Writ
         if (!resolveWriteTarget(path, real))
             return false;
     } else if (const FileInfo entry = statPath(path, false); entry.type == FileType::Symlink) {
-        refuseLinkedOwnFile(path);
+        refuseOwnFile(path, ForeignOwnFile::Link);
+        return false;
+    } else if (entry.exists() && entry.type != FileType::Unknown && entry.owner != ::geteuid()) {
+        refuseOwnFile(path, ForeignOwnFile::OtherOwner);
         return false;
     }
     const FileInfo info = statPath(real, kind == WriteTarget::Document);
@@ -472,7 +515,8 @@ bool writeSafely(const QString& path, std::span<const QByteArrayView> data, Writ
     } else {
         mode = 0666 & ~processUmask();
     }
-    bool ok = writePieces(fd, data, totalSize(data)) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+    bool ok = writePieces(fd, data, totalSize(data)) && ::fchmod(fd, mode) == 0 && !failureInjected(FsOp::Sync, real) &&
+              ::fsync(fd) == 0;
     int err = ok ? 0 : errno;
     if (::close(fd) != 0 && ok) {
         ok = false;
@@ -487,26 +531,14 @@ bool writeSafely(const QString& path, std::span<const QByteArrayView> data, Writ
         fail(err);
         return false;
     }
-    // Make the rename itself durable. Until the folder is synced the new name may be lost with the
-    // power, so a failed sync is a failed write (EINVAL: the file system has no sync for folders).
-    const int dfd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd < 0) {
-        fail(errno);
-        return false;
-    }
-    const bool synced = !failureInjected(FsOp::Sync, real) && (::fsync(dfd) == 0 || errno == EINVAL);
-    err = errno;
-    ::close(dfd);
-    if (!synced) {
-        fail(err);
-        return false;
-    }
+    // The file holds the new content now, whatever follows: the write is done.
+    syncAfterRename(folder, real);
     return true;
 }
 
 }  // namespace
 
-bool makeFolderChain(const QString& path)
+bool makeFolderChain(const QString& path, NewFolders access)
 {
     if (path.isEmpty()) {
         fail(ENOENT);
@@ -523,9 +555,9 @@ bool makeFolderChain(const QString& path)
         return false;
     }
     const QString parent = parentOf(path);
-    if (parent != path && parent != QStringLiteral(".") && !makeFolderChain(parent))
+    if (parent != path && parent != QStringLiteral(".") && !makeFolderChain(parent, access))
         return false;
-    if (::mkdir(bytes.constData(), 0777) != 0 && errno != EEXIST) {
+    if (::mkdir(bytes.constData(), access == NewFolders::OwnerOnly ? 0700 : 0777) != 0 && errno != EEXIST) {
         fail(errno);
         return false;
     }
@@ -534,10 +566,18 @@ bool makeFolderChain(const QString& path)
 
 bool makePrivateFolder(const QString& path)
 {
-    if (!makeFolderChain(path))
+    if (!makeFolderChain(path, NewFolders::OwnerOnly))
         return false;
-    // Opened without following a link, so the mode is changed on the folder that was examined.
-    const int fd = ::open(pathToBytes(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    // Opened without following a link, so the mode is changed on the folder that was examined. A
+    // folder the user may not read (write and enter only) is held by its place alone (O_PATH), and
+    // its mode changed through that.
+    const QByteArray bytes = pathToBytes(path);
+    int fd = failureInjected(FsOp::List, path)
+                 ? -1
+                 : ::open(bytes.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const bool placeOnly = fd < 0 && errno == EACCES;
+    if (placeOnly)
+        fd = ::open(bytes.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         fail(errno);
         return false;
@@ -549,9 +589,13 @@ bool makePrivateFolder(const QString& path)
         ok = false;
         err = EPERM;
     }
-    if (ok && (st.st_mode & 07777) != 0700 && ::fchmod(fd, 0700) != 0) {
-        ok = false;
-        err = errno;
+    if (ok && (st.st_mode & 07777) != 0700) {
+        const int changed = placeOnly ? ::chmod(QByteArray("/proc/self/fd/" + QByteArray::number(fd)).constData(), 0700)
+                                      : ::fchmod(fd, 0700);
+        if (changed != 0) {
+            ok = false;
+            err = errno;
+        }
     }
     ::close(fd);
     if (!ok)
@@ -610,6 +654,10 @@ bool removeEmptyFolder(const QString& path)
 {
     if (failureInjected(FsOp::Remove, path))
         return false;
+    if (isGuardedFromRemoval(path)) {
+        fail(EPERM);
+        return false;
+    }
     if (::rmdir(pathToBytes(path).constData()) != 0) {
         fail(errno);
         return false;
@@ -664,32 +712,31 @@ QString backupSuffix(const QString& real, quint64 inode)
     return u'-' + QString::number(inode) + u'-' + name;
 }
 
-// Copies whose save succeeded but which could not be removed then: no interrupted save left them.
-// Their removal is tried again at the next save; until then they are not named as leftovers.
-std::mutex g_finishedBackupsMutex;
-QStringList g_finishedBackups;
-
-void forgetFinishedBackup(const QString& backup)
+// What a save writes, in short: a copy of the old content is named with it, so that the file is known
+// to hold the content of a finished save, also after the program ended.
+QString contentDigest(std::span<const QByteArrayView> pieces)
 {
-    if (removeFile(backup))
-        return;
-    std::lock_guard lock(g_finishedBackupsMutex);
-    g_finishedBackups.append(backup);
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    for (QByteArrayView piece : pieces)
+        hash.addData(piece);
+    return QString::fromLatin1(hash.result().toHex().left(16));
 }
 
-void retryFinishedBackups()
+// The digest of the file's content now; empty when it cannot be read.
+QString fileDigest(const QString& path)
 {
-    std::lock_guard lock(g_finishedBackupsMutex);
-    g_finishedBackups.removeIf([](const QString& backup) { return removeFile(backup) || !pathExists(backup); });
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    const ReadStatus status = readFileInChunks(path, 1 << 20, [&](QByteArrayView chunk) {
+        hash.addData(chunk);
+        return true;
+    });
+    return status == ReadStatus::Ok ? QString::fromLatin1(hash.result().toHex().left(16)) : QString();
 }
 
-bool isFinishedBackup(const QString& backup)
-{
-    std::lock_guard lock(g_finishedBackupsMutex);
-    return g_finishedBackups.contains(backup);
-}
-
-// Copies of this file's old content that an interrupted save left in the cache folder.
+// Copies of this file's old content that an interrupted save left in the cache folder. A copy is
+// named "<milliseconds>-<digest of the new content><suffix>". One whose file holds that content was
+// left by a save that finished but could not remove it; one whose file holds the copy's own content
+// again has nothing to give back. Such copies are removed now instead of being named.
 QStringList leftoverBackups(const QString& real, quint64 inode)
 {
     QStringList found;
@@ -698,18 +745,29 @@ QStringList leftoverBackups(const QString& real, quint64 inode)
     DirReader reader;
     if (!reader.open(folder))
         return found;
+    std::optional<QString> current;  // read only when a copy names a digest
     const char* name;
     qsizetype length;
     FileType type;
     while (reader.next(name, length, type)) {
         const QString entry = pathFromBytes(name, length);
-        // "<milliseconds><suffix>"
-        if (type == FileType::Regular && entry.endsWith(suffix) && entry.size() > suffix.size()) {
-            bool number = false;
-            entry.left(entry.size() - suffix.size()).toLongLong(&number);
-            if (number && !isFinishedBackup(joinPath(folder, entry)))
-                found.append(joinPath(folder, entry));
+        if (type != FileType::Regular || !entry.endsWith(suffix) || entry.size() <= suffix.size())
+            continue;
+        const QStringList parts = entry.left(entry.size() - suffix.size()).split(u'-');
+        bool number = false;
+        parts.first().toLongLong(&number);
+        if (!number || parts.size() > 2)
+            continue;
+        const QString backup = joinPath(folder, entry);
+        if (parts.size() == 2) {
+            if (!current)
+                current = fileDigest(real);
+            if (!current->isEmpty() && (*current == parts[1] || *current == fileDigest(backup))) {
+                removeFile(backup);
+                continue;
+            }
         }
+        found.append(backup);
     }
     found.sort();
     return found;
@@ -725,6 +783,7 @@ bool writeDocument(const QString& path, const QByteArray& data)
 
 bool writeDocument(const QString& path, std::span<const QByteArrayView> data)
 {
+    t_lastWriteSynced = true;
     if (path.isEmpty()) {
         fail(ENOENT);
         return false;
@@ -744,7 +803,6 @@ bool writeDocument(const QString& path, std::span<const QByteArrayView> data)
         return false;
     }
     if (info.isFile()) {
-        retryFinishedBackups();
         const QStringList leftovers = leftoverBackups(real, info.inode);
         if (!leftovers.isEmpty())
             messageBox(nullptr,
@@ -762,23 +820,30 @@ bool writeDocument(const QString& path, std::span<const QByteArrayView> data)
     QByteArray old;
     if (readWholeFile(real, old) != ReadStatus::Ok)
         return false;
-    const QString backup =
-        joinPath(backupFolder(), QString::number(QDateTime::currentMSecsSinceEpoch()) + backupSuffix(real, info.inode));
+    const QString stamp = QString::number(QDateTime::currentMSecsSinceEpoch());
+    QString backup = joinPath(backupFolder(), stamp + u'-' + contentDigest(data) + backupSuffix(real, info.inode));
     if (!makeFolderChain(backupFolder()) || !writeFileSafely(backup, old, true))
         return false;
+    t_lastWriteSynced = true;  // the file itself is synced where it is rewritten
     const Rewrite written = rewriteInPlace(real, data);
     if (written == Rewrite::Done) {
-        forgetFinishedBackup(backup);
+        // A copy that cannot be removed now is known by its name as one of a finished save.
+        removeFile(backup);
         return true;
     }
     const int err = lastError();
     // A file that was not touched, or that holds its old content again, needs no copy.
     const QByteArrayView oldPiece(old);
     if (written == Rewrite::Untouched || rewriteInPlace(real, {&oldPiece, 1}) == Rewrite::Done) {
-        forgetFinishedBackup(backup);
+        removeFile(backup);
         fail(err);
         return false;
     }
+    // The copy named to the user loses the digest, so that it is named again at the next save
+    // whatever the file then holds, and never removed unasked.
+    if (const QString kept = joinPath(backupFolder(), stamp + backupSuffix(real, info.inode));
+        renameNoReplace(backup, kept))
+        backup = kept;
     messageBox(nullptr,
                QStringLiteral("保存“%1”失败，文件只写入了一部分，原内容也未能写回。原内容的副本保存在：\n%2")
                    .arg(displayPath(real), displayPath(backup)),

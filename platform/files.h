@@ -26,10 +26,19 @@ struct FileInfo {
     quint64 inode = 0;
     quint32 mode = 0;
     quint32 linkCount = 0;
+    quint32 owner = 0;  // user id
 
     bool exists() const { return type != FileType::Missing; }
     bool isDir() const { return type == FileType::Directory; }
     bool isFile() const { return type == FileType::Regular; }
+};
+
+// A folder by device and inode, encoded as FileInfo encodes them: what a listing found at a path,
+// to tell later whether the path still leads to that folder.
+struct FolderIdentity {
+    quint64 device = 0;
+    quint64 inode = 0;
+    bool operator==(const FolderIdentity&) const = default;
 };
 
 // followLinks: a link reports its target (a dangling link is Missing); otherwise the link itself.
@@ -57,14 +66,18 @@ ReadStatus readFileOfKnownSize(const QString& path, qint64 size, QByteArray& buf
 
 // The program's own files (settings, caches, hand-over, exports): read as readWholeFile reads, but
 // a symbolic link at the last component is never followed: it is refused (Unreadable, ELOOP) and
-// the user is told once which path it is.
+// the user is told once which path it is. So is a file that is not the user's own (EPERM): another
+// user may have put it there for the program to take as the user's.
 ReadStatus readOwnFile(const QString& path, QByteArray& out, qint64 maxBytes = -1);
 
 // The program's own files: written to a temporary file beside the target, synced, then renamed
-// over it. A failure leaves the old file as it was. A new file gets mode 0666 & ~umask and an
-// existing file keeps its mode; with privateFile the file is 0600 either way. A symbolic link at
-// the last component is refused as readOwnFile refuses it, and stays as it was. Fails, writing
-// nothing, when the target cannot be examined, or exists and is not a regular file.
+// over it. A failure leaves the old file as it was. Once the rename is done the write is done: the
+// folder is then synced to make the new name durable, a folder that cannot be opened for that is
+// no failure, and a sync that fails leaves the write done and lastWriteSynced() false. A new file
+// gets mode 0666 & ~umask and an existing file keeps its mode; with privateFile the file is 0600
+// either way. A symbolic link at the last component, or a file there that is not the user's, is
+// refused as readOwnFile refuses it, and stays as it was. Fails, writing nothing, when the target
+// cannot be examined, or exists and is not a regular file.
 bool writeFileSafely(const QString& path, const QByteArray& data, bool privateFile = false);
 
 // A user's document: written beside its real file (symbolic links resolved) through a temporary
@@ -73,11 +86,18 @@ bool writeFileSafely(const QString& path, const QByteArray& data, bool privateFi
 // rewritten in place; the copy is removed unless a failed write left the file changed and the old
 // content could not be written back, which is then shown to the user with the copy's path. A copy
 // left behind by an earlier save (a crash) is named to the user at the next save of that file and
-// kept. A failure leaves the old content and returns false. Only regular files are written; a link
-// that cannot be resolved is a failed save.
+// kept, unless the file holds what that save was to write (it finished) or the copy's content
+// again: such a copy is removed then, also after a restart. A failure leaves the old content and
+// returns false. Only regular files are written; a link that cannot be resolved is a failed save.
+// After the rename, as writeFileSafely.
 bool writeDocument(const QString& path, const QByteArray& data);
 // The same with the content in pieces, written one after another (never joined in memory).
 bool writeDocument(const QString& path, std::span<const QByteArrayView> pieces);
+
+// After writeFileSafely or writeDocument returned true on this thread: false when the sync of the
+// folder after the rename failed. The file holds the new content, but a power cut may yet lose it,
+// which the caller tells the user as a warning, never as a failed write.
+bool lastWriteSynced();
 
 // Reads a regular file in chunks of at most chunkSize bytes, handing each to sink in order; sink
 // returns false to stop early (the result is then Ok). maxBytes < 0 means no limit; a larger file
@@ -85,10 +105,13 @@ bool writeDocument(const QString& path, std::span<const QByteArrayView> pieces);
 ReadStatus readFileInChunks(const QString& path, qsizetype chunkSize, const std::function<bool(QByteArrayView)>& sink,
                             qint64 maxBytes = -1);
 
+// Who may enter the folders makeFolderChain makes: everyone the umask lets (0777 & ~umask), or the
+// owner only (0700: folders that hold the program's own files).
+enum class NewFolders { Open, OwnerOnly };
 // Creates the folder and every missing parent. True when the folder exists afterwards.
-bool makeFolderChain(const QString& path);
-// The same, and the folder itself is made readable by the owner only (0700). False when it is a
-// link, not a folder, or another user's.
+bool makeFolderChain(const QString& path, NewFolders access = NewFolders::Open);
+// The same (the folders it makes the owner's only), and the folder itself is made readable by the
+// owner only (0700) when it was not. False when it is a link, not a folder, or another user's.
 bool makePrivateFolder(const QString& path);
 
 // Renames without ever replacing an existing target (RENAME_NOREPLACE, else an existence check).
@@ -109,9 +132,14 @@ bool removeEmptyFolder(const QString& path);
 // errno of the last failed call of this thread, for messages.
 int lastError();
 QString lastErrorText();
+// The system's text for an errno value, as lastErrorText gives it.
+QString errorText(int err);
 
 // Tests run as root, which ignores permissions: they make operations fail through this switch.
-// List makes opening a folder fail; ListEntries lets it open and then fails reading its entries.
+// List makes opening a folder fail (also for the sync after a rename in it: a folder of mode 0300);
+// ListEntries lets it open and then fails reading its entries. Sync fails syncing a file's data
+// (and a whole file system's), FolderSync the sync of a folder after a new name was made in it; both
+// are asked with the path of the file written.
 enum class FsOp : unsigned {
     Stat = 1,
     Read = 2,
@@ -124,7 +152,8 @@ enum class FsOp : unsigned {
     ListEntries = 256,
     Resolve = 512,        // resolving a link to its target
     PartialWrite = 1024,  // rewriting a file in place: half the bytes are written, then the disk is full
-    Sync = 2048
+    Sync = 2048,
+    FolderSync = 4096
 };
 // Every operation of the given kinds on a path that starts with pathPrefix fails (EACCES; ENOSPC
 // for PartialWrite). times > 0: only the first that many such operations fail.

@@ -37,24 +37,49 @@ ModalHandler setModalHandler(ModalHandler handler)
     return old;
 }
 
+namespace {
+
+// Sees the application's quit requests while it is installed.
+struct QuitWatch : QObject {
+    QEventLoop* loop = nullptr;
+    bool seen = false;
+    explicit QuitWatch(QEventLoop* l) : loop(l)
+    {
+        if (QCoreApplication* app = QCoreApplication::instance())
+            app->installEventFilter(this);
+    }
+    ~QuitWatch() override
+    {
+        if (QCoreApplication* app = QCoreApplication::instance())
+            app->removeEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit) {
+            seen = true;
+            if (loop)
+                loop->quit();
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+bool deliverPostedQuit()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return false;
+    QuitWatch watch(nullptr);
+    QCoreApplication::sendPostedEvents(app, QEvent::Quit);
+    return watch.seen;
+}
+
 void execUntilQuit(QEventLoop& loop)
 {
-    struct QuitWatch : QObject {
-        QEventLoop* loop;
-        explicit QuitWatch(QEventLoop* l) : loop(l) {}
-        bool eventFilter(QObject* watched, QEvent* event) override
-        {
-            if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit)
-                loop->quit();
-            return false;
-        }
-    } watch(&loop);
-    QCoreApplication* app = QCoreApplication::instance();
-    if (app)
-        app->installEventFilter(&watch);
+    QuitWatch watch(&loop);
     loop.exec();
-    if (app)
-        app->removeEventFilter(&watch);
 }
 
 }  // namespace plat

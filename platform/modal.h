@@ -37,4 +37,9 @@ ModalHandler setModalHandler(ModalHandler handler);
 // never outlives the program's end.
 void execUntilQuit(QEventLoop& loop);
 
+// Hands the quit request that is posted to the application, and not handled yet, to the
+// application now. Showing a window and starting an event loop drop such a request, so a window
+// opened right after it would wait on after the program was told to end. True when there was one.
+bool deliverPostedQuit();
+
 }  // namespace plat

@@ -215,6 +215,16 @@ bool hasEscapedBytes(QStringView path)
     return false;
 }
 
+QString parentPath(QStringView path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    if (slash < 0)
+        return {};
+    if (slash == 0)
+        return path.size() > 1 ? QStringLiteral("/") : QString();
+    return path.left(slash).toString();
+}
+
 QString joinPath(QStringView folder, QStringView name)
 {
     if (folder.isEmpty())

@@ -33,4 +33,8 @@ bool hasEscapedBytes(QStringView path);
 // The one join of a folder and a name: never doubles the separator ("/" + "b.txt" -> "/b.txt").
 QString joinPath(QStringView folder, QStringView name);
 
+// The folder a path lies in: "/a/b.txt" -> "/a", "/b.txt" -> "/"; empty for "/" (it has no parent)
+// and for a text without a separator.
+QString parentPath(QStringView path);
+
 }  // namespace plat

@@ -45,11 +45,33 @@ bool isPrivateFolderOfUser(const QString& folder)
            ::access(bytes.constData(), W_OK) == 0;
 }
 
+// No other user can put a folder of theirs in the place of the folder: every folder above it is
+// root's or the user's, and writable by no group or other user unless it is sticky.
+bool parentsAreSafe(const QString& folder)
+{
+    QString parent = folder;
+    while (parent.size() > 1) {
+        const qsizetype slash = parent.lastIndexOf(u'/');
+        if (slash < 0)
+            return false;
+        parent = slash == 0 ? QStringLiteral("/") : parent.left(slash);
+        struct stat st;
+        if (::lstat(pathToBytes(parent).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+            return false;
+        if (st.st_uid != 0 && st.st_uid != ::geteuid())
+            return false;
+        if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (st.st_mode & S_ISVTX) == 0)
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 QString programFolderBeside(const QString& executableFolder)
 {
-    if (!executableFolder.isEmpty() && !isSystemLocation(executableFolder) && isPrivateFolderOfUser(executableFolder))
+    if (!executableFolder.isEmpty() && executableFolder.startsWith(u'/') && !isSystemLocation(executableFolder) &&
+        isPrivateFolderOfUser(executableFolder) && parentsAreSafe(executableFolder))
         return executableFolder;
     // The generic data folder with our own name, which is the application data folder of a
     // program of that name: the same before and after the application object exists.
@@ -69,6 +91,14 @@ QString userCacheFolder()
     if (cache.isEmpty())
         cache = QStringLiteral("/tmp");
     return joinPath(cache, u"pellidor");
+}
+
+bool makeProgramFolder() { return makeFolderChain(programFolder(), NewFolders::OwnerOnly); }
+
+QString privateProgramFolder(const QString& name)
+{
+    const QString folder = joinPath(programFolder(), name);
+    return makeProgramFolder() && makePrivateFolder(folder) ? folder : QString();
 }
 
 }  // namespace plat

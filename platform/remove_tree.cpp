@@ -2,6 +2,7 @@
 
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/removal_guard.h"
 
 #include <QList>
 
@@ -10,11 +11,34 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace plat {
 
 namespace {
+
+QString systemReason(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+
+const QString& folderReplacedReason()
+{
+    static const QString reason = QStringLiteral("所在文件夹已被替换，不是列出时的那个文件夹");
+    return reason;
+}
+
+const QString& linkOnTheWayReason()
+{
+    static const QString reason = QStringLiteral("路径经过链接，无法确认所在文件夹仍是列出时的那个");
+    return reason;
+}
+
+// relative: where the mount point lies below the removed folder; empty for that folder itself.
+QString mountPointReason(const QByteArray& relative)
+{
+    const QString tail = QStringLiteral("是另一个文件系统的挂载点，没有删除其中的文件");
+    return relative.isEmpty() ? QStringLiteral("这") + tail
+                              : displayPath(pathFromBytes(relative)) + QStringLiteral(" ") + tail;
+}
 
 bool isFolderEntry(int folder, const dirent* entry)
 {
@@ -24,11 +48,49 @@ bool isFolderEntry(int folder, const dirent* entry)
     return ::fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Empties the open folder (the descriptor is taken over). True when nothing is left in it.
-bool removeContents(int fd)
+enum class FileSystemCheck { Same, Other, Unknown };
+
+// Whether the open folder lies on the given file system: another device, or the root of a mount
+// (a bind mount of the same file system has the same device), is another. Unknown, errno set,
+// when it cannot be examined.
+FileSystemCheck fileSystemOf(int fd, dev_t device)
+{
+    struct statx sx;
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_TYPE, &sx) == 0) {
+        const bool mountRoot =
+            (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+        const bool same = !mountRoot && makedev(sx.stx_dev_major, sx.stx_dev_minor) == device;
+        return same ? FileSystemCheck::Same : FileSystemCheck::Other;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return FileSystemCheck::Unknown;
+    return st.st_dev == device ? FileSystemCheck::Same : FileSystemCheck::Other;
+}
+
+// A whole-tree remove: the file system of the folder that holds the removed entry, which it keeps
+// to; the first folder met that lies on another (relative to the removed folder); and the cause of
+// the first thing that could not be removed.
+struct TreeRemoval {
+    dev_t device = 0;
+    bool mountMet = false;
+    QByteArray mountPoint;
+    int firstError = 0;
+
+    void failedWith(int err)
+    {
+        if (firstError == 0)
+            firstError = err;
+    }
+};
+
+// Empties the open folder (the descriptor is taken over), never entering a folder of another
+// file system. relative: the folder's path below the removed one. True when nothing is left in it.
+bool removeContents(int fd, TreeRemoval& removal, const QByteArray& relative)
 {
     DIR* dir = ::fdopendir(fd);
     if (!dir) {
+        removal.failedWith(errno);
         ::close(fd);
         return false;
     }
@@ -40,18 +102,47 @@ bool removeContents(int fd)
         removedAny = false;
         bool left = false;
         ::rewinddir(dir);
+        errno = 0;
         while (const dirent* entry = ::readdir(dir)) {
             if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
                 continue;
-            bool removed;
+            bool removed = false;
             if (isFolderEntry(folder, entry)) {
                 const int child = ::openat(folder, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-                removed = child >= 0 && removeContents(child) && ::unlinkat(folder, entry->d_name, AT_REMOVEDIR) == 0;
+                const FileSystemCheck check =
+                    child >= 0 ? fileSystemOf(child, removal.device) : FileSystemCheck::Unknown;
+                if (check == FileSystemCheck::Same) {
+                    const QByteArray inner =
+                        relative.isEmpty() ? QByteArray(entry->d_name) : relative + '/' + entry->d_name;
+                    removed =
+                        removeContents(child, removal, inner) && ::unlinkat(folder, entry->d_name, AT_REMOVEDIR) == 0;
+                    if (!removed)
+                        removal.failedWith(errno);
+                } else if (check == FileSystemCheck::Other) {
+                    ::close(child);
+                    if (!removal.mountMet) {
+                        removal.mountMet = true;
+                        removal.mountPoint =
+                            relative.isEmpty() ? QByteArray(entry->d_name) : relative + '/' + entry->d_name;
+                    }
+                } else {
+                    removal.failedWith(errno);
+                    if (child >= 0)
+                        ::close(child);
+                }
             } else {
                 removed = ::unlinkat(folder, entry->d_name, 0) == 0;
+                if (!removed)
+                    removal.failedWith(errno);
             }
             removedAny = removedAny || removed;
             left = left || !removed;
+            errno = 0;
+        }
+        if (errno != 0) {
+            // The reading stopped on an error: what it did not reach may still be there.
+            removal.failedWith(errno);
+            left = true;
         }
         ok = !left;
         if (ok)
@@ -61,69 +152,127 @@ bool removeContents(int fd)
     return ok;
 }
 
-// Opens the folder that holds the last component of the path, one component after another from the
-// root (or the working folder), never through a link: a folder on the way that was swapped for a
-// link between the listing and the delete fails here instead of leading elsewhere. `last` receives
-// the last component. -1 with errno set on failure.
-int openHoldingFolder(const QByteArray& path, QByteArray& last)
+quint64 encodeDevice(dev_t dev) { return (quint64(major(dev)) << 32) | minor(dev); }
+
+}  // namespace
+
+int openHoldingFolder(const QByteArray& path, std::optional<FolderIdentity> listedIn, QByteArray& last, QString* error)
 {
+    const auto failed = [error](int err, const QString& reason = QString()) {
+        if (error)
+            *error = reason.isEmpty() ? systemReason(err) : reason;
+        errno = err;
+        return -1;
+    };
     QList<QByteArray> parts = path.split('/');
     parts.removeAll(QByteArray());
-    if (parts.isEmpty() || parts.last() == "." || parts.last() == "..") {
-        errno = EINVAL;  // the root, or a name that is not an entry of its folder
-        return -1;
-    }
+    if (parts.isEmpty() || parts.last() == "." || parts.last() == "..")
+        return failed(EINVAL);  // the root, or a name that is not an entry of its folder
     last = parts.takeLast();
+
+    // One component after another, so that a path of any length is reached.
+    const bool followLinks = listedIn.has_value();
     int folder = ::open(path.startsWith('/') ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
     for (const QByteArray& part : parts) {
         if (folder < 0)
-            return -1;
+            return failed(errno);
         if (part == ".")
             continue;
-        const int next = ::openat(folder, part.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        const int err = errno;
+        const int next =
+            ::openat(folder, part.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW));
+        int err = errno;
         struct stat st;
         // A link opened as itself is no folder to go through.
-        const bool isFolder = next >= 0 && ::fstat(next, &st) == 0 && S_ISDIR(st.st_mode);
+        const bool examined = next < 0 || followLinks || ::fstat(next, &st) == 0;
+        if (!examined)
+            err = errno;
+        const bool isFolder = next >= 0 && (followLinks || (examined && S_ISDIR(st.st_mode)));
+        const bool isLink =
+            !isFolder && ::fstatat(folder, part.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
         ::close(folder);
         if (!isFolder) {
             if (next >= 0)
                 ::close(next);
-            errno = next >= 0 ? ELOOP : err;
-            return -1;
+            if (isLink && !followLinks)
+                return failed(ELOOP, linkOnTheWayReason());
+            return failed(next >= 0 && examined ? ENOTDIR : err);
         }
         folder = next;
+    }
+    if (folder < 0)
+        return failed(errno);
+    if (listedIn) {
+        // Links on the way were followed: what the folder part leads to now must be the folder that
+        // was listed.
+        struct stat st;
+        if (::fstat(folder, &st) != 0) {
+            const int err = errno;
+            ::close(folder);
+            return failed(err);
+        }
+        if (encodeDevice(st.st_dev) != listedIn->device || st.st_ino != listedIn->inode) {
+            ::close(folder);
+            return failed(ESTALE, folderReplacedReason());
+        }
     }
     return folder;
 }
 
-}  // namespace
-
-bool removePathTree(const QString& path)
+bool removePathTree(const QString& path, QString* error, std::optional<FolderIdentity> listedIn)
 {
+    // errno stays the cause for callers that read it.
+    const auto failed = [error](int err, const QString& reason = QString()) {
+        if (error)
+            *error = reason.isEmpty() ? systemReason(err) : reason;
+        errno = err;
+        return false;
+    };
     if (failureInjected(FsOp::Remove, path))
-        return false;
+        return failed(errno);
     const QByteArray bytes = pathToBytes(path);
-    if (bytes.isEmpty()) {
-        errno = ENOENT;
-        return false;
-    }
+    if (bytes.isEmpty())
+        return failed(ENOENT);
+    if (isGuardedFromRemoval(path))
+        return failed(EPERM, removalGuardReason());
     QByteArray last;
-    const int parent = openHoldingFolder(bytes, last);
+    QString reason;
+    const int parent = openHoldingFolder(bytes, listedIn, last, &reason);
     if (parent < 0)
-        return false;
+        return failed(errno, reason);
+    reason.clear();
     bool ok = ::unlinkat(parent, last.constData(), 0) == 0;
-    if (!ok && (errno == EISDIR || errno == EPERM)) {
+    int err = errno;
+    if (!ok && (err == EISDIR || err == EPERM)) {
         const int fd = ::openat(parent, last.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd >= 0) {
-            const bool emptied = removeContents(fd);
+        struct stat holder;
+        const bool holderKnown = fd >= 0 && ::fstat(parent, &holder) == 0;
+        const FileSystemCheck check = holderKnown ? fileSystemOf(fd, holder.st_dev) : FileSystemCheck::Unknown;
+        if (fd < 0) {
+            if (errno != ENOTDIR)
+                err = errno;  // else not a folder: the unlink's reason stands
+        } else if (check == FileSystemCheck::Unknown) {
+            err = errno;
+            ::close(fd);
+        } else if (check == FileSystemCheck::Other) {
+            ::close(fd);
+            err = EXDEV;
+            reason = mountPointReason(QByteArray());
+        } else {
+            TreeRemoval removal;
+            removal.device = holder.st_dev;
+            const bool emptied = removeContents(fd, removal, QByteArray());
             ok = ::unlinkat(parent, last.constData(), AT_REMOVEDIR) == 0 && emptied;
+            err = errno;
+            if (!ok && removal.mountMet) {
+                err = EXDEV;
+                reason = mountPointReason(removal.mountPoint);
+            } else if (!ok && removal.firstError != 0) {
+                err = removal.firstError;  // the cause, rather than the folder left not empty
+            }
         }
     }
-    const int err = errno;
     ::close(parent);
-    errno = err;
-    return ok;
+    return ok || failed(err, reason);
 }
 
 }  // namespace plat

@@ -1,13 +1,30 @@
 #pragma once
 // Moving files and folders to the desktop's trash (GIO, on the path's bytes). A failure leaves the
 // file where it was and says why; nothing ever falls back to deleting it for good.
+#include "platform/files.h"
+
 #include <QString>
+
+#include <functional>
+#include <optional>
 
 namespace plat {
 
 // True when the file or folder (a link itself, not its target) is in the trash now. Tests make it
-// fail through failForTesting(FsOp::Remove, ...).
+// fail through failForTesting(FsOp::Remove, ...). A folder guarded from removal
+// (platform/removal_guard.h) is refused.
 bool moveToTrash(const QString& path, QString* error = nullptr);
+
+// The same for an entry a listing found (a result row): its folder is reached and checked as
+// removePathTree reaches it (platform/remove_tree.h: the folder it was listed in, else a path
+// without links) right before GIO takes the path, and afterwards the entry must have left that
+// folder. GIO works on the path alone: a folder swapped between the check and GIO's rename would
+// give GIO the same name elsewhere, which then lies in the trash; the entry listed stays, and the
+// failure says so.
+bool moveListedToTrash(const QString& path, std::optional<FolderIdentity> listedIn, QString* error = nullptr);
+
+// Tests: runs between moveListedToTrash's check of the folder and the trash (empty: nothing).
+void setBeforeTrashForTesting(std::function<void(const QString& path)> step);
 
 // How a failure is shown to the user: the path as shown, then the system's reason in brackets.
 QString trashFailureLine(const QString& path, const QString& error);

@@ -5,6 +5,7 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/program_folder.h"
+#include "platform/removal_guard.h"
 #include "tree/dir_tree_disk.h"
 
 #include <QDir>
@@ -120,6 +121,8 @@ bool isProtectedAs(const QString& folder, const QString& home, const QString& pr
 
 bool isProtectedFolder(const QString& path)
 {
+    if (plat::isGuardedFromRemoval(path))
+        return true;
     const QString home = QDir::homePath();
     const QString program = plat::programFolder();
     return isProtectedAs(rg_AddTrailingBackslash(path), rg_AddTrailingBackslash(home),

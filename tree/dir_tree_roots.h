@@ -54,8 +54,8 @@ LocateBase locateBase(const QString& path, const RootTables& tables);
 
 // A name a folder may be renamed to: not empty, not "." or "..", without "/" or NUL.
 bool isUsableFolderName(const QString& name);
-// Folders never moved to the trash from the tree: "/", the home folder, and the program's folder or
-// any folder that holds it.
+// Folders never moved to the trash from the tree: those guarded from removal ("/", a folder directly
+// below it, the home folder), and the program's folder or any folder that holds it.
 bool isProtectedFolder(const QString& path);
 
 }  // namespace rg_VelmoraMingLingJi_ChuangKouZuJian_MuLuShu

@@ -12,6 +12,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -78,7 +79,24 @@ void rg_VelmoraLiuLanWenJianGaLei::onCreate()
     m_edit->setGeometry(designToPixels(7), designToPixels(497), designToPixels(513), designToPixels(32));
     m_edit->setFont(plat::ui::fontFromDescription(QStringLiteral("微软雅黑, 13, 0, 0, 0, 0, 0")));
     m_edit->setToolTip(QStringLiteral("可以直接粘贴文件夹地址，再点击确定"));
+    m_edit->installEventFilter(this);
     m_edit->show();
+}
+
+bool rg_VelmoraLiuLanWenJianGaLei::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_edit && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            rg_OnButtonClick(&rg_OkButton);
+            return true;
+        }
+        if (key == Qt::Key_Escape) {
+            rg_OnButtonClick(&rg_CancelButton);
+            return true;
+        }
+    }
+    return plat::ui::Control::eventFilter(watched, event);
 }
 
 void rg_VelmoraLiuLanWenJianGaLei::onCreated()

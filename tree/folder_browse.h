@@ -52,6 +52,8 @@ protected:
     void onCreated() override;
     void onShown() override;
     void closeEvent(QCloseEvent* event) override;
+    // Return in the path edit acts as "确定", Escape as "取消".
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Locates the path; when that fails for a path that exists, rebuilds the tree and tries once more.

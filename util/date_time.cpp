@@ -140,6 +140,14 @@ void rg_VelmoraRiJiShiJianLei::rg_SetFromParts(const QStringList& parts, qint32 
     m_second = plat::parseInt32(all[5]);
 }
 
+bool rg_VelmoraRiJiShiJianLei::isCalendarValid() const
+{
+    const auto within = [](qint32 v, qint32 low, qint32 high) { return v == -1 || (v >= low && v <= high); };
+    const qint32 lastDay = m_year >= 1 && m_month >= 1 && m_month <= 12 ? daysInMonth(m_year, m_month) : 31;
+    return within(m_year, 1, 9999) && within(m_month, 1, 12) && within(m_day, 1, lastDay) && within(m_hour, 0, 23) &&
+           within(m_minute, 0, 59) && within(m_second, 0, 59);
+}
+
 qint64 rg_VelmoraRiJiShiJianLei::rg_ToSeconds(qint32 code) const
 {
     const qint64 year = qint64(m_year) * 31536000;
@@ -247,6 +255,14 @@ QString rg_FormatDateTime(const QString& dateTemplate, double oleDate)
     rg_VelmoraRiJiShiJianLei value;
     value.rg_SetFromOleDate(oleDate);
     return value.rg_Format(dateTemplate);
+}
+
+qint32 daysInMonth(qint32 year, qint32 month)
+{
+    if (month < 1 || month > 12)
+        return 31;
+    const qint64 next = month == 12 ? daysFromCivil(qint64(year) + 1, 1, 1) : daysFromCivil(year, month + 1, 1);
+    return qint32(next - daysFromCivil(year, month, 1));
 }
 
 double currentLocalOleDate() { return localOleDateOfEpochSeconds(std::time_t(plat::unixSeconds())); }

@@ -51,6 +51,11 @@ public:
     qint32 minute() const { return m_minute; }
     qint32 second() const { return m_second; }
 
+    // Every set field lies in its calendar range: year 1..9999, month 1..12, a day of that month
+    // (1..31 when the year or month is unset), hour 0..23, minute and second 0..59. The parse
+    // keeps any digits; a value that fails this names no moment.
+    bool isCalendarValid() const;
+
     bool operator==(const rg_VelmoraRiJiShiJianLei&) const = default;
 
 private:
@@ -67,6 +72,9 @@ private:
 QString rg_TemplateToDatePattern(const QString& dateTemplate);
 // A date printed through a template; a date below 1 means the current local date and time.
 QString rg_FormatDateTime(const QString& dateTemplate, double oleDate);
+
+// The days of a month (28..31); 31 for a month outside 1..12.
+qint32 daysInMonth(qint32 year, qint32 month);
 
 // The OLE date that the program uses for a file whose time cannot be read: 0100-01-01.
 constexpr double MissingFileOleDate = -657434.0;

@@ -13,7 +13,8 @@ namespace rg_Velmora_MingLingJi {
 namespace {
 std::atomic<WindowRaiser> g_raiser{nullptr};
 
-QString iniFolder() { return plat::joinPath(plat::programFolder(), u"ini"); }
+// "ini/" of the program folder, made when missing; empty when it is a link or another user's.
+QString iniFolder() { return plat::privateProgramFolder(QStringLiteral("ini")); }
 }  // namespace
 
 void setHandOverWindowRaiser(WindowRaiser raiser) { g_raiser.store(raiser); }
@@ -21,7 +22,7 @@ void setHandOverWindowRaiser(WindowRaiser raiser) { g_raiser.store(raiser); }
 void rg_RecordActiveWindowHandle(qint64 windowHandle)
 {
     const QString folder = iniFolder();
-    if (!plat::makeFolderChain(folder))
+    if (folder.isEmpty())
         return;
     const QString digits = QString::number(windowHandle);
     QByteArray bytes;
@@ -43,7 +44,12 @@ qint32 rg_TakePassedText(qint32 code, qint64 windowHandle, QString& text)
     }
     if (code == 1)
         return 0;
-    const QString path = plat::joinPath(iniFolder(), u"传递文本.txt");
+    const QString folder = iniFolder();
+    if (folder.isEmpty()) {
+        text.clear();
+        return 0;
+    }
+    const QString path = plat::joinPath(folder, u"传递文本.txt");
     QByteArray bytes;
     const plat::ReadStatus status = plat::readOwnFile(path, bytes);
     if (status != plat::ReadStatus::Ok && status != plat::ReadStatus::Missing) {

@@ -4,8 +4,10 @@
 #include "platform/file_copy.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/removal_guard.h"
 
 #include <cerrno>
+#include <climits>
 #include <optional>
 #include <set>
 #include <utility>
@@ -15,14 +17,11 @@ namespace rg_Velmora_MingLingJi {
 
 QString rg_GetParentPath(const QString& path, bool /*useSlash*/, bool belowRoot)
 {
+    if (!belowRoot)
+        return plat::parentPath(path);
     const qsizetype m = path.lastIndexOf(u'/');
     if (m < 0)
         return {};
-    if (!belowRoot) {
-        if (m == 0)
-            return path.size() > 1 ? QStringLiteral("/") : QString();  // "/" has no parent
-        return path.left(m);
-    }
     qsizetype rootEnd = -1;  // first position after the root marker
     const qsizetype scheme = path.indexOf(u"://");
     if (scheme >= 0)
@@ -75,6 +74,32 @@ namespace {
 // Waiting: copied to another file system; the source is deleted when the batch finishes.
 enum class Outcome { Done, Failed, Refused, Waiting };
 
+// Why this thread's last transfer did not succeed, as the per-file failure texts say it.
+thread_local QString t_transferFailure;
+
+Outcome refused(const QString& why)
+{
+    t_transferFailure = why;
+    return Outcome::Refused;
+}
+
+// A system call failed just before: its reason, read before anything else can change errno.
+Outcome failed(const QString& before = QString())
+{
+    t_transferFailure = before + plat::errorText(errno);
+    return Outcome::Failed;
+}
+
+const QString SourceGoneText = QStringLiteral("源文件不存在");
+const QString OntoItselfText = QStringLiteral("目标就是源文件本身");
+const QString TargetTakenText = QStringLiteral("目标已存在");
+const QString IntoItselfText = QStringLiteral("目标文件夹在源文件夹之内");
+const QString SpecialFileText = QStringLiteral("不是普通文件");
+const QString FolderEntriesText = QStringLiteral("文件夹中有同名或无法复制的项目");
+const QString SyncFailureText = QStringLiteral("无法写入磁盘：");
+const QString SourceKeptText = QStringLiteral("无法删除源文件：");
+const QString SourceChangedText = QStringLiteral("源文件在复制后被改动");
+
 bool sameEntry(const plat::FileInfo& a, const plat::FileInfo& b)
 {
     return a.exists() && b.exists() && a.device == b.device && a.inode == b.inode;
@@ -101,9 +126,17 @@ struct TreeCopy {
     bool recordForDelete = false;
     bool failed = false;
     bool refused = false;  // a name clash or an entry that cannot be copied: trying again cannot help
+    QString firstFailure;  // the system's reason of the first entry that failed
     // Source entries copied, children before their folder, for deleting them after a move.
     std::vector<std::pair<QString, bool>> copied;
     std::set<std::pair<quint64, quint64>> foldersSeen;
+
+    void fail()
+    {
+        if (!failed)
+            firstFailure = plat::errorText(errno);
+        failed = true;
+    }
 
     void record(const QString& path, bool folder)
     {
@@ -122,7 +155,7 @@ struct TreeCopy {
         {
             plat::DirReader reader;
             if (!reader.open(from)) {
-                failed = true;
+                fail();
                 return;
             }
             quint64 device = 0, inode = 0;
@@ -136,7 +169,7 @@ struct TreeCopy {
             while (reader.next(name, length, type))
                 children.push_back({plat::pathFromBytes(name, length), type});
             if (reader.failed()) {
-                failed = true;  // not every entry was seen: the copy would be incomplete
+                fail();  // not every entry was seen: the copy would be incomplete
                 return;
             }
         }
@@ -157,7 +190,7 @@ struct TreeCopy {
                     continue;
                 }
                 if (!existing.exists() && !plat::makeFolderChain(target)) {
-                    failed = true;
+                    fail();
                     continue;
                 }
                 copyContents(source, target);
@@ -176,7 +209,7 @@ struct TreeCopy {
                                     ? plat::copyFile(source, target, {.replaceExisting = replace})
                                     : plat::copyLink(source, target, replace);
                 if (!ok) {
-                    failed = true;
+                    fail();
                     continue;
                 }
                 record(source, false);
@@ -194,20 +227,20 @@ Outcome copyOrMoveFolder(const QString& source, const plat::FileInfo& src, const
                          const plat::FileInfo& tgt, bool move, bool replace)
 {
     if (isAtOrBelow(target, src))
-        return Outcome::Refused;
+        return refused(IntoItselfText);
     if (tgt.exists() && !plat::statPath(target).isDir())
-        return Outcome::Refused;  // a folder never replaces a file
+        return refused(TargetTakenText);  // a folder never replaces a file
     if (!tgt.exists()) {
         if (!makeParentFolder(target))
-            return Outcome::Failed;
+            return failed();
         if (move) {
             if (plat::renameNoReplace(source, target))
                 return Outcome::Done;
             if (plat::lastError() != EXDEV)
-                return Outcome::Failed;
+                return failed();
         }
         if (!plat::makeFolderChain(target))
-            return Outcome::Failed;
+            return failed();
     }
     std::optional<plat::FileSystemSync> sync;
     if (move)
@@ -219,22 +252,30 @@ Outcome copyOrMoveFolder(const QString& source, const plat::FileInfo& src, const
     if (!tgt.exists())  // a folder merged into keeps its own mode and times
         plat::copyFolderAttributes(source, target);
     if (copy.refused)
-        return Outcome::Refused;
-    if (copy.failed)
+        return refused(FolderEntriesText);
+    if (copy.failed) {
+        t_transferFailure = copy.firstFailure;
         return Outcome::Failed;
+    }
     if (!move)
         return Outcome::Done;
     // A source is deleted only once its copy is on disk: one sync of the target's file system
     // serves the whole batch.
-    if (!sync->sync())
+    if (!sync->sync()) {
+        failed(SyncFailureText);
         return Outcome::Refused;  // both copies stay; trying again would clash with the new one
+    }
     // Every entry was copied and checked: only those are deleted, so an entry that appeared in the
     // meantime keeps its folder (which then stays, and the move reports failure).
-    bool removed = true;
+    QString kept;
+    const auto remove = [&](bool ok) {
+        if (!ok && kept.isEmpty())
+            kept = SourceKeptText + plat::errorText(errno);
+    };
     for (const auto& [path, folder] : copy.copied)
-        removed = (folder ? plat::removeEmptyFolder(path) : plat::removeFile(path)) && removed;
-    removed = plat::removeEmptyFolder(source) && removed;
-    return removed ? Outcome::Done : Outcome::Refused;
+        remove(folder ? plat::removeEmptyFolder(path) : plat::removeFile(path));
+    remove(plat::removeEmptyFolder(source));
+    return kept.isEmpty() ? Outcome::Done : refused(kept);
 }
 
 QString folderOfPath(const QString& path)
@@ -279,16 +320,18 @@ Outcome copyOrMoveFile(const QString& source, const plat::FileInfo& src, const Q
     const plat::FileInfo resolved = src.type == plat::FileType::Symlink ? plat::statPath(source) : src;
     if (tgt.exists()) {
         const plat::FileInfo tgtResolved = tgt.type == plat::FileType::Symlink ? plat::statPath(target) : tgt;
-        if (!replace || tgt.isDir() || tgtResolved.isDir() || sameEntry(resolved, tgtResolved))
-            return Outcome::Refused;
+        if (sameEntry(resolved, tgtResolved))
+            return refused(OntoItselfText);
+        if (!replace || tgt.isDir() || tgtResolved.isDir())
+            return refused(TargetTakenText);
     }
     if (!makeParentFolder(target))
-        return Outcome::Failed;
+        return failed();
     if (move) {
         if (replace ? plat::renameReplace(source, target) : plat::renameNoReplace(source, target))
             return Outcome::Done;
         if (plat::lastError() != EXDEV)
-            return Outcome::Failed;
+            return failed();
     }
     // A copy, or a move to another file system: copy (checked; for a move on disk), then delete the
     // source. In a batch, a move to a free name leaves the deletion to the batch's one sync; a
@@ -298,13 +341,19 @@ Outcome copyOrMoveFile(const QString& source, const plat::FileInfo& src, const Q
     bool copied;
     if (src.type == plat::FileType::Regular || (src.type == plat::FileType::Symlink && !move && resolved.isFile()))
         copied = plat::copyFile(source, target, {.replaceExisting = replace, .durable = move && !wait});
-    else if (src.type == plat::FileType::Symlink)
-        copied =
-            plat::copyLink(source, target, replace) && (!move || wait || plat::syncFileSystemOf(folderOfPath(target)));
-    else
-        return Outcome::Refused;  // FIFOs, sockets and devices are never read
+    else if (src.type == plat::FileType::Symlink) {
+        copied = plat::copyLink(source, target, replace);
+        if (copied && move && !wait && !plat::syncFileSystemOf(folderOfPath(target))) {
+            // The new link may not be on disk: the source stays, and a link made under a free name
+            // goes again, so that trying once more finds the name free.
+            if (!replace)
+                plat::removeFile(target);
+            copied = false;
+        }
+    } else
+        return refused(SpecialFileText);  // FIFOs, sockets and devices are never read
     if (!copied)
-        return Outcome::Failed;
+        return failed();
     if (wait) {
         batch->pending.push_back({source, src, target, plat::statPath(target, false), sync});
         batch->bytes += src.size;
@@ -313,6 +362,7 @@ Outcome copyOrMoveFile(const QString& source, const plat::FileInfo& src, const Q
     if (move && !plat::removeFile(source)) {
         // The move failed: the source stays, and a copy made under a free name goes again, so a
         // caller that tries once more does not find its own leftover in the way.
+        failed(SourceKeptText);
         if (!replace) {
             const plat::FileInfo made = plat::statPath(target, false);
             if (made.type == src.type && made.size == src.size && made.modificationTime == src.modificationTime)
@@ -325,8 +375,11 @@ Outcome copyOrMoveFile(const QString& source, const plat::FileInfo& src, const Q
 
 Outcome transfer(const QString& source, const QString& target, bool move, bool replaceExisting, MoveBatch::State* batch)
 {
+    t_transferFailure.clear();
     if (source.isEmpty() || target.isEmpty())
-        return Outcome::Refused;
+        return refused(SourceGoneText);
+    if (move && plat::isGuardedFromRemoval(source))
+        return refused(plat::removalGuardReason());  // a move takes its source away as a delete would
     // Within one file system a move to a free name is one rename that never replaces: the kernel
     // refuses an existing target (the entry itself or a hard link of it included) and a folder
     // moved into itself. Any failure (a clash, another file system, a missing folder) is decided
@@ -336,10 +389,10 @@ Outcome transfer(const QString& source, const QString& target, bool move, bool r
     for (int attempt = 0; attempt < 3; ++attempt) {
         const plat::FileInfo src = plat::statPath(source, false);
         if (!src.exists())
-            return Outcome::Refused;
+            return refused(src.type == plat::FileType::Missing ? SourceGoneText : plat::lastErrorText());
         const plat::FileInfo tgt = plat::statPath(target, false);
         if (sameEntry(src, tgt))
-            return Outcome::Refused;
+            return refused(OntoItselfText);
         if (src.isDir()) {
             // A second attempt would clash with what the first one copied: folders get one.
             return copyOrMoveFolder(source, src, target, tgt, move, replaceExisting);
@@ -373,6 +426,8 @@ qint32 rg_CopyOrMovePath(const QString& source, const QString& target, bool move
     return transfer(source, target, move, replaceExisting, nullptr) == Outcome::Done ? 1 : 0;
 }
 
+QString lastTransferFailure() { return t_transferFailure; }
+
 MoveBatch::MoveBatch() : m_state(std::make_unique<State>()) {}
 
 MoveBatch::~MoveBatch()
@@ -397,12 +452,13 @@ qsizetype MoveBatch::waiting() const { return qsizetype(m_state->pending.size())
 
 qint64 MoveBatch::waitingBytes() const { return m_state->bytes; }
 
-std::vector<bool> MoveBatch::finish()
+std::vector<bool> MoveBatch::finish(QStringList* failures)
 {
     State& s = *m_state;
     // One sync per file system. The first sync made for a device was made before any copy that a
     // later one of the same device serves, so it sees their write-back errors too.
     std::vector<char> synced(s.syncs.size(), 0);
+    std::vector<QString> syncFailures(s.syncs.size());
     for (size_t i = 0; i < s.syncs.size(); ++i) {
         size_t first = i;
         for (size_t j = 0; j < i; ++j) {
@@ -411,21 +467,38 @@ std::vector<bool> MoveBatch::finish()
                 break;
             }
         }
-        synced[i] = first < i ? synced[first] : char(s.syncs[i]->sync());
+        if (first < i) {
+            synced[i] = synced[first];
+            syncFailures[i] = syncFailures[first];
+        } else if (!(synced[i] = char(s.syncs[i]->sync()))) {
+            syncFailures[i] = SyncFailureText + plat::errorText(errno);
+        }
     }
     std::vector<bool> done;
     done.reserve(s.pending.size());
+    if (failures)
+        failures->clear();
+    const auto finished = [&](bool ok, const QString& why) {
+        done.push_back(ok);
+        if (failures)
+            failures->append(ok ? QString() : why);
+    };
     for (const State::Pending& p : s.pending) {
         if (!synced[p.sync]) {
             // The copy may not be on disk: the source stays, and the copy, made under a free name,
             // goes again unless something else has taken its name since.
             if (unchanged(p.copy, p.made))
                 plat::removeFile(p.copy);
-            done.push_back(false);
+            finished(false, syncFailures[p.sync]);
             continue;
         }
         // A source that changed after it was copied (rewritten, replaced) is newer than its copy.
-        done.push_back(unchanged(p.source, p.copied) && plat::removeFile(p.source));
+        if (!unchanged(p.source, p.copied))
+            finished(false, SourceChangedText);
+        else if (!plat::removeFile(p.source))
+            finished(false, SourceKeptText + plat::lastErrorText());
+        else
+            finished(true, QString());
     }
     s.pending.clear();
     s.syncs.clear();
@@ -440,6 +513,10 @@ namespace {
 FreeNameEnd probeName(const QString& path, const FreeNameProbe& probe, bool& taken)
 {
     taken = true;
+    // Under a folder that does not exist the system answers any name as missing, also one too long
+    // to be made.
+    if (plat::pathToBytes(rg_GetFileName(path)).size() > NAME_MAX)
+        return FreeNameEnd::NameTooLong;
     const plat::FileInfo info = plat::statPath(path, false);
     if (info.type == plat::FileType::Unknown)
         return plat::lastError() == ENAMETOOLONG ? FreeNameEnd::NameTooLong : FreeNameEnd::Unexaminable;

@@ -4,6 +4,7 @@
 // leading "/" as their root, addresses keep "://".
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -42,6 +43,9 @@ qint32 rg_WriteBytesToFile(const QString& path, const QByteArray& data);
 // source only after its copy succeeded and was checked. A file is never copied or moved onto
 // itself, nor a folder into itself. 1 done, 0 failed or refused; nothing is shown.
 qint32 rg_CopyOrMovePath(const QString& source, const QString& target, bool move, bool replaceExisting = false);
+// Why the last rg_CopyOrMovePath or MoveBatch::move of this thread that did not succeed failed, as
+// the per-file failure texts say it: the system's reason, or why the program refused.
+QString lastTransferFailure();
 
 // Moves of many files made durable together. move() works as rg_CopyOrMovePath(source, target,
 // true, replaceExisting), except that a move to a free name on another file system copies the file
@@ -64,8 +68,9 @@ public:
     qsizetype waiting() const;
     qint64 waitingBytes() const;
     // Completes the waiting moves: for each, in the order they were made, true when its source was
-    // deleted (the move is done). Nothing waits afterwards.
-    std::vector<bool> finish();
+    // deleted (the move is done), and in failures why it was not (empty for a done one). Nothing
+    // waits afterwards.
+    std::vector<bool> finish(QStringList* failures = nullptr);
 
     struct State;
 

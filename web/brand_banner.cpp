@@ -5,13 +5,13 @@
 #include "controls/control_state_store.h"
 #include "pickers/input_box.h"
 #include "platform/active_runs.h"
+#include "platform/ui/canvas.h"
 #include "platform/ui/scale.h"
 #include "platform/ui/svg_kit.h"
 #include "util/ui/title_hint.h"
 #include "web/web_access.h"
 
 #include <QPointer>
-#include <QSvgRenderer>
 
 namespace rg_Velmora_GongNengChuangKou {
 
@@ -40,15 +40,13 @@ QString newsFolderFromSetting(QString address)
     return address + QStringLiteral("NewsInfo/");
 }
 
-// An SVG document the SVG kit can draw. The closing tag is looked for with ASCII letters only
+// An SVG document the SVG kit may draw. The closing tag is looked for with ASCII letters only
 // folded (QByteArray::toLower leaves other bytes alone). A document from the network that names
 // anything outside itself never reaches the renderer: it would open local files and devices.
+// Whether it parses and gives itself a size is learnt in the render process.
 bool isDrawableSvg(const QByteArray& body)
 {
-    if (!body.toLower().contains("</svg>") || !plat::ui::isSelfContainedSvg(body))
-        return false;
-    const QSvgRenderer renderer(body);
-    return renderer.isValid() && !renderer.defaultSize().isEmpty();
+    return body.toLower().contains("</svg>") && plat::ui::isSelfContainedSvg(body);
 }
 
 // Shared by every banner of the process.
@@ -505,6 +503,7 @@ qint32 rg_VelmoraPinPaiHengFuLei1::rg_HandleTimers(Timer* timer)
 void rg_VelmoraPinPaiHengFuLei1::stopNewsDownload()
 {
     m_newsStopped = true;
+    m_newsIconRender.stop();
     if (m_newsAccess)
         m_newsAccess->setStopRequested(true);
 }
@@ -550,12 +549,27 @@ void rg_VelmoraPinPaiHengFuLei1::downloadNews()
 
 void rg_VelmoraPinPaiHengFuLei1::applyNewsIcon(const QByteArray& body)
 {
-    if (!isDrawableSvg(body))
+    if (!isDrawableSvg(body) || !rg_NewsButton.hasWindow())
         return;
-    rg_NewsButton.rg_ImageData[0] = body;
+    // A document from the network may pass the check and still hold the window for seconds or
+    // take gigabytes to draw: it is drawn in the render process, and its picture arrives later (one
+    // that does not come in time is dropped, and the built-in picture stays). The button's image
+    // data keeps the built-in icon, so a later rebuild of its pictures never draws the downloaded
+    // one in this process.
+    const rg_VelmoraAnNiu1::StateImageSpec spec = rg_NewsButton.stateImageSpec();
+    m_newsIconRender.start(body, spec.pixels.width(), spec.pixels.height(), spec.background, spec.format,
+                           [this, size = spec.pixels](const QByteArray& image) { showNewsIcon(image, size); });
+}
+
+void rg_VelmoraPinPaiHengFuLei1::showNewsIcon(const QByteArray& image, QSize size)
+{
+    const QImage picture = plat::ui::imageFromBytes(image);
+    if (picture.isNull() || picture.size() != size || !rg_NewsButton.hasWindow())
+        return;
+    rg_NewsButton.rg_NormalBitmap = picture;
     // The hover picture is derived again from the new one when it is next needed.
     rg_NewsButton.rg_HoverBitmap = QImage();
-    rg_NewsButton.rg_BuildStateImage(rg_NewsButton.rg_ImageData[0], rg_NewsButton.rg_NormalBitmap, 0);
+    rg_NewsButton.rg_Redraw();
 }
 
 void rg_VelmoraPinPaiHengFuLei1::applyNewsText(const QString& text)

@@ -8,6 +8,7 @@
 #include "platform/ui/control.h"
 #include "platform/ui/hyperlink.h"
 #include "platform/ui/static_label.h"
+#include "platform/ui/svg_render_process.h"
 #include "platform/ui/timer.h"
 
 #include <QString>
@@ -98,10 +99,13 @@ public:
     QString newsFolderAddress() const { return m_newsFolder; }
 
     // For the window's close: stops a news download under way (its request returns empty within
-    // about a second and the tick ends without another) and keeps a later tick from starting one.
+    // about a second and the tick ends without another), drops a news icon being drawn, and keeps
+    // a later tick from starting one.
     void stopNewsDownload();
     // True while the news tick waits for a request; the window is destroyed only once it is false.
     bool newsDownloadInFlight() const { return m_newsAccess != nullptr; }
+    // The render process of a downloaded news icon (running while it draws).
+    const plat::ui::SvgRenderProcess& newsIconRender() const { return m_newsIconRender; }
 
     // The animation's direction, one for the whole process: false moving right, true left.
     static bool animationMovingLeft();
@@ -133,6 +137,7 @@ private:
     void showUsageNotes();
     void downloadNews();
     void applyNewsIcon(const QByteArray& body);
+    void showNewsIcon(const QByteArray& image, QSize size);
     void applyNewsText(const QString& text);
 
     bool m_homeShown = false;
@@ -143,6 +148,7 @@ private:
     bool m_newsStopped = false;
     // The web object of the running news tick; it lives on the tick's stack.
     rg_Velmora_MingLingJi::rg_VelmoraWangYeFangWenLei* m_newsAccess = nullptr;
+    plat::ui::SvgRenderProcess m_newsIconRender;
 };
 
 // Styles a tool-slot caption; the host also shows a tool's progress with it.

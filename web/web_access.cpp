@@ -70,6 +70,18 @@ bool onGuiThread()
     return app && QThread::currentThread() == app->thread();
 }
 
+// The server chooses the name: only its last component may serve as a file name ("../../x", "/etc/x"
+// and a decoded "%2F" name a place, not a file), and "." and ".." name none. Empty when nothing is
+// left.
+QString plainFileName(const QString& name)
+{
+    const qsizetype cut = std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
+    QString last = name.mid(cut + 1);
+    if (last == QLatin1String(".") || last == QLatin1String("..") || last.contains(QChar(0)))
+        last.clear();
+    return last;
+}
+
 }  // namespace
 
 const QString& rg_VelmoraWangYeFangWenLei::defaultUserAgent()
@@ -290,6 +302,7 @@ void rg_VelmoraWangYeFangWenLei::deriveFileName(const HttpResponse& response)
             position = 0;
             rg_FileName = rg_TextBetween(line, QStringLiteral("filename='"), QStringLiteral("'"), position);
         }
+        rg_FileName = plainFileName(rg_FileName);
         break;
     }
     if (!rg_FileName.isEmpty())
@@ -299,11 +312,9 @@ void rg_VelmoraWangYeFangWenLei::deriveFileName(const HttpResponse& response)
         const qsizetype at = indexOfAscii(line, marker);
         if (at < 0)
             continue;
-        QString target = trimPiece(QStringView(line).mid(at + marker.size()));
-        const qsizetype cut = std::max(target.lastIndexOf(QLatin1Char('/')), target.lastIndexOf(QLatin1Char('\\')));
-        target = target.mid(cut + 1);
+        QString target = plainFileName(trimPiece(QStringView(line).mid(at + marker.size())));
         rg_UrlDecode(target);
-        rg_FileName = target;
+        rg_FileName = plainFileName(target);
         break;
     }
 }

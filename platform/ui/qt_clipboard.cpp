@@ -25,4 +25,10 @@ QString clipboardText()
     return clipboard ? clipboard->text() : QString();
 }
 
+QString selectionText()
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    return clipboard && clipboard->supportsSelection() ? clipboard->text(QClipboard::Selection) : QString();
+}
+
 }  // namespace plat

@@ -9,5 +9,8 @@ void installQtClipboard();
 
 // The clipboard's text (empty when it holds none or there is no application). GUI thread only.
 QString clipboardText();
+// The text selected last in any program (what the middle button pastes), where the window system
+// keeps such a selection; else empty.
+QString selectionText();
 
 }  // namespace plat

@@ -16,6 +16,13 @@ std::atomic<double> g_screenFactor{0.0};
 
 void disableQtScaling() { qputenv("QT_ENABLE_HIGHDPI_SCALING", "0"); }
 
+namespace {
+
+// floor(factor x v + 0.5), as designToPixels rounds.
+double scaled(double factor, int v) { return std::floor(factor * v + 0.5); }
+
+}  // namespace
+
 double scaleFactor()
 {
     const double forced = g_testFactor.load(std::memory_order_relaxed);
@@ -33,6 +40,35 @@ double scaleFactor()
         factor = 1.0;
     g_screenFactor.store(factor, std::memory_order_relaxed);
     return factor;
+}
+
+double fittingScale(double factor, QSize designSize, QSize workArea)
+{
+    // The whole client area and the title bar above it must be on the screen; a side edge may
+    // stand out by a few pixels.
+    const auto fits = [&](double f) {
+        return scaled(f, designSize.width()) <= workArea.width() &&
+               scaled(f, designSize.height() + UsualTitleBar + UsualFrameEdge) <= workArea.height();
+    };
+    if (!(factor > 1.0) || fits(factor))
+        return std::max(1.0, factor);
+    // The steps below the factor: 0.25 apart, the first one strictly below it.
+    for (double step = std::ceil(factor * 4 - 1) / 4; step > 1.0; step -= 0.25) {
+        if (fits(step))
+            return step;
+    }
+    return 1.0;
+}
+
+void fitScaleToWorkArea(QSize designSize)
+{
+    const double factor = scaleFactor();
+    const QScreen* screen =
+        qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::primaryScreen() : nullptr;
+    if (!screen || g_testFactor.load(std::memory_order_relaxed) > 0)
+        return;
+    g_screenFactor.store(fittingScale(factor, designSize, screen->availableGeometry().size()),
+                         std::memory_order_relaxed);
 }
 
 void setScaleFactorForTesting(double factor) { g_testFactor.store(factor > 0 ? factor : 0.0); }

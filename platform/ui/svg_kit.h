@@ -13,15 +13,23 @@ enum SvgFormat : int { SvgPng = 0, SvgBmp = 1, SvgTga = 2 };
 // picture would exceed 2^27 pixels, and when the document is not self-contained (isSelfContainedSvg).
 QByteArray renderSvg(const QByteArray& source, int width, int height, qint32 background, int format);
 
+// As renderSvg, for a document from elsewhere: empty also when it gives itself no size. Only the
+// render process (svg_render_process.h) calls it: such a document may pass the check below and
+// still take seconds and gigabytes to draw.
+QByteArray renderDownloadedSvg(const QByteArray& source, int width, int height, qint32 background, int format);
+
 // The largest SVG document the kit draws.
 inline constexpr qsizetype kMaxSvgBytes = 256 * 1024;
 
 // True when the document may be handed to the renderer: at most kMaxSvgBytes, well-formed XML
 // without a document type (entities), style sheet instructions or external CSS, every href
-// (xlink:href) and url() a reference inside the document ("#id"), except an <image> of a data:
-// PNG, JPEG, GIF or BMP picture of at most 1024 x 1024 pixels; and a bounded amount of drawing
-// once every <use> is expanded (no cycles). The renderer opens whatever a document names, files and
-// devices alike, so this runs before anything parses it as SVG.
+// (xlink:href) and url() a reference inside the document ("#id"), except that an <image> takes only
+// a "data:" PNG, JPEG, GIF or BMP picture of at most 1024 x 1024 pixels (the renderer opens any
+// other reference of an <image>, "#id" too, as a file); and a bounded cost of drawing once every
+// <use> is expanded the way the renderer expands it (no cycles; path segments, text, pictures and
+// dashes counted). The renderer opens whatever a document names, files and devices alike, so this
+// runs before anything parses it as SVG. The cost bound is an estimate: a document from elsewhere
+// is drawn only by the render process.
 bool isSelfContainedSvg(const QByteArray& source);
 
 // Tests count the renders.

@@ -30,8 +30,8 @@ QMargins frameMargins(const QWidget& window, const QWidget* owner)
         if (m.top() > 0)
             return m;
     }
-    const int edge = designToPixels(4);
-    return {edge, designToPixels(30), edge, edge};
+    const int edge = designToPixels(UsualFrameEdge);
+    return {edge, designToPixels(UsualTitleBar), edge, edge};
 }
 
 QScreen* screenFor(const QWidget* owner)

@@ -818,6 +818,17 @@ void tst_filter_run::validationMessages_data()
                                       << QStringLiteral("开始时间格式无法识别：2024-01-05 08:30");
     QTest::newRow("end unreadable") << QStringLiteral("time") << QStringLiteral("2024/1/1") << QStringLiteral("明天")
                                     << QStringLiteral("结束时间格式无法识别：明天");
+    QTest::newRow("start on day 00") << QStringLiteral("time") << QStringLiteral("2020/03/00 12:00:00")
+                                     << QStringLiteral("2024/1/1")
+                                     << QStringLiteral("开始时间格式无法识别：2020/03/00 12:00:00");
+    QTest::newRow("end in month 13") << QStringLiteral("time") << QStringLiteral("2020/1/1")
+                                     << QStringLiteral("2024/13/01")
+                                     << QStringLiteral("结束时间格式无法识别：2024/13/01");
+    QTest::newRow("end on February 30") << QStringLiteral("time") << QStringLiteral("2020/1/1")
+                                        << QStringLiteral("2021/02/30")
+                                        << QStringLiteral("结束时间格式无法识别：2021/02/30");
+    QTest::newRow("start at hour 24") << QStringLiteral("time") << QStringLiteral("24:00:00")
+                                      << QStringLiteral("23:00:00") << QStringLiteral("开始时间格式无法识别：24:00:00");
     QTest::newRow("no comparison") << QStringLiteral("time-nocompare") << QStringLiteral("2012/1/1")
                                    << QStringLiteral("2013/1/1") << QStringLiteral("时间筛选的比较选项必须设置！");
     QTest::newRow("bad pattern") << QStringLiteral("regex") << QStringLiteral("(ab") << QString()

@@ -45,6 +45,8 @@ private Q_SLOTS:
     void resultListClicks();
     void poolTasksRunOffGuiThreadAndHoldClose();
     void nameClashPathsAreShownInTheFileManager();
+    void noControlCoversAnother_data();
+    void noControlCoversAnother();
 
 private:
     std::unique_ptr<testsupport::TempHome> m_home;
@@ -113,7 +115,7 @@ void tst_main_window::rectanglesAtScale_data()
     QTest::newRow("name clash 1.5") << 1.5 << QStringLiteral("101") << QRect(981, 483, 807, 263);
     // The list follows the client size from the start.
     QTest::newRow("list 1") << 1.0 << QStringLiteral("162") << QRect(585, 141, 684, 567);
-    QTest::newRow("case check 1.25") << 1.25 << QStringLiteral("165") << QRect(91, 263, 140, 38);
+    QTest::newRow("case check 1.25") << 1.25 << QStringLiteral("165") << QRect(559, 190, 140, 38);
 }
 
 void tst_main_window::rectanglesAtScale()
@@ -575,6 +577,122 @@ void tst_main_window::nameClashPathsAreShownInTheFileManager()
     }
     plat::setFileManagerForTesting(previous);
     QCOMPARE(shown, QList<QByteArray>({plat::fileUriFromPath(source), plat::fileUriFromPath(target)}));
+}
+
+namespace {
+
+QString controlName(const QWidget* w)
+{
+    const QString id = w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+    const QRect r = w->geometry();
+    return QStringLiteral("%1 (%2,%3 %4x%5 in %6)")
+        .arg(id)
+        .arg(r.x())
+        .arg(r.y())
+        .arg(r.width())
+        .arg(r.height())
+        .arg(w->parentWidget() ? w->parentWidget()->objectName() : QString());
+}
+
+// The window and its panels hold controls side by side; any other widget is one control, and its
+// parts may lie over each other (a list's scroll bar over its body).
+bool holdsControls(const QWidget* w, const QWidget& window)
+{
+    return w == &window || dynamic_cast<const rg_VelmoraXuanZeGa6*>(w);
+}
+
+const QWidget* commonAncestor(const QWidget* a, const QWidget* b)
+{
+    for (const QWidget* w = a; w; w = w->parentWidget())
+        if (w == b || w->isAncestorOf(b))
+            return w;
+    return nullptr;
+}
+
+// Where a control's own drawing (its texts and glyphs: every pixel that is not its background,
+// apart from a frame 2 design pixels wide that a neighbour may share) does not reach the window
+// because another control lies over it, one line per pair with the number of pixels hidden.
+QStringList coveredDrawings(QWidget& window)
+{
+    const int frame = plat::ui::designToPixels(2);
+    const QImage full = window.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    QMap<QPair<QWidget*, QWidget*>, int> hidden;
+    for (QWidget* lower : window.findChildren<QWidget*>()) {
+        if (!lower->isVisible() || lower->isWindow() || lower->size().isEmpty())
+            continue;
+        const QImage own = lower->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        // The part of the control its ancestors leave visible, in its own coordinates.
+        QRect visible = lower->rect();
+        for (QWidget* ancestor = lower->parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
+            visible &= QRect(lower->mapFrom(ancestor, QPoint(0, 0)), ancestor->size());
+            if (ancestor == &window)
+                break;
+        }
+        // Its background: the colour it has most of.
+        QHash<QRgb, int> counts;
+        for (int y = 0; y < own.height(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(own.constScanLine(y));
+            for (int x = 0; x < own.width(); ++x)
+                ++counts[line[x]];
+        }
+        QRgb background = 0;
+        int most = -1;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            if (it.value() > most) {
+                most = it.value();
+                background = it.key();
+            }
+        const QPoint origin = lower->mapTo(&window, QPoint(0, 0));
+        visible &= lower->rect().adjusted(frame, frame, -frame, -frame);
+        for (int y = visible.top(); y <= visible.bottom(); ++y) {
+            const auto* ownLine = reinterpret_cast<const QRgb*>(own.constScanLine(y));
+            const auto* fullLine = reinterpret_cast<const QRgb*>(full.constScanLine(origin.y() + y));
+            for (int x = visible.left(); x <= visible.right(); ++x) {
+                const QRgb c = ownLine[x];
+                if (qAlpha(c) != 255 || c == background || fullLine[origin.x() + x] == c)
+                    continue;
+                QWidget* upper = window.childAt(origin + QPoint(x, y));
+                if (upper && upper != lower && !lower->isAncestorOf(upper) &&
+                    holdsControls(commonAncestor(lower, upper), window))
+                    ++hidden[{lower, upper}];
+            }
+        }
+    }
+    QStringList lines;
+    for (auto it = hidden.cbegin(); it != hidden.cend(); ++it)
+        lines << QStringLiteral("%1 hides %2 pixels of %3")
+                     .arg(controlName(it.key().second))
+                     .arg(it.value())
+                     .arg(controlName(it.key().first));
+    return lines;
+}
+
+}  // namespace
+
+void tst_main_window::noControlCoversAnother_data()
+{
+    QTest::addColumn<double>("scale");
+    QTest::newRow("1") << 1.0;
+    QTest::newRow("1.5") << 1.5;
+    QTest::newRow("2") << 2.0;
+}
+
+// No control of the main window lies over another's text or drawing (the case check once covered
+// the caption "匹配模式" and the top of the chosen mode), with every panel's controls enabled.
+void tst_main_window::noControlCoversAnother()
+{
+    QFETCH(double, scale);
+    plat::ui::setScaleFactorForTesting(scale);
+    rg_startup_class program;
+    QCOMPARE(program.rg_RunStart(), 1);
+    rg_ZhuChuangKouLei& w = program.rg_MainWindow;
+    for (auto* on : {&w.rg_TextBothOption, &w.rg_LengthSizeOption, &w.rg_TimeModifiedOption, &w.rg_DupNameOption})
+        on->rg_RadioGroup->rg_CheckMember(on);
+    QCoreApplication::processEvents();
+    QDir().mkpath(QStringLiteral("tests/screenshots"));
+    w.grab().save(QStringLiteral("tests/screenshots/main_window_%1.png").arg(scale));
+    const QStringList covered = coveredDrawings(w);
+    QVERIFY2(covered.isEmpty(), qPrintable(covered.join(u'\n')));
 }
 
 #include "tst_main_window.moc"

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QtTest>
 
+#include <cerrno>
 #include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,6 +52,8 @@ private Q_SLOTS:
     void stopEndsFreeNameSearch();
     void unexaminableTargetFails_data();
     void unexaminableTargetFails();
+    void failuresTellTheirReason_data();
+    void failuresTellTheirReason();
 
 private:
     // The folder chooser answers with this path ("" cancels) and records its prompt.
@@ -437,11 +440,9 @@ void tst_move_operations::crossDeviceFailureKeepsSource_data()
 void tst_move_operations::crossDeviceFailureKeepsSource()
 {
     QFETCH(bool, syncFails);
-    struct stat a, b;
-    if (::stat("/dev/shm", &b) != 0 || ::stat(plat::pathToBytes(m_dir).constData(), &a) != 0 || a.st_dev == b.st_dev)
-        QSKIP("no second file system at /dev/shm");
-    QTemporaryDir other(QStringLiteral("/dev/shm/pellidor-move-XXXXXX"));
-    QVERIFY(other.isValid());
+    testsupport::TempFolder other(testsupport::TempFolder::OtherFileSystem);
+    if (!other.valid() || plat::statPath(other.path()).device == plat::statPath(m_dir).device)
+        QSKIP("no second file system to move to (scripts/test gives one)");
     rg_ZhuChuangKouLei w;
     QVERIFY(w.rg_CreateMainWindow());
     const QString src = m_dir + QStringLiteral("/src");
@@ -453,10 +454,17 @@ void tst_move_operations::crossDeviceFailureKeepsSource()
     else
         plat::failForTesting(plat::FsOp::Copy, other.path() + QStringLiteral("/a.txt"));
     answerFolder(other.path());
+    testsupport::ScriptedMessageBoxes boxes;
     press(w.rg_MoveToButton);
     QCOMPARE(testsupport::readRaw(source), QByteArray(100000, 'a'));
     QCOMPARE(w.rg_ResultList.rg_GetCellText(0, 4), src);
     const QStringList left = QDir(other.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    // Each file that stayed is named with its reason.
+    const QString reason = (syncFails ? QStringLiteral("无法写入磁盘：") : QString()) + plat::errorText(EACCES);
+    QCOMPARE(boxes.asked().size(), 1);
+    QVERIFY2(boxes.asked()[0].text.startsWith(QStringLiteral("移动失败：\r\n") + source + QStringLiteral("（") +
+                                              reason + QStringLiteral("）")),
+             qPrintable(boxes.asked()[0].text));
     if (syncFails) {
         QCOMPARE(left, QStringList());
         QCOMPARE(testsupport::readRaw(ok), QByteArray("b"));
@@ -677,6 +685,39 @@ void tst_move_operations::unexaminableTargetFails()
     QCOMPARE(boxes.asked().size(), 1);
     QCOMPARE(boxes.asked()[0].text,
              verb + QStringLiteral("失败：\r\n") + source + QStringLiteral("（无法检查目标文件）"));
+}
+
+void tst_move_operations::failuresTellTheirReason_data()
+{
+    QTest::addColumn<bool>("move");
+    QTest::newRow("copy") << false;
+    QTest::newRow("move") << true;
+}
+
+// A file that cannot be copied or moved into the folder is named with the system's reason.
+void tst_move_operations::failuresTellTheirReason()
+{
+    QFETCH(bool, move);
+    rg_ZhuChuangKouLei w;
+    QVERIFY(w.rg_CreateMainWindow());
+    const QString src = m_dir + QStringLiteral("/src");
+    const QString dst = m_dir + QStringLiteral("/dst");
+    const QString source = addFile(w.rg_ResultList, src, QStringLiteral("a.txt"), "a");
+    addFile(w.rg_ResultList, src, QStringLiteral("b.txt"), "b");
+    QVERIFY(plat::makeFolderChain(dst));
+    plat::failForTesting(move ? plat::FsOp::Rename : plat::FsOp::Copy, dst + QStringLiteral("/a.txt"));
+    w.rg_ResultList.setSelectedRows({0, 1});
+    answerFolder(dst);
+    testsupport::ScriptedMessageBoxes boxes;
+    press(move ? w.rg_MoveToButton : w.rg_CopyToButton);
+    plat::clearFailuresForTesting();
+    QCOMPARE(testsupport::readRaw(source), QByteArray("a"));
+    QCOMPARE(QDir(dst).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("b.txt")});
+    const QString verb = move ? QStringLiteral("移动") : QStringLiteral("复制");
+    QVERIFY(titleHint(w).startsWith(QStringLiteral("共 2 个文件，") + verb + QStringLiteral("成功了 1 个。")));
+    QCOMPARE(boxes.asked().size(), 1);
+    QCOMPARE(boxes.asked()[0].text, verb + QStringLiteral("失败：\r\n") + source + QStringLiteral("（") +
+                                        plat::errorText(EACCES) + QStringLiteral("）"));
 }
 
 QTEST_MAIN(tst_move_operations)

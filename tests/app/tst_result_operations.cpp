@@ -7,22 +7,27 @@
 #include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
+#include "platform/removal_guard.h"
 #include "platform/remove_tree.h"
 #include "platform/shell_open.h"
 #include "platform/wall_clock.h"
 #include "support/deep_chain.h"
 #include "support/folder_answer.h"
 #include "support/test_support.h"
+#include "tree/dir_tree_folders.h"
+#include "util/date_time.h"
 #include "util/path_commands.h"
 #include "util/ui/title_hint.h"
 
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <cerrno>
 #include <cstring>
 #include <functional>
 #include <glib.h>
+#include <sys/mount.h>
 
 using namespace rg_Quorin_app;
 
@@ -39,18 +44,30 @@ private Q_SLOTS:
     void exportFile_data();
     void exportFile();
     void exportFailureWritesNothing();
+    void exportAfterTheRenameIsDone_data();
+    void exportAfterTheRenameIsDone();
+    void exportFolderIsNeverALink();
     void copyNamesAndPaths();
     void confirmationAboveHundredRows_data();
     void confirmationAboveHundredRows();
     void nestedOperationKeepsOuterStop();
     void deletePermanentlyTheSelectedRows();
     void deleteToTrash();
+    void deleteRefusesTheHomeFolder_data();
+    void deleteRefusesTheHomeFolder();
+    void deleteActsInTheListedFolder_data();
+    void deleteActsInTheListedFolder();
+    void deleteOfRowsAddedOtherwise_data();
+    void deleteOfRowsAddedOtherwise();
+    void deleteForGoodStaysOnItsFileSystem_data();
+    void deleteForGoodStaysOnItsFileSystem();
     void deleteActsOnConfirmedFilesAfterSort();
     void deleteStopsAfterCurrentFile();
     void closeStopsRunningOperation();
     void rowHandlers();
     void renameRefusals_data();
     void renameRefusals();
+    void renameFailureTellsWhy();
     void namesNotUtf8ShowChineseAndActOnBytes();
     void viewHandsPathsToEditor();
     void deepPathsFailWithAReason();
@@ -123,6 +140,20 @@ void testPump()
 
 void press(rg_VelmoraAnNiu1& button) { button.rg_Clicked.fire(&button, 0); }
 
+bool makeLink(const QString& target, const QString& at)
+{
+    return ::symlink(plat::pathToBytes(target).constData(), plat::pathToBytes(at).constData()) == 0;
+}
+
+// Deletes the selected rows: for good (the right click) or to the trash (the press).
+void runDelete(rg_ZhuChuangKouLei& w, bool permanent)
+{
+    if (permanent)
+        w.rg_DeleteButton.rg_RightClicked.fire(&w.rg_DeleteButton, 0);
+    else
+        press(w.rg_DeleteButton);
+}
+
 QString titleHint(const QWidget& w)
 {
     const QString title = w.windowTitle();
@@ -132,7 +163,14 @@ QString titleHint(const QWidget& w)
 
 }  // namespace
 
-void tst_result_operations::initTestCase() { m_home = std::make_unique<testsupport::TempHome>(); }
+void tst_result_operations::initTestCase()
+{
+    m_home = std::make_unique<testsupport::TempHome>();
+    // The folder window of a filter run shows only "/" and needs no real volumes.
+    rg_VelmoraMingLingJi_ChuangKouZuJian_MuLuShu::setVolumeSourceForTesting([] {
+        return std::vector<rg_VelmoraMingLingJi_ChuangKouZuJian_MuLuShu::TreeVolume>{{QStringLiteral("/"), QString()}};
+    });
+}
 
 void tst_result_operations::cleanupTestCase() { m_home.reset(); }
 
@@ -234,6 +272,9 @@ void tst_result_operations::exportFile()
     QCOMPARE(m_shown, QList<QByteArray>({plat::fileUriFromPath(file)}));
     QVERIFY(boxes.asked().isEmpty());
     QCOMPARE(w.rg_ExportButton.rg_GetCaption(), QStringLiteral("导出"));
+    // The list names the user's files: the owner's alone, in a folder of the owner's alone.
+    QCOMPARE(plat::statPath(file).mode & 07777, 0600u);
+    QCOMPARE(plat::statPath(rg_Velmora_MingLingJi::rg_GetParentPath(file)).mode & 07777, 0700u);
 }
 
 void tst_result_operations::exportFailureWritesNothing()
@@ -254,6 +295,72 @@ void tst_result_operations::exportFailureWritesNothing()
     QVERIFY(titleHint(w).startsWith(QStringLiteral("共 2 个文件，导出成功了 0 个。")));
     QVERIFY(m_shown.isEmpty());
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), before);
+}
+
+void tst_result_operations::exportAfterTheRenameIsDone_data()
+{
+    QTest::addColumn<plat::FsOp>("fault");
+    QTest::addColumn<bool>("warned");
+    QTest::newRow("folder not readable") << plat::FsOp::List << false;
+    QTest::newRow("folder sync fails") << plat::FsOp::FolderSync << true;
+}
+
+// A complete list under its name is an export done, whatever befalls the sync of the folder after
+// it: a sync that failed is told as a warning, a folder that cannot be opened for it says nothing.
+void tst_result_operations::exportAfterTheRenameIsDone()
+{
+    QFETCH(plat::FsOp, fault);
+    QFETCH(bool, warned);
+    const qint64 when = QDateTime(QDate(2025, 2, 3), QTime(4, 5, 6)).toSecsSinceEpoch() + m_count;
+    plat::setUnixSecondsForTesting([when] { return when; });
+    rg_ZhuChuangKouLei w;
+    QVERIFY(w.rg_CreateMainWindow());
+    const QStringList paths = addFiles(w.rg_ResultList, m_dir, 2);
+    w.rg_ResultList.setSelectedRows({0, 1});
+    const QString folder = m_home->programFolder() + QStringLiteral("/导出");
+    const QString file = folder + u'/' +
+                         rg_Velmora_MingLingJi::rg_FormatDateTime(QStringLiteral("[年][月][日]_[时][分][秒]"), 0) +
+                         QStringLiteral(".txt");
+    plat::failForTesting(fault, folder);
+    testsupport::ScriptedMessageBoxes boxes;
+    press(w.rg_ExportButton);
+    QCOMPARE(testsupport::readRaw(file),
+             "\xEF\xBB\xBF" + plat::pathToBytes(paths[0] + QStringLiteral("\r\n") + paths[1]));
+    QVERIFY(titleHint(w).startsWith(QStringLiteral("共 2 个文件，导出成功了 2 个。")));
+    QCOMPARE(m_shown, QList<QByteArray>({plat::fileUriFromPath(file)}));
+    QCOMPARE(boxes.asked().size(), warned ? 1 : 0);
+    if (warned) {
+        QCOMPARE(boxes.asked()[0].text,
+                 QStringLiteral("已导出到“%1”，但未能同步到磁盘（%2）。如果现在断电，导出的列表可能丢失。")
+                     .arg(file, QString::fromLocal8Bit(std::strerror(EACCES))));
+        QCOMPARE(boxes.asked()[0].flags, plat::MbOk | plat::MbIconWarning);
+    }
+}
+
+// "导出" of the program folder is never followed when it is a link (another user with write access
+// to the program folder could point it at a folder of their choosing): the export fails and
+// nothing is written there.
+void tst_result_operations::exportFolderIsNeverALink()
+{
+    const QString folder = m_home->programFolder() + QStringLiteral("/导出");
+    if (plat::pathExists(folder))
+        QCOMPARE(std::rename(plat::pathToBytes(folder).constData(), plat::pathToBytes(m_dir + "/aside").constData()),
+                 0);
+    const QString elsewhere = m_dir + QStringLiteral("/elsewhere");
+    QVERIFY(plat::makeFolderChain(elsewhere));
+    QCOMPARE(::symlink(plat::pathToBytes(elsewhere).constData(), plat::pathToBytes(folder).constData()), 0);
+    rg_ZhuChuangKouLei w;
+    QVERIFY(w.rg_CreateMainWindow());
+    addFiles(w.rg_ResultList, m_dir, 1);
+    w.rg_ResultList.setSelectedRows({0});
+    testsupport::ScriptedMessageBoxes boxes;
+    press(w.rg_ExportButton);
+    QCOMPARE(boxes.asked().size(), 1);
+    QVERIFY(boxes.asked()[0].text.startsWith(QStringLiteral("导出失败：")));
+    QVERIFY(m_shown.isEmpty());
+    QCOMPARE(QDir(elsewhere).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    QCOMPARE(plat::statPath(folder, false).type, plat::FileType::Symlink);
+    QVERIFY(plat::removeFile(folder));
 }
 
 void tst_result_operations::copyNamesAndPaths()
@@ -430,6 +537,257 @@ void tst_result_operations::deleteToTrash()
     QCOMPARE(rowNames(w.rg_ResultList), QStringList({"f1.txt"}));
 }
 
+void tst_result_operations::deleteRefusesTheHomeFolder_data()
+{
+    QTest::addColumn<bool>("permanent");
+    QTest::addColumn<QString>("heading");
+    QTest::newRow("for good") << true << QStringLiteral("删除失败：");
+    QTest::newRow("to the trash") << false << QStringLiteral("删除到回收站失败：");
+}
+
+// A row that is the user's home folder (the test's own, as HOME says) stays, with the reason beside
+// it; the other selected row goes.
+void tst_result_operations::deleteRefusesTheHomeFolder()
+{
+    QFETCH(bool, permanent);
+    QFETCH(QString, heading);
+    QVERIFY(plat::makeFolderChain(QString::fromLocal8Bit(g_get_user_data_dir()) + QStringLiteral("/Trash")));
+    rg_ZhuChuangKouLei w;
+    QVERIFY(w.rg_CreateMainWindow());
+    const QString home = m_home->file(QStringLiteral("home"));
+    QCOMPARE(QString::fromLocal8Bit(qgetenv("HOME")), home);
+    QVERIFY(testsupport::writeRaw(home + QStringLiteral("/kept.txt"), "k"));
+    addFileRow(w.rg_ResultList, m_home->path(), QStringLiteral("home"));
+    const QStringList files = addFiles(w.rg_ResultList, m_dir, 1);
+    w.rg_ResultList.setSelectedRows({0, 1});
+    testsupport::ScriptedMessageBoxes boxes;
+    if (permanent)
+        w.rg_DeleteButton.rg_RightClicked.fire(&w.rg_DeleteButton, 0);
+    else
+        press(w.rg_DeleteButton);
+    QCOMPARE(boxes.asked().size(), 2);
+    QCOMPARE(boxes.asked()[1].text, heading + QStringLiteral("\r\n") + home + QStringLiteral("（") +
+                                        plat::removalGuardReason() + QStringLiteral("）"));
+    QCOMPARE(testsupport::readRaw(home + QStringLiteral("/kept.txt")), QByteArray("k"));
+    QVERIFY(!plat::pathExists(files[0]));
+    QCOMPARE(rowNames(w.rg_ResultList), QStringList({"home"}));
+}
+
+void tst_result_operations::deleteActsInTheListedFolder_data()
+{
+    QTest::addColumn<bool>("permanent");
+    QTest::addColumn<bool>("throughLink");  // the run's folder is a link to the rows' folder
+    QTest::addColumn<bool>("swapped");      // after the listing the rows' path leads to "outside"
+    for (const bool permanent : {true, false}) {
+        for (const bool throughLink : {true, false}) {
+            for (const bool swapped : {false, true})
+                QTest::addRow("%s, %s, %s", permanent ? "for good" : "to the trash",
+                              throughLink ? "run over a link" : "run over the folder",
+                              swapped ? "swapped after the listing" : "unchanged")
+                    << permanent << throughLink << swapped;
+        }
+    }
+}
+
+// Rows of a real run, over "via" (a link to "real") or over "real" itself. A delete acts in the
+// folder the rows were listed in, links on the way or not; once their path leads elsewhere (the
+// link pointed at "outside", or "real" moved away and a link to "outside" put in its place) it
+// acts nowhere, and says why: outside's files of the same names always stay.
+void tst_result_operations::deleteActsInTheListedFolder()
+{
+    QFETCH(bool, permanent);
+    QFETCH(bool, throughLink);
+    QFETCH(bool, swapped);
+    // An empty trash: the cases before left their files there.
+    const QString trash = QString::fromLocal8Bit(g_get_user_data_dir()) + QStringLiteral("/Trash");
+    QVERIFY(testsupport::removeTree(plat::pathToBytes(trash)));
+    QVERIFY(plat::makeFolderChain(trash));
+    const QString real = plat::joinPath(m_dir, QStringLiteral("real"));
+    const QString outside = plat::joinPath(m_dir, QStringLiteral("outside"));
+    const QString via = plat::joinPath(m_dir, QStringLiteral("via"));
+    const QString movedAway = plat::joinPath(m_dir, QStringLiteral("moved-away"));
+    const QStringList names{QStringLiteral("a.txt"), QStringLiteral("b.txt")};
+    for (const QString& base : {real, outside}) {
+        QVERIFY(plat::makeFolderChain(base));
+        for (const QString& name : names)
+            QVERIFY(testsupport::writeRaw(plat::joinPath(base, name), base == real ? "listed" : "outside"));
+    }
+    QVERIFY(makeLink(real, via));
+
+    rg_ZhuChuangKouLei w;
+    QVERIFY(w.rg_CreateMainWindow());
+    const QString root = throughLink ? via : real;
+    {
+        testsupport::FolderAnswer answer(root);
+        press(w.rg_StartButton);
+        QCOMPARE(answer.asked, 1);
+    }
+    QCOMPARE(rowNames(w.rg_ResultList), names);
+    QCOMPARE(w.rg_ResultList.rg_GetCellText(0, 4), root);
+    QString listedFolder = real;
+    if (swapped && throughLink) {
+        QCOMPARE(::unlink(plat::pathToBytes(via).constData()), 0);
+        QVERIFY(makeLink(outside, via));
+    } else if (swapped) {
+        QCOMPARE(::rename(plat::pathToBytes(real).constData(), plat::pathToBytes(movedAway).constData()), 0);
+        QVERIFY(makeLink(outside, real));
+        listedFolder = movedAway;
+    }
+
+    w.rg_ResultList.setSelectedRows({0, 1});
+    testsupport::ScriptedMessageBoxes boxes;
+    runDelete(w, permanent);
+    for (const QString& name : names) {
+        QCOMPARE(testsupport::readRaw(plat::joinPath(outside, name)), QByteArray("outside"));
+        QCOMPARE(plat::pathExists(plat::joinPath(listedFolder, name)), swapped);
+        QCOMPARE(plat::pathExists(trash + QStringLiteral("/files/") + name), !swapped && !permanent);
+    }
+    if (!swapped) {
+        QCOMPARE(boxes.asked().size(), 1);
+        QVERIFY(titleHint(w).startsWith(QStringLiteral("共 2 个文件，删除成功了 2 个。")));
+        QVERIFY(rowNames(w.rg_ResultList).isEmpty());
+        return;
+    }
+    QCOMPARE(boxes.asked().size(), 2);
+    const QString reason = QStringLiteral("（所在文件夹已被替换，不是列出时的那个文件夹）");
+    QCOMPARE(boxes.asked()[1].text, (permanent ? QStringLiteral("删除失败：") : QStringLiteral("删除到回收站失败：")) +
+                                        QStringLiteral("\r\n") + plat::joinPath(root, names[1]) + reason +
+                                        QStringLiteral("\r\n") + plat::joinPath(root, names[0]) + reason);
+    QVERIFY(titleHint(w).startsWith(QStringLiteral("共 2 个文件，删除成功了 0 个。")));
+    QCOMPARE(rowNames(w.rg_ResultList), names);
+}
+
+void tst_result_operations::deleteOfRowsAddedOtherwise_data()
+{
+    QTest::addColumn<bool>("permanent");
+    QTest::newRow("for good") << true;
+    QTest::newRow("to the trash") << false;
+}
+
+// A file dropped on the list is listed in its folder as the drop found it, a link on the way or not;
+// a row whose folder nobody listed (put into the list by other means) is deleted only along a path
+// without links.
+void tst_result_operations::deleteOfRowsAddedOtherwise()
+{
+    QFETCH(bool, permanent);
+    QVERIFY(plat::makeFolderChain(QString::fromLocal8Bit(g_get_user_data_dir()) + QStringLiteral("/Trash")));
+    const QString real = plat::joinPath(m_dir, QStringLiteral("real"));
+    const QString outside = plat::joinPath(m_dir, QStringLiteral("outside"));
+    const QString via = plat::joinPath(m_dir, QStringLiteral("via"));
+    const QString unlistedVia = plat::joinPath(m_dir, QStringLiteral("unlisted-via"));
+    for (const QString& base : {real, outside}) {
+        QVERIFY(plat::makeFolderChain(base));
+        for (const char* name : {"dropped.txt", "swapped.txt", "unlisted.txt"})
+            QVERIFY(testsupport::writeRaw(plat::joinPath(base, QString::fromLatin1(name)), "x"));
+    }
+    QVERIFY(makeLink(real, via));
+    QVERIFY(makeLink(real, unlistedVia));
+    rg_ZhuChuangKouLei w;
+    QVERIFY(w.rg_CreateMainWindow());
+    rg_VelmoraChaoLieKuang1& list = w.rg_ResultList;
+
+    w.rg_AddDroppedFilesToList({plat::joinPath(via, QStringLiteral("dropped.txt"))});
+    list.setSelectedRows({0});
+    {
+        testsupport::ScriptedMessageBoxes boxes;
+        runDelete(w, permanent);
+        QCOMPARE(boxes.asked().size(), 1);
+    }
+    QVERIFY(!plat::pathExists(plat::joinPath(real, QStringLiteral("dropped.txt"))));
+    QVERIFY(list.rowCount() == 0);
+
+    // Dropped, then the link pointed elsewhere.
+    w.rg_AddDroppedFilesToList({plat::joinPath(via, QStringLiteral("swapped.txt"))});
+    QCOMPARE(::unlink(plat::pathToBytes(via).constData()), 0);
+    QVERIFY(makeLink(outside, via));
+    // In a folder nobody listed: only a path without a link is taken.
+    addFileRow(list, unlistedVia, QStringLiteral("unlisted.txt"));
+    list.setSelectedRows({0, 1});
+    {
+        testsupport::ScriptedMessageBoxes boxes;
+        runDelete(w, permanent);
+        QCOMPARE(boxes.asked().size(), 2);
+        QCOMPARE(boxes.asked()[1].text,
+                 (permanent ? QStringLiteral("删除失败：") : QStringLiteral("删除到回收站失败：")) +
+                     QStringLiteral("\r\n") + plat::joinPath(unlistedVia, QStringLiteral("unlisted.txt")) +
+                     QStringLiteral("（路径经过链接，无法确认所在文件夹仍是列出时的那个）\r\n") +
+                     plat::joinPath(via, QStringLiteral("swapped.txt")) +
+                     QStringLiteral("（所在文件夹已被替换，不是列出时的那个文件夹）"));
+    }
+    for (const char* name : {"swapped.txt", "unlisted.txt"}) {
+        QVERIFY(plat::pathExists(plat::joinPath(real, QString::fromLatin1(name))));
+        QVERIFY(plat::pathExists(plat::joinPath(outside, QString::fromLatin1(name))));
+    }
+    QCOMPARE(list.rowCount(), 2);
+    // Through the real folder the unlisted row goes.
+    addFileRow(list, real, QStringLiteral("unlisted.txt"));
+    list.setSelectedRows({2});
+    {
+        testsupport::ScriptedMessageBoxes boxes;
+        runDelete(w, permanent);
+        QCOMPARE(boxes.asked().size(), 1);
+    }
+    QVERIFY(!plat::pathExists(plat::joinPath(real, QStringLiteral("unlisted.txt"))));
+}
+
+void tst_result_operations::deleteForGoodStaysOnItsFileSystem_data()
+{
+    QTest::addColumn<QString>("kind");  // "tmpfs" or "bind"
+    QTest::addColumn<bool>("rowIsMount");
+    QTest::newRow("tmpfs inside") << "tmpfs" << false;
+    QTest::newRow("bind mount inside") << "bind" << false;
+    QTest::newRow("the row is a tmpfs") << "tmpfs" << true;
+    QTest::newRow("the row is a bind mount") << "bind" << true;
+}
+
+// A folder row with another file system mounted inside it (a tmpfs, or a folder of the same file
+// system bound there): what lies on the row's own file system goes, nothing inside the mount is
+// touched, and the row stays with the reason. A row that is itself a mount point is not entered.
+void tst_result_operations::deleteForGoodStaysOnItsFileSystem()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, rowIsMount);
+    const QString tree = plat::joinPath(m_dir, QStringLiteral("tree"));
+    const QString mountPoint = rowIsMount ? tree : plat::joinPath(tree, QStringLiteral("sub/m"));
+    const QString bound = plat::joinPath(m_dir, QStringLiteral("bound"));
+    QVERIFY(plat::makeFolderChain(mountPoint));
+    QVERIFY(plat::makeFolderChain(bound));
+    const QByteArray at = plat::pathToBytes(mountPoint);
+    const int mounted = kind == QStringLiteral("tmpfs")
+                            ? ::mount("pellidor-test", at.constData(), "tmpfs", 0, "size=1m")
+                            : ::mount(plat::pathToBytes(bound).constData(), at.constData(), nullptr, MS_BIND, nullptr);
+    if (mounted != 0)
+        QSKIP(qPrintable(QStringLiteral("cannot mount here (needs root in a mount namespace): ") +
+                         QString::fromLocal8Bit(std::strerror(errno))));
+    const auto unmount = qScopeGuard([&] { ::umount2(at.constData(), MNT_DETACH); });
+    const QString kept = plat::joinPath(mountPoint, QStringLiteral("kept/k.txt"));
+    QVERIFY(plat::makeFolderChain(rg_Velmora_MingLingJi::rg_GetParentPath(kept)));
+    QVERIFY(testsupport::writeRaw(kept, "k"));
+    QVERIFY(testsupport::writeRaw(plat::joinPath(tree, QStringLiteral("x.txt")), "x"));
+    if (!rowIsMount)
+        QVERIFY(testsupport::writeRaw(plat::joinPath(tree, QStringLiteral("sub/y.txt")), "y"));
+
+    rg_ZhuChuangKouLei w;
+    QVERIFY(w.rg_CreateMainWindow());
+    w.rg_AddDroppedFilesToList({tree});
+    w.rg_ResultList.setSelectedRows({0});
+    testsupport::ScriptedMessageBoxes boxes;
+    runDelete(w, true);
+    QCOMPARE(testsupport::readRaw(kept), QByteArray("k"));
+    QCOMPARE(boxes.asked().size(), 2);
+    const QString reason = rowIsMount ? QStringLiteral("这是另一个文件系统的挂载点，没有删除其中的文件")
+                                      : QStringLiteral("sub/m 是另一个文件系统的挂载点，没有删除其中的文件");
+    QCOMPARE(boxes.asked()[1].text,
+             QStringLiteral("删除失败：\r\n") + tree + QStringLiteral("（") + reason + QStringLiteral("）"));
+    QCOMPARE(rowNames(w.rg_ResultList), QStringList{QStringLiteral("tree")});
+    // What lies on the row's own file system goes, as far as the mount lets it.
+    QCOMPARE(plat::pathExists(plat::joinPath(tree, QStringLiteral("x.txt"))), rowIsMount);
+    if (!rowIsMount) {
+        QVERIFY(!plat::pathExists(plat::joinPath(tree, QStringLiteral("sub/y.txt"))));
+        QVERIFY(plat::statPath(mountPoint).isDir());
+    }
+}
+
 // The rows are sorted in the first pump of the delete: the confirmed files go, and their rows.
 void tst_result_operations::deleteActsOnConfirmedFilesAfterSort()
 {
@@ -556,12 +914,49 @@ void tst_result_operations::renameRefusals()
     QVERIFY(plat::makeFolderChain(plat::joinPath(m_dir, QStringLiteral("sub"))));
     addFileRow(list, m_dir, QStringLiteral("sub2"));
     QVERIFY(plat::makeFolderChain(plat::joinPath(m_dir, QStringLiteral("sub2"))));
+    testsupport::ScriptedMessageBoxes boxes;
     QCOMPARE(list.rg_CellEditCommitted.fireOr(-1, &list, 0, 0, 0, QStringLiteral("f0.txt"), newName), 1);
+    QCOMPARE(boxes.asked().size(), 1);
+    const bool taken = newName == QStringLiteral("f1.txt") || newName == QStringLiteral("sub");
+    QCOMPARE(boxes.asked()[0].text, QStringLiteral("重命名失败：") + files[0] + QStringLiteral("（") +
+                                        (taken ? plat::errorText(EEXIST) : QStringLiteral("不是有效的文件名")) +
+                                        QStringLiteral("）"));
     QCOMPARE(testsupport::readRaw(files[0]), QByteArray("x"));
     QCOMPARE(testsupport::readRaw(files[1]), QByteArray("xx"));
     // A folder is not moved onto an existing one either.
     QCOMPARE(list.rg_CellEditCommitted.fireOr(-1, &list, 0, 2, 0, QStringLiteral("sub2"), QStringLiteral("sub")), 1);
     QVERIFY(plat::statPath(plat::joinPath(m_dir, QStringLiteral("sub2"))).isDir());
+}
+
+// F2 on a row, a new name typed and Return, in a folder that cannot be changed: the name stays and
+// the user is told why.
+void tst_result_operations::renameFailureTellsWhy()
+{
+    rg_ZhuChuangKouLei w;
+    QVERIFY(w.rg_CreateMainWindow());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    rg_VelmoraChaoLieKuang1& list = w.rg_ResultList;
+    const QStringList files = addFiles(list, m_dir, 2);
+    list.rg_LayoutAndRedraw(0, 0);
+    plat::failForTesting(plat::FsOp::Rename, m_dir);
+    testsupport::ScriptedMessageBoxes boxes;
+    QWidget* body = list.bodySurface();
+    const QPoint secondRow(60, list.pitch() + list.pitch() / 2);
+    QTest::mouseMove(body, secondRow);
+    QTest::mouseClick(body, Qt::LeftButton, Qt::NoModifier, secondRow);
+    QTest::keyClick(body, Qt::Key_F2);
+    QVERIFY(list.isEditing());
+    QTest::keyClicks(list.editBox(), QStringLiteral("renamed.txt"));
+    QTest::keyClick(list.editBox(), Qt::Key_Return);
+    QVERIFY(!list.isEditing());
+    QCOMPARE(boxes.asked().size(), 1);
+    QCOMPARE(boxes.asked()[0].text, QStringLiteral("重命名失败：") + files[1] + QStringLiteral("（") +
+                                        plat::errorText(EACCES) + QStringLiteral("）"));
+    QCOMPARE(boxes.asked()[0].caption, QStringLiteral("信息:"));
+    QCOMPARE(list.rg_GetCellText(1, 0), QStringLiteral("f1.txt"));
+    QCOMPARE(testsupport::readRaw(files[1]), QByteArray("xx"));
+    QVERIFY(!plat::pathExists(plat::joinPath(m_dir, QStringLiteral("renamed.txt"))));
 }
 
 void tst_result_operations::namesNotUtf8ShowChineseAndActOnBytes()

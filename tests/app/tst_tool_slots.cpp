@@ -80,6 +80,7 @@ private Q_SLOTS:
     void stopClickDuringRun();
     void linkedFoldersStayOut();
     void sourceThatStaysIsCopiedOnce();
+    void failedFolderSyncLeavesNoCopy();
     void closeDuringRun();
     void toolWindowsOpenOnce_data();
     void toolWindowsOpenOnce();
@@ -357,6 +358,32 @@ void tst_tool_slots::sourceThatStaysIsCopiedOnce()
     QCOMPARE(m_window->rg_MoveToParentCount, 1);
     QCOMPARE(boxes.asked().size(), 1);
     QVERIFY(boxes.asked().first().text.startsWith(QStringLiteral("移动了 1 个文件！")));
+}
+
+// A file of a sub-folder on another file system whose copy cannot be made durable (the sync of the
+// chosen folder after the copy was named fails): the copy goes again and the file stays; run twice,
+// neither "a.bin" nor "a (1).bin" is left.
+void tst_tool_slots::failedFolderSyncLeavesNoCopy()
+{
+    const QString mounted = at(QStringLiteral("m"));
+    QVERIFY(plat::makeFolderChain(mounted));
+    if (::mount("pellidor-test", plat::pathToBytes(mounted).constData(), "tmpfs", 0, "size=1m") != 0)
+        QSKIP("cannot mount a second file system here");
+    const auto unmount = qScopeGuard([&] { ::umount2(plat::pathToBytes(mounted).constData(), MNT_DETACH); });
+    write(QStringLiteral("m/a.bin"), QByteArray(5000, 'a'));
+    plat::failForTesting(plat::FsOp::FolderSync, at(QStringLiteral("a")));
+    startWindow();
+    testsupport::ScriptedMessageBoxes boxes;
+    for (int run = 0; run < 2; ++run) {
+        FolderAnswer answer(m_root);
+        clickSlot(*m_window, 2);
+        QCOMPARE(m_window->rg_MoveToParentCount, 0);
+    }
+    plat::clearFailuresForTesting();
+    QCOMPARE(testsupport::readRaw(at(QStringLiteral("m/a.bin"))), QByteArray(5000, 'a'));
+    QCOMPARE(QDir(m_root).entryList(QDir::Files | QDir::Hidden), QStringList());
+    QCOMPARE(boxes.asked().size(), 2);
+    QVERIFY(boxes.asked().last().text.startsWith(QStringLiteral("移动了 0 个文件！")));
 }
 
 // A close request at a pump of a run stops it; the window goes once the walk has returned, with

@@ -3,6 +3,7 @@
 #include "platform/files.h"
 #include "support/test_support.h"
 
+#include <QDir>
 #include <QtTest>
 
 #include <unistd.h>
@@ -183,6 +184,51 @@ private Q_SLOTS:
         QCOMPARE(plat::statPath(ini, false).type, plat::FileType::Symlink);
         QCOMPARE(plat::statPath(value, false).type, plat::FileType::Symlink);
         QCOMPARE(boxes.asked().size(), 2);  // once for each place
+    }
+
+    // Another user who may write to the program folder can plant a link at "ini" or files of their
+    // own there: no large value is written through the link, and no file of theirs is read as the
+    // user's own settings (the user is told once per file); such a settings file is not written over.
+    void settingsOfAnotherUserAreNotTaken()
+    {
+        TempHome home;
+        testsupport::ScriptedMessageBoxes boxes;
+        const QString ini = home.file(u"program/软件配置.ini"_qs);
+        const QString key = u"Velmora按钮批次"_qs;
+        const QString elsewhere = home.file(u"elsewhere"_qs);
+        QVERIFY(plat::makeFolderChain(elsewhere));
+        QCOMPARE(::symlink(plat::pathToBytes(elsewhere).constData(),
+                           plat::pathToBytes(home.file(u"program/ini"_qs)).constData()),
+                 0);
+        rg_VelmoraPeiZhiLei store;
+        store.rg_LoadFromFile(ini, 2);
+        store.setCurrentSection(u"s"_qs);
+        QVERIFY(!store.rg_WriteLargeValue(key, u"long"_qs));
+        QVERIFY(QDir(elsewhere).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+        QVERIFY(plat::removeFile(home.file(u"program/ini"_qs)));
+        QVERIFY(store.rg_WriteLargeValue(key, u"long"_qs));
+        QCOMPARE(plat::statPath(home.file(u"program/ini"_qs)).mode & 07777, 0700u);
+        QVERIFY(boxes.asked().isEmpty());
+
+        if (!testsupport::canGiveFilesAway())
+            QSKIP("another user's files need root to be made");
+        const QByteArray planted = QByteArray("\xFF\xFE", 2) + le(u"[s]\r\nk=planted\r\n"_qs);
+        QVERIFY(writeRaw(ini, planted));
+        const QString value = store.largeValuePath(key);
+        QVERIFY(writeRaw(value, le(u"planted"_qs)));
+        for (const QString& file : {ini, value})
+            QCOMPARE(::chown(plat::pathToBytes(file).constData(), 65534, 65534), 0);
+        rg_VelmoraPeiZhiLei reread;
+        reread.rg_LoadFromFile(ini, 2);
+        reread.setCurrentSection(u"s"_qs);
+        QCOMPARE(reread.rg_GetText(u"k"_qs), QString());
+        QCOMPARE(reread.rg_ReadLargeValue(key, u"默认"_qs), u"默认"_qs);
+        reread.rg_SetText(u"k"_qs, u"mine"_qs);
+        QVERIFY(!reread.rg_SaveToFile());
+        QCOMPARE(readRaw(ini), planted);
+        QCOMPARE(boxes.asked().size(), 2);  // once for each file
+        for (const plat::MessageBoxRequest& box : boxes.asked())
+            QVERIFY2(box.text.contains(u"不属于当前用户"_qs), qPrintable(box.text));
     }
 
     // Two different values may share the 31-bit content hash; the second must still reach its file.

@@ -982,6 +982,48 @@ private Q_SLOTS:
         QCOMPARE(list.rg_HotColumn, -1);
     }
 
+    // A press on the header acts on the column under it, hovered or not: the pointer may come in
+    // and press before any hover tick, or the tick may have seen another column.
+    void headerPressWithoutHover_data()
+    {
+        QTest::addColumn<int>("hoveredX");  // where a hover tick saw the pointer, -1: none
+        QTest::addColumn<int>("pressX");
+        QTest::addColumn<QList<qint32>>("clicked");
+        QTest::addColumn<int>("resized");  // the column whose edge the press took, -1: none
+        QTest::newRow("first column, no hover") << -1 << 40 << QList<qint32>{0} << -1;
+        QTest::newRow("second column, no hover") << -1 << 150 << QList<qint32>{1} << -1;
+        QTest::newRow("hovered another column") << 50 << 250 << QList<qint32>{2} << -1;
+        QTest::newRow("an edge, no hover") << -1 << 197 << QList<qint32>{} << 1;
+    }
+    void headerPressWithoutHover()
+    {
+        QFETCH(int, hoveredX);
+        QFETCH(int, pressX);
+        QFETCH(QList<qint32>, clicked);
+        QFETCH(int, resized);
+        ShownList s(3, 100);
+        List& list = s.list;
+        QWidget* header = list.headerSurface();
+        QList<qint32> got, gotRight;
+        list.rg_HeaderClicked.bind([&](List*, qint64, qint32 c) { got.append(c); });
+        list.rg_HeaderRightButtonDown.bind([&](List*, qint64, qint32 c) { gotRight.append(c); });
+        if (hoveredX >= 0) {
+            QPoint cursor(1000 + hoveredX, 1005);
+            plat::ui::setCursorSourceForTesting([&] { return cursor; });
+            list.rg_OnMouseMoveRaw(header, hoveredX, 5);
+            QVERIFY(list.fireTimerForTesting(List::HeaderHoverTimer));
+            plat::ui::setCursorSourceForTesting({});
+        }
+        QTest::mousePress(header, Qt::LeftButton, {}, QPoint(pressX, 5));
+        QCOMPARE(got, clicked);
+        QCOMPARE(list.rg_ResizeColumn, resized);
+        QTest::mouseRelease(header, Qt::LeftButton, {}, QPoint(pressX, 5));
+        if (resized == -1) {
+            QTest::mouseClick(header, Qt::RightButton, {}, QPoint(pressX, 5));
+            QCOMPARE(gotRight, clicked);
+        }
+    }
+
     void dragSelection()
     {
         ShownList s(2, 100);

@@ -5,6 +5,9 @@
 //
 // It runs the program given at build time (the sanitizer build's `pellidor` under scripts/test)
 // with a temporary program folder, home and data folders. Without an X server it skips (exit 77).
+#include "support/temp_folder.h"
+
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -15,12 +18,22 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
 #include <cstdio>
 #include <memory>
+
+namespace {
+
+// Screenshots go beside the other tests' ones in the build folder, which outlives the test's fence.
+QString screenshotPath(const QString& name)
+{
+    QDir().mkpath(QStringLiteral("screenshots"));
+    return QStringLiteral("screenshots/") + name;
+}
+
+}  // namespace
 
 namespace {
 
@@ -226,21 +239,21 @@ public:
         env.insert(QStringLiteral("QT_ENABLE_HIGHDPI_SCALING"), QStringLiteral("0"));
         // The program's scale comes from the screen's logical DPI.
         env.insert(QStringLiteral("QT_FONT_DPI"), QString::number(qRound(96 * scale)));
-        env.insert(QStringLiteral("PELLIDOR_HOME"), m_dir.filePath(QStringLiteral("program")));
-        env.insert(QStringLiteral("HOME"), m_dir.filePath(QStringLiteral("home")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), m_dir.filePath(QStringLiteral("data")));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), m_dir.filePath(QStringLiteral("cache")));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.filePath(QStringLiteral("runtime")));
+        env.insert(QStringLiteral("PELLIDOR_HOME"), m_dir.file(QStringLiteral("program")));
+        env.insert(QStringLiteral("HOME"), m_dir.file(QStringLiteral("home")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), m_dir.file(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.file(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), m_dir.file(QStringLiteral("cache")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.file(QStringLiteral("runtime")));
         // No installed applications or file managers: opening a file fails the same on every machine.
-        env.insert(QStringLiteral("XDG_DATA_DIRS"), m_dir.filePath(QStringLiteral("nothing")));
+        env.insert(QStringLiteral("XDG_DATA_DIRS"), m_dir.file(QStringLiteral("nothing")));
         env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
         // Leaks at the forced end of the process are not this test's subject.
         env.insert(QStringLiteral("ASAN_OPTIONS"),
                    env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
         for (const char* sub : {"program", "home", "data", "config", "cache", "runtime", "nothing", "tree", "target"})
             QDir(m_dir.path()).mkpath(QLatin1String(sub));
-        QFile::setPermissions(m_dir.filePath(QStringLiteral("runtime")),
+        QFile::setPermissions(m_dir.file(QStringLiteral("runtime")),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         m_process.setProcessEnvironment(env);
         m_process.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -254,11 +267,11 @@ public:
         m_process.waitForFinished(2000);
     }
 
-    QString path(const QString& name) const { return m_dir.filePath(name); }
+    QString path(const QString& name) const { return m_dir.file(name); }
 
     void addFile(const QString& relative, const QByteArray& content)
     {
-        QFile f(m_dir.filePath(relative));
+        QFile f(m_dir.file(relative));
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(content);
     }
@@ -315,7 +328,7 @@ public:
     }
 
 private:
-    QTemporaryDir m_dir;
+    testsupport::TempFolder m_dir;
     QProcess m_process;
     qulonglong m_main = 0;
     double m_scale = 1;
@@ -349,6 +362,30 @@ void runFilter(Program& program, const QString& folder, WindowPlace* browsePlace
     QTest::qWait(300);
 }
 
+// Clicks at a point of the main window given in design pixels.
+void clickDesign(Program& program, int x, int y) { clickAt(program.atDesign(x, y)); }
+
+void xdotool(const QStringList& args) { runTool(QStringLiteral("xdotool"), args); }
+
+// The paths of every result row, in the list's order, as 复制路径 copies them.
+QStringList listedPaths(Program& program)
+{
+    runTool(QStringLiteral("xclip"), {QStringLiteral("-i"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                      QStringLiteral("/dev/null")});
+    click(program, kSelectAll);
+    click(program, kCopyPaths);
+    QString text;
+    waitFor([&] { return !(text = clipboard()).isEmpty(); }, 5000);
+    return text.split(QRegularExpression(QStringLiteral("\\r?\\n")), Qt::SkipEmptyParts);
+}
+
+void setModified(const QString& path, const QDateTime& time)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.setFileTime(time, QFileDevice::FileModificationTime));
+}
+
 }  // namespace
 
 class tst_desktop : public QObject {
@@ -358,6 +395,13 @@ private slots:
     void scaledWindows_data();
     void scaledWindows();
     void clipboardDialogsAndEditor();
+    void editorPromptOverTheEditor();
+    void dateTypedAsAWhole();
+    void headerClickRightAfterEntering();
+    void folderBrowseKeys();
+    void caseCheckClearOfCaptions_data();
+    void caseCheckClearOfCaptions();
+    void mainWindowFitsTheScreen();
 };
 
 void tst_desktop::scaledWindows_data()
@@ -394,32 +438,40 @@ void tst_desktop::scaledWindows()
     if (QTest::currentTestFailed())
         return;
 
-    // The first row: between the header and the first grid line, in the name column.
-    QImage shot = grabScreen();
+    // The first row: between the header and the first grid line, in the name column. On a loaded
+    // machine the rows may be painted a while after the title said the run ended: the screen is read
+    // again until they are.
+    QImage shot;
     const QRect list = program.designRect(kResultList[0], kResultList[1], kResultList[2], kResultList[3]);
     const int probeX = list.left() + program.px(290);
     const QRgb white = qRgb(255, 255, 255);
-    int rowTop = list.top() + 3;
-    while (rowTop < list.bottom() && shot.pixel(probeX, rowTop) != white)
-        ++rowTop;
-    int rowBottom = rowTop;
-    while (rowBottom < list.bottom() && shot.pixel(probeX, rowBottom) == white)
-        ++rowBottom;
+    int rowTop = 0, rowBottom = 0;
+    QList<QPair<int, int>> runs;  // columns with anything drawn on the row's background, left to right
+    const auto readRow = [&] {
+        shot = grabScreen();
+        rowTop = list.top() + 3;
+        while (rowTop < list.bottom() && shot.pixel(probeX, rowTop) != white)
+            ++rowTop;
+        rowBottom = rowTop;
+        while (rowBottom < list.bottom() && shot.pixel(probeX, rowBottom) == white)
+            ++rowBottom;
+        runs.clear();
+        for (int x = list.left() + 2; x < probeX; ++x) {
+            bool drawn = false;
+            for (int y = rowTop; y < rowBottom && !drawn; ++y)
+                drawn = shot.pixel(x, y) != white;
+            if (!drawn)
+                continue;
+            if (!runs.isEmpty() && runs.last().second == x - 1)
+                runs.last().second = x;
+            else
+                runs.append({x, x});
+        }
+        return rowBottom - rowTop > program.px(20) && runs.size() >= 2;
+    };
+    waitFor(readRow, 10000);
     QVERIFY2(rowBottom - rowTop > program.px(20), "no result row found");
-    // Columns with anything drawn on the row's background, left to right.
-    QList<QPair<int, int>> runs;
-    for (int x = list.left() + 2; x < probeX; ++x) {
-        bool drawn = false;
-        for (int y = rowTop; y < rowBottom && !drawn; ++y)
-            drawn = shot.pixel(x, y) != white;
-        if (!drawn)
-            continue;
-        if (!runs.isEmpty() && runs.last().second == x - 1)
-            runs.last().second = x;
-        else
-            runs.append({x, x});
-    }
-    shot.save(QDir::temp().filePath(QStringLiteral("pellidor-desktop-rows-%1.png").arg(scale)));
+    shot.save(screenshotPath(QStringLiteral("pellidor-desktop-rows-%1.png").arg(scale)));
     QVERIFY2(runs.size() >= 2, "the row shows no icon and name");
     const int iconWidth = runs[0].second - runs[0].first + 1;
     QVERIFY2(iconWidth <= program.px(24),
@@ -449,7 +501,7 @@ void tst_desktop::scaledWindows()
     };
     QVERIFY2(waitFor([&] { return titleBandShown(shot = grabScreen()); }, 15000),
              "the name-clash panel has no visible title bar");
-    shot.save(QDir::temp().filePath(QStringLiteral("pellidor-desktop-clash-%1.png").arg(scale)));
+    shot.save(screenshotPath(QStringLiteral("pellidor-desktop-clash-%1.png").arg(scale)));
     int whiteText = 0;
     for (int y = title.top(); y <= title.bottom(); ++y)
         for (int x = title.left(); x <= title.right(); ++x)
@@ -505,7 +557,7 @@ void tst_desktop::clipboardDialogsAndEditor()
         return;
     QVERIFY2(waitFor([&] { return clipboard() == file; }, 5000), qPrintable(clipboard()));
     const QImage shot = grabScreen();
-    shot.save(QDir::temp().filePath(QStringLiteral("pellidor-desktop-box.png")));
+    shot.save(screenshotPath(QStringLiteral("pellidor-desktop-box.png")));
     const double chinese = bestTextMatch(shot, boxPlace.client, QStringLiteral("确定"));
     QVERIFY2(chinese > 0.8, qPrintable(QStringLiteral("no \"确定\" on the box (best match %1)").arg(chinese)));
     runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
@@ -547,23 +599,223 @@ void tst_desktop::clipboardDialogsAndEditor()
     QCOMPARE(stacking.last().trimmed().toULongLong(nullptr, 16), editor);
 }
 
+// A whole date typed into 开始时间 and 结束时间 (Ctrl+A, then the digits and separators) filters on
+// that range; an unfinished one stops the run with a message before any folder is asked for.
+void tst_desktop::dateTypedAsAWhole()
+{
+    Program program(1.0);
+    const QStringList days{QStringLiteral("2019-12-31"), QStringLiteral("2020-01-01"), QStringLiteral("2020-01-15"),
+                           QStringLiteral("2020-02-10"), QStringLiteral("2020-03-05")};
+    for (const QString& day : days) {
+        const QString name = QStringLiteral("tree/f_%1.txt").arg(day);
+        program.addFile(name, "x");
+        setModified(program.path(name), QDateTime(QDate::fromString(day, Qt::ISODate), QTime(12, 0)));
+    }
+    QVERIFY2(program.start(), "the program's main window did not appear");
+    clickDesign(program, 335, 407);  // 修改时间
+    clickDesign(program, 170, 455);  // 开始时间
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
+    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"),
+             QStringLiteral("2020/01/01 00:00:00")});
+    clickDesign(program, 400, 455);  // 结束时间
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
+    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("2020-2-1")});
+    xdotool({QStringLiteral("key"), QStringLiteral("Tab")});
+    QTest::qWait(300);
+    grabScreen().save(screenshotPath(QStringLiteral("pellidor-desktop-dates.png")));
+    runFilter(program, program.path(QStringLiteral("tree")));
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(listedPaths(program), (QStringList{program.path(QStringLiteral("tree/f_2020-01-01.txt")),
+                                                program.path(QStringLiteral("tree/f_2020-01-15.txt"))}));
+
+    // An unfinished date: the run is refused by name.
+    clickDesign(program, 170, 455);
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
+    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("2020/01")});
+    click(program, kStart);
+    const qulonglong box = findWindow(QStringLiteral("^信息:$"), 15000);
+    QVERIFY2(box, "no message for an unfinished date");
+    QVERIFY2(!findWindow(QStringLiteral("^选择文件夹$"), 0), "the run asked for a folder");
+    xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+}
+
+// A click on a header column right after the pointer came onto the header sorts by that column.
+void tst_desktop::headerClickRightAfterEntering()
+{
+    Program program(1.0);
+    program.addFile(QStringLiteral("tree/a.txt"), "333");
+    program.addFile(QStringLiteral("tree/b.txt"), "1");
+    program.addFile(QStringLiteral("tree/c.txt"), "22");
+    QVERIFY2(program.start(), "the program's main window did not appear");
+    runFilter(program, program.path(QStringLiteral("tree")));
+    if (QTest::currentTestFailed())
+        return;
+    const QString a = program.path(QStringLiteral("tree/a.txt"));
+    const QString b = program.path(QStringLiteral("tree/b.txt"));
+    const QString c = program.path(QStringLiteral("tree/c.txt"));
+    QCOMPARE(listedPaths(program), (QStringList{a, b, c}));
+    // From outside the list straight onto "文件大小" and pressed at once, three times.
+    for (int i = 0; i < 3; ++i) {
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
+        QTest::qWait(200);
+        const QPoint header = program.atDesign(585 + 300 + 50, 141 + 14);
+        xdotool({QStringLiteral("mousemove"), QString::number(header.x()), QString::number(header.y()),
+                 QStringLiteral("click"), QStringLiteral("1")});
+        QTest::qWait(300);
+        const QStringList order = listedPaths(program);
+        QVERIFY2(order == (QStringList{b, c, a}) || order == (QStringList{a, c, b}),
+                 qPrintable(QStringLiteral("click %1: not sorted by size: %2").arg(i + 1).arg(order.join(u' '))));
+    }
+}
+
+// In the folder-browse window's path edit Return acts as 确定 and Escape as 取消.
+void tst_desktop::folderBrowseKeys()
+{
+    Program program(1.0);
+    program.addFile(QStringLiteral("tree/one.txt"), "1");
+    program.addFile(QStringLiteral("target/two.txt"), "2");
+    QVERIFY2(program.start(), "the program's main window did not appear");
+    auto openBrowse = [&]() -> qulonglong {
+        click(program, kStart);
+        const qulonglong browse = findWindow(QStringLiteral("^选择文件夹$"), 15000);
+        if (!browse)
+            return 0;
+        waitFor([&] { return placeOf(browse).titleHeight > 0; }, 3000);
+        clickAt(placeOf(browse).client.topLeft() + QPoint(7 + 256, 497 + 16));  // the path edit
+        return browse;
+    };
+    qulonglong browse = openBrowse();
+    QVERIFY2(browse, "the folder-browse window did not open");
+    typeText(program.path(QStringLiteral("tree")));
+    xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    QVERIFY2(waitFor([&] { return !findWindow(QStringLiteral("^选择文件夹$"), 0); }, 10000),
+             "Return left the window open");
+    QVERIFY2(program.titleContains(QStringLiteral("筛选结束"), 20000), "Return started no run");
+    runTool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
+    QCOMPARE(listedPaths(program), QStringList{program.path(QStringLiteral("tree/one.txt"))});
+
+    browse = openBrowse();
+    QVERIFY2(browse, "the folder-browse window did not open again");
+    typeText(program.path(QStringLiteral("target")));
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    QVERIFY2(waitFor([&] { return !findWindow(QStringLiteral("^选择文件夹$"), 0); }, 10000),
+             "Escape left the window open");
+    QTest::qWait(500);
+    QCOMPARE(listedPaths(program), QStringList{program.path(QStringLiteral("tree/one.txt"))});
+}
+
+void tst_desktop::caseCheckClearOfCaptions_data()
+{
+    QTest::addColumn<double>("scale");
+    QTest::newRow("scale 1") << 1.0;
+    QTest::newRow("scale 1.5") << 1.5;
+    QTest::newRow("scale 2") << 2.0;
+}
+
+// The 忽略大小写 check (its glyph is the only #FF6666 of the window) sits right of the keyword box,
+// not over the caption "匹配模式" or the chosen mode.
+void tst_desktop::caseCheckClearOfCaptions()
+{
+    QFETCH(double, scale);
+    Program program(scale);
+    QVERIFY2(program.start(), "the program's main window did not appear");
+    runTool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
+    QTest::qWait(500);
+    const QImage shot = grabScreen();
+    shot.save(screenshotPath(QStringLiteral("pellidor-desktop-panels-%1.png").arg(scale)));
+    auto glyph = [&](const QRect& area) {
+        int n = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                n += near(shot.pixel(x, y), 0xFF, 0x66, 0x66, 30) ? 1 : 0;
+        return n;
+    };
+    // The match-mode row and the keyword box, whose captions and texts the check once covered.
+    QCOMPARE(glyph(program.designRect(20, 226, 539, 30)), 0);
+    QCOMPARE(glyph(program.designRect(20, 152, 420, 68)), 0);
+    const int shown = glyph(program.designRect(436, 152, 130, 30));
+    QVERIFY2(shown > program.px(6) * program.px(6), qPrintable(QStringLiteral("no check glyph (%1)").arg(shown)));
+}
+
+namespace {
+
+// The client windows from bottom to top, as the window manager stacks them.
+QList<qulonglong> stackingOrder()
+{
+    QList<qulonglong> ids;
+    const QStringList entries =
+        runTool(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")})
+            .section(QLatin1Char('#'), 1)
+            .split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (const QString& entry : entries)
+        ids.append(entry.trimmed().toULongLong(nullptr, 16));
+    return ids;
+}
+
+}  // namespace
+
+// The editor's close prompt about a modified document opens over the editor, and the editor stays
+// above the main window: the document asked about is in sight.
+void tst_desktop::editorPromptOverTheEditor()
+{
+    Program program(1.0);
+    program.addFile(QStringLiteral("tree/doc.txt"), "text");
+    QVERIFY2(program.start(), "the program's main window did not appear");
+    runFilter(program, program.path(QStringLiteral("tree")));
+    if (QTest::currentTestFailed())
+        return;
+    click(program, kSelectAll);
+    click(program, kView);
+    const qulonglong editor = findWindow(QStringLiteral("多标签记事本"), 20000);
+    QVERIFY2(editor, "the editor did not open");
+    QVERIFY(waitFor([&] { return placeOf(editor).titleHeight > 0; }, 3000));
+    auto active = [] { return runTool(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}).toULongLong(); };
+    QVERIFY2(waitFor([&] { return active() == editor; }, 10000), "the editor did not take the focus");
+    runTool(QStringLiteral("xdotool"),
+            {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("more ")});
+    QThread::msleep(300);
+    // The window manager's close key on the editor.
+    runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("alt+F4")});
+    const qulonglong prompt = findWindow(QStringLiteral("^关闭文档$"), 15000);
+    QVERIFY2(prompt, "no prompt about the modified document");
+    QVERIFY(waitFor([&] { return placeOf(prompt).titleHeight > 0; }, 3000));
+    QThread::msleep(500);
+    const QImage shot = grabScreen();
+    shot.save(screenshotPath(QStringLiteral("pellidor-desktop-editor-prompt.png")));
+    const QString transientFor = runTool(
+        QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(prompt), QStringLiteral("WM_TRANSIENT_FOR")});
+    QVERIFY2(transientFor.section(QLatin1Char('#'), 1).trimmed().toULongLong(nullptr, 16) == editor,
+             qPrintable(transientFor));
+    const QList<qulonglong> stacking = stackingOrder();
+    QVERIFY(!stacking.isEmpty());
+    QCOMPARE(stacking.last(), prompt);
+    QVERIFY2(stacking.indexOf(editor) > stacking.indexOf(program.mainWindow()),
+             "the main window lies over the editor whose document the prompt asks about");
+    // Escape answers 取消: nothing is saved.
+    runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+    QVERIFY(waitFor([&] { return findWindow(QStringLiteral("^关闭文档$"), 0) == 0; }, 5000));
+    QFile file(program.path(QStringLiteral("tree/doc.txt")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("text"));
+}
+
 namespace {
 
 // Starts Xvfb on a display number it picks itself, then openbox on it.
 struct Desktop {
     QProcess server;
     QProcess windowManager;
-    QTemporaryDir home;
+    testsupport::TempFolder home;
 
-    QString start()
+    QString start(const QString& screen = QStringLiteral("2880x1800x24"))
     {
         const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
         if (xvfb.isEmpty())
             return QStringLiteral("Xvfb is not installed");
         // -displayfd: the server takes a free display number and prints it once it accepts clients.
-        server.start(xvfb,
-                     {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                      QStringLiteral("2880x1800x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                            QStringLiteral("0"), screen, QStringLiteral("-nolisten"), QStringLiteral("tcp")});
         if (!server.waitForStarted(5000))
             return QStringLiteral("Xvfb did not start");
         QByteArray number;
@@ -581,7 +833,7 @@ struct Desktop {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DISPLAY"), g_display);
         env.insert(QStringLiteral("HOME"), home.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.file(QStringLiteral("config")));
         windowManager.setProcessEnvironment(env);
         windowManager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         windowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
@@ -611,6 +863,32 @@ struct Desktop {
 };
 
 }  // namespace
+
+// At a factor of 1.5 on a 1920 x 1080 screen the main window (1920 x 1080 and its title bar at that
+// factor) takes the largest step that fits, 1.25: it lies wholly on the screen.
+void tst_desktop::mainWindowFitsTheScreen()
+{
+    const QString first = g_display;
+    struct Restore {
+        QString display;
+        ~Restore() { g_display = display; }
+    } restore{first};
+    Desktop small;
+    const QString problem = small.start(QStringLiteral("1920x1080x24"));
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QVERIFY2(small.windowManagerReady(), "the window manager did not start on the second display");
+    Program program(1.5);
+    QVERIFY2(program.start(), "the program's main window did not appear");
+    const WindowPlace main = placeOf(program.mainWindow());
+    QCOMPARE(main.client.size(), QSize(1600, 900));
+    QVERIFY2(QRect(0, 0, 1920, 1080).contains(main.frame),
+             qPrintable(QStringLiteral("frame %1,%2 %3x%4 not inside the 1920 x 1080 screen")
+                            .arg(main.frame.x())
+                            .arg(main.frame.y())
+                            .arg(main.frame.width())
+                            .arg(main.frame.height())));
+    QVERIFY(main.titleHeight > 0);
+}
 
 int main(int argc, char** argv)
 {

@@ -1,4 +1,5 @@
 // The editor's commands, shortcuts, settings and pop-up menus, driven through the real window.
+#include "config/ini_document.h"
 #include "controls/control_state_store.h"
 #include "editor/editor_window.h"
 #include "editor/ui/rich_edit_box.h"
@@ -6,6 +7,7 @@
 #include "platform/clipboard.h"
 #include "platform/codepage.h"
 #include "platform/modal.h"
+#include "platform/paths.h"
 #include "platform/shell_open.h"
 #include "platform/ui/input_state.h"
 #include "platform/ui/scale.h"
@@ -20,6 +22,8 @@
 #include <QPrinter>
 #include <QTimer>
 #include <QtTest>
+
+#include <cstring>
 
 using namespace rg_Quorin_app;
 using rg_Velmora_MingLingJi::rg_SharedControlStateStore;
@@ -87,6 +91,8 @@ private Q_SLOTS:
     void lineBreakItemsConvert();
     void closingOthersKeepsTheCurrent();
     void failedSavesSaySo();
+    void saveAfterTheRenameIsDone_data();
+    void saveAfterTheRenameIsDone();
     void saveAllToAFolderNeverReplaces();
     void hotkeys_data();
     void hotkeys();
@@ -99,6 +105,7 @@ private Q_SLOTS:
     void printing();
     void settingsRoundTrip();
     void recentFilesAreTrimmedWhenSaved();
+    void recentFileNamedInGbk();
     void popupMenus();
 
 private:
@@ -214,6 +221,69 @@ void tst_editor_commands::failedSavesSaySo()
     QCOMPARE(testsupport::readRaw(b), QByteArray("2b"));
     QCOMPARE(e.caption(0), QStringLiteral("*a.txt"));
     QCOMPARE(e.caption(1), QStringLiteral("b.txt"));
+}
+
+void tst_editor_commands::saveAfterTheRenameIsDone_data()
+{
+    QTest::addColumn<plat::FsOp>("fault");
+    QTest::addColumn<bool>("warned");
+    QTest::newRow("folder not readable") << plat::FsOp::List << false;
+    QTest::newRow("folder sync fails") << plat::FsOp::FolderSync << true;
+}
+
+// Once the new file has taken the old one's place the save is done, whatever befalls the sync of
+// the folder after it: 保存 and 另存为 leave the tab saved (another save-as target named), and a sync
+// that failed is told as a warning that a power cut may lose the text, never as a failed save. A
+// folder that cannot be opened for the sync (write and enter only, mode 0300) says nothing.
+void tst_editor_commands::saveAfterTheRenameIsDone()
+{
+    QFETCH(plat::FsOp, fault);
+    QFETCH(bool, warned);
+    const QString folder = m_home->file(QStringLiteral("docs"));
+    const QString a = folder + QStringLiteral("/a.txt");
+    const QString target = folder + QStringLiteral("/b.txt");
+    QVERIFY(plat::makeFolderChain(folder));
+    QVERIFY(testsupport::writeRaw(a, "a"));
+    QVERIFY(testsupport::writeRaw(target, "old b"));
+    Editor e;
+    e.open(a);
+    typeInto(e.box(), QStringLiteral("1"));
+    plat::failForTesting(fault, folder);
+    testsupport::ScriptedMessageBoxes boxes;
+
+    QCOMPARE(e.editor.rg_HandleHotkey('S', 0x2000), 1);  // Ctrl+S
+    QCOMPARE(testsupport::readRaw(a), QByteArray("1a"));
+    QCOMPARE(e.caption(0), QStringLiteral("a.txt"));
+    QCOMPARE(e.current()->rg_LoadState, 1);
+    QCOMPARE(boxes.asked().size(), warned ? 1 : 0);
+    if (warned) {
+        QCOMPARE(boxes.asked()[0].text,
+                 QStringLiteral("已保存“%1”，但未能同步到磁盘（%2）。如果现在断电，保存的内容可能丢失。")
+                     .arg(a, QString::fromLocal8Bit(std::strerror(EACCES))));
+        QCOMPARE(boxes.asked()[0].caption, QStringLiteral("信息:"));
+        QCOMPARE(boxes.asked()[0].flags, plat::MbOk | plat::MbIconWarning);
+    }
+
+    // Save as, over an existing file: the tab then names it.
+    typeInto(e.box(), QStringLiteral("2"));
+    plat::setModalHandler([&](const plat::ModalRequest& request) {
+        auto* dialog = qobject_cast<QFileDialog*>(request.subject);
+        if (!dialog)
+            return 0;
+        dialog->selectFile(target);
+        dialog->setOption(QFileDialog::DontConfirmOverwrite);  // as the user's yes to replacing it
+        static_cast<QDialog*>(dialog)->accept();
+        return int(QDialog::Accepted);
+    });
+    QCOMPARE(e.editor.rg_HandleHotkey('S', 0x2000 | 0x8000), 1);  // Ctrl+Shift+S
+    QCOMPARE(testsupport::readRaw(target), QByteArray("12a"));
+    QCOMPARE(e.current()->rg_Path, target);
+    QCOMPARE(e.caption(0), QStringLiteral("b.txt"));
+    QCOMPARE(e.current()->rg_LoadState, 1);
+    QCOMPARE(boxes.asked().size(), warned ? 2 : 0);
+    if (warned)
+        QVERIFY2(boxes.asked()[1].text.startsWith(QStringLiteral("已保存“") + target),
+                 qPrintable(boxes.asked()[1].text));
 }
 
 void tst_editor_commands::saveAllToAFolderNeverReplaces()
@@ -371,7 +441,7 @@ void tst_editor_commands::documentTools()
     e.run(20074);  // a new page has no folder
     QCOMPARE(boxes.asked().size(), 1);
     QCOMPARE(boxes.asked()[0].text, QStringLiteral("请先保存文件再打开所在文件夹！"));
-    QCOMPARE(boxes.asked()[0].owner, nullptr);
+    QCOMPARE(boxes.asked()[0].owner, &e.editor);
     e.run(60008);
     QCOMPARE(boxes.asked()[1].text, QStringLiteral("全文字数：0"));
     e.run(20054);
@@ -587,6 +657,53 @@ void tst_editor_commands::recentFilesAreTrimmedWhenSaved()
     rg_SharedControlStateStore.rg_SetText(QStringLiteral("最近打开文件"), QStringLiteral(" /x/gone.txt || ") + a);
     e.editor.rg_LoadOrSaveSettings(0);
     QCOMPARE(e.editor.rg_RecentFiles, QStringList({QStringLiteral("/x/gone.txt"), a}));
+}
+
+// A name in GBK bytes shows in Chinese in the recent-files menu, and the settings keep it as valid
+// text that reads back to its bytes; settings that hold the older form still read.
+void tst_editor_commands::recentFileNamedInGbk()
+{
+    const QString settingsPath = rg_Velmora_MingLingJi::rg_VelmoraNeiCunPeiZhiJiLei::settingsFilePath();
+    rg_SharedControlStateStore.rg_LoadFromFile(settingsPath, 2);
+    const QByteArray bytes = plat::pathToBytes(m_home->path()) + "/\xB1\xA8\xB8\xE6\xD2\xBB.txt";
+    QVERIFY(testsupport::writeRaw(bytes, "x"));
+    const QString path = plat::pathFromBytes(bytes);
+    QVERIFY(plat::hasEscapedBytes(path));
+    QMenu* popped = nullptr;
+    plat::setModalHandler([&](const plat::ModalRequest& request) {
+        popped = qobject_cast<QMenu*>(request.subject);
+        return 0;
+    });
+    {
+        Editor e(true);
+        e.open(path);
+        QCOMPARE(e.caption(e.editor.rg_CurrentIndex), QStringLiteral("报告一.txt"));
+        // The right button on the strip beside the tabs.
+        auto& strip = e.editor.rg_TabStrip;
+        QTest::mouseClick(&strip, Qt::RightButton, Qt::NoModifier, QPoint(strip.width() - 4, strip.height() / 2));
+        QCOMPARE(popped, e.editor.rg_TabMenu.topMenu(1));
+        QCOMPARE(e.editor.rg_TabMenu.itemCaption(60000), m_home->path() + QStringLiteral("/报告一.txt"));
+        QCOMPARE(e.editor.rg_RecentMenuMap.value(60000), path);
+        e.editor.rg_LoadOrSaveSettings(1);
+    }
+    const QByteArray file = testsupport::readRaw(settingsPath);
+    QVERIFY(file.startsWith("\xFF\xFE"));
+    const QString text =
+        rg_Velmora_MingLingJi::rg_VelmoraNeiCunPeiZhiJiLei::textFromUtf16Le(QByteArrayView(file).sliced(2));
+    QVERIFY2(text.isValidUtf16(), "the settings hold a lone surrogate");
+    QVERIFY2(text.contains(QStringLiteral("/%B1%A8%B8%E6%D2%BB.txt")), qPrintable(text));
+    rg_SharedControlStateStore.rg_LoadFromFile(settingsPath, 2);
+    {
+        Editor e(true);
+        QCOMPARE(e.editor.rg_RecentFiles, QStringList{path});
+    }
+    // The older form: the escaped path itself.
+    rg_SharedControlStateStore.setCurrentSection(EmbeddedSection);
+    rg_SharedControlStateStore.rg_SetText(QStringLiteral("最近打开文件"), path);
+    QVERIFY(rg_SharedControlStateStore.rg_SaveToFile());
+    rg_SharedControlStateStore.rg_LoadFromFile(settingsPath, 2);
+    Editor e(true);
+    QCOMPARE(e.editor.rg_RecentFiles, QStringList{path});
 }
 
 void tst_editor_commands::popupMenus()

@@ -8,8 +8,10 @@
 #include "platform/ui/input_state.h"
 #include "platform/ui/qt_clipboard.h"
 #include "support/test_support.h"
+#include "util/number_format.h"
 
 #include <QFileDialog>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QtTest>
 
@@ -76,6 +78,8 @@ private Q_SLOTS:
     void lineBreaksAndEncodings_data();
     void lineBreaksAndEncodings();
     void big5UnderItsCodePage();
+    void typedChineseKeepsTheFilesEncoding_data();
+    void typedChineseKeepsTheFilesEncoding();
     void savingANewPage();
     void saveAsIntoATargetFolder();
     void largeTextLoadsWithoutWrap();
@@ -93,6 +97,8 @@ private Q_SLOTS:
     void lossySaveAsks();
     void forcedReloadOfADeletedFile();
     void encodingNameInTheStatusBar();
+    void statusBarCountsWhatASaveWrites_data();
+    void statusBarCountsWhatASaveWrites();
     void evaluationWhileTyping();
     void evaluatingSelections();
 
@@ -106,6 +112,8 @@ void tst_editor_io::init()
     rg_Velmora_MingLingJi::rg_SharedControlStateStore.rg_Clear();
     plat::installQtClipboard();
     plat::setSystemCodePageForTesting(936);
+    // Plain ASCII files read in the system code page unless a test says otherwise.
+    plat::setLocaleCharsetUtf8ForTesting(0);
 }
 
 void tst_editor_io::cleanup()
@@ -113,6 +121,7 @@ void tst_editor_io::cleanup()
     plat::setMessageBoxHandler({});
     plat::setModalHandler({});
     plat::setSystemCodePageForTesting(0);
+    plat::setLocaleCharsetUtf8ForTesting(-1);
     plat::ui::setKeyHeldForTesting(plat::ui::VkControl, false);
     plat::clearFailuresForTesting();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -198,6 +207,44 @@ void tst_editor_io::big5UnderItsCodePage()
     QCOMPARE(doc->rg_Path, copy);
 }
 
+void tst_editor_io::typedChineseKeepsTheFilesEncoding_data()
+{
+    QTest::addColumn<bool>("utf8Locale");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("encodingField");
+    QTest::addColumn<QByteArray>("typed");  // "中文" in the file's encoding
+    const QByteArray utf8("\xE4\xB8\xAD\xE6\x96\x87");
+    const QByteArray gbk("\xD6\xD0\xCE\xC4");
+    QTest::newRow("ASCII, UTF-8 locale") << true << QByteArray("abc\r\n") << QStringLiteral("UTF-8") << utf8;
+    QTest::newRow("ASCII, other locale") << false << QByteArray("abc\r\n") << QStringLiteral("GBK") << gbk;
+    QTest::newRow("GBK, UTF-8 locale") << true << QByteArray("\xC4\xE3\r\n") << QStringLiteral("GBK") << gbk;
+    QTest::newRow("UTF-8, other locale") << false << QByteArray("\xE4\xBD\xA0\r\n") << QStringLiteral("UTF-8") << utf8;
+}
+
+// Chinese typed through the input method into a file, then Ctrl+S: the file keeps the encoding it
+// was read in, and a file of plain ASCII is UTF-8 under a UTF-8 locale.
+void tst_editor_io::typedChineseKeepsTheFilesEncoding()
+{
+    QFETCH(bool, utf8Locale);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, encodingField);
+    QFETCH(QByteArray, typed);
+    plat::setLocaleCharsetUtf8ForTesting(utf8Locale ? 1 : 0);
+    const QString path = m_home->file(QStringLiteral("plain.txt"));
+    QVERIFY(testsupport::writeRaw(path, bytes));
+    Standalone s;
+    rg_JiShiBenWenDang* doc = s.open(path);
+    QCOMPARE(s.field(5), encodingField);
+    s.box()->SendScintilla(Box::SCI_DOCUMENTEND);
+    QInputMethodEvent ime;
+    ime.setCommitString(QStringLiteral("中文"));
+    QApplication::sendEvent(s.box(), &ime);
+    QCOMPARE(doc->rg_LoadState, 2);
+    QTest::keyClick(s.box(), Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(doc->rg_LoadState, 1);
+    QCOMPARE(testsupport::readRaw(path), bytes + typed);
+}
+
 void tst_editor_io::savingANewPage()
 {
     Standalone s;
@@ -261,6 +308,17 @@ void tst_editor_io::largeLegacyTextInPieces()
     QCOMPARE(s.box()->text(), text);
     QCOMPARE(doc->rg_EncodingName, QStringLiteral("GBK"));
     QCOMPARE(s.field(2), QStringLiteral("Unix(\\n)"));
+    QCOMPARE(s.field(3), rg_Velmora_MingLingJi::rg_FormatLargeCount(bytes.size()) + QStringLiteral("字节"));
+    // Typed in the middle, where the box's buffer then has its gap: counted around it, in pieces.
+    const long middle = text.count(QLatin1Char('\n')) / 2;
+    s.box()->SendScintilla(Box::SCI_GOTOPOS, s.box()->SendScintilla(Box::SCI_POSITIONFROMLINE, middle));
+    QInputMethodEvent ime;
+    ime.setCommitString(QStringLiteral("中"));
+    QApplication::sendEvent(s.box(), &ime);
+    QCOMPARE(doc->savedSize(), qint64(bytes.size()) + 2);
+    QTRY_COMPARE(s.field(0), QStringLiteral("位置%1, 列位置1").arg(middle * line.size() + 1));
+    s.box()->SendScintilla(Box::SCI_UNDO);
+    QCOMPARE(doc->savedSize(), qint64(bytes.size()));
     s.box()->SendScintilla(Box::SCI_DOCUMENTEND);
     s.box()->rg_InsertText(QStringLiteral("x"));
     QCOMPARE(s.editor.rg_SaveDocument(doc, 0, 0, QString()), 1);
@@ -596,6 +654,57 @@ void tst_editor_io::encodingNameInTheStatusBar()
     QCOMPARE(s.editor.rg_SaveDocument(doc, 0, 0, QString()), 1);
     QCOMPARE(doc->rg_EncodingName, QStringLiteral("ANSI"));
     QCOMPARE(s.field(5), QStringLiteral("ANSI"));
+}
+
+void tst_editor_io::statusBarCountsWhatASaveWrites_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("encodingField");
+    QTest::addColumn<QByteArray>("typedBytes");  // what "中文" adds in that encoding
+    const QString text = QStringLiteral("a报告：第一季度\r\nabc 中文 😀\r\n");
+    bool ok = false;
+    QTest::newRow("GBK") << plat::encodeCharset(QStringLiteral("a报告：第一季度\r\nabc 中文\r\n"), "GBK", &ok)
+                         << QStringLiteral("GBK") << QByteArray("\xD6\xD0\xCE\xC4");
+    QTest::newRow("UTF-16 BOM") << QByteArray("\xFF\xFE") + plat::encodeCharset(text, "UTF-16LE", &ok)
+                                << QStringLiteral("UTF-16 BOM") << QByteArray("\x2D\x4E\x87\x65", 4);
+    QTest::newRow("UTF-16BE") << plat::encodeCharset(text, "UTF-16BE", &ok) << QStringLiteral("UTF-16BE")
+                              << QByteArray("\x4E\x2D\x65\x87", 4);
+    QTest::newRow("UTF-8 BOM") << QByteArray("\xEF\xBB\xBF") + text.toUtf8() << QStringLiteral("UTF-8 BOM")
+                               << QStringLiteral("中文").toUtf8();
+    QTest::newRow("UTF-8") << text.toUtf8() << QStringLiteral("UTF-8") << QStringLiteral("中文").toUtf8();
+}
+
+// The size is the file's in its own encoding, what a save writes, before and after typing; the
+// caret's position counts characters (UTF-16 units), as the column does.
+void tst_editor_io::statusBarCountsWhatASaveWrites()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, encodingField);
+    QFETCH(QByteArray, typedBytes);
+    const QString path = m_home->file(QStringLiteral("sized.txt"));
+    QVERIFY(testsupport::writeRaw(path, bytes));
+    Standalone s;
+    rg_JiShiBenWenDang* doc = s.open(path);
+    QCOMPARE(s.field(5), encodingField);
+    QCOMPARE(s.field(3), QString::number(bytes.size()) + QStringLiteral("字节"));
+    const QString text = s.box()->text();
+    // At the end of the first line, then after "中文" typed through the input method there.
+    const long firstLineEnd = s.box()->SendScintilla(Box::SCI_GETLINEENDPOSITION, 0L);
+    s.box()->SendScintilla(Box::SCI_GOTOPOS, firstLineEnd);
+    const qsizetype column = text.indexOf(QLatin1Char('\r'));
+    QTRY_COMPARE(s.field(0), QStringLiteral("位置%1, 列位置%1").arg(column));
+    QInputMethodEvent ime;
+    ime.setCommitString(QStringLiteral("中文"));
+    QApplication::sendEvent(s.box(), &ime);
+    QTRY_COMPARE(s.field(0), QStringLiteral("位置%1, 列位置%1").arg(column + 2));
+    const qsizetype expected = bytes.size() + typedBytes.size();
+    QTRY_COMPARE(s.field(3), QString::number(expected) + QStringLiteral("字节"));
+    // Further down, past a character outside the BMP: two units.
+    s.box()->SendScintilla(Box::SCI_DOCUMENTEND);
+    QTRY_COMPARE(s.field(0).section(QLatin1Char(','), 0, 0), QStringLiteral("位置%1").arg(text.size() + 2));
+    QTest::keyClick(s.box(), Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(doc->rg_LoadState, 1);
+    QCOMPARE(testsupport::readRaw(path).size(), expected);
 }
 
 void tst_editor_io::evaluationWhileTyping()

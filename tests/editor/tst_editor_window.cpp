@@ -89,6 +89,7 @@ private Q_SLOTS:
     void reopeningAModifiedFileKeepsItsText();
     void nameNotUtf8ShowsChineseAndSavesToItsBytes();
     void mainWindowCloseAsksAboutTheEditor();
+    void promptsOpenOverTheEditor();
     void settingsThatCannotBeWrittenAreReported();
     void standaloneHandOver();
     void screenshots();
@@ -522,7 +523,7 @@ void tst_editor_window::activationOutOfRange()
     QCOMPARE(boxes.asked().size(), 1);
     QCOMPARE(boxes.asked()[0].text, QStringLiteral("异常！文档组索引超出范围！索引：7"));
     QCOMPARE(boxes.asked()[0].caption, QStringLiteral("信息:"));
-    QCOMPARE(boxes.asked()[0].owner, nullptr);
+    QCOMPARE(boxes.asked()[0].owner, &editor);
     QCOMPARE(editor.rg_CurrentIndex, 1);
 }
 
@@ -648,6 +649,28 @@ void tst_editor_window::mainWindowCloseAsksAboutTheEditor()
     QCOMPARE(boxes.asked().size(), 2);
     QVERIFY(plat::pathExists(ini));
     QVERIFY(!main.rg_EditorWindow);
+}
+
+// The editor's prompts belong to the editor, not to the main window that owns it: the window
+// manager keeps them, and the document they ask about, above the main window.
+void tst_editor_window::promptsOpenOverTheEditor()
+{
+    rg_startup_class program;
+    QCOMPARE(program.rg_RunStart(), 1);
+    rg_ZhuChuangKouLei& main = program.rg_MainWindow;
+    rg_DuoBiaoQianJiShiBenZhuChuangKouLei* editor = main.rg_GetTextEditorWindow();
+    QCOMPARE(editor->parentWidget(), &main);
+    typeInto(*editor, QStringLiteral("work"));
+    testsupport::ScriptedMessageBoxes boxes({plat::IdCancel});
+    editor->close();
+    QCOMPARE(boxes.asked().size(), 1);
+    QVERIFY(boxes.asked()[0].text.startsWith(QStringLiteral("即将关闭的文档【新页1】已修改，是否保存？")));
+    QCOMPARE(boxes.asked()[0].owner, editor);
+    // The main window's close asks about the editor's document too: over the editor.
+    QVERIFY(main.rg_GetTextEditorWindow()->isVisible());
+    QVERIFY(!main.close());
+    QCOMPARE(boxes.asked().size(), 2);
+    QCOMPARE(boxes.asked()[1].owner, editor);
 }
 
 // The editor's close writes the settings; when that fails the old file stays and the user is told.

@@ -23,6 +23,24 @@ private Q_SLOTS:
 
     // Every cut of the bytes into pieces of 1 to 5 bytes: the characters come out whole and in
     // order, and the verdict and the length are those of the whole.
+    // Counted per byte, sixteen or eight at a time: every length and offset against the decoder.
+    void utf16UnitsOfUtf8()
+    {
+        const QString text = QStringLiteral("a中é\U0001F600b文\u20AC\r\n").repeated(7);
+        const QByteArray utf8 = text.toUtf8();
+        for (qsizetype from = 0; from < 20; ++from) {
+            for (qsizetype to = from; to <= utf8.size(); to += 3) {
+                const QByteArrayView piece = QByteArrayView(utf8).sliced(from, to - from);
+                // Cut anywhere, the pieces' counts add up; whole characters count as decoded.
+                QCOMPARE(rg_Quorin_app::utf16UnitsOfUtf8(QByteArrayView(utf8).first(from)) +
+                             rg_Quorin_app::utf16UnitsOfUtf8(piece),
+                         rg_Quorin_app::utf16UnitsOfUtf8(QByteArrayView(utf8).first(to)));
+            }
+        }
+        QCOMPARE(rg_Quorin_app::utf16UnitsOfUtf8(utf8), text.size());
+        QCOMPARE(rg_Quorin_app::utf16UnitsOfUtf8(QByteArray(37, 'x')), 37);
+    }
+
     void cleanUtf8InPieces_data()
     {
         QTest::addColumn<QByteArray>("bytes");

@@ -55,8 +55,16 @@ class TestEncodings : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { plat::setSystemCodePageForTesting(936); }
-    void cleanupTestCase() { plat::setSystemCodePageForTesting(0); }
+    void initTestCase()
+    {
+        plat::setSystemCodePageForTesting(936);
+        plat::setLocaleCharsetUtf8ForTesting(0);
+    }
+    void cleanupTestCase()
+    {
+        plat::setSystemCodePageForTesting(0);
+        plat::setLocaleCharsetUtf8ForTesting(-1);
+    }
 
     void plausibleUtf8_data()
     {
@@ -122,28 +130,40 @@ private Q_SLOTS:
         QTest::addColumn<QString>("defaultCharset");
         QTest::addColumn<QString>("encoding");
         QTest::addColumn<int>("markLength");
+        QTest::addColumn<bool>("utf8Locale");
         QTest::newRow("UTF-8 mark") << hex("EFBBBF61") << ""
-                                    << "UTF-8" << 3;
+                                    << "UTF-8" << 3 << false;
         QTest::newRow("UTF-16 mark") << hex("FFFE4100") << ""
-                                     << "UTF-16" << 2;
+                                     << "UTF-16" << 2 << false;
         QTest::newRow("UTF-16BE mark") << hex("FEFF0041") << ""
-                                       << "UTF-16BE" << 2;
+                                       << "UTF-16BE" << 2 << false;
         QTest::newRow("zero second byte") << QByteArray("A\0B\0", 4) << ""
-                                          << "UTF-16" << 0;
+                                          << "UTF-16" << 0 << false;
         QTest::newRow("zero first byte") << QByteArray("\0A\0B", 4) << ""
-                                         << "UTF-16BE" << 0;
+                                         << "UTF-16BE" << 0 << false;
         QTest::newRow("one byte") << QByteArray("\0", 1) << ""
-                                  << "GBK" << 0;
+                                  << "GBK" << 0 << false;
         QTest::newRow("empty") << QByteArray() << ""
-                               << "GBK" << 0;
+                               << "GBK" << 0 << false;
         QTest::newRow("empty with default") << QByteArray() << "big5"
-                                            << "big5" << 0;
+                                            << "big5" << 0 << false;
         QTest::newRow("ascii") << QByteArray("abc") << ""
-                               << "GBK" << 0;
+                               << "GBK" << 0 << false;
         QTest::newRow("UTF-8") << hex("E4BDA0E5A5BD") << "big5"
-                               << "UTF-8" << 0;
+                               << "UTF-8" << 0 << false;
         QTest::newRow("GBK") << hex("C4E3BAC3") << ""
-                             << "GBK" << 0;
+                             << "GBK" << 0 << false;
+        // Under a UTF-8 locale plain ASCII is UTF-8; other bytes read as before.
+        QTest::newRow("ascii, UTF-8 locale") << QByteArray("abc\r\n") << ""
+                                             << "UTF-8" << 0 << true;
+        QTest::newRow("empty, UTF-8 locale") << QByteArray() << ""
+                                             << "UTF-8" << 0 << true;
+        QTest::newRow("ascii with default, UTF-8 locale") << QByteArray("abc") << "big5"
+                                                          << "big5" << 0 << true;
+        QTest::newRow("GBK, UTF-8 locale") << hex("61C4E3BAC3") << ""
+                                           << "GBK" << 0 << true;
+        QTest::newRow("UTF-16 by zeros, UTF-8 locale") << QByteArray("A\0B\0", 4) << ""
+                                                       << "UTF-16" << 0 << true;
     }
     void detect()
     {
@@ -151,6 +171,9 @@ private Q_SLOTS:
         QFETCH(QString, defaultCharset);
         QFETCH(QString, encoding);
         QFETCH(int, markLength);
+        QFETCH(bool, utf8Locale);
+        plat::setLocaleCharsetUtf8ForTesting(utf8Locale ? 1 : 0);
+        const auto restore = qScopeGuard([] { plat::setLocaleCharsetUtf8ForTesting(0); });
         qint32 mark = 0;
         QCOMPARE(rg_DetectEncoding(bytes, false, mark, defaultCharset), encoding);
         QCOMPARE(mark, markLength);
@@ -162,6 +185,30 @@ private Q_SLOTS:
             qint32 pieceMark = 0;
             QCOMPARE(detector.detect(pieceMark, defaultCharset), encoding);
             QCOMPARE(pieceMark, markLength);
+        }
+    }
+
+    // Files are named as blocks are, read whole or streamed.
+    void plainAsciiFilesFollowTheLocale()
+    {
+        testsupport::TempHome home;
+        const QString small = home.file("small.txt");
+        const QString large = home.file("large.txt");
+        QVERIFY(testsupport::writeRaw(small, "int main(void) { return 0; }\n"));
+        QVERIFY(testsupport::writeRaw(large, QByteArray("abc\n").repeated(1024 * 1024)));
+        const auto restore = qScopeGuard([] { plat::setLocaleCharsetUtf8ForTesting(0); });
+        for (const bool utf8Locale : {false, true}) {
+            plat::setLocaleCharsetUtf8ForTesting(utf8Locale ? 1 : 0);
+            for (const QString& path : {small, large}) {
+                QString encoding;
+                bool mark = true;
+                TextStatus status;
+                const QString text = rg_ReadText(path, encoding, mark, {}, &status);
+                QVERIFY(status.ok());
+                QVERIFY(text.startsWith(path == small ? QStringLiteral("int main") : QStringLiteral("abc\n")));
+                QCOMPARE(encoding, utf8Locale ? QStringLiteral("UTF-8") : QStringLiteral("GBK"));
+                QVERIFY(!mark);
+            }
         }
     }
 

@@ -1,7 +1,6 @@
 // Files dropped on a registered window: one event per path, names that are not UTF-8 kept, the
 // drop consumed, and the registration list following its windows and drop objects.
 #include "engine/ui/file_drop.h"
-#include "support/raw_tree.h"
 #include "support/test_support.h"
 
 #include <QDropEvent>
@@ -95,7 +94,7 @@ private Q_SLOTS:
         QCOMPARE(plat::pathToBytes(got[1].path), folder + '/' + gbkName);
         QCOMPARE(testsupport::readRaw(got[1].path), QByteArray("b"));
         QCOMPARE(got[2].path, home.path() + QStringLiteral("/中 文"));
-        QVERIFY(testsupport::removeTreeRaw(folder));
+        QVERIFY(testsupport::removeTree(folder));
     }
 
     void extensionAndLongPaths_data()

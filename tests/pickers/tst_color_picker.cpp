@@ -3,6 +3,7 @@
 #include "../controls/control_probe.h"
 #include "pickers/color_field_cache.h"
 #include "pickers/color_picker.h"
+#include "platform/clock.h"
 #include "platform/ui/input_state.h"
 #include "platform/ui/qt_clipboard.h"
 #include "platform/ui/scale.h"
@@ -62,7 +63,11 @@ private Q_SLOTS:
         m_anchor->setGeometry(100, 100, 200, 26);
         m_anchor->show();
     }
-    void cleanup() { plat::ui::clearHeldKeysForTesting(); }
+    void cleanup()
+    {
+        plat::ui::clearHeldKeysForTesting();
+        plat::setTickSourceForTesting(nullptr);
+    }
 
     void initialColours_data()
     {
@@ -342,6 +347,43 @@ private Q_SLOTS:
         poll.start();
         QCOMPARE(p.rg_PickColor(m_anchor.get(), 0x123456), -1);
         QVERIFY(!p.isVisible());
+    }
+
+    // A quit request posted just before the picker opens ends its wait at once, and the
+    // application still quits: showing the picker's window does not drop the request.
+    void quitPostedBeforeOpeningEndsTheWait()
+    {
+        // No pump point delivers the request while the picker is built (showing a window drops a
+        // posted request): the clock stands still after one pump, as when the build takes less
+        // than a pump interval.
+        plat::setTickSourceForTesting([]() -> quint32 { return 5000; });
+        plat::pumpIfDue();
+        Picker p;
+        bool waited = false;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!p.isVisible())
+                return;
+            // The wait runs its loop: it outlived the quit request. A click elsewhere ends it.
+            waited = true;
+            poll.stop();
+            QEvent deactivate(QEvent::WindowDeactivate);
+            QApplication::sendEvent(&p, &deactivate);
+        });
+        poll.start();
+        QCoreApplication::postEvent(qApp, new QEvent(QEvent::Quit));
+        QCOMPARE(p.rg_PickColor(m_anchor.get(), 0x123456), -1);
+        QVERIFY2(!waited, "the wait went on after the quit request");
+        QVERIFY(!p.hasWindow());
+        // Passed on: the application is quitting, so a loop started now does not run.
+        QEventLoop later;
+        QTimer::singleShot(0, &later, [&] { later.exit(7); });
+        QCOMPARE(later.exec(), -1);
+        // The application's own loop, run and ended, clears the request for the next case.
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
+        m_anchor->show();
     }
 
     // Last: the quit request ends every loop of the run.

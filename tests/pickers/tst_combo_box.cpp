@@ -683,23 +683,45 @@ private Q_SLOTS:
 
     // --- date-time typing ------------------------------------------------------------------------
 
+    // Keys: U D L R arrows, B backspace, K keypad 5, A Ctrl+A, E Enter, S Shift alone, V Ctrl+V of
+    // "2021-03-04 05:06:07"; any other character is typed.
     void dateTimeTyping_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("caret");
-        QTest::addColumn<QString>("keys");  // U D L R, digits, a letter, B backspace, K keypad 5
+        QTest::addColumn<QString>("keys");
         QTest::addColumn<QString>("expected");
         QTest::addColumn<QString>("selected");
         const QString dt = QStringLiteral("2024/12/21 21:31:10");
         QTest::newRow("month wraps up") << dt << 6 << "U" << QStringLiteral("2024/01/21 21:31:10") << "01";
         QTest::newRow("year digits") << dt << 1 << "2" << QStringLiteral("0002/12/21 21:31:10") << "0002";
-        QTest::newRow("year digits 2") << dt << 1 << "20" << QStringLiteral("0020/12/21 21:31:10") << "0020";
         QTest::newRow("year digits 3") << dt << 1 << "202" << QStringLiteral("0202/12/21 21:31:10") << "0202";
-        QTest::newRow("year digits 4") << dt << 1 << "2024" << dt << "2024";
-        QTest::newRow("year digits 5") << dt << 1 << "20245" << QStringLiteral("0005/12/21 21:31:10") << "0005";
-        QTest::newRow("month 1 then 5") << dt << 5 << "15" << QStringLiteral("2024/05/21 21:31:10") << "05";
+        QTest::newRow("a full year moves on") << dt << 1 << "2024" << dt << "12";
+        QTest::newRow("then the month") << dt << 1 << "20245" << QStringLiteral("2024/05/21 21:31:10") << "21";
         QTest::newRow("month 1") << dt << 5 << "1" << QStringLiteral("2024/01/21 21:31:10") << "01";
-        QTest::newRow("month 0 then 5") << dt << 5 << "05" << QStringLiteral("2024/05/21 21:31:10") << "05";
+        QTest::newRow("month 1 then 5 starts over") << dt << 5 << "15" << QStringLiteral("2024/05/21 21:31:10") << "21";
+        QTest::newRow("month 0 then 5") << dt << 5 << "05" << QStringLiteral("2024/05/21 21:31:10") << "21";
+        QTest::newRow("month 2 fills the part") << dt << 5 << "2" << QStringLiteral("2024/02/21 21:31:10") << "21";
+        QTest::newRow("no month 00") << dt << 5 << "00" << QStringLiteral("2024/01/21 21:31:10") << "01";
+        QTest::newRow("no day 00") << dt << 8 << "00" << QStringLiteral("2024/12/01 21:31:10") << "01";
+        QTest::newRow("digits fill the parts in order")
+            << dt << 0 << "20200101080910" << QStringLiteral("2020/01/01 08:09:10") << "10";
+        QTest::newRow("separators move on")
+            << dt << 0 << "2020/1/5 8:3:9" << QStringLiteral("2020/01/05 08:03:09") << "09";
+        QTest::newRow("dashes move on") << dt << 0 << "2020-1-5" << QStringLiteral("2020/01/05 21:31:10") << "21";
+        QTest::newRow("the day keeps to the month")
+            << QStringLiteral("2024/01/31 21:31:10") << 6 << "2" << QStringLiteral("2024/02/29 21:31:10") << "29";
+        QTest::newRow("and comes back in a longer one")
+            << QStringLiteral("2024/01/31 21:31:10") << 6 << "UU" << QStringLiteral("2024/03/31 21:31:10") << "03";
+        QTest::newRow("a pasted date forgets the cut day")
+            << QStringLiteral("2024/01/31 21:31:10") << 6 << "UVRU" << QStringLiteral("2021/04/04 05:06:07") << "04";
+        QTest::newRow("a leap day in another year")
+            << QStringLiteral("2024/02/29") << 0 << "2023" << QStringLiteral("2023/02/28") << "02";
+        QTest::newRow("day range of the month")
+            << QStringLiteral("2023/02/10 00:00:00") << 9 << "29" << QStringLiteral("2023/02/09 00:00:00") << "00";
+        QTest::newRow("day steps within the month")
+            << QStringLiteral("2023/02/28 00:00:00") << 9 << "U" << QStringLiteral("2023/02/01 00:00:00") << "01";
+        QTest::newRow("hour 24 starts over") << dt << 12 << "24" << QStringLiteral("2024/12/21 04:31:10") << "31";
         QTest::newRow("year wraps") << QStringLiteral("2025/01/01") << 0 << "U" << QStringLiteral("1990/01/01")
                                     << "1990";
         QTest::newRow("year wraps down") << QStringLiteral("1990/01/01") << 0 << "D" << QStringLiteral("2025/01/01")
@@ -707,13 +729,34 @@ private Q_SLOTS:
         QTest::newRow("time minute") << QStringLiteral("21:31:10") << 4 << "D" << QStringLiteral("21:30:10") << "30";
         QTest::newRow("time minute wraps")
             << QStringLiteral("21:00:10") << 4 << "D" << QStringLiteral("21:59:10") << "59";
+        QTest::newRow("time typed") << QStringLiteral("21:31:10") << 0 << "8:5:7" << QStringLiteral("08:05:07") << "07";
         QTest::newRow("left from hour") << dt << 12 << "L" << dt << "21";
         QTest::newRow("right from second") << dt << 18 << "R" << dt << "10";
         QTest::newRow("right from day") << dt << 9 << "R" << dt << "21";
         QTest::newRow("letter") << dt << 6 << "a" << dt << "12";
         QTest::newRow("backspace") << dt << 6 << "B" << dt << "12";
         QTest::newRow("keypad digit") << dt << 6 << "K" << dt << "12";
-        QTest::newRow("odd layout") << QStringLiteral("2024/1/5") << 7 << "U" << QStringLiteral("2024/1/00") << "00";
+        QTest::newRow("odd layout") << QStringLiteral("2024/1/5") << 7 << "U" << QStringLiteral("2024/1/06") << "06";
+
+        // Ctrl+A, then a whole date typed over the field.
+        QTest::newRow("whole: date time")
+            << dt << 6 << "A2020/01/01 00:00:00" << QStringLiteral("2020/01/01 00:00:00") << "";
+        QTest::newRow("whole: short parts, then the layout")
+            << dt << 6 << "A2020/1/1 8:0:0E" << QStringLiteral("2020/01/01 08:00:00") << "00";
+        QTest::newRow("whole: a date alone") << dt << 6 << "A2020-1-1R" << QStringLiteral("2020/01/01") << "01";
+        QTest::newRow("whole: digits alone")
+            << dt << 6 << "A20200101080000" << QStringLiteral("2020/01/01 08:00:00") << "";
+        QTest::newRow("whole: a time") << dt << 6 << "A8:30:0R" << QStringLiteral("08:30:00") << "00";
+        QTest::newRow("whole: a date over a time")
+            << QStringLiteral("21:31:10") << 0 << "A2020/02/03R" << QStringLiteral("2020/02/03") << "03";
+        QTest::newRow("whole: no 13th month") << dt << 6 << "A2020/13" << QStringLiteral("2020/1") << "";
+        QTest::newRow("whole: no 30th of February") << dt << 6 << "A2021/02/30" << QStringLiteral("2021/02/3 0") << "";
+        QTest::newRow("whole: no day 00") << dt << 6 << "A2021/01/00" << QStringLiteral("2021/01/0") << "";
+        QTest::newRow("whole: unfinished stays") << dt << 6 << "A2021/01R" << QStringLiteral("2021/01") << "";
+        QTest::newRow("whole: backspace") << dt << 6 << "A2021/1B2/5R" << QStringLiteral("2021/02/05") << "05";
+        QTest::newRow("whole: Shift pressed for the colon")
+            << dt << 6 << "A2020/01/01 08S:30S:00" << QStringLiteral("2020/01/01 08:30:00") << "";
+        QTest::newRow("Ctrl+A then a separator") << dt << 6 << "A/" << dt << dt;
     }
     void dateTimeTyping()
     {
@@ -747,11 +790,63 @@ private Q_SLOTS:
                 QTest::keyClick(edit, Qt::Key_Backspace);
             else if (k == 'K')
                 QTest::keyClick(edit, Qt::Key_5, Qt::KeypadModifier);
-            else
+            else if (k == 'A')
+                QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+            else if (k == 'E')
+                QTest::keyClick(edit, Qt::Key_Return);
+            else if (k == 'S')
+                QTest::keyClick(edit, Qt::Key_Shift);
+            else if (k == 'V') {
+                QGuiApplication::clipboard()->setText(QStringLiteral("2021-03-04 05:06:07"));
+                QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+            } else
                 QTest::keyClick(edit, k.toLatin1());
         }
         QCOMPARE(edit->text(), expected);
         QCOMPARE(edit->selectedText(), selected);
+    }
+
+    // Ctrl+V (and Shift+Insert) put a whole date into the field in its usual layout; digits alone
+    // go into the selected part; anything else changes nothing.
+    void dateTimePaste_data()
+    {
+        QTest::addColumn<QString>("clip");
+        QTest::addColumn<int>("caret");  // -1: the whole field selected
+        QTest::addColumn<QString>("expected");
+        const QString dt = QStringLiteral("2024/12/21 21:31:10");
+        QTest::newRow("dashes") << "2021-03-04 05:06:07" << -1 << QStringLiteral("2021/03/04 05:06:07");
+        QTest::newRow("onto one part") << "2021-03-04 05:06:07" << 6 << QStringLiteral("2021/03/04 05:06:07");
+        QTest::newRow("blanks around") << "  2021/3/4\n" << -1 << QStringLiteral("2021/03/04");
+        QTest::newRow("chinese") << QStringLiteral("2021年3月4日") << -1 << QStringLiteral("2021/03/04");
+        QTest::newRow("digits") << "20210304" << -1 << QStringLiteral("2021/03/04");
+        QTest::newRow("a time") << "7:08:09" << -1 << QStringLiteral("07:08:09");
+        QTest::newRow("no such day") << "2021-02-30" << -1 << dt;
+        QTest::newRow("no such month") << "2021/00/10" << 6 << dt;
+        QTest::newRow("not a date") << "明天" << -1 << dt;
+        QTest::newRow("digits into the day") << "15" << 9 << QStringLiteral("2024/12/15 21:31:10");
+    }
+    void dateTimePaste()
+    {
+        QFETCH(QString, clip);
+        QFETCH(int, caret);
+        QFETCH(QString, expected);
+        Host h;
+        h.combo.rg_Style = 1;
+        h.combo.rg_DateTimeMode = 1;
+        h.place(10, 10, 200, 26);
+        auto* edit = qobject_cast<QLineEdit*>(h.combo.editWidget());
+        edit->setText(QStringLiteral("2024/12/21 21:31:10"));
+        edit->setCursorPosition(std::max(caret, 0));
+        h.combo.rg_EditDateTimePart(-1);
+        if (caret < 0)
+            QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QGuiApplication::clipboard()->setText(clip);
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(edit->text(), expected);
+        // Pasting the same again over the whole field changes nothing more.
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(edit, Qt::Key_Insert, Qt::ShiftModifier);
+        QCOMPARE(edit->text(), expected);
     }
 
     void dateTimeSwallowsOtherInput()
@@ -769,6 +864,8 @@ private Q_SLOTS:
         ime.setCommitString(QStringLiteral("中"));
         QApplication::sendEvent(edit, &ime);
         QCOMPARE(edit->text(), dt);
+        // Text that is no date is not pasted.
+        QGuiApplication::clipboard()->setText(QStringLiteral("下午3点"));
         QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
         QTest::keyClick(edit, Qt::Key_Delete);
         QCOMPARE(edit->text(), dt);

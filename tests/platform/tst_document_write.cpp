@@ -6,7 +6,9 @@
 #include "support/test_support.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QtTest>
+#include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -286,40 +288,91 @@ private Q_SLOTS:
         QCOMPARE(readRaw(backup), old);
     }
 
-    // After the rename, the folder is synced to make the new name durable: when that sync fails the
-    // write reports failure.
-    void failedFolderSyncFailsTheWrite_data() { addWriterRows(); }
-    void failedFolderSyncFailsTheWrite()
+    // Once the rename is done the write is done: a folder that cannot be opened for the sync after it
+    // (write and enter only, mode 0300) is no failure, and a sync that fails only says so through
+    // lastWriteSynced(). A data sync that fails before the rename fails the write, which keeps the
+    // old content.
+    void afterTheRenameTheWriteIsDone_data()
+    {
+        QTest::addColumn<Writer>("writer");
+        QTest::addColumn<plat::FsOp>("fault");
+        QTest::addColumn<bool>("written");
+        QTest::addColumn<bool>("synced");
+        const std::pair<Writer, const char*> writers[] = {{Writer::Document, "writeDocument"},
+                                                          {Writer::Safely, "writeFileSafely"},
+                                                          {Writer::Bytes, "rg_WriteBytesToFile"},
+                                                          {Writer::Text, "rg_WriteTextInEncoding"}};
+        for (const auto& [writer, name] : writers) {
+            QTest::addRow("%s, folder not readable", name) << writer << plat::FsOp::List << true << true;
+            QTest::addRow("%s, folder sync fails", name) << writer << plat::FsOp::FolderSync << true << false;
+            QTest::addRow("%s, data sync fails", name) << writer << plat::FsOp::Sync << false << true;
+        }
+    }
+    void afterTheRenameTheWriteIsDone()
     {
         QFETCH(Writer, writer);
+        QFETCH(plat::FsOp, fault);
+        QFETCH(bool, written);
+        QFETCH(bool, synced);
         testsupport::TempHome home;
-        const QString path = home.file("doc.txt");
+        const QString folder = home.file("docs");
+        QVERIFY(plat::makeFolderChain(folder));
+        const QString path = folder + "/doc.txt";
+        const QString created = folder + "/new.txt";
         QVERIFY(writeRaw(path, "old"));
-        plat::failForTesting(plat::FsOp::Sync, path);
-        QVERIFY(!writeWith(writer, path, "new"));
-        QCOMPARE(plat::lastError(), EACCES);
+        plat::failForTesting(fault, folder);
+        QCOMPARE(writeWith(writer, path, "new"), written);
+        QCOMPARE(readRaw(path), written ? QByteArray("new") : QByteArray("old"));
+        if (written) {
+            QCOMPARE(plat::lastWriteSynced(), synced);
+            if (!synced)
+                QCOMPARE(plat::lastError(), EACCES);
+        }
+        // A new file likewise.
+        QCOMPARE(writeWith(writer, created, "made"), written);
+        QCOMPARE(plat::pathExists(created), written);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), written ? 2 : 1);  // no temporary left
         plat::clearFailuresForTesting();
         QVERIFY(writeWith(writer, path, "newer"));
+        QVERIFY(plat::lastWriteSynced());
         QCOMPARE(readRaw(path), QByteArray("newer"));
     }
 
-    // A save in place that succeeded but whose copy of the old content could not be removed left no
-    // interrupted save behind: the next save does not say so, and removes the copy then.
+    // A save in place whose copy of the old content could not be removed afterwards left no
+    // interrupted save behind, also for a new process (after a restart): when the file holds what
+    // the save wrote, or the old content again, the next save does not name the copy, and removes it.
+    void finishedSaveIsNotTakenForInterrupted_data()
+    {
+        QTest::addColumn<bool>("finished");
+        QTest::newRow("the save finished") << true;
+        QTest::newRow("the file was left untouched") << false;
+    }
     void finishedSaveIsNotTakenForInterrupted()
     {
+        QFETCH(bool, finished);
         testsupport::TempHome home;
         testsupport::ScriptedMessageBoxes boxes;
         const QString a = home.file("a.txt");
         QVERIFY(writeRaw(a, "old"));
         QVERIFY(makeHardLink(a, home.file("b.txt")));
         plat::failForTesting(plat::FsOp::Remove, plat::userCacheFolder() + "/backup/");
-        QVERIFY(plat::writeDocument(a, "new"));
+        if (!finished)
+            plat::failForTesting(plat::FsOp::Write, a);
+        QCOMPARE(plat::writeDocument(a, "new"), finished);
         plat::clearFailuresForTesting();
-        QCOMPARE(readRaw(home.file("b.txt")), QByteArray("new"));
+        QCOMPARE(readRaw(home.file("b.txt")), finished ? QByteArray("new") : QByteArray("old"));
         QCOMPARE(backups().size(), 1);
-        QVERIFY(plat::writeDocument(a, "newer"));
+
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PELLIDOR_SAVE_AGAIN"), a);
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForFinished(60000));
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                 child.readAllStandardError().constData());
         QCOMPARE(readRaw(home.file("b.txt")), QByteArray("newer"));
-        QVERIFY2(boxes.asked().isEmpty(), qPrintable(boxes.asked().value(0).text));
+        QVERIFY(boxes.asked().isEmpty());
         QCOMPARE(backups(), QStringList());
     }
 
@@ -334,14 +387,20 @@ private Q_SLOTS:
         QVERIFY(plat::makeFolderChain(folder));
         const QString leftover = folder + "/1765000000000-" + QString::number(plat::statPath(a).inode) + "-a.txt";
         const QString other = folder + "/1765000000000-" + QString::number(plat::statPath(a).inode) + "-other.txt";
+        // One that names what its save was to write, which the file does not hold.
+        const QString named =
+            folder + "/1765000000001-0123456789abcdef-" + QString::number(plat::statPath(a).inode) + "-a.txt";
         QVERIFY(writeRaw(leftover, "old"));
         QVERIFY(writeRaw(other, "old"));
+        QVERIFY(writeRaw(named, "older"));
         QVERIFY(plat::writeDocument(a, "new"));
         QCOMPARE(readRaw(a), QByteArray("new"));
         QCOMPARE(boxes.asked().size(), 1);
         QVERIFY(boxes.asked().first().text.contains(leftover));
+        QVERIFY(boxes.asked().first().text.contains(named));
         QVERIFY(!boxes.asked().first().text.contains(other));
         QCOMPARE(readRaw(leftover), QByteArray("old"));
+        QCOMPARE(readRaw(named), QByteArray("older"));
     }
 
     void chunkedRead()
@@ -371,5 +430,30 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDocumentWrite)
+// A save of "newer" over the file at the path by a process of its own, as after a restart: what it
+// asks is printed; 0 when it saved and asked nothing.
+int saveAsNewProcess(const QString& path)
+{
+    int asked = 0;
+    plat::setMessageBoxHandler([&](const plat::MessageBoxRequest& request) {
+        ++asked;
+        std::fprintf(stderr, "asked: %s\n", qPrintable(request.text));
+        return int(plat::IdOk);
+    });
+    if (!plat::writeDocument(path, "newer")) {
+        std::fprintf(stderr, "not saved: %s\n", qPrintable(plat::lastErrorText()));
+        return 2;
+    }
+    return asked ? 1 : 0;
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (const QByteArray path = qgetenv("PELLIDOR_SAVE_AGAIN"); !path.isEmpty())
+        return saveAsNewProcess(QString::fromUtf8(path));
+    TestDocumentWrite test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_document_write.moc"

@@ -12,6 +12,7 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+#include <cstdio>
 #include <sys/stat.h>
 #include <thread>
 
@@ -303,6 +304,12 @@ private Q_SLOTS:
         QCOMPARE(::chmod(pathToBytes(folder).constData(), 0755), 0);
         QVERIFY(makePrivateFolder(folder));
         QCOMPARE(statPath(folder).mode & 07777, 0700u);
+        // One the user may enter and write to but not read (mode 0300) is held by its place.
+        QCOMPARE(::chmod(pathToBytes(folder).constData(), 0300), 0);
+        failForTesting(FsOp::List, folder);
+        QVERIFY(makePrivateFolder(folder));
+        clearFailuresForTesting();
+        QCOMPARE(statPath(folder).mode & 07777, 0700u);
 
         // A link or a file in its place is not taken for the folder; another user's folder is not
         // made the user's.
@@ -310,6 +317,8 @@ private Q_SLOTS:
         QCOMPARE(::symlink(pathToBytes(folder).constData(), pathToBytes(link).constData()), 0);
         QVERIFY(!makePrivateFolder(link));
         QVERIFY(!makePrivateFolder(file));
+        if (!testsupport::canGiveFilesAway())
+            QSKIP("another user's folder needs root to be made");
         const QString foreign = home.file("a/foreign");
         QVERIFY(makeFolderChain(foreign));
         QCOMPARE(::chmod(pathToBytes(foreign).constData(), 0755), 0);
@@ -380,42 +389,121 @@ private Q_SLOTS:
         QVERIFY(programFolder() != home.programFolder());
     }
 
-    // The executable's folder serves only when no other user can put files or links into it.
+    // The executable's folder serves only when no other user can put files or links into it, nor a
+    // folder of theirs in its place: the same holds for every folder above it, where a sticky folder
+    // (as /tmp) is safe, since others cannot rename or remove what is not theirs there.
     void programFolderBesideTheExecutable_data()
     {
         QTest::addColumn<QString>("folder");  // "~" stands for a new folder in the temporary home
         QTest::addColumn<int>("mode");
         QTest::addColumn<bool>("otherOwner");
+        QTest::addColumn<int>("parentMode");  // 0: directly in the temporary home; else a folder between
+        QTest::addColumn<bool>("parentOtherOwner");
         QTest::addColumn<bool>("beside");
-        QTest::newRow("the user's, 0755") << "~" << 0755 << false << true;
-        QTest::newRow("the user's, 0700") << "~" << 0700 << false << true;
-        QTest::newRow("group may write") << "~" << 0775 << false << false;
-        QTest::newRow("others may write") << "~" << 0757 << false << false;
-        QTest::newRow("everyone may write, sticky") << "~" << 01777 << false << false;
-        QTest::newRow("another user's") << "~" << 0755 << true << false;
-        QTest::newRow("missing") << "~/none" << 0 << false << false;
+        QTest::newRow("the user's, 0755") << "~" << 0755 << false << 0 << false << true;
+        QTest::newRow("the user's, 0700") << "~" << 0700 << false << 0 << false << true;
+        QTest::newRow("group may write") << "~" << 0775 << false << 0 << false << false;
+        QTest::newRow("others may write") << "~" << 0757 << false << 0 << false << false;
+        QTest::newRow("everyone may write, sticky") << "~" << 01777 << false << 0 << false << false;
+        QTest::newRow("another user's") << "~" << 0755 << true << 0 << false << false;
+        QTest::newRow("missing") << "~/none" << 0 << false << 0 << false << false;
+        QTest::newRow("above it, others may write") << "~" << 0755 << false << 0777 << false << false;
+        QTest::newRow("above it, group may write") << "~" << 0755 << false << 0775 << false << false;
+        QTest::newRow("above it, everyone may write, sticky") << "~" << 0755 << false << 01777 << false << true;
+        QTest::newRow("above it, another user's") << "~" << 0755 << false << 0755 << true << false;
         for (const char* system : {"/usr/bin", "/etc", "/bin", "/sbin", "/usr"})
-            QTest::newRow(system) << QString::fromLatin1(system) << 0 << false << false;
+            QTest::newRow(system) << QString::fromLatin1(system) << 0 << false << 0 << false << false;
     }
     void programFolderBesideTheExecutable()
     {
         QFETCH(QString, folder);
         QFETCH(int, mode);
         QFETCH(bool, otherOwner);
+        QFETCH(int, parentMode);
+        QFETCH(bool, parentOtherOwner);
         QFETCH(bool, beside);
+        if ((otherOwner || parentOtherOwner) && !testsupport::canGiveFilesAway())
+            QSKIP("another user's folder needs root to be made");
         testsupport::TempHome home;
         if (folder == u"~") {
-            folder = home.file("bin");
+            const QString parent = parentMode ? home.file("above") : home.path();
+            folder = joinPath(parent, u"bin");
             QVERIFY(makeFolderChain(folder));
             QCOMPARE(::chmod(pathToBytes(folder).constData(), mode_t(mode)), 0);
             if (otherOwner)
                 QCOMPARE(::chown(pathToBytes(folder).constData(), 65534, 65534), 0);
+            if (parentMode)
+                QCOMPARE(::chmod(pathToBytes(parent).constData(), mode_t(parentMode)), 0);
+            if (parentOtherOwner)
+                QCOMPARE(::chown(pathToBytes(parent).constData(), 65534, 65534), 0);
         } else if (folder.startsWith(u"~/")) {
             folder = home.file(folder.mid(2));
         }
+        // A user namespace shows the system's folders as a user it does not know.
+        if (beside && statPath(QStringLiteral("/")).owner != 0 && statPath(QStringLiteral("/")).owner != ::geteuid())
+            QSKIP("\"/\" shows as another user's here (a user namespace)");
         const QString dataFolder =
             joinPath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation), u"pellidor");
         QCOMPARE(programFolderBeside(folder), beside ? folder : dataFolder);
+    }
+
+    // The program folder, when the program makes it, and the folders of its own files in it are the
+    // owner's alone; such a folder is never a link, nor another user's.
+    void programFoldersAreTheOwners()
+    {
+        testsupport::TempHome home;
+        QVERIFY(removeEmptyFolder(home.programFolder()));
+        const QString ini = privateProgramFolder(QStringLiteral("ini"));
+        QCOMPARE(ini, joinPath(home.programFolder(), u"ini"));
+        QCOMPARE(statPath(home.programFolder()).mode & 07777, 0700u);
+        QCOMPARE(statPath(ini).mode & 07777, 0700u);
+        // One that was there is made the owner's alone; the program folder keeps its mode.
+        QCOMPARE(::chmod(pathToBytes(home.programFolder()).constData(), 0755), 0);
+        QCOMPARE(::chmod(pathToBytes(ini).constData(), 0755), 0);
+        QCOMPARE(privateProgramFolder(QStringLiteral("ini")), ini);
+        QCOMPARE(statPath(ini).mode & 07777, 0700u);
+        QCOMPARE(statPath(home.programFolder()).mode & 07777, 0755u);
+
+        const QString elsewhere = home.file("elsewhere");
+        QVERIFY(makeFolderChain(elsewhere));
+        const QString exported = joinPath(home.programFolder(), u"导出");
+        QCOMPARE(::symlink(pathToBytes(elsewhere).constData(), pathToBytes(exported).constData()), 0);
+        QCOMPARE(privateProgramFolder(QStringLiteral("导出")), QString());
+        QCOMPARE(statPath(exported, false).type, FileType::Symlink);
+        if (!testsupport::canGiveFilesAway())
+            QSKIP("another user's folder needs root to be made");
+        QCOMPARE(::chmod(pathToBytes(elsewhere).constData(), 0777), 0);
+        QCOMPARE(::chown(pathToBytes(elsewhere).constData(), 65534, 65534), 0);
+        QVERIFY(removeFile(exported));
+        QCOMPARE(std::rename(pathToBytes(elsewhere).constData(), pathToBytes(exported).constData()), 0);
+        QCOMPARE(privateProgramFolder(QStringLiteral("导出")), QString());
+        QCOMPARE(statPath(exported).mode & 07777, 0777u);
+    }
+
+    // A file at the place of one of the program's own files that another user owns was put there
+    // for the program to take as the user's: it is neither read nor written over, and the user is
+    // told once.
+    void ownFilesOfAnotherUserAreRefused()
+    {
+        if (!testsupport::canGiveFilesAway())
+            QSKIP("another user's file needs root to be made");
+        testsupport::TempHome home;
+        const QString planted = joinPath(home.programFolder(), u"软件配置.ini");
+        QVERIFY(testsupport::writeRaw(planted, "planted"));
+        QCOMPARE(::chown(pathToBytes(planted).constData(), 65534, 65534), 0);
+        testsupport::ScriptedMessageBoxes boxes;
+        QByteArray read = "stale";
+        QCOMPARE(readOwnFile(planted, read), ReadStatus::Unreadable);
+        QCOMPARE(lastError(), EPERM);
+        QVERIFY(read.isEmpty());
+        QVERIFY(!writeFileSafely(planted, "mine", true));
+        QCOMPARE(testsupport::readRaw(planted), QByteArray("planted"));
+        QCOMPARE(statPath(planted).owner, 65534u);
+        QCOMPARE(boxes.asked().size(), 1);
+        QVERIFY(boxes.asked()[0].text.contains(planted));
+        QVERIFY(boxes.asked()[0].text.contains(QStringLiteral("不属于当前用户")));
+        // The user's own files elsewhere are read whoever owns them.
+        QCOMPARE(readWholeFile(planted, read), ReadStatus::Ok);
     }
 
     void parseNumbers_data()
@@ -477,6 +565,39 @@ private Q_SLOTS:
         QFETCH(int, precision);
         QFETCH(QString, expected);
         QCOMPARE(formatDouble(value, conversion, precision), expected);
+    }
+
+    void localeNameIsUtf8_data()
+    {
+        QTest::addColumn<QByteArray>("locale");
+        QTest::addColumn<bool>("utf8");
+        QTest::newRow("zh_CN.UTF-8") << QByteArray("zh_CN.UTF-8") << true;
+        QTest::newRow("C.utf8") << QByteArray("C.utf8") << true;
+        QTest::newRow("modifier") << QByteArray("de_DE.UTF-8@euro") << true;
+        QTest::newRow("zh_CN.GBK") << QByteArray("zh_CN.GBK") << false;
+        QTest::newRow("zh_CN") << QByteArray("zh_CN") << false;
+        QTest::newRow("C") << QByteArray("C") << false;
+        QTest::newRow("empty") << QByteArray() << false;
+        QTest::newRow("UTF-8 only as modifier") << QByteArray("en_US.ISO-8859-1@utf8") << false;
+    }
+    void localeNameIsUtf8()
+    {
+        QFETCH(QByteArray, locale);
+        QFETCH(bool, utf8);
+        QCOMPARE(plat::localeNameIsUtf8(locale), utf8);
+    }
+
+    // Counted without encoding, as many bytes as encoding gives, for every code page and every
+    // kind of character: ASCII, Chinese, one the charset lacks, one outside the BMP.
+    void systemEncodedLength()
+    {
+        const QString text = QStringLiteral("abc\r\n中文，報告 é ｶ 한글 \u20AC\u00A0\U0001F600\U00020000 x");
+        for (int codePage : {936, 950, 932, 949, 54936, 1252}) {
+            setSystemCodePageForTesting(codePage);
+            for (const QString& piece : {text, text.repeated(40), QString(), QStringLiteral("plain ascii only")})
+                QCOMPARE(plat::systemEncodedLength(piece.toUtf8()), qint64(toSystemBytes(piece).size()));
+        }
+        setSystemCodePageForTesting(0);
     }
 
     void systemCodePage()

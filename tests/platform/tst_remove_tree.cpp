@@ -3,13 +3,90 @@
 // link's target.
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/removal_guard.h"
 #include "platform/remove_tree.h"
+#include "platform/trash.h"
 #include "support/test_support.h"
+#include "util/path_commands.h"
 
+#include <QProcess>
 #include <QtTest>
 
+#include <climits>
 #include <cstdio>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
+
+namespace {
+
+// The guarded folders are tried for real inside a fake root: a child process changes its root to a
+// folder the test made (chroot), so "/", "/usr" and the home folder are that folder's own, and a
+// fault could only empty the test's folder. Each of these must be refused by every remove and move.
+const char* const kGuarded[] = {
+    "/",      "//",         "/usr",        "/usr/", "/./usr", "/x/../usr", "/usr/.",     "/bin",
+    "/empty", "/home/user", "/home/user/", "/home", "usr",    "x/..",      "/link-home", "/home/user/to-usr"};
+// These go: the guard is no wall around everything.
+const char* const kRemovable[] = {"/usr/share/doc", "/home/user/doc", "/a.txt"};
+
+bool writeText(const char* path, const QByteArray& text)
+{
+    FILE* f = std::fopen(path, "w");
+    return f && std::fwrite(text.constData(), 1, size_t(text.size()), f) == size_t(text.size()) && std::fclose(f) == 0;
+}
+
+// Changes the root to the given folder: as root at once, else as root of a new user namespace (which
+// needs a process of one thread, as the test's child is before its application object exists).
+bool changeRoot(const char* folder)
+{
+    if (::chroot(folder) == 0)
+        return ::chdir("/") == 0;
+    const uid_t uid = ::getuid();
+    const gid_t gid = ::getgid();
+    if (errno != EPERM || ::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+        return false;
+    if (!writeText("/proc/self/setgroups", "deny") ||
+        !writeText("/proc/self/uid_map", "0 " + QByteArray::number(uid) + " 1") ||
+        !writeText("/proc/self/gid_map", "0 " + QByteArray::number(gid) + " 1"))
+        return false;
+    return ::chroot(folder) == 0 && ::chdir("/") == 0;
+}
+
+// The child's side: 0 when every guarded path was refused and every other one removed, 77 when the
+// root cannot be changed here, else the number of faults (each told on stderr).
+int checkInsideFakeRoot(const char* root)
+{
+    if (!changeRoot(root))
+        return 77;
+    ::setenv("HOME", "/home/user", 1);
+    ::setenv("XDG_DATA_HOME", "/home/user/.local/share", 1);
+    int faults = 0;
+    const auto expect = [&](bool ok, const char* what, const char* path) {
+        if (!ok) {
+            std::fprintf(stderr, "fault: %s %s\n", what, path);
+            ++faults;
+        }
+    };
+    for (const char* path : kGuarded) {
+        const QString p = QString::fromUtf8(path);
+        expect(plat::isGuardedFromRemoval(p), "not guarded:", path);
+        QString error;
+        expect(!plat::removePathTree(p, &error) && error == plat::removalGuardReason(), "removed for good:", path);
+        error.clear();
+        expect(!plat::moveToTrash(p, &error) && error == plat::removalGuardReason(), "trashed:", path);
+        expect(!plat::removeEmptyFolder(p), "removed as empty:", path);
+        expect(rg_Velmora_MingLingJi::rg_CopyOrMovePath(p, QStringLiteral("/moved"), true) == 0, "moved:", path);
+    }
+    for (const char* path : kRemovable) {
+        expect(!plat::isGuardedFromRemoval(QString::fromUtf8(path)), "guarded:", path);
+        expect(plat::removePathTree(QString::fromUtf8(path)), "not removed:", path);
+    }
+    return faults;
+}
+
+}  // namespace
 
 class TestRemoveTree : public QObject {
     Q_OBJECT
@@ -50,6 +127,108 @@ private Q_SLOTS:
         QVERIFY(plat::statPath(inner).isDir());
         QCOMPARE(testsupport::readRaw(outside), QByteArray("o"));
         QVERIFY(!plat::removePathTree(home.file(QStringLiteral("missing"))));
+    }
+
+    // "/", the folders directly below it (spelt in any way, or reached through a link) and the home
+    // folder are refused by the delete, the trash, the empty-folder remove and a move; their content
+    // stays. Tried inside a fake root (see checkInsideFakeRoot), never on the real ones.
+    void guardedFoldersInsideAFakeRoot()
+    {
+        testsupport::TempHome home;
+        const QString root = home.file(QStringLiteral("root"));
+        const auto at = [&](const char* relative) { return plat::joinPath(root, QString::fromUtf8(relative)); };
+        for (const char* folder : {"usr/share/doc", "usr/bin", "empty", "x", "home/user/doc", "home/user/.local/share"})
+            QVERIFY(plat::makeFolderChain(at(folder)));
+        for (const char* file : {"usr/share/x.txt", "usr/bin/y", "usr/share/doc/d.txt", "home/user/kept.txt",
+                                 "home/user/doc/d.txt", "a.txt"})
+            QVERIFY(testsupport::writeRaw(at(file), "x"));
+        QVERIFY(link(QStringLiteral("usr/bin"), at("bin")));  // as on a merged-/usr system
+        QVERIFY(link(QStringLiteral("/home/user"), at("link-home")));
+        QVERIFY(link(QStringLiteral("/usr"), at("home/user/to-usr")));
+
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PELLIDOR_FAKE_ROOT"), root);
+        // The leak check reads /proc, which the fake root does not have.
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+                   env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForFinished(60000));
+        if (child.exitCode() == 77)
+            QSKIP("the root cannot be changed here (needs root or a user namespace)");
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                 child.readAllStandardError().constData());
+
+        for (const char* kept : {"usr/share/x.txt", "usr/bin/y", "home/user/kept.txt"})
+            QCOMPARE(testsupport::readRaw(at(kept)), QByteArray("x"));
+        for (const char* kept : {"empty", "x"})
+            QVERIFY(plat::statPath(at(kept)).isDir());
+        for (const char* link : {"bin", "link-home", "home/user/to-usr"})
+            QCOMPARE(plat::statPath(at(link), false).type, plat::FileType::Symlink);
+        for (const char* gone : {"usr/share/doc", "home/user/doc", "a.txt"})
+            QVERIFY(!plat::pathExists(at(gone)));
+        QVERIFY(!plat::pathExists(at("moved")));
+    }
+
+    // The test's own home folder (HOME) is refused outside a fake root too.
+    void homeFolderIsRefused()
+    {
+        testsupport::TempHome home;
+        const QString own = home.file(QStringLiteral("home"));
+        QVERIFY(testsupport::writeRaw(own + QStringLiteral("/kept.txt"), "k"));
+        QVERIFY(plat::isGuardedFromRemoval(own + QStringLiteral("/")));
+        QString error;
+        QVERIFY(!plat::removePathTree(own, &error));
+        QCOMPARE(error, plat::removalGuardReason());
+        QVERIFY(!plat::moveToTrash(own));
+        QCOMPARE(testsupport::readRaw(own + QStringLiteral("/kept.txt")), QByteArray("k"));
+        QVERIFY(!plat::isGuardedFromRemoval(home.path()));
+    }
+
+    // A row whose folder is known as it was listed: reached through links, at any depth (a path
+    // longer than PATH_MAX too), and only while the path still leads to that folder.
+    void listedFolderAtAnyDepth()
+    {
+        testsupport::TempHome home;
+        const QString top = home.file(QStringLiteral("top"));
+        QVERIFY(plat::makeFolderChain(top));
+        QVERIFY(link(top, home.file(QStringLiteral("via"))));
+        QByteArray relative;
+        int folder = ::open(plat::pathToBytes(top).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        QVERIFY(folder >= 0);
+        for (int i = 0; i < 80; ++i) {
+            const QByteArray name = QByteArray(60, 'a' + char(i % 26));
+            QCOMPARE(::mkdirat(folder, name.constData(), 0755), 0);
+            const int next = ::openat(folder, name.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            ::close(folder);
+            folder = next;
+            QVERIFY(folder >= 0);
+            relative += '/' + name;
+        }
+        const int file = ::openat(folder, "f.txt", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        QVERIFY(file >= 0);
+        ::close(file);
+        struct stat st;
+        QCOMPARE(::fstat(folder, &st), 0);
+        const plat::FolderIdentity listed{(quint64(major(st.st_dev)) << 32) | minor(st.st_dev), quint64(st.st_ino)};
+        const QString deep = home.file(QStringLiteral("via")) + plat::pathFromBytes(relative + "/f.txt");
+        QVERIFY(plat::pathToBytes(deep).size() > PATH_MAX);
+
+        // Another folder's identity: the path leads elsewhere now.
+        const plat::FileInfo other = plat::statPath(top);
+        QString error;
+        QVERIFY(!plat::removePathTree(deep, &error, plat::FolderIdentity{other.device, other.inode}));
+        QCOMPARE(error, QStringLiteral("所在文件夹已被替换，不是列出时的那个文件夹"));
+        QVERIFY(::faccessat(folder, "f.txt", F_OK, AT_SYMLINK_NOFOLLOW) == 0);
+        // Unknown: the link on the way is refused.
+        QVERIFY(!plat::removePathTree(deep, &error));
+        QCOMPARE(error, QStringLiteral("路径经过链接，无法确认所在文件夹仍是列出时的那个"));
+        QVERIFY2(plat::removePathTree(deep, &error, listed), qPrintable(error));
+        QVERIFY(::faccessat(folder, "f.txt", F_OK, AT_SYMLINK_NOFOLLOW) != 0);
+        ::close(folder);
+        // The fixture's own removal cannot take paths this long: the chain goes from its top.
+        QVERIFY(plat::removePathTree(top + QStringLiteral("/") + QString(60, u'a')));
     }
 
     void swappedFolderFails_data()
@@ -97,5 +276,13 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestRemoveTree)
+int main(int argc, char** argv)
+{
+    if (const char* root = std::getenv("PELLIDOR_FAKE_ROOT"))
+        return checkInsideFakeRoot(root);
+    QCoreApplication app(argc, argv);
+    TestRemoveTree test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_remove_tree.moc"

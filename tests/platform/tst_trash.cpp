@@ -1,7 +1,8 @@
 // Moving to the trash: names that are not UTF-8, links, and failures that keep the file.
 #include "platform/trash.h"
-#include "support/raw_tree.h"
 #include "support/test_support.h"
+
+#include <cstdio>
 
 #include <QTest>
 
@@ -26,7 +27,7 @@ private Q_SLOTS:
     void cleanupTestCase()
     {
         // The trash keeps a name that is not UTF-8, which QTemporaryDir cannot remove.
-        QVERIFY(testsupport::removeTreeRaw(plat::pathToBytes(m_home->path())));
+        QVERIFY(testsupport::removeTree(plat::pathToBytes(m_home->path())));
     }
 
     void folderNamedByGbkBytes()
@@ -50,6 +51,43 @@ private Q_SLOTS:
         QVERIFY(plat::moveToTrash(link));
         QVERIFY(!plat::pathExists(link));
         QCOMPARE(testsupport::readRaw(target), QByteArray("t"));
+    }
+
+    // GIO takes the path after the check of the folder: a swap that lands in between moves the same
+    // name of the other folder to the trash (where it can be restored from). The entry listed stays,
+    // and the failure says what happened.
+    void swapBetweenTheCheckAndTheTrashIsTold()
+    {
+        const QString listed = m_home->file(QStringLiteral("listed"));
+        const QString outside = m_home->file(QStringLiteral("outside"));
+        const QString movedAway = m_home->file(QStringLiteral("moved-away"));
+        for (const QString& folder : {listed, outside}) {
+            QVERIFY(plat::makeFolderChain(folder));
+            QVERIFY(testsupport::writeRaw(plat::joinPath(folder, QStringLiteral("x.txt")), folder.toUtf8()));
+        }
+        const plat::FileInfo info = plat::statPath(listed);
+        const plat::FolderIdentity identity{info.device, info.inode};
+        bool swapped = false;
+        plat::setBeforeTrashForTesting([&](const QString&) {
+            swapped = ::rename(plat::pathToBytes(listed).constData(), plat::pathToBytes(movedAway).constData()) == 0 &&
+                      ::symlink(plat::pathToBytes(outside).constData(), plat::pathToBytes(listed).constData()) == 0;
+        });
+        QString error;
+        const bool gone = plat::moveListedToTrash(plat::joinPath(listed, QStringLiteral("x.txt")), identity, &error);
+        plat::setBeforeTrashForTesting({});
+        QVERIFY(swapped);
+        QVERIFY(!gone);
+        QCOMPARE(error, QStringLiteral("删除时所在文件夹被替换，别处的同名文件被移到了回收站，可从回收站还原"));
+        QCOMPARE(testsupport::readRaw(plat::joinPath(movedAway, QStringLiteral("x.txt"))), listed.toUtf8());
+        QCOMPARE(testsupport::readRaw(trashed("x.txt")), outside.toUtf8());
+
+        // Without the swap the listed entry goes.
+        QVERIFY(testsupport::writeRaw(plat::joinPath(movedAway, QStringLiteral("y.txt")), "y"));
+        const plat::FileInfo moved = plat::statPath(movedAway);
+        QVERIFY2(plat::moveListedToTrash(plat::joinPath(movedAway, QStringLiteral("y.txt")),
+                                         plat::FolderIdentity{moved.device, moved.inode}, &error),
+                 qPrintable(error));
+        QCOMPARE(testsupport::readRaw(trashed("y.txt")), QByteArray("y"));
     }
 
     void failuresKeepTheFile()

@@ -127,7 +127,7 @@ void LocalHttpServer::clearRequests()
 
 bool LocalHttpServer::makeCertificate(const QByteArray& ip)
 {
-    if (!m_dir.isValid())
+    if (!m_dir.valid())
         return false;
     EVP_PKEY* key = EVP_EC_gen("P-256");
     X509* cert = X509_new();
@@ -168,7 +168,7 @@ bool LocalHttpServer::makeCertificate(const QByteArray& ip)
     EVP_PKEY_free(key);
     if (!ok)
         return false;
-    m_certificateFile = m_dir.filePath(QStringLiteral("certificate.pem"));
+    m_certificateFile = m_dir.file(QStringLiteral("certificate.pem"));
     QFile file(m_certificateFile);
     return file.open(QIODevice::WriteOnly) && file.write(m_certificatePem) == m_certificatePem.size();
 }

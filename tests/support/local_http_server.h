@@ -4,12 +4,12 @@
 // and a delay; every request is recorded. Absolute-form targets ("GET http://host/x") are answered
 // from the same script by their path, as a proxy would. The TLS variant serves a self-signed
 // certificate made at run time; certificateFile() names its PEM for the client's trust seam.
+#include "support/temp_folder.h"
 #include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
-#include <QTemporaryDir>
 
 #include <condition_variable>
 #include <mutex>
@@ -65,7 +65,7 @@ private:
     Mode m_mode;
     QString m_error;
     quint16 m_port = 0;
-    QTemporaryDir m_dir;
+    TempFolder m_dir;
     QString m_certificateFile;
     QByteArray m_certificatePem, m_keyPem;
     QThread* m_thread = nullptr;

@@ -5,50 +5,21 @@
 #include "platform/files.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
+#include "support/temp_folder.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
-#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace testsupport {
-
-// Removes a folder tree by the bytes of its names: QDir cannot remove names that are not UTF-8.
-// Folders are made writable first, so a fixture's read-only folder goes too. True when the
-// folder is gone.
-inline bool removeTree(const QByteArray& folder)
-{
-    constexpr int flags = FTW_PHYS | FTW_MOUNT;
-    ::nftw(
-        folder.constData(),
-        [](const char* path, const struct stat* st, int type, FTW*) {
-            if (type == FTW_D || type == FTW_DNR)
-                ::chmod(path, (st->st_mode & 07777) | S_IRWXU);
-            return 0;
-        },
-        32, flags);
-    ::nftw(
-        folder.constData(),
-        [](const char* path, const struct stat*, int type, FTW*) {
-            if (type == FTW_DP || type == FTW_DNR)
-                ::rmdir(path);
-            else
-                ::unlink(path);
-            return 0;
-        },
-        32, flags | FTW_DEPTH);
-    struct stat st;
-    return ::lstat(folder.constData(), &st) != 0 && errno == ENOENT;
-}
 
 // A temporary folder that serves as program folder (PELLIDOR_HOME), HOME, XDG_DATA_HOME and
 // XDG_CACHE_HOME for the lifetime of the object.
@@ -56,30 +27,32 @@ class TempHome {
 public:
     TempHome()
     {
-        QVERIFY2(m_dir.isValid(), "cannot create a temporary folder");
-        m_path = m_dir.path();
-        for (const char* sub : {"home", "home/.local/share", "home/.cache", "program"})
-            plat::makeFolderChain(m_path + QLatin1Char('/') + QLatin1String(sub));
-        ::setenv("PELLIDOR_HOME", (m_path + QStringLiteral("/program")).toUtf8().constData(), 1);
-        ::setenv("HOME", (m_path + QStringLiteral("/home")).toUtf8().constData(), 1);
-        ::setenv("XDG_DATA_HOME", (m_path + QStringLiteral("/home/.local/share")).toUtf8().constData(), 1);
-        ::setenv("XDG_CACHE_HOME", (m_path + QStringLiteral("/home/.cache")).toUtf8().constData(), 1);
+        for (const char* sub : {"home", "home/.local/share", "home/.cache", "program"}) {
+            if (!plat::makeFolderChain(m_dir.file(QLatin1String(sub))))
+                qFatal("test support: cannot make %s in %s", sub, qPrintable(m_dir.path()));
+        }
+        ::setenv("PELLIDOR_HOME", plat::pathToBytes(programFolder()).constData(), 1);
+        ::setenv("HOME", plat::pathToBytes(file(QStringLiteral("home"))).constData(), 1);
+        ::setenv("XDG_DATA_HOME", plat::pathToBytes(file(QStringLiteral("home/.local/share"))).constData(), 1);
+        ::setenv("XDG_CACHE_HOME", plat::pathToBytes(file(QStringLiteral("home/.cache"))).constData(), 1);
     }
-    ~TempHome()
-    {
-        plat::clearFailuresForTesting();
-        if (!removeTree(plat::pathToBytes(m_path)))
-            qWarning("test support: cannot remove %s", qPrintable(m_path));
-    }
-    QString path() const { return m_path; }
-    QString programFolder() const { return m_path + QStringLiteral("/program"); }
+    ~TempHome() { plat::clearFailuresForTesting(); }
+    QString path() const { return m_dir.path(); }
+    QString programFolder() const { return file(QStringLiteral("program")); }
     // A path below the temporary folder.
-    QString file(const QString& relative) const { return plat::joinPath(m_path, relative); }
+    QString file(const QString& relative) const { return m_dir.file(relative); }
 
 private:
-    QTemporaryDir m_dir;
-    QString m_path;
+    TempFolder m_dir;
 };
+
+// Whether this process may give a file to another user (uid 65534), as the tests of other users' files
+// do: root may; an ordinary user, or root of a user namespace that maps no other user, may not.
+inline bool canGiveFilesAway()
+{
+    TempFolder probe;
+    return ::chown(QFile::encodeName(probe.path()).constData(), 65534, 65534) == 0;
+}
 
 // Writes raw bytes to a path given as bytes (fixtures with names that are not UTF-8).
 inline bool writeRaw(const QByteArray& path, const QByteArray& data)

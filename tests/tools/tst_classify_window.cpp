@@ -122,6 +122,8 @@ private Q_SLOTS:
     void fileOntoItselfStaysPut_data();
     void fileOntoItselfStaysPut();
     void moveFailureAndCrossChecks();
+    void moveToAnotherFileSystem_data();
+    void moveToAnotherFileSystem();
     void relativeNewPathFails();
     void parentSubSegment();
     void shuffledResultList();
@@ -751,6 +753,48 @@ void tst_classify_window::moveFailureAndCrossChecks()
     QCOMPARE(testsupport::readRaw(in + QStringLiteral("/a")), QByteArray("a"));
     QVERIFY(!plat::pathExists(t(QStringLiteral("moved/a"))));
     QVERIFY(!plat::pathExists(in + QStringLiteral("/c")));
+}
+
+// A move to another file system copies, makes the copy's name durable by syncing its folder, then
+// deletes the source. Where that sync fails the copy goes again: run twice, the run moves nothing
+// and leaves neither "a.bin" nor "a (1).bin" beside the kept source. Where the folder cannot be
+// opened for the sync (write and enter only, mode 0300), its file system is synced and the move done.
+void tst_classify_window::moveToAnotherFileSystem_data()
+{
+    QTest::addColumn<plat::FsOp>("fault");
+    QTest::addColumn<bool>("moved");
+    QTest::newRow("folder sync fails") << plat::FsOp::FolderSync << false;
+    QTest::newRow("folder not readable") << plat::FsOp::List << true;
+}
+
+void tst_classify_window::moveToAnotherFileSystem()
+{
+    QFETCH(plat::FsOp, fault);
+    QFETCH(bool, moved);
+    testsupport::TempFolder other(testsupport::TempFolder::OtherFileSystem);
+    if (!other.valid() || plat::statPath(other.path()).device == plat::statPath(m_home->path()).device)
+        QSKIP("no second file system to move to (scripts/test gives one)");
+    const QString in = t(QStringLiteral("in"));
+    const QString source = in + QStringLiteral("/a.bin");
+    QVERIFY(writeFile(source, QByteArray(5000, 'a')));
+    const QString out = other.file(QStringLiteral("out"));
+    QVERIFY(plat::makeFolderChain(out));
+    auto w = makeWindow();
+    w->rg_DryRunCheck.rg_SetChecked(0);
+    w->rg_UseSourceFolderCheck.rg_SetChecked(1);
+    w->rg_SourceFolderCombo.rg_SetText(in);
+    w->rg_TemplateCombo.rg_SetText(out + QStringLiteral("/[文件名]"));
+    plat::failForTesting(fault, out);
+    for (int run = 0; run < (moved ? 1 : 2); ++run) {
+        InputBoxAnswers answers;
+        runCopy(*w, true);
+        QCOMPARE(w->rg_ClassifiedCount, moved ? 1 : 0);
+    }
+    plat::clearFailuresForTesting();
+    QCOMPARE(plat::pathExists(source), !moved);
+    const QStringList left = QDir(out).entryList(QDir::Files | QDir::Hidden);
+    QCOMPARE(left, moved ? QStringList{QStringLiteral("a.bin")} : QStringList());
+    QCOMPARE(testsupport::readRaw(moved ? out + QStringLiteral("/a.bin") : source), QByteArray(5000, 'a'));
 }
 
 void tst_classify_window::relativeNewPathFails()

@@ -5,7 +5,6 @@
 #include "platform/modal.h"
 #include "platform/ui/input_state.h"
 #include "platform/wall_clock.h"
-#include "support/raw_tree.h"
 #include "support/test_support.h"
 #include "tree/dir_tree.h"
 
@@ -112,7 +111,7 @@ private Q_SLOTS:
         QVERIFY(plat::makeFolderChain(m_t + QStringLiteral("/home/Desktop")));
         QVERIFY(plat::makeFolderChain(m_t + QStringLiteral("/home/Documents/doc")));
     }
-    void cleanupTestCase() { QVERIFY(testsupport::removeTreeRaw(plat::pathToBytes(m_home->path()))); }
+    void cleanupTestCase() { QVERIFY(testsupport::removeTree(plat::pathToBytes(m_home->path()))); }
     void cleanup()
     {
         plat::clearFailuresForTesting();

@@ -2,7 +2,6 @@
 #include "config/config_store.h"
 #include "platform/ui/input_state.h"
 #include "platform/wall_clock.h"
-#include "support/raw_tree.h"
 #include "support/test_support.h"
 #include "tree/dir_tree_delete.h"
 #include "tree/dir_tree_folders.h"
@@ -27,7 +26,7 @@ class TestDirTreeDelete : public QObject {
 private Q_SLOTS:
     // One home for the program: the trash's folder is read once per process.
     void initTestCase() { m_home = std::make_unique<testsupport::TempHome>(); }
-    void cleanupTestCase() { QVERIFY(testsupport::removeTreeRaw(plat::pathToBytes(m_home->path()))); }
+    void cleanupTestCase() { QVERIFY(testsupport::removeTree(plat::pathToBytes(m_home->path()))); }
     void cleanup()
     {
         plat::clearFailuresForTesting();

@@ -1,6 +1,5 @@
 // What the directory tree reads and changes on disk: its listing of sub-folders, new folder names
 // and renaming, with names that are not UTF-8.
-#include "support/raw_tree.h"
 #include "support/test_support.h"
 #include "tree/dir_tree_disk.h"
 
@@ -33,7 +32,7 @@ private Q_SLOTS:
     void init() { m_home = std::make_unique<testsupport::TempHome>(); }
     void cleanup()
     {
-        QVERIFY(testsupport::removeTreeRaw(plat::pathToBytes(m_home->path())));
+        QVERIFY(testsupport::removeTree(plat::pathToBytes(m_home->path())));
         m_home.reset();
     }
 

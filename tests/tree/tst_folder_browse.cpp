@@ -134,6 +134,46 @@ private Q_SLOTS:
         QCOMPARE(rg_BrowseForFolder(QStringLiteral("p"), m_t + QStringLiteral("/a"), 0), QString());
     }
 
+    // Keys in the path edit: Return confirms what it holds, Escape gives nothing back.
+    void keysInThePathEdit_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("typed");     // "A" stands for T/a
+        QTest::addColumn<QString>("expected");  // what the call gives
+        QTest::addColumn<bool>("refused");      // told that it does not exist, the window left open
+        QTest::newRow("Return") << int(Qt::Key_Return) << "A/b"
+                                << "A/b" << false;
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << "A"
+                                      << "A" << false;
+        QTest::newRow("Return on a missing folder") << int(Qt::Key_Return) << "A/missing"
+                                                    << "" << true;
+        QTest::newRow("Escape") << int(Qt::Key_Escape) << "A/b"
+                                << "" << false;
+    }
+    void keysInThePathEdit()
+    {
+        QFETCH(int, key);
+        QFETCH(QString, typed);
+        QFETCH(QString, expected);
+        QFETCH(bool, refused);
+        OneVolume volume(m_t);
+        const QString a = m_t + QStringLiteral("/a");
+        testsupport::ScriptedMessageBoxes boxes;
+        bool openAfterKey = false;
+        Answer answer([&](rg_VelmoraLiuLanWenJianGaLei& w) {
+            QLineEdit* edit = w.pathEdit();
+            edit->selectAll();
+            QTest::keyClicks(edit, QString(typed).replace(QStringLiteral("A"), a));
+            QTest::keyClick(edit, Qt::Key(key));
+            openAfterKey = w.isVisible();
+            if (openAfterKey)
+                w.rg_OnButtonClick(&w.rg_CancelButton);
+        });
+        QCOMPARE(rg_BrowseForFolder(QStringLiteral("p"), m_t, 0), QString(expected).replace(QStringLiteral("A"), a));
+        QCOMPARE(openAfterKey, refused);
+        QCOMPARE(boxes.asked().size(), refused ? 1 : 0);
+    }
+
     void dropPasteAndNewFolder()
     {
         OneVolume volume(m_t);

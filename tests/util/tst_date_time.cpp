@@ -65,6 +65,32 @@ private Q_SLOTS:
         QCOMPARE(set, !(expected == Earlier));
     }
 
+    // A value names a real moment: the parse keeps any digits, the filter run asks this.
+    void calendarValidity_data()
+    {
+        QTest::addColumn<Value>("value");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("date time") << Value(2024, 2, 29, 23, 59, 59) << true;
+        QTest::newRow("date alone") << Value(2024, 12, 31, -1, -1, -1) << true;
+        QTest::newRow("time alone") << Value(-1, -1, -1, 0, 0, 0) << true;
+        QTest::newRow("day 00") << Value(2020, 3, 0, 12, 0, 0) << false;
+        QTest::newRow("month 00") << Value(2020, 0, 1, -1, -1, -1) << false;
+        QTest::newRow("month 13") << Value(2020, 13, 1, -1, -1, -1) << false;
+        QTest::newRow("February 29, 2023") << Value(2023, 2, 29, -1, -1, -1) << false;
+        QTest::newRow("February 29, 1900") << Value(1900, 2, 29, -1, -1, -1) << false;
+        QTest::newRow("February 29, 2000") << Value(2000, 2, 29, -1, -1, -1) << true;
+        QTest::newRow("April 31") << Value(2024, 4, 31, -1, -1, -1) << false;
+        QTest::newRow("hour 24") << Value(-1, -1, -1, 24, 0, 0) << false;
+        QTest::newRow("second 60") << Value(2024, 1, 1, 0, 0, 60) << false;
+        QTest::newRow("year 0") << Value(0, 1, 1, -1, -1, -1) << false;
+    }
+    void calendarValidity()
+    {
+        QFETCH(Value, value);
+        QFETCH(bool, valid);
+        QCOMPARE(value.isCalendarValid(), valid);
+    }
+
     void emptyTextIsNow()
     {
         const QDateTime before = QDateTime::currentDateTime().addSecs(-1);

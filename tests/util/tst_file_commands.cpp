@@ -329,9 +329,9 @@ private Q_SLOTS:
     void moveAcrossFileSystems()
     {
         testsupport::TempHome home;
-        QTemporaryDir other(QStringLiteral("/dev/shm/pellidor-test-XXXXXX"));
-        if (!other.isValid() || plat::statPath(other.path()).device == plat::statPath(home.path()).device)
-            QSKIP("no second file system to move to");
+        testsupport::TempFolder other(testsupport::TempFolder::OtherFileSystem);
+        if (!other.valid() || plat::statPath(other.path()).device == plat::statPath(home.path()).device)
+            QSKIP("no second file system to move to (scripts/test gives one)");
         const QString file = home.file("a.txt");
         makeFile(file, QByteArray(300000, 'x'));
         QCOMPARE(rg_CopyOrMovePath(file, other.path() + "/a.txt", true), 1);
@@ -364,6 +364,47 @@ private Q_SLOTS:
         plat::clearFailuresForTesting();
     }
 
+    // A move to another file system names its copy, makes the name durable by syncing the folder,
+    // and only then deletes the source. Where that sync fails, the copy under a free name goes again:
+    // the source stays, and a second try finds the name free (no "a (1)"). A folder that cannot be
+    // opened for the sync (write and enter only, mode 0300) has its file system synced instead, and
+    // the move is done. Links likewise (their folder's file system is synced).
+    void moveWhoseNewNameCannotBeSynced_data()
+    {
+        QTest::addColumn<bool>("link");
+        QTest::addColumn<plat::FsOp>("fault");
+        QTest::addColumn<bool>("moved");
+        QTest::newRow("file, folder sync fails") << false << plat::FsOp::FolderSync << false;
+        QTest::newRow("file, folder not readable") << false << plat::FsOp::List << true;
+        QTest::newRow("link, sync fails") << true << plat::FsOp::Sync << false;
+        QTest::newRow("link, folder not readable") << true << plat::FsOp::List << true;
+    }
+    void moveWhoseNewNameCannotBeSynced()
+    {
+        QFETCH(bool, link);
+        QFETCH(plat::FsOp, fault);
+        QFETCH(bool, moved);
+        testsupport::TempHome home;
+        testsupport::TempFolder other(testsupport::TempFolder::OtherFileSystem);
+        if (!other.valid() || plat::statPath(other.path()).device == plat::statPath(home.path()).device)
+            QSKIP("no second file system to move to (scripts/test gives one)");
+        const QString source = home.file("a.bin");
+        if (link)
+            QCOMPARE(::symlink("somewhere", plat::pathToBytes(source).constData()), 0);
+        else
+            makeFile(source, QByteArray(70000, 'a'));
+        const QString folder = other.file("out");
+        QVERIFY(plat::makeFolderChain(folder));
+        plat::failForTesting(fault, folder);
+        for (int attempt = 0; attempt < (moved ? 1 : 2); ++attempt)
+            QCOMPARE(rg_CopyOrMovePath(source, folder + "/a.bin", true), moved ? 1 : 0);
+        plat::clearFailuresForTesting();
+        QCOMPARE(plat::pathExists(source), !moved);
+        QCOMPARE(namesIn(folder), moved ? QStringList{"a.bin"} : QStringList());
+        if (!link)
+            QCOMPARE(readRaw(moved ? folder + "/a.bin" : source), QByteArray(70000, 'a'));
+    }
+
     // A batch of moves to another file system deletes its sources only after one sync of the
     // target, and only sources whose copy that sync made durable and that are still what was copied.
     void batchedMovesAcrossFileSystems_data()
@@ -382,9 +423,9 @@ private Q_SLOTS:
         QFETCH(bool, done);
         QFETCH(bool, copyStays);
         testsupport::TempHome home;
-        QTemporaryDir other(QStringLiteral("/dev/shm/pellidor-test-XXXXXX"));
-        if (!other.isValid() || plat::statPath(other.path()).device == plat::statPath(home.path()).device)
-            QSKIP("no second file system to move to");
+        testsupport::TempFolder other(testsupport::TempFolder::OtherFileSystem);
+        if (!other.valid() || plat::statPath(other.path()).device == plat::statPath(home.path()).device)
+            QSKIP("no second file system to move to (scripts/test gives one)");
         const QString a = home.file("src/a.txt"), b = home.file("src/b.txt"), link = home.file("src/l");
         makeFile(a, QByteArray(70000, 'a'));
         makeFile(b, "b");
@@ -476,6 +517,17 @@ private Q_SLOTS:
         QCOMPARE(free.end, FreeNameEnd::NameTooLong);
         QVERIFY(free.path.isEmpty());
         QCOMPARE(freeNameFailureText(free.end), QStringLiteral("自动改名后的文件名太长"));
+        // Under a folder that does not exist (yet) the system answers every name as missing: a name
+        // too long to be made is still not free.
+        const QString missingFolder = home.file(QStringLiteral("not-yet/"));
+        free = freeNameBeside(missingFolder + QString(252, u'y') + QStringLiteral(".txt"));
+        QCOMPARE(free.end, FreeNameEnd::NameTooLong);
+        QVERIFY(free.path.isEmpty());
+        free = freeNameBeside(missingFolder + QString(248, u'y') + QStringLiteral(".txt"),
+                              {.alsoTaken = [](const QString&) { return true; }});
+        QCOMPARE(free.end, FreeNameEnd::NameTooLong);
+        free = freeNameBeside(missingFolder + QString(251, u'y'));
+        QCOMPARE(free.end, FreeNameEnd::Found);
 
         const QString a = home.file(QStringLiteral("a.txt"));
         QVERIFY(testsupport::writeRaw(a, "a"));

@@ -7,6 +7,9 @@
 
 #include <QtTest>
 
+#include <cstdio>
+#include <unistd.h>
+
 #include <sys/stat.h>
 
 using namespace rg_Velmora_MingLingJi;
@@ -307,6 +310,42 @@ private Q_SLOTS:
         rg_RecordActiveWindowHandle(5);
         plat::clearFailuresForTesting();
         QCOMPARE(testsupport::readRaw(file), utf16le(QStringLiteral("-1234567890123")));
+    }
+
+    // "ini/" is never followed when it is a link (another user who may write to the program folder
+    // could point it at a folder of their choosing), nor used when it is another user's: the handle
+    // is not written there, and hand-over text there is neither taken nor deleted.
+    void handOverFolderIsTheUsersOwn_data()
+    {
+        QTest::addColumn<bool>("link");
+        QTest::newRow("a link") << true;
+        QTest::newRow("another user's folder") << false;
+    }
+    void handOverFolderIsTheUsersOwn()
+    {
+        QFETCH(bool, link);
+        testsupport::TempHome home;
+        const QString ini = plat::joinPath(home.programFolder(), QStringLiteral("ini"));
+        const QString elsewhere = home.file(QStringLiteral("elsewhere"));
+        QVERIFY(plat::makeFolderChain(elsewhere));
+        const QByteArray passed = utf16le(QStringLiteral("/a/甲.txt"));
+        QVERIFY(testsupport::writeRaw(elsewhere + QStringLiteral("/传递文本.txt"), passed));
+        if (link) {
+            QCOMPARE(::symlink(plat::pathToBytes(elsewhere).constData(), plat::pathToBytes(ini).constData()), 0);
+        } else {
+            if (!testsupport::canGiveFilesAway())
+                QSKIP("another user's folder needs root to be made");
+            QCOMPARE(std::rename(plat::pathToBytes(elsewhere).constData(), plat::pathToBytes(ini).constData()), 0);
+            QCOMPARE(::chown(plat::pathToBytes(ini).constData(), 65534, 65534), 0);
+        }
+        const QString shown = link ? elsewhere : ini;
+        rg_RecordActiveWindowHandle(77);
+        QVERIFY(!plat::pathExists(shown + QStringLiteral("/已活动的主窗口句柄.txt")));
+        QString out = QStringLiteral("stale");
+        QCOMPARE(rg_TakePassedText(35, 0, out), 0);
+        QVERIFY(out.isEmpty());
+        QCOMPARE(testsupport::readRaw(shown + QStringLiteral("/传递文本.txt")), passed);
+        QCOMPARE(plat::statPath(ini, false).type, link ? plat::FileType::Symlink : plat::FileType::Directory);
     }
 
     void takePassedText_data()

@@ -65,6 +65,7 @@ private Q_SLOTS:
     void firstRunWritesRecordsSecondRunRendersNothing()
     {
         testsupport::TempHome home;
+        QVERIFY(plat::removeEmptyFolder(home.programFolder()));  // a first start makes it
         const int before = plat::ui::svgRenderCount();
         const QByteArray file = rg_RenderSvgResourceIcon(508, 24, 24, false);
         const QByteArray folder = rg_RenderSvgResourceIcon(516, 24, 24, false);
@@ -83,6 +84,9 @@ private Q_SLOTS:
         QCOMPARE(list[0].data, file);
         QCOMPARE(list[2].key[1], 16);
         const plat::FileInfo first = plat::statPath(iconCacheFilePath());
+        // The program's files are the owner's alone, as the folder it made for them.
+        QCOMPARE(first.mode & 07777, 0600u);
+        QCOMPARE(plat::statPath(home.programFolder()).mode & 07777, 0700u);
 
         newRun();
         const int again = plat::ui::svgRenderCount();

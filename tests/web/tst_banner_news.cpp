@@ -1,12 +1,15 @@
 // The banner's news tick against a local server: which addresses it asks for, when a downloaded
 // icon replaces the built-in one, how the news text changes the tooltips, and a banner that is
 // stopped or taken away while a request waits.
+#include "app/startup.h"
 #include "config/config_store.h"
 #include "config/product_texts.h"
 #include "controls/control_state_store.h"
 #include "platform/active_runs.h"
 #include "platform/ui/scale.h"
+#include "platform/ui/svg_render_process.h"
 #include "support/local_http_server.h"
+#include "support/svg_samples.h"
 #include "support/test_support.h"
 #include "web/brand_banner.h"
 #include "web/web_access.h"
@@ -16,6 +19,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -47,6 +51,12 @@ struct Host {
     }
     void tick() { banner->rg_NewsTimer.fireForTesting(); }
 };
+
+// A downloaded icon is drawn in the render process and arrives later.
+bool iconRenderEnded(const rg_VelmoraPinPaiHengFuLei1& banner)
+{
+    return QTest::qWaitFor([&banner] { return !banner.newsIconRender().running(); }, 60000);
+}
 
 }  // namespace
 
@@ -84,6 +94,7 @@ private Q_SLOTS:
         for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
             ::unsetenv(name);
         plat::ui::setScaleFactorForTesting(1.0);
+        plat::ui::SvgRenderProcess::setProgramForTesting(QStringLiteral(PELLIDOR_EXECUTABLE));
     }
     void init()
     {
@@ -116,8 +127,10 @@ private Q_SLOTS:
         m_server->setReply("/a/b/NewsInfo/icon.txt", {200, {}, "*x", 0});
         Host host;
         const QByteArray builtIn = host.banner->rg_NewsButton.rg_ImageData[0];
+        const QImage builtInImage = host.banner->rg_NewsButton.rg_NormalBitmap;
         host.banner->rg_NewsTimer.setInterval(2000);
         host.tick();
+        QVERIFY(iconRenderEnded(*host.banner));
         QVERIFY(!host.banner->rg_NewsTimer.isRunning());
         QCOMPARE(targets(), expected);
         for (const LocalHttpServer::Request& request : m_server->requests()) {
@@ -127,7 +140,8 @@ private Q_SLOTS:
                      rg_Velmora_MingLingJi::rg_VelmoraWangYeFangWenLei::defaultUserAgent().toUtf8());
         }
         const bool fetched = !expected.isEmpty();
-        QCOMPARE(host.banner->rg_NewsButton.rg_ImageData[0] != builtIn, fetched);
+        QCOMPARE(host.banner->rg_NewsButton.rg_ImageData[0], builtIn);
+        QCOMPARE(host.banner->rg_NewsButton.rg_NormalBitmap != builtInImage, fetched);
         QCOMPARE(host.banner->rg_NewsButton.tipText(), fetched ? CreationTip + "x" : CreationTip);
         QCOMPARE(host.banner->rg_NewsLink.tipText(), fetched ? CreationTip + "x" : CreationTip);
     }
@@ -198,15 +212,17 @@ private Q_SLOTS:
         // A hover picture derived from the built-in one.
         button.rg_HoverBitmap = QImage(4, 4, QImage::Format_ARGB32);
         host.tick();
+        QVERIFY(iconRenderEnded(*host.banner));
         QCOMPARE(targets().count("/NewsInfo/icon.svg"), iconRequests);
+        // The image data keeps the built-in icon: a rebuild of the pictures never draws the
+        // downloaded one in this process.
+        QCOMPARE(button.rg_ImageData[0], builtIn);
         if (taken) {
-            QCOMPARE(button.rg_ImageData[0], reply.body);
             QVERIFY(!button.rg_NormalBitmap.isNull());
             QVERIFY(button.rg_NormalBitmap != builtInImage);
             QCOMPARE(button.rg_NormalBitmap.size(), QSize(55, 55));
             QVERIFY(button.rg_HoverBitmap.isNull());
         } else {
-            QCOMPARE(button.rg_ImageData[0], builtIn);
             QCOMPARE(button.rg_NormalBitmap, builtInImage);
             QCOMPARE(button.rg_HoverBitmap.size(), QSize(4, 4));
         }
@@ -323,12 +339,70 @@ private Q_SLOTS:
         QCOMPARE(targets().count(slowPath), 1);
     }
 
+    // Through the main window: a news icon that passes the SVG check but takes seconds to draw
+    // neither holds the window (a timer keeps firing) nor is drawn; a good icon still shows. At
+    // scale 3 the icon is 165 x 165 pixels, which the slow one would take this process well over
+    // ten seconds to draw; the bound on the timer's gaps leaves room for a machine under load.
+    void newsIconInTheMainWindow_data()
+    {
+        QTest::addColumn<QByteArray>("icon");
+        QTest::addColumn<bool>("drawn");
+        QTest::newRow("slow to draw") << testsupport::slowButAcceptedSvg() << false;
+        QTest::newRow("good") << svgIcon() << true;
+    }
+    void newsIconInTheMainWindow()
+    {
+        QFETCH(QByteArray, icon);
+        QFETCH(bool, drawn);
+        plat::ui::setScaleFactorForTesting(3.0);
+        const auto back = qScopeGuard([] { plat::ui::setScaleFactorForTesting(1.0); });
+        m_server->setReply("/NewsInfo/icon.svg", {200, {}, icon, 0});
+        m_server->setReply("/NewsInfo/icon.txt", {200, {}, "**news", 0});
+        // The main window reads its settings file at start; the banner takes the addresses there.
+        const QString settings =
+            QStringLiteral("[品牌横幅]\r\n最新推荐地址=https://news.example/\r\n最新推荐文件夹地址=") +
+            m_server->url() + QStringLiteral("\r\n");
+        QVERIFY(testsupport::writeRaw(
+            m_home->programFolder() + QStringLiteral("/软件配置.ini"),
+            "\xFF\xFE" + QByteArray(reinterpret_cast<const char*>(settings.utf16()), settings.size() * 2)));
+        rg_Quorin_app::rg_startup_class program;
+        QCOMPARE(program.rg_RunStart(), 1);
+        rg_VelmoraPinPaiHengFuLei1& banner = program.rg_MainWindow.rg_Banner;
+        QCOMPARE(banner.newsFolderAddress(), m_server->url() + QStringLiteral("/NewsInfo/"));
+        rg_VelmoraAnNiu1& button = banner.rg_NewsButton;
+        const QImage builtIn = button.rg_NormalBitmap;
+        QVERIFY(!builtIn.isNull());
+
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = 0, longestGap = 0;
+        QTimer beat;
+        beat.setInterval(10);
+        connect(&beat, &QTimer::timeout, [&] {
+            longestGap = std::max(longestGap, clock.elapsed() - last);
+            last = clock.elapsed();
+        });
+        beat.start();
+        banner.rg_NewsTimer.fireForTesting();
+        QVERIFY(iconRenderEnded(banner));
+        beat.stop();
+        QVERIFY2(longestGap < 4000, qPrintable(QStringLiteral("the window stood still %1 ms").arg(longestGap)));
+        QCOMPARE(button.tipText(), QStringLiteral("news"));
+        if (drawn) {
+            QCOMPARE(button.rg_NormalBitmap.size(), QSize(165, 165));
+            QCOMPARE(button.rg_NormalBitmap.pixelColor(82, 82), QColor(0xe0, 0x30, 0x30));
+        } else {
+            QCOMPARE(button.rg_NormalBitmap, builtIn);
+        }
+    }
+
     void screenshot()
     {
         m_server->setReply("/NewsInfo/icon.svg", {200, {}, svgIcon(), 0});
         Host host;
         host.window.show();
         host.tick();
+        QVERIFY(iconRenderEnded(*host.banner));
         const QImage shot = host.banner->grab().toImage();
         QVERIFY(!shot.isNull());
         const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");

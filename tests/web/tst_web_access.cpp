@@ -342,25 +342,46 @@ void TestWebAccess::lineBreaksInHeaderValuesSendNothing()
 void TestWebAccess::fileName_data()
 {
     QTest::addColumn<QList<QByteArray>>("headers");
+    QTest::addColumn<QByteArray>("location");  // of a redirect to the data; empty: none
     QTest::addColumn<QString>("fileName");
 
+    const auto disposition = [](const QByteArray& name) {
+        return QList<QByteArray>{"Content-Disposition: attachment; filename=\"" + name + "\""};
+    };
     QTest::newRow("double quotes") << QList<QByteArray>{"Content-Disposition: attachment; FILENAME=\"r 1.txt\""}
-                                   << "r 1.txt";
-    QTest::newRow("single quotes") << QList<QByteArray>{"content-disposition: attachment; filename='s.zip'"} << "s.zip";
-    QTest::newRow("from the redirect's Location, decoded") << QList<QByteArray>{} << QStringLiteral("文 件.txt");
+                                   << QByteArray() << "r 1.txt";
+    QTest::newRow("single quotes") << QList<QByteArray>{"content-disposition: attachment; filename='s.zip'"}
+                                   << QByteArray() << "s.zip";
+    QTest::newRow("from the redirect's Location, decoded")
+        << QList<QByteArray>{} << QByteArray("/dl/%E6%96%87%20%E4%BB%B6.txt") << QStringLiteral("文 件.txt");
+    // The server names a file, never a place: only the last component is kept, and a name that
+    // keeps none ("..") is no name.
+    QTest::newRow("climbing name") << disposition("../../evil.txt") << QByteArray() << "evil.txt";
+    QTest::newRow("absolute name") << disposition("/etc/cron.d/evil") << QByteArray() << "evil";
+    QTest::newRow("backslashes") << disposition("..\\..\\evil.txt") << QByteArray() << "evil.txt";
+    QTest::newRow("parent alone") << disposition("..") << QByteArray() << QString();
+    QTest::newRow("dot alone") << disposition(".") << QByteArray() << QString();
+    QTest::newRow("parent, then the redirect's name")
+        << disposition("..") << QByteArray("/dl/good.txt") << QStringLiteral("good.txt");
+    QTest::newRow("encoded climb in Location")
+        << QList<QByteArray>{} << QByteArray("/dl/..%2F..%2Fevil.txt") << QStringLiteral("evil.txt");
+    QTest::newRow("encoded parent in Location") << QList<QByteArray>{} << QByteArray("/dl/%2E%2E") << QString();
+    QTest::newRow("encoded absolute path in Location")
+        << QList<QByteArray>{} << QByteArray("/dl/%2Fetc%2Fcron.d%2Fevil") << QStringLiteral("evil");
 }
 
 void TestWebAccess::fileName()
 {
     QFETCH(QList<QByteArray>, headers);
+    QFETCH(QByteArray, location);
     QFETCH(QString, fileName);
     m_server.setReply("/d", {200, headers, "data", 0});
-    m_server.setReply("/go", {302, {"Location: /dl/%E6%96%87%20%E4%BB%B6.txt"}, "", 0});
-    m_server.setReply("/dl/%E6%96%87%20%E4%BB%B6.txt", {200, {}, "data", 0});
+    m_server.setReply("/go", {302, headers + QList<QByteArray>{"Location: " + location}, "", 0});
+    m_server.setReply(location, {200, {}, "data", 0});
 
     rg_VelmoraWangYeFangWenLei web;
     web.rg_WantFileName = 1;
-    const QString path = headers.isEmpty() ? QStringLiteral("/go") : QStringLiteral("/d");
+    const QString path = location.isEmpty() ? QStringLiteral("/d") : QStringLiteral("/go");
     QCOMPARE(web.rg_VisitPage(m_server.url(path)), QByteArray("data"));
     QCOMPARE(web.rg_FileName, fileName);
 }

@@ -145,7 +145,11 @@ void ensureLoaded()
     s.loadSize = rg_SvgIconCacheBlob.size();
 }
 
-bool writeCacheFile(const QByteArray& block) { return rg_WriteBytesToFile(iconCacheFilePath(), block) == 1; }
+// Readable by the owner only, as everything in the program folder.
+bool writeCacheFile(const QByteArray& block)
+{
+    return plat::makeProgramFolder() && plat::writeFileSafely(iconCacheFilePath(), block, true);
+}
 
 }  // namespace
 
@@ -164,17 +168,23 @@ QByteArray svgResourceBytes(qint32 resourceId)
     return file.readAll();
 }
 
+QSize svgIconPixelSize(qint32 width, qint32 height, bool unscaled)
+{
+    if (unscaled)
+        return QSize(width, height);
+    const double factor = libraryScaleFactor();
+    return QSize(qint32(std::trunc(width * factor)), qint32(std::trunc(height * factor)));
+}
+
 QByteArray rg_RenderSvgIconCached(qint32 resourceId, QByteArray& source, qint32 width, qint32 height, qint32 format,
                                   bool unscaled, qint32 background)
 {
     ensureLoaded();
     if (source.isEmpty())
         source = svgResourceBytes(resourceId);
-    if (!unscaled) {
-        const double factor = libraryScaleFactor();
-        width = qint32(std::trunc(width * factor));
-        height = qint32(std::trunc(height * factor));
-    }
+    const QSize pixels = svgIconPixelSize(width, height, unscaled);
+    width = pixels.width();
+    height = pixels.height();
     QByteArray key;
     key.reserve(20);
     appendI32(key, contentHash31(source));

@@ -16,6 +16,8 @@ namespace rg_Velmora_MingLingJi {
 // empty image, cached like any other.
 QByteArray rg_RenderSvgIconCached(qint32 resourceId, QByteArray& source, qint32 width, qint32 height, qint32 format,
                                   bool unscaled, qint32 background);
+// The pixel size rg_RenderSvgIconCached renders width x height at.
+QSize svgIconPixelSize(qint32 width, qint32 height, bool unscaled);
 // A built-in icon as PNG, background 0.
 QByteArray rg_RenderSvgResourceIcon(qint32 resourceId, qint32 width, qint32 height, bool unscaled);
 // Called once when the main window closes: writes the cache file when something was added (or a
