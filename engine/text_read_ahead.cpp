@@ -622,17 +622,20 @@ void TextReadAhead::stop()
 }
 
 std::shared_ptr<TextReadAhead::Folder> TextReadAhead::makeFolder(const QString& name, const QStringList& paths,
-                                                                 const WalkPosition& position)
+                                                                 const WalkPosition& position, bool ahead)
 {
     auto folder = std::make_shared<Folder>(m_heldBytes);
     folder->position = position;
     folder->name = name;
     folder->paths = paths;
     folder->slots = std::make_unique<Folder::Slot[]>(size_t(paths.size()));
-    // Batches small enough that every worker gets some of a small folder, large enough that the
-    // lock is taken once for many files.
+    // The caller's folder: batches small enough that every worker gets some of it, large enough
+    // that the lock is taken once for many files. A folder ahead (most of a real tree's folders hold
+    // a few files) goes to one worker whole, up to a batch: the other workers take the folders after
+    // it, and the lock is not taken per file.
     const qsizetype perWorker =
-        (paths.size() + 2 * qsizetype(std::max(m_workers, 1)) - 1) / (2 * qsizetype(std::max(m_workers, 1)));
+        ahead ? paths.size()
+              : (paths.size() + 2 * qsizetype(std::max(m_workers, 1)) - 1) / (2 * qsizetype(std::max(m_workers, 1)));
     folder->batch = std::clamp<qsizetype>(perWorker, 1, kMaxBatch);
     return folder;
 }
@@ -698,7 +701,7 @@ void TextReadAhead::startFolder(const QString& name, const WalkPosition& positio
             it = m_ahead.erase(it);
         }
         if (!folder)
-            folder = makeFolder(name, count > 0 ? paths() : QStringList(), position);
+            folder = makeFolder(name, count > 0 ? paths() : QStringList(), position, false);
         if (!position.empty())
             m_passed = position;
         folder->current.store(true);
@@ -717,12 +720,13 @@ void TextReadAhead::addFolderAhead(const WalkPosition& position, const QString& 
     if (!m_pool || paths.isEmpty())
         return;  // take() reads every file itself
     int pullers = 0;
+    // Made before the lock is taken: its slots are fresh memory, and the workers wait for the lock.
+    std::shared_ptr<Folder> folder = makeFolder(name, paths, position, true);
     {
         std::lock_guard lock(m_mutex);
         // Passed already, or held.
         if (m_stopped || !(m_passed < position) || m_ahead.count(position))
             return;
-        std::shared_ptr<Folder> folder = makeFolder(name, paths, position);
         m_ahead.emplace(position, folder);
         m_open.emplace(position, folder);
         pullers = sleepersToWake(int((paths.size() + folder->batch - 1) / folder->batch));

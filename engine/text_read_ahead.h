@@ -124,7 +124,8 @@ public:
 private:
     struct Folder;
 
-    std::shared_ptr<Folder> makeFolder(const QString& name, const QStringList& paths, const WalkPosition& position);
+    std::shared_ptr<Folder> makeFolder(const QString& name, const QStringList& paths, const WalkPosition& position,
+                                       bool ahead);
     void startFolder(const QString& name, const WalkPosition& position, qsizetype count,
                      const std::function<bool(const Folder&)>& samePaths, const std::function<QStringList()>& paths);
     // Files handed to the workers and not yet passed by the caller (of its folder and those ahead).

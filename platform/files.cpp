@@ -289,38 +289,18 @@ FileInfo statPath(const QString& path, bool followLinks)
 
 namespace {
 
-// keep: the buffer keeps its room between files (a failed read leaves it empty but allocated).
-// start: after the first start->bytes bytes (all of a shorter file) start->wantRest is asked
-// whether to read on; when it says no, `out` keeps those bytes and start->whole is false.
-struct StartFirst {
-    qsizetype bytes;
-    const std::function<bool(QByteArrayView)>& wantRest;
-    bool whole = true;
-};
-
-ReadStatus readWhole(const QString& path, QByteArray& out, qint64 maxBytes, bool keep,
-                     LastLink lastLink = LastLink::Follow, StartFirst* start = nullptr)
+// Reads the rest of an open regular file (fstat gave `st`) after the `out.size()` bytes already in
+// `out`, and closes it. On failure `out` is emptied by `empty`.
+template <typename Empty>
+ReadStatus readRest(int fd, const struct stat& st, QByteArray& out, qint64 maxBytes, Empty empty)
 {
-    const auto empty = [&] {
-        if (keep)
-            out.resize(0);
-        else
-            out.clear();
-    };
-    empty();
-    int fd;
-    struct stat st;
-    if (const ReadStatus status = openForReading(path, maxBytes, fd, st, lastLink); status != ReadStatus::Ok)
-        return status;
     out.reserve(qsizetype(st.st_size) + 1);  // + 1: the read that finds the end needs room too
     constexpr qsizetype kChunk = 1 << 20;
     for (;;) {
         const qsizetype old = out.size();
         // Read within the reserved room; only a file that grew meanwhile makes the buffer grow.
         const qsizetype room = out.capacity() - old;
-        qsizetype want = room > 0 ? std::min(room, kChunk) : kChunk;
-        if (start && old < start->bytes)
-            want = std::min(want, start->bytes - old);
+        const qsizetype want = room > 0 ? std::min(room, kChunk) : kChunk;
         out.resize(old + want);
         const ssize_t n = ::read(fd, out.data() + old, size_t(want));
         if (n < 0) {
@@ -346,16 +326,27 @@ ReadStatus readWhole(const QString& path, QByteArray& out, qint64 maxBytes, bool
         // that is the size fstat gave, no further read is needed to find it.
         if (n < want && out.size() == qsizetype(st.st_size))
             break;
-        if (start && old < start->bytes && out.size() >= start->bytes) {
-            if (out.size() < qsizetype(st.st_size) && !start->wantRest(out)) {
-                start->whole = false;
-                break;
-            }
-            start = nullptr;  // asked once
-        }
     }
     ::close(fd);
     return ReadStatus::Ok;
+}
+
+// keep: the buffer keeps its room between files (a failed read leaves it empty but allocated).
+ReadStatus readWhole(const QString& path, QByteArray& out, qint64 maxBytes, bool keep,
+                     LastLink lastLink = LastLink::Follow)
+{
+    const auto empty = [&] {
+        if (keep)
+            out.resize(0);
+        else
+            out.clear();
+    };
+    empty();
+    int fd;
+    struct stat st;
+    if (const ReadStatus status = openForReading(path, maxBytes, fd, st, lastLink); status != ReadStatus::Ok)
+        return status;
+    return readRest(fd, st, out, maxBytes, empty);
 }
 
 }  // namespace
@@ -378,10 +369,66 @@ ReadStatus readWholeFileKeepingRoom(const QString& path, QByteArray& buffer, qin
 ReadStatus readWholeFileUnless(const QString& path, QByteArray& buffer, qint64 maxBytes, qsizetype firstBytes,
                                const std::function<bool(QByteArrayView)>& wantRest, bool& whole)
 {
-    StartFirst start{std::max<qsizetype>(firstBytes, 1), wantRest};
-    const ReadStatus status = readWhole(path, buffer, maxBytes, true, LastLink::Follow, &start);
-    whole = start.whole;
-    return status;
+    whole = true;
+    buffer.resize(0);
+    firstBytes = std::max<qsizetype>(firstBytes, 1);
+    if (maxBytes >= 0 && firstBytes > maxBytes)
+        return readWhole(path, buffer, maxBytes, true);
+    if (failureInjected(FsOp::Read, path))
+        return ReadStatus::Unreadable;
+    thread_local QByteArray bytes;  // no allocation per file
+    constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    pathToBytes(path, bytes);
+    const int fd = openPath(bytes, kFlags);
+    if (fd < 0) {
+        const int err = fail(errno);
+        return err == ENOENT || err == ENOTDIR ? ReadStatus::Missing : ReadStatus::Unreadable;
+    }
+    const auto empty = [&] { buffer.resize(0); };
+    // The first piece is read before the file is asked what it is: one the walk found a regular
+    // file that ends within the piece (most do) needs no fstat, as a short read of a regular file
+    // is its end. Nothing read, a failed read or a full piece: fstat tells what was opened (a folder
+    // or a FIFO put in the file's place reads nothing or fails without waiting: O_NONBLOCK).
+    buffer.reserve(firstBytes + 1);
+    buffer.resize(firstBytes);
+    ssize_t n;
+    do {
+        n = ::read(fd, buffer.data(), size_t(firstBytes));
+    } while (n < 0 && errno == EINTR);
+    const int readError = n < 0 ? errno : 0;
+    buffer.resize(n > 0 ? qsizetype(n) : 0);
+    if (n > 0 && n < firstBytes) {
+        ::close(fd);
+        return ReadStatus::Ok;
+    }
+    struct stat st;
+    ReadStatus status = ReadStatus::Ok;
+    if (::fstat(fd, &st) != 0) {
+        fail(errno);
+        status = ReadStatus::Unreadable;
+    } else if (!S_ISREG(st.st_mode)) {
+        fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+        status = ReadStatus::NotRegularFile;
+    } else if (readError != 0) {
+        fail(readError);
+        status = ReadStatus::Unreadable;
+    } else if (maxBytes >= 0 && st.st_size > maxBytes) {
+        fail(EFBIG);
+        status = ReadStatus::TooLarge;
+    }
+    if (status != ReadStatus::Ok || n == 0) {
+        const int err = errno;
+        ::close(fd);
+        empty();
+        errno = err;
+        return status;
+    }
+    if (buffer.size() < qsizetype(st.st_size) && !wantRest(buffer)) {
+        ::close(fd);
+        whole = false;
+        return ReadStatus::Ok;
+    }
+    return readRest(fd, st, buffer, maxBytes, empty);
 }
 
 ReadStatus readFileOfKnownSize(const QString& path, qint64 size, QByteArray& buffer, qint64 maxBytes)

@@ -150,7 +150,31 @@ private Q_SLOTS:
 
         failForTesting(FsOp::Read, big);
         QCOMPARE(readWholeFile(big, data), ReadStatus::Unreadable);
+        QByteArray first;
+        bool whole = false;
+        const auto always = [](QByteArrayView) { return true; };
+        QCOMPARE(readWholeFileUnless(big, first, -1, 32 * 1024, always, whole), ReadStatus::Unreadable);
         clearFailuresForTesting();
+
+        // The reader that asks after its first bytes (and stats only what does not end within them)
+        // gives each of these the same status as the whole read, an empty buffer on failure.
+        const QString empty = home.file("empty.txt");
+        QVERIFY(testsupport::writeRaw(empty, QByteArray()));
+        const struct {
+            QString path;
+            qint64 maxBytes;
+            ReadStatus status;
+        } cases[] = {
+            {home.file("none.txt"), -1, ReadStatus::Missing}, {home.path(), -1, ReadStatus::NotRegularFile},
+            {fifo, -1, ReadStatus::NotRegularFile},           {empty, -1, ReadStatus::Ok},
+            {big, 64 * 1024, ReadStatus::TooLarge},           {big, -1, ReadStatus::Ok},
+        };
+        for (const auto& c : cases) {
+            first = "stale";
+            QCOMPARE(readWholeFileUnless(c.path, first, c.maxBytes, 32 * 1024, always, whole), c.status);
+            QCOMPARE(readWholeFile(c.path, data, c.maxBytes), c.status);
+            QVERIFY2(first == data, qPrintable(c.path));
+        }
     }
 
     // Files read whole, one after another into a buffer that keeps its room: sizes about the
