@@ -34,7 +34,6 @@
 #include <array>
 #include <atomic>
 #include <cmath>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -97,13 +96,9 @@ private:
 
 // Files up to this size are digested whole at once; larger ones first by their first block.
 constexpr qint64 kFirstBlockBytes = DigestReadAhead::kBlockBytes;
-// Files of the folders after the current one whose texts may be read ahead.
-constexpr qsizetype kFilesReadAhead = 1024;
-// Files of a folder statted and digested ahead as one list of jobs; the files of the folders after
-// the current one whose lists are started ahead; how far the sorting out of files runs ahead of the
-// count; the fewest jobs handed to the workers at once while it runs.
+// Files of a folder whose larger files' digest jobs share one list; how far the sorting out of files
+// runs ahead of the count; the fewest jobs handed to the workers at once while it runs.
 constexpr qint32 kDigestChunkFiles = 4096;
-constexpr qsizetype kDigestFilesAhead = 2048;
 constexpr qint32 kSortOutAhead = 256;
 constexpr qsizetype kDigestSendBatch = 8;
 // Rows handed to the list at once.
@@ -286,11 +281,28 @@ struct FileVerdict : FileStepResult {
     ListRow row;  // of a passed file whose row the workers build
 };
 
+// The stat of one file of a digest run with no test before the count, and its digests when it is
+// small, taken on a worker.
+struct StatStep : FileStepResult {
+    QString path;
+    DigestAheadResult result;
+};
+
 // The tests of one file, on a worker: text, length and time; a passed file gets its stat (and its
 // row where no count decides it); null for a file that failed them. `read` holds the read-ahead's
 // text when it reads texts.
 std::unique_ptr<FileVerdict> testFileOnWorker(const FileTests& t, const QString& path, ReadAheadText& read)
 {
+    // What was read is freed here, on the worker, once the tests are done: the caller takes only
+    // the verdict.
+    struct FreeRead {
+        ReadAheadText& read;
+        ~FreeRead()
+        {
+            read.text = QString();
+            read.searched.reset();
+        }
+    } freeRead{read};
     // Most files fail: they cost no allocation (null), unless their text could not be read.
     bool unreadable = false;
     const auto failed = [&unreadable]() -> std::unique_ptr<FileVerdict> {
@@ -309,8 +321,10 @@ std::unique_ptr<FileVerdict> testFileOnWorker(const FileTests& t, const QString&
     bool haveText = false;
     bool aheadUsed = !t.textsReadAhead;
     // keywordsOnly: the caller only asks whether the keywords occur; `withoutKeyword` then may
-    // come back true with no text (the file was read, none of the keywords is in its text).
+    // come back true with no text (the file was read, none of the keywords is in its text), and
+    // `inParts` set with no text (a large text, searched as it was decoded).
     bool withoutKeyword = false;
+    const KeywordsInParts* inParts = nullptr;
     auto readText = [&](bool keywordsOnly) {
         if (haveText)
             return true;
@@ -319,6 +333,10 @@ std::unique_ptr<FileVerdict> testFileOnWorker(const FileTests& t, const QString&
             if (!read.readable()) {
                 unreadable = true;  // unreadable is not empty: it passes no content test
                 return false;
+            }
+            if (read.searched && keywordsOnly) {
+                inParts = &*read.searched;
+                return true;
             }
             if (!read.noKeyword || keywordsOnly) {
                 withoutKeyword = read.noKeyword;
@@ -342,40 +360,48 @@ std::unique_ptr<FileVerdict> testFileOnWorker(const FileTests& t, const QString&
     };
 
     if (t.textIndex >= 1 && t.textIndex <= 3) {
-        QString searched;
-        if (t.textIndex == 1) {
-            searched = shownName(path);
-        } else {
-            if (!readText(true))
-                return failed();
-            if (withoutKeyword) {
-                // Only the any and all finder modes leave texts undecoded: with none of the
-                // keywords in the text the file fails, unless the name holds them (no keyword
-                // holds a line break, so none spans text and name).
-                if (t.textIndex == 2)
-                    return failed();
-                QString keyword;
-                if (findKeywordsInText(QStringLiteral("\r\n") + shownName(path), t.keywords, t.ignoreCase, t.matchAll,
-                                       keyword) == t.matchNone)
-                    return failed();
-                // The name passes: the row shows the text's length, so the text is read now.
-                if (!readText(false))
-                    return failed();
-            }
-            textLength = qint32(text.size());
-            searched = t.textIndex == 2 ? text : text + QStringLiteral("\r\n") + shownName(path);
-        }
+        if (t.textIndex != 1 && !readText(true))
+            return failed();
         bool passed;
-        if (t.patternMode()) {
-            const bool found = regex.findFirst(searched, t.pattern, t.regexFlags);
-            // A search stopped by a limit decides nothing: the file passes neither way.
-            if (!found && !DeelxTool_GetLastError().isEmpty())
-                passed = false;
-            else
-                passed = found == (t.matchMode == 3 || t.matchMode == 5);
-        } else {
+        if (inParts) {
+            // The read-ahead searched the text as it decoded it; the name is searched here.
+            textLength = qint32(inParts->length());
             QString keyword;
-            passed = findKeywordsInText(searched, t.keywords, t.ignoreCase, t.matchAll, keyword) != t.matchNone;
+            passed =
+                inParts->answer(t.matchAll, keyword, t.textIndex == 3 ? shownName(path) : QString()) != t.matchNone;
+        } else {
+            QString searched;
+            if (t.textIndex == 1) {
+                searched = shownName(path);
+            } else {
+                if (withoutKeyword) {
+                    // Only the any and all finder modes leave texts undecoded: with none of the
+                    // keywords in the text the file fails, unless the name holds them (no keyword
+                    // holds a line break, so none spans text and name).
+                    if (t.textIndex == 2)
+                        return failed();
+                    QString keyword;
+                    if (findKeywordsInText(QStringLiteral("\r\n") + shownName(path), t.keywords, t.ignoreCase,
+                                           t.matchAll, keyword) == t.matchNone)
+                        return failed();
+                    // The name passes: the row shows the text's length, so the text is read now.
+                    if (!readText(false))
+                        return failed();
+                }
+                textLength = qint32(text.size());
+                searched = t.textIndex == 2 ? text : text + QStringLiteral("\r\n") + shownName(path);
+            }
+            if (t.patternMode()) {
+                const bool found = regex.findFirst(searched, t.pattern, t.regexFlags);
+                // A search stopped by a limit decides nothing: the file passes neither way.
+                if (!found && !DeelxTool_GetLastError().isEmpty())
+                    passed = false;
+                else
+                    passed = found == (t.matchMode == 3 || t.matchMode == 5);
+            } else {
+                QString keyword;
+                passed = findKeywordsInText(searched, t.keywords, t.ignoreCase, t.matchAll, keyword) != t.matchNone;
+            }
         }
         if (!passed)
             return failed();
@@ -456,6 +482,9 @@ struct rg_ZhuChuangKouLei::FilterRun : FilterChoices {
     // A file counted under a link and then met under its own path is shown by the latter: deleting
     // a link frees nothing.
     QHash<QString, QString> shownAs;
+    // Duplicate modes: the paths the rows show (only their rows are looked for when a path is
+    // shown by another).
+    QSet<QString> rowPaths;
     // The start button was pressed (or files dropped on it) while the run went on.
     bool stoppedByUser = false;
     QHash<qint64, QString> firstOfSize;
@@ -463,23 +492,19 @@ struct rg_ZhuChuangKouLei::FilterRun : FilterChoices {
     // digest waits until a second file with that first block comes (empty path once taken), with
     // its whole digest when that was taken ahead.
     QHash<BlockKey, WaitingFile> firstOfBlock;
-    // Digest runs with no test before the count: the files of a folder are statted, small ones
-    // digested with their stat, and larger ones whose digests the count will ask for digested,
-    // ahead on worker threads. Null in every other run.
+    // Digest runs with no test before the count: every file is statted, and a small one digested
+    // with its stat, by the read-ahead's per-file step (`ahead`); the larger files whose digests the
+    // count will ask for are digested ahead on the workers of digestAhead. Null in every other run.
     std::unique_ptr<DigestReadAhead> digestAhead;
-    // The folder's files [chunkBegin, chunkEnd) are in the current list of jobs, the first of them
-    // their stats; those up to `sortedOut` have their stat taken and their digests asked for. The
-    // count is at file `counting`.
+    // The folder's files [chunkBegin, chunkEnd) share one list of digest jobs; those up to
+    // `sortedOut` have their stat taken (their paths and stats below) and their digests asked for.
+    // The count is at file `counting`.
     qint32 chunkBegin = 0;
     qint32 chunkEnd = 0;
     qint32 sortedOut = 0;
     qint32 counting = 0;
     QStringList chunkPaths;
     std::vector<plat::FileInfo> chunkInfo;
-    // The folders to come whose lists of jobs were started ahead, in walk order, with their files'
-    // paths (those of their first chunk), and how many files they hold.
-    std::deque<std::pair<QString, QStringList>> foldersAhead;
-    qsizetype filesAhead = 0;
     // Digests taken with the stats, by position in the chunk (not yet asked for by the count).
     std::vector<FileDigests> chunkDigests;
     // Digests of small files that were the first of their size: the count asks for them when a
@@ -495,9 +520,15 @@ struct rg_ZhuChuangKouLei::FilterRun : FilterChoices {
     bool redrawDue = false;
     bool redrawn = false;
     quint32 lastRedraw = 0;
-    // The tests of every file (and the texts they read, and the rows of the files that pass) run
-    // ahead on worker threads, one folder after another; null in a digest run with no test before
-    // the count (its stats and digests are taken ahead by digestAhead).
+    // When the title last named the folder the run is in, and (similarity runs) when the start
+    // button last showed the count of files queued for the compare.
+    bool titled = false;
+    quint32 lastTitle = 0;
+    bool counted = false;
+    quint32 lastCount = 0;
+    // The tests of every file (and the texts they read, and the rows of the files that pass), or in
+    // a digest run with no test before the count the stats and small files' digests, taken ahead
+    // on worker threads in walk order, the folders ahead handed over as the walk's workers list them.
     std::unique_ptr<TextReadAhead> ahead;
     // Rows of the folder not yet handed to the list: they go in batches.
     std::vector<ListRow> pendingRows;
@@ -529,93 +560,21 @@ struct rg_ZhuChuangKouLei::FilterRun : FilterChoices {
         }
         return FileDigests(path);
     }
-    // Starts the list of the folder's files from `begin` on: their stats first, small files'
-    // digests with them; it was started ahead when the walk knew the folder early enough. Then
-    // starts the lists of the folders to come, as far as the walk knows them.
-    void startDigestChunk(rg_VelmoraBianLiZiMuLuLei& walk, const rg_WenJianLuJingShuZuLei& files, qint32 begin)
+    // Starts the list of digest jobs for the folder's files from `begin` on.
+    void startDigestChunk(const rg_WenJianLuJingShuZuLei& files, qint32 begin)
     {
         chunkBegin = sortedOut = begin;
         chunkEnd = std::min(files.count(), begin + kDigestChunkFiles);
         const qint32 n = chunkEnd - chunkBegin;
-        if (digestAhead->listsAhead() != qsizetype(foldersAhead.size())) {
-            // Stopped: the lists ahead are gone.
-            digestAhead->dropListsAhead();
-            foldersAhead.clear();
-            filesAhead = 0;
-        }
-        bool startedAhead = false;
-        // Lists started for folders the walk did not come to are dropped.
-        while (begin == 0 && !startedAhead && !foldersAhead.empty()) {
-            QStringList paths = std::move(foldersAhead.front().second);
-            foldersAhead.pop_front();
-            filesAhead -= paths.size();
-            digestAhead->takeListAhead();
-            startedAhead = samePaths(paths, files, n);
-            if (startedAhead)
-                chunkPaths = std::move(paths);
-        }
-        if (!startedAhead) {
-            // Room for every stat, and the digests of every larger file and of one earlier file
-            // per file.
-            digestAhead->startList(3 * qsizetype(n));
-            chunkPaths.clear();
-            for (qint32 i = chunkBegin; i < chunkEnd; ++i) {
-                chunkPaths.append(files.rg_GetPath(i));
-                digestAhead->add(statJob(chunkPaths.constLast()));
-            }
-            digestAhead->send();
-        }
+        // Room for the digests of every larger file and of one earlier file per file.
+        digestAhead->startList(2 * qsizetype(n));
+        chunkPaths.clear();
+        chunkPaths.reserve(n);
         chunkInfo.assign(size_t(n), plat::FileInfo());
         chunkDigests.assign(size_t(n), FileDigests());
         digestJobs.clear();
         chunkIds.clear();
         firstInChunk.clear();
-        queueFoldersAhead(walk);
-    }
-    static DigestJob statJob(const QString& path)
-    {
-        DigestJob job{path, false};
-        job.digestIfSmall = true;
-        return job;
-    }
-    // The paths are those of the first n files of the list.
-    static bool samePaths(const QStringList& paths, const rg_WenJianLuJingShuZuLei& files, qint32 n)
-    {
-        if (paths.size() != n)
-            return false;
-        const QString& prefix = files.prefix();
-        for (qint32 i = 0; i < n; ++i) {
-            const QStringView path = paths.at(i);
-            const QStringView entry = files.entry(i);
-            if (path.size() != prefix.size() + entry.size() || !path.startsWith(prefix) ||
-                path.sliced(prefix.size()) != entry)
-                return false;
-        }
-        return true;
-    }
-    void queueFoldersAhead(rg_VelmoraBianLiZiMuLuLei& walk)
-    {
-        if (filesAhead >= kDigestFilesAhead)
-            return;
-        const auto queued = [&](const QString& folder) {
-            return std::any_of(foldersAhead.begin(), foldersAhead.end(),
-                               [&](const auto& f) { return f.first == folder; });
-        };
-        // The walk gives the folders to come in order, those queued already first (without paths).
-        for (auto& [folder, paths] :
-             walk.rg_FilesAhead(kDigestFilesAhead, [&](const QString& f) { return !queued(f); })) {
-            if (paths.isEmpty())
-                continue;
-            if (paths.size() > kDigestChunkFiles || filesAhead >= kDigestFilesAhead)
-                break;  // a folder of several chunks starts its lists when the walk comes to it
-            std::vector<DigestJob> jobs;
-            jobs.reserve(size_t(paths.size()));
-            for (const QString& path : std::as_const(paths))
-                jobs.push_back(statJob(path));
-            digestAhead->queueListAhead(std::move(jobs), 3 * paths.size());
-            filesAhead += paths.size();
-            foldersAhead.emplace_back(folder, std::move(paths));
-        }
     }
     // For the count at file `index`: takes the stats of the chunk's files up to kSortOutAhead
     // after it and asks for the larger files' digests the count will ask for, in the order it
@@ -624,7 +583,7 @@ struct rg_ZhuChuangKouLei::FilterRun : FilterChoices {
     // and every later one). The count has seen the files before the one it is at; the chunk's own
     // sets hold those sorted out after them. A small file's digests came with its stat: the first
     // of its size keeps them by path until a second comes.
-    void sortOutFor(qint32 index)
+    void sortOutFor(const rg_WenJianLuJingShuZuLei& files, qint32 index)
     {
         counting = index;
         const auto request = [&](const QString& path, qint64 size) {
@@ -636,7 +595,10 @@ struct rg_ZhuChuangKouLei::FilterRun : FilterChoices {
         };
         for (const qint32 until = std::min(index + kSortOutAhead, chunkEnd); sortedOut < until; ++sortedOut) {
             const qsizetype k = sortedOut - chunkBegin;
-            DigestAheadResult result = digestAhead->take(k);
+            ReadAheadText taken = ahead->take(sortedOut);
+            const auto* step = static_cast<const StatStep*>(taken.step.get());
+            chunkPaths.append(step ? step->path : files.rg_GetPath(sortedOut));  // none after a stop
+            const DigestAheadResult result = step ? step->result : DigestAheadResult();
             plat::FileInfo& info = chunkInfo[size_t(k)];
             info = result.info;
             const bool found = info.exists() && info.type != plat::FileType::Unknown;
@@ -720,6 +682,18 @@ void rg_ZhuChuangKouLei::rg_StartFilter(const QStringList& paths)
         rg_FilterWalk.m_stopFlag = 0;
         if (run->dupIndex == 1 && !run->testsBeforeCount()) {
             run->digestAhead = std::make_unique<DigestReadAhead>();
+            TextReadAheadOptions options;
+            options.readTexts = false;
+            options.fileStep = [](const QString& path, ReadAheadText&) -> std::unique_ptr<FileStepResult> {
+                auto step = std::make_unique<StatStep>();
+                step->path = path;
+                DigestJob job{path, false};
+                job.digestIfSmall = true;
+                thread_local QByteArray buffer;  // one per worker
+                DigestReadAhead::runJob(job, buffer, step->result);
+                return step;
+            };
+            run->ahead = std::make_unique<TextReadAhead>(options);
         } else {
             auto tests = std::make_shared<FileTests>();
             static_cast<FilterChoices&>(*tests) = *run;
@@ -753,8 +727,13 @@ void rg_ZhuChuangKouLei::rg_StartFilter(const QStringList& paths)
         rg_StartButton.setTagText(paths.isEmpty() ? folder : QString());
         rg_StartButton.rg_SetCaption(QStringLiteral("正在筛选中.."));
         rg_FilterWalk.m_maxDepth = plat::parseInt32(rg_DepthCombo.rg_GetText());
-        // The run only reads the tree: folders are listed ahead while earlier ones are tested.
+        // The run only reads the tree: folders are listed ahead while earlier ones are tested, and
+        // their files handed to the read-ahead as soon as they are listed.
         rg_FilterWalk.m_listAhead = true;
+        if (TextReadAhead* ahead = run->ahead.get())
+            rg_FilterWalk.folderListedAhead.bind([ahead](const FolderListedAhead& folder) {
+                ahead->addFolderAhead(folder.position, folder.folder, folder.paths);
+            });
         rg_ResultList.rg_ClearRows();
         m_listedFolders.clear();
         rg_ResultList.rg_SetColumnTitle(0, QStringLiteral("文件名"));
@@ -778,6 +757,9 @@ void rg_ZhuChuangKouLei::rg_StartFilter(const QStringList& paths)
             rg_FilterWalk.rg_WalkDroppedPaths(paths, wildcards, recurse, QString());
         else
             rg_FilterWalk.rg_Walk(folder, wildcards, recurse, QString(), 0, 0);
+        rg_FilterWalk.folderListedAhead.unbind();  // the walk's workers have ended
+        // Folders that could not be opened count with the files that could not be read.
+        run->unreadable += rg_FilterWalk.unopenedFolders();
         if (run->redrawDue)
             redrawFilterRows(*run);
         if ((run->dupIndex == 3 || run->dupIndex == 4) && !rg_SimilarQueue.isEmpty() && !closing) {
@@ -967,6 +949,16 @@ qint32 rg_ZhuChuangKouLei::filterFolder(rg_VelmoraBianLiZiMuLuLei& walk, rg_WenJ
     if (!keep)
         return 0;  // no run under way
     FilterRun& run = *keep;
+    // The folder in the title: the first one at once, then at most every 100 ms (a tree of many
+    // small folders would spend its time retitling the window).
+    const quint32 now = plat::tickCount();
+    if (!run.titled || quint32(now - run.lastTitle) >= 100) {
+        rg_SetTitleHint(QStringLiteral("正在筛选文件夹 >> ") + plat::displayPath(folder));
+        run.titled = true;
+        run.lastTitle = now;
+    }
+    if (files.count() == 0)
+        return 0;
     // The folder the rows name, as the walk listed it: a delete acts in it only while it is still
     // that folder. Noted at its first file that passed the tests (only such files become rows, or the
     // first of a duplicate group that a later row brings along). Loose files of dropped paths come
@@ -981,7 +973,6 @@ qint32 rg_ZhuChuangKouLei::filterFolder(rg_VelmoraBianLiZiMuLuLei& walk, rg_WenJ
             folderNoted = true;
         }
     };
-    rg_SetTitleHint(QStringLiteral("正在筛选文件夹 >> ") + plat::displayPath(folder));
     rg_ResultList.rg_AutoRedraw = 0;
     const qint32 rowsBefore = rg_ResultList.rowCount();
     const bool similarity = run.dupIndex == 3 || run.dupIndex == 4;
@@ -1003,8 +994,11 @@ qint32 rg_ZhuChuangKouLei::filterFolder(rg_VelmoraBianLiZiMuLuLei& walk, rg_WenJ
         if (plat::statPath(counted, false).type != plat::FileType::Symlink ||
             plat::statPath(path, false).type == plat::FileType::Symlink)
             return false;
-        flushRows();  // its rows may still wait for the list
         run.shownAs.insert(counted, path);
+        if (!run.rowPaths.remove(counted))
+            return true;  // no row shows it: only the rows to come change
+        run.rowPaths.insert(path);
+        flushRows();  // its rows may still wait for the list
         const QString linkName = rg_GetFileName(counted);
         const QString linkFolder = rg_GetParentPath(counted);
         const qint32 folderColumn = rg_FolderColumn();
@@ -1107,29 +1101,25 @@ qint32 rg_ZhuChuangKouLei::filterFolder(rg_VelmoraBianLiZiMuLuLei& walk, rg_WenJ
         const QString* digestCell = run.dupIndex == 1 ? &digest : nullptr;
         run.pendingRows.push_back(row.isNull() ? filterRow(file, fileTime, run.timeIndex, digestCell, textLength)
                                                : std::move(row));
+        if (run.dupIndex == 1 || run.dupIndex == 2)
+            run.rowPaths.insert(file.path());
         if (!firstToo.isEmpty()) {
             FileFacts first(run.shownAs.value(firstToo, firstToo));
             run.pendingRows.push_back(filterRow(first, -1, run.timeIndex, digestCell, -1));
+            run.rowPaths.insert(first.path());
         }
         if (run.pendingRows.size() >= kRowBatch)
             flushRows();
     };
 
-    if (run.ahead) {
-        QStringList paths;
-        paths.reserve(files.count());
-        for (qint32 i = 0; i < files.count(); ++i)
-            paths.append(files.rg_GetPath(i));
-        run.ahead->startFolder(paths, folder);
-        // The next folders' files are tested while this folder's results are taken: the workers do
-        // not idle at the folder's end.
-        run.ahead->setFoldersAhead(walk.rg_FilesAhead(
-            kFilesReadAhead, [&](const QString& next) { return !run.ahead->holdsFolderAhead(next); }));
-    }
+    // The files of the folders after this one were handed to the read-ahead as the walk's workers
+    // listed them: the workers do not idle at the folder's end.
+    if (run.ahead)
+        run.ahead->startFolder(files, folder, walk.eventPosition());
     run.chunkBegin = run.chunkEnd = run.sortedOut = 0;
     for (qint32 i = 0; i < files.count(); ++i) {
         plat::pumpIfDue();  // a stop press arrives here
-        if (run.ahead) {
+        if (!run.digestAhead) {
             ReadAheadText result = run.ahead->take(i);
             auto* verdict = static_cast<FileVerdict*>(result.step.get());
             if (verdict) {
@@ -1141,14 +1131,13 @@ qint32 rg_ZhuChuangKouLei::filterFolder(rg_VelmoraBianLiZiMuLuLei& walk, rg_WenJ
                 }
             }
         } else {
-            // A digest run with no test before the count: the stats and digests come from the
-            // workers' lists of jobs.
+            // A digest run with no test before the count: the stats and small files' digests come
+            // from the read-ahead's step, larger files' digests from the lists of digest jobs.
             if (i == run.chunkEnd)
-                run.startDigestChunk(walk, files, i);
-            run.sortOutFor(i);
-            FileFacts file = i < run.sortedOut ? FileFacts(run.chunkPaths.at(i - run.chunkBegin),
-                                                           run.chunkInfo[size_t(i - run.chunkBegin)])
-                                               : FileFacts(files.rg_GetPath(i));
+                run.startDigestChunk(files, i);
+            run.sortOutFor(files, i);
+            const qsizetype k = i - run.chunkBegin;
+            FileFacts file(run.chunkPaths.at(k), run.chunkInfo[size_t(k)]);
             countAndList(file, -1, -1, ListRow());
         }
         // A large folder shows its rows as they come, at most every 200 ms.
@@ -1168,8 +1157,13 @@ qint32 rg_ZhuChuangKouLei::filterFolder(rg_VelmoraBianLiZiMuLuLei& walk, rg_WenJ
 
     rg_ResultList.rg_AutoRedraw = 1;
     if (similarity) {
-        rg_StartButton.rg_SetCaption(QStringLiteral("文件列举中 (") + QString::number(rg_SimilarQueue.size()) +
-                                     QLatin1Char(')'));
+        // The count of queued files, at most every 100 ms as the title.
+        if (!run.counted || quint32(plat::tickCount() - run.lastCount) >= 100) {
+            rg_StartButton.rg_SetCaption(QStringLiteral("文件列举中 (") + QString::number(rg_SimilarQueue.size()) +
+                                         QLatin1Char(')'));
+            run.counted = true;
+            run.lastCount = plat::tickCount();
+        }
     } else {
         if (rg_ResultList.rowCount() != rowsBefore)
             run.redrawDue = true;

@@ -189,6 +189,11 @@ void rg_ZhuChuangKouLei::rg_RunMoveOrCopy(bool move)
                 showButtonProgress(button, percent);
             plat::processPendingEvents();
         }
+        if (pathTooLongToHandOver(row.path)) {
+            failures.append(pathTooLongLine(row.path));
+            percent = qint32((j + 1) * 100 / n);
+            continue;
+        }
         const QString name = rg_Velmora_MingLingJi::rg_GetFileName(row.path);
         const QString direct = plat::joinPath(folder, name);
         QString target = direct;

@@ -60,14 +60,22 @@ std::vector<rg_ZhuChuangKouLei::SelectedRow> rg_ZhuChuangKouLei::takeSelectedRow
 
 void rg_ZhuChuangKouLei::rg_OpenRowFile(rg_VelmoraChaoLieKuang1* list, qint32 row)
 {
-    if (list == &rg_ResultList && row >= 0 && row < rg_ResultList.rowCount())
-        rg_Velmora_MingLingJi::rg_OpenWithShell(rg_GetRowPath(row));
+    if (list != &rg_ResultList || row < 0 || row >= rg_ResultList.rowCount())
+        return;
+    if (const QString path = rg_GetRowPath(row); pathTooLongToHandOver(path))
+        resultBox(this, failureListText(QStringLiteral("打开失败："), {pathTooLongLine(path)}), plat::MbOk);
+    else
+        rg_Velmora_MingLingJi::rg_OpenWithShell(path);
 }
 
 void rg_ZhuChuangKouLei::rg_LocateRowFile(rg_VelmoraChaoLieKuang1* list, qint32 row)
 {
-    if (list == &rg_ResultList && row >= 0 && row < rg_ResultList.rowCount())
-        rg_Velmora_MingLingJi::rg_LocateInExplorer(rg_GetRowPath(row));
+    if (list != &rg_ResultList || row < 0 || row >= rg_ResultList.rowCount())
+        return;
+    if (const QString path = rg_GetRowPath(row); pathTooLongToHandOver(path))
+        resultBox(this, failureListText(QStringLiteral("定位失败："), {pathTooLongLine(path)}), plat::MbOk);
+    else
+        rg_Velmora_MingLingJi::rg_LocateInExplorer(path);
 }
 
 qint32 rg_ZhuChuangKouLei::rg_RenameRowFile(rg_VelmoraChaoLieKuang1* list, qint32 row, qint32 column,
@@ -80,6 +88,10 @@ qint32 rg_ZhuChuangKouLei::rg_RenameRowFile(rg_VelmoraChaoLieKuang1* list, qint3
         return 1;
     const QString folder = rg_ResultList.rg_GetCellText(row, rg_FolderColumn());
     const QString oldPath = plat::joinPath(folder, oldText);
+    if (pathTooLongToHandOver(oldPath)) {
+        resultBox(this, failureListText(QStringLiteral("重命名失败："), {pathTooLongLine(oldPath)}), plat::MbOk);
+        return 1;
+    }
     // A new name is one name: no separator, no NUL, not the folder itself or its parent.
     const bool oneName = !newText.isEmpty() && !newText.contains(u'/') && !newText.contains(QChar(0)) &&
                          newText != u"." && newText != u"..";
@@ -164,7 +176,8 @@ void rg_ZhuChuangKouLei::rg_RunRowOperation(qint32 index)
     const quint32 startTick = plat::tickCount();
     qint64 successes = 0;
 
-    QString collected;  // copy names, copy paths
+    QString collected;     // copy names, copy paths
+    QStringList failures;  // open, locate: rows whose path cannot be handed over
     QByteArray exported;
     QString exportPath;
     QStringList viewed;
@@ -197,7 +210,10 @@ void rg_ZhuChuangKouLei::rg_RunRowOperation(qint32 index)
                 showButtonProgress(button, percent);
             plat::processPendingEvents();
         }
-        switch (index) {
+        const bool tooLong = (index == Open || index == Locate) && pathTooLongToHandOver(row.path);
+        if (tooLong)
+            failures.append(pathTooLongLine(row.path));
+        switch (tooLong ? -1 : index) {
         case Open:
             successes += rg_Velmora_MingLingJi::rg_OpenWithShell(row.path) != 0 ? 1 : 0;
             break;
@@ -242,6 +258,8 @@ void rg_ZhuChuangKouLei::rg_RunRowOperation(qint32 index)
             successes = 0;
     }
     endResultRun(button, op, resultSummary(n, op, successes, startTick));
+    if (!failures.isEmpty())
+        resultBox(this, failureListText(op + QStringLiteral("失败："), failures), plat::MbOk);
 
     switch (index) {
     case CopyNames:
@@ -324,6 +342,7 @@ void rg_ZhuChuangKouLei::rg_RunDelete(bool permanent)
             plat::processPendingEvents();
         }
         bool ok = false;
+        bool tooLong = false;  // told already
         QString error;
         // Only in the folder the row was listed in, when that is known.
         const std::optional<plat::FolderIdentity> listedIn =
@@ -331,10 +350,13 @@ void rg_ZhuChuangKouLei::rg_RunDelete(bool permanent)
         if (permanent) {
             for (int attempt = 0; attempt < 3 && !ok; ++attempt)
                 ok = plat::removePathTree(row.path, &error, listedIn);
+        } else if (pathTooLongToHandOver(row.path)) {
+            notDeleted.append(pathTooLongLine(row.path));
+            tooLong = true;
         } else {
             ok = plat::moveListedToTrash(row.path, listedIn, &error);
         }
-        if (!ok)
+        if (!ok && !tooLong)
             notDeleted.append(plat::trashFailureLine(row.path, error));
         if (ok) {
             gone.push_back({row.key, row.row});

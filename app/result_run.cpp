@@ -1,7 +1,9 @@
 #include "app/result_run.h"
 
 #include "platform/clock.h"
+#include "platform/long_paths.h"
 #include "platform/message_box.h"
+#include "platform/paths.h"
 #include "util/number_format.h"
 #include "util/ui/title_hint.h"
 
@@ -47,6 +49,13 @@ QString failureListText(const QString& heading, const QStringList& lines)
     if (lines.size() > shownAtMost)
         text += QStringLiteral("\r\n……");
     return text;
+}
+
+bool pathTooLongToHandOver(const QString& path) { return plat::isOverPathLimit(plat::pathToBytes(path)); }
+
+QString pathTooLongLine(const QString& path)
+{
+    return plat::displayPath(path) + QStringLiteral("（路径超过 4096 字节，系统无法处理）");
 }
 
 void endResultRun(rg_VelmoraMingLingJi_ChuangKouZuJian::rg_VelmoraAnNiu1& button, const QString& caption,

@@ -33,6 +33,13 @@ QString resultSummary(qint64 count, const QString& verb, qint64 successes, quint
 // The heading, then the lines one per line, at most 20, then "……": the files a run could not handle.
 QString failureListText(const QString& heading, const QStringList& lines);
 
+// A path of PATH_MAX bytes or more (a file deep in a tree) is taken by no system call whole: an
+// operation that hands the path to the system or to another program (open, locate, trash, move,
+// copy, rename) cannot act on it. True for such a path.
+bool pathTooLongToHandOver(const QString& path);
+// Its line in a failure list: the path as shown, then the reason in brackets.
+QString pathTooLongLine(const QString& path);
+
 // Ends a run: the summary in the title, the beep, the progress cleared and the caption back.
 void endResultRun(rg_VelmoraMingLingJi_ChuangKouZuJian::rg_VelmoraAnNiu1& button, const QString& caption,
                   const QString& summary);

@@ -10,9 +10,17 @@
 //   filter_bench [N] [--runs R] [--only name,content,md5] [--ignore-case] [--layers] [--first-start]
 //                             makes (once, reused) a tree of N files (default 200 000, ~1 GiB)
 //                             in the temporary folder and runs every mode on it (R rounds, 5)
-//   filter_bench --root DIR (--name PAT | --content KW | --md5) [--list FILE] [--runs R]
+//   filter_bench --root DIR (--name PAT | --content KW | --md5) [--list FILE] [--runs R] [--stop-at MS]
 //                             the same for one mode on an existing tree; FILE receives the paths
-//                             the window listed, one a line (MD5: the groups, parted by empty lines)
+//                             the window listed, one a line (MD5: the groups, parted by empty lines),
+//                             and FILE.<peer>-only / FILE.<peer>-misses the differences of each peer;
+//                             --stop-at also presses the start button again MS after the start and
+//                             prints how long the run took to end after that press
+//
+// The peers search what ours searches as far as their flags allow: rg with --no-ignore --hidden
+// (reported beside rg's default run, which leaves out hidden and ignored files). After the timed
+// runs each peer runs once more for its listing, which is held against ours both ways: the files it
+// lists that ours does not, and those ours lists that it does not, with a few of each.
 //
 // The whole time leaves out the child's export of its listing for the check (the groups of an MD5
 // run take some ms to gather from the window's rows).
@@ -44,7 +52,9 @@
 #include <QMouseEvent>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSet>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstring>
@@ -340,7 +350,7 @@ QByteArray canonicalGroups(QList<QStringList> groups)
 // processor time is that of the whole process between the press and the end of the run, so
 // cpu-ms / press-to-done-ms is how many cores the run kept busy on average.
 int runWindow(int argc, char** argv, const QString& mode, const QString& root, const QString& arg,
-              const QString& listFile, bool ignoreCase)
+              const QString& listFile, bool ignoreCase, int stopAt)
 {
     plat::ui::disableQtScaling();
     QApplication app(argc, argv);
@@ -381,6 +391,13 @@ int runWindow(int argc, char** argv, const QString& mode, const QString& root, c
     }
     const QString title0 = w.windowTitle();
     const QString idle = w.rg_StartButton.rg_GetCaption();
+    // The second press (a stop) comes from a timer the run's own event pumping fires.
+    benchsupport::Clock::time_point stopPressed{};
+    if (stopAt >= 0)
+        QTimer::singleShot(stopAt, &w, [&] {
+            stopPressed = benchsupport::Clock::now();
+            click(&w.rg_StartButton);
+        });
     const double cpu0 = cpuMs();
     const auto start = benchsupport::Clock::now();
     click(&w.rg_StartButton);
@@ -397,6 +414,7 @@ int runWindow(int argc, char** argv, const QString& mode, const QString& root, c
     const double ms = benchsupport::msSince(start);
     const double cpu = cpuMs() - cpu0;
     const qint32 rows = w.rg_ResultList.rowCount();
+    const double stopMs = stopPressed == benchsupport::Clock::time_point{} ? -1 : benchsupport::msSince(stopPressed);
     const auto exportStart = benchsupport::Clock::now();
     if (!listFile.isEmpty()) {
         const qint32 folderColumn = w.rg_ResultList.columnCount() - 1;
@@ -419,8 +437,8 @@ int runWindow(int argc, char** argv, const QString& mode, const QString& root, c
     // The listing's export is this benchmark's check, not the program's work: the parent takes it
     // off the whole time.
     const double exportMs = benchsupport::msSince(exportStart);
-    std::printf("%.1f %d %.1f %d %.1f %.1f\n%s\n", ms, rows, peakMb(), ran ? 1 : 0, cpu, exportMs,
-                qPrintable(w.windowTitle()));
+    std::printf("%.1f %d %.1f %d %.1f %.1f %.1f\n%s\n", ms, rows, peakMb(), ran ? 1 : 0, cpu, exportMs,
+                stopMs - exportMs, qPrintable(w.windowTitle()));
     std::fflush(stdout);
     w.close();
     QCoreApplication::processEvents();
@@ -482,6 +500,12 @@ int runLayer(const QString& root, const QString& keyword, int workers, const QSt
                 ++skipped;
                 continue;
             }
+            if (r.searched) {
+                QString found1;
+                if (r.searched->answer(0, found1))
+                    found.append(files[i]);
+                continue;
+            }
             finder.rg_BuildIndex(r.text, 0);
             if (finder.rg_Find(keyword, 0) >= 0)
                 found.append(files[i]);
@@ -507,6 +531,7 @@ struct ChildResult {
     double whole = -1;  // process start to exit, as the peers are timed
     double press = -1;  // the start button's press to the run's end
     double cpu = 0;     // processor time of the whole process over the press-to-done span
+    double stop = -1;   // --stop-at: the second press to the run's end
     double peak = 0;
     long rows = 0;
     bool ran = false;
@@ -553,18 +578,23 @@ ChildResult runChild(const QStringList& args)
     r.peak = f[2].toDouble();
     r.ran = f[3] == u"1";
     r.cpu = f[4].toDouble();
+    r.stop = f.value(6, QStringLiteral("-1")).toDouble();
     r.detail = lines.value(1);
     return r;
 }
 
+// A peer: its name, the tool that must be installed, and a command that prints the files it
+// finds, one a line ($1 the root, $2 the pattern or keyword); `count` turns that into the number the
+// timed run prints.
 struct PeerSpec {
-    const char* name;
-    const char* tool;
-    const char* script;
+    std::string name;
+    std::string tool;
+    std::string command;
+    std::string count = " | wc -l";
 };
 
 struct PeerSeries {
-    const char* name = "";
+    std::string name;
     bool present = false;
     std::vector<double> ms;
     long count = 0;
@@ -598,22 +628,25 @@ Series alternate(const QStringList& childArgs, const std::vector<PeerSpec>& peer
 {
     Series s;
     s.loadBefore = loadAverage();
+    std::vector<std::string> scripts;
     for (const PeerSpec& p : peers) {
         PeerSeries series;
         series.name = p.name;
-        series.present = installed(p.tool);
+        series.present = installed(p.tool.c_str());
         s.peers.push_back(series);
+        scripts.push_back(p.command + p.count);
     }
     runChild(childArgs);
     for (size_t k = 0; k < peers.size(); ++k) {
         if (s.peers[k].present)
-            benchsupport::timeCountingCommand(peers[k].script, peerArgs, s.peers[k].count);
+            benchsupport::timeCountingCommand(scripts[k].c_str(), peerArgs, s.peers[k].count);
     }
     for (int r = 0; r < runs; ++r) {
         s.ours.push_back(runChild(childArgs));
         for (size_t k = 0; k < peers.size(); ++k) {
             if (s.peers[k].present)
-                s.peers[k].ms.push_back(benchsupport::timeCountingCommand(peers[k].script, peerArgs, s.peers[k].count));
+                s.peers[k].ms.push_back(
+                    benchsupport::timeCountingCommand(scripts[k].c_str(), peerArgs, s.peers[k].count));
         }
     }
     s.loadAfter = loadAverage();
@@ -645,10 +678,10 @@ std::string figure(const Spread& s)
 }
 
 // reference >= 0: the number of files every tool should find (planted, or ours where nothing was
-// planted): a peer's shortfall is printed beside its time.
+// planted); a peer's shortfall against the planted files is printed beside its time.
 void report(const char* what, const Series& s, qint64 reference, const char* referenceName)
 {
-    std::vector<double> whole, press, cores, outside;
+    std::vector<double> whole, press, cores, outside, stops;
     double peak = 0;
     long rows = -1;
     bool ran = true, failed = false;
@@ -662,6 +695,8 @@ void report(const char* what, const Series& s, qint64 reference, const char* ref
         if (r.press > 0)
             cores.push_back(r.cpu / r.press);
         peak = std::max(peak, r.peak);
+        if (r.stop >= 0)
+            stops.push_back(r.stop);
         rows = r.rows;
         detail = r.detail;
     }
@@ -686,14 +721,16 @@ void report(const char* what, const Series& s, qint64 reference, const char* ref
     // What the process spends outside the run: its start up to the press, and from the run's end
     // to its exit (each run's whole less its press-to-done).
     std::printf("            outside the run %s\n", figure(spreadOf(outside)).c_str());
+    if (!stops.empty())
+        std::printf("            the stop press to the run's end %s\n", figure(spreadOf(stops)).c_str());
     for (const PeerSeries& peer : s.peers) {
         if (!peer.present) {
-            std::printf("  %-9s not installed\n", peer.name);
+            std::printf("  %-9s not installed\n", peer.name.c_str());
             continue;
         }
         const Spread q = spreadOf(peer.ms);
-        std::printf("  %-9s       %s  found %ld", peer.name, figure(q).c_str(), peer.count);
-        if (reference >= 0)
+        std::printf("  %-9s       %s  found %ld", peer.name.c_str(), figure(q).c_str(), peer.count);
+        if (reference >= 0 && std::strcmp(referenceName, "planted") == 0)
             std::printf(", misses %lld", qlonglong(std::max<qint64>(0, reference - peer.count)));
         std::printf("   ratio whole %.2fx (press-to-done %.2fx)\n", w.median / q.median, p.median / q.median);
     }
@@ -727,34 +764,103 @@ void compareGroups(const QString& ours, const QString& root)
                 mine == theirs ? "identical to jdupes'" : "DIFFER from jdupes'", qlonglong(groups.size()));
 }
 
+// The lines a shell command prints ($1, $2, ... the arguments), as paths.
+QSet<QByteArray> outputLines(const std::string& command, const std::vector<std::string>& args)
+{
+    QProcess sh;
+    QStringList shArgs{QStringLiteral("-c"), QString::fromStdString(command), QStringLiteral("sh")};
+    for (const std::string& a : args)
+        shArgs.append(QString::fromStdString(a));
+    sh.start(QStringLiteral("/bin/sh"), shArgs);
+    QSet<QByteArray> lines;
+    if (!sh.waitForStarted() || !sh.waitForFinished(-1))
+        return lines;
+    for (const QByteArray& line : sh.readAllStandardOutput().split('\n'))
+        if (!line.isEmpty())
+            lines.insert(line);
+    return lines;
+}
+
+// Each peer's listing against ours, both ways, with a few examples of each side. keepAs: the
+// differences go to keepAs.<peer>-only and keepAs.<peer>-misses too, one path a line.
+void compareListings(const QString& oursFile, const std::vector<PeerSpec>& peers, const Series& s,
+                     const std::vector<std::string>& args, const QString& keepAs)
+{
+    QByteArray text;
+    plat::readWholeFile(oursFile, text);
+    QSet<QByteArray> ours;
+    for (const QByteArray& line : text.split('\n'))
+        if (!line.isEmpty())
+            ours.insert(line);
+    const auto examples = [](QList<QByteArray> paths) {
+        std::sort(paths.begin(), paths.end());
+        QByteArray out;
+        for (qsizetype i = 0; i < std::min<qsizetype>(3, paths.size()); ++i)
+            out += "\n              " + paths[i];
+        return out;
+    };
+    for (size_t k = 0; k < peers.size(); ++k) {
+        if (!s.peers[k].present)
+            continue;
+        const QSet<QByteArray> theirs = outputLines(peers[k].command, args);
+        QList<QByteArray> onlyTheirs, onlyOurs;
+        for (const QByteArray& p : theirs)
+            if (!ours.contains(p))
+                onlyTheirs.append(p);
+        for (const QByteArray& p : ours)
+            if (!theirs.contains(p))
+                onlyOurs.append(p);
+        if (!keepAs.isEmpty()) {
+            const QString peer = QString::fromStdString(peers[k].name).replace(u' ', u'-');
+            const auto keep = [&](const QString& what, const QList<QByteArray>& paths) {
+                QByteArray out;
+                for (const QByteArray& p : paths)
+                    out += p + '\n';
+                writeWhole(keepAs + u'.' + peer + what, out);
+            };
+            keep(QStringLiteral("-only"), onlyTheirs);
+            keep(QStringLiteral("-misses"), onlyOurs);
+        }
+        std::printf("  %-9s lists %lld files ours does not%s\n", peers[k].name.c_str(), qlonglong(onlyTheirs.size()),
+                    examples(onlyTheirs).constData());
+        std::printf("  %-9s misses %lld files ours lists%s\n", "", qlonglong(onlyOurs.size()),
+                    examples(onlyOurs).constData());
+    }
+}
+
 void measureMode(const QString& mode, const QString& root, const QString& arg, const QString& list, bool ignoreCase,
-                 int runs, qint64 planted, const char* what)
+                 int runs, qint64 planted, const char* what, int stopAt)
 {
     const std::vector<std::string> args{root.toStdString(), arg.toStdString()};
     const QString caseFlag = ignoreCase ? QStringLiteral("1") : QStringLiteral("0");
     QTemporaryDir scratch;
     const QString listFile = list.isEmpty() ? scratch.filePath(QStringLiteral("list.txt")) : list;
-    const QStringList childArgs{mode, root, arg, listFile, caseFlag};
+    QStringList childArgs{mode, root, arg, listFile, caseFlag};
+    if (stopAt >= 0)
+        childArgs.append(QString::number(stopAt));
     std::vector<PeerSpec> peers;
     // The peers' case rules are those of ours: names without regard to case, contents as asked.
     if (mode == u"name") {
-        peers = {{"find", "find", "find \"$1\" -type f -iname \"$2\" | wc -l"}};
+        peers = {{"find", "find", "find \"$1\" -type f -iname \"$2\""}};
     } else if (mode == u"content") {
-        if (ignoreCase)
-            peers = {{"rg -l", "rg", "rg -l -F -i -e \"$2\" \"$1\" | wc -l"},
-                     {"grep -rl", "grep", "grep -rlF -i -e \"$2\" \"$1\" | wc -l"}};
-        else
-            peers = {{"rg -l", "rg", "rg -l -F -e \"$2\" \"$1\" | wc -l"},
-                     {"grep -rl", "grep", "grep -rlF -e \"$2\" \"$1\" | wc -l"}};
+        const std::string i = ignoreCase ? " -i" : "";
+        // rg searches what ours searches only with --no-ignore --hidden; its default run leaves out
+        // hidden files and those its ignore files name.
+        peers = {{"rg fair", "rg", "rg -l --no-ignore --hidden -F" + i + " -e \"$2\" \"$1\""},
+                 {"rg -l", "rg", "rg -l -F" + i + " -e \"$2\" \"$1\""},
+                 {"grep -rl", "grep", "grep -rlF" + i + " -e \"$2\" \"$1\""}};
     } else {
-        peers = {{"jdupes -r", "jdupes", "jdupes -r -q \"$1\" | grep -c ."}};
+        peers = {{"jdupes -r", "jdupes", "jdupes -r -q \"$1\"", " | grep -c ."}};
     }
     const Series s = alternate(childArgs, peers, args, runs);
     // Without a planted count, the peers are held against what ours found.
     const qint64 reference = planted >= 0 ? planted : (mode == u"content" && !s.ours.empty() ? s.ours.back().rows : -1);
     report(what, s, reference, planted >= 0 ? "planted" : "ours");
-    if (mode == u"md5" && !s.ours.empty() && s.ours.back().whole >= 0)
+    if (s.ours.empty() || s.ours.back().whole < 0 || stopAt >= 0)
+        return;  // a stopped run lists only part of the tree
+    if (mode == u"md5")
         compareGroups(listFile, root);
+    compareListings(listFile, peers, s, args, list);
 }
 
 }  // namespace
@@ -770,17 +876,19 @@ int main(int argc, char** argv)
         const QString arg = QString::fromUtf8(argv[4]);
         const QString list = QString::fromUtf8(argv[5]);
         const bool ignoreCase = argc > 6 && std::strcmp(argv[6], "1") == 0;
+        const int stopAt = argc > 7 ? std::atoi(argv[7]) : -1;
         if (mode == u"layer" || mode == u"sync") {
             QCoreApplication app(argc, argv);
             return runLayer(root, arg, mode == u"sync" ? -1 : 0, list);
         }
-        return runWindow(argc, argv, mode, root, arg, list, ignoreCase);
+        return runWindow(argc, argv, mode, root, arg, list, ignoreCase, stopAt);
     }
 
     QCoreApplication app(argc, argv);
     QString root, mode, arg, list;
     qint64 n = 200000;
     int runs = 5;
+    int stopAt = -1;
     bool ignoreCase = false, layers = false;
     QStringList only;
     for (int i = 1; i < argc; ++i) {
@@ -796,6 +904,8 @@ int main(int argc, char** argv)
             list = next, ++i;
         else if (a == u"--runs")
             runs = std::max(1, next.toInt()), ++i;
+        else if (a == u"--stop-at")
+            stopAt = std::max(0, next.toInt()), ++i;
         else if (a == u"--ignore-case")
             ignoreCase = true;
         else if (a == u"--layers")
@@ -814,7 +924,7 @@ int main(int argc, char** argv)
             return 2;
         }
         const char* what = mode == u"name" ? "name filter" : mode == u"content" ? "content keyword" : "MD5 duplicates";
-        measureMode(mode, root, arg, list, ignoreCase, runs, -1, what);
+        measureMode(mode, root, arg, list, ignoreCase, runs, -1, what, stopAt);
         if (layers && mode == u"content") {
             const ChildResult r = runChild({QStringLiteral("layer"), root, arg, QString()});
             std::printf("read-ahead layer only: %.1f ms, found %ld\n  %s\n", r.press, r.rows, qPrintable(r.detail));
@@ -844,13 +954,13 @@ int main(int argc, char** argv)
     const auto wanted = [&](const char* m) { return only.isEmpty() || only.contains(QLatin1String(m)); };
     if (wanted("name"))
         measureMode(QStringLiteral("name"), root, u'*' + kKeyword + u'*', list, false, runs, e.names,
-                    "name filter \"*KW*\"");
+                    "name filter \"*KW*\"", -1);
     if (wanted("content"))
         measureMode(QStringLiteral("content"), root, kKeyword, list, ignoreCase, runs, e.contents,
-                    "content keyword (mode 0)");
+                    "content keyword (mode 0)", -1);
     if (wanted("md5"))
         measureMode(QStringLiteral("md5"), root, QString(), list, false, runs, e.duplicates,
-                    "MD5 duplicates (列出所有)");
+                    "MD5 duplicates (列出所有)", -1);
     if (layers) {
         for (const char* m : {"layer", "sync"}) {
             const ChildResult r = runChild({QLatin1String(m), root, kKeyword, QString()});

@@ -4,20 +4,27 @@
 // compared with 重复筛选 "文件名" at 相似度 "80%".
 // Contents (--content): a folder of N text files (default 20 000; 200 B to 20 KB, sizes spread
 // evenly over the orders of magnitude, Chinese and English words drawn from one vocabulary with
-// a few words far more common than the rest, one in twenty a near copy of an earlier file), or
-// any tree given with --root, compared with 重复筛选 "文本内容" at 相似度 "90%".
+// a few words far more common than the rest, one in twenty a near copy of an earlier file),
+// compared with 重复筛选 "文本内容" at 相似度 "90%".
 //
-//   similar_bench [N] [--content] [--root DIR] [--similarity P%] [--verify]
+//   similar_bench [N] [--content] [--root DIR] [--runs R] [--similarity P%] [--verify]
 //
-// --verify also runs the pair-by-pair reference and checks the groups (best at N = 5000 for
-// names, 1000 for contents). Each line gives the machine's load average beside the time.
+// --root DIR: an existing tree instead (names, or contents with --content). Besides the walk and
+// the compare timed apart, the whole run goes through the start button as a user starts it (the
+// filter run's own walk, its per-folder work, then the compare), R times (3), median with the
+// lowest and highest. --verify also runs the pair-by-pair reference and checks the groups (best at
+// N = 5000 for names, 1000 for contents). Each line gives the machine's load average beside the
+// time.
 #include "app/main_window.h"
 #include "bench_support.h"
 #include "platform/files.h"
+#include "platform/modal.h"
 #include "platform/paths.h"
+#include "tree/folder_browse.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -164,6 +171,7 @@ double loadAverage()
 struct Result {
     double walkMs = 0;
     double compareMs = 0;
+    qint64 files = 0;
     qint64 pairs = 0;
     qint64 rows = 0;
     QList<QStringList> groups;
@@ -183,6 +191,7 @@ Result runOnce(const QString& folder, bool content, const QString& similarity, b
     w.rg_FilterWalk.m_stopFlag = 0;
     w.rg_FilterWalk.rg_Walk(folder, QStringLiteral("*.*"), 1, QString(), 0, 0);
     r.walkMs = benchsupport::msSince(start);
+    r.files = w.rg_SimilarQueue.size();
     start = benchsupport::Clock::now();
     w.rg_RunDuplicateCompare();
     r.compareMs = benchsupport::msSince(start);
@@ -201,6 +210,32 @@ Result runOnce(const QString& folder, bool content, const QString& similarity, b
     return r;
 }
 
+// The whole run as a user starts it: the panels set, the start button pressed, the folder question
+// answered with the tree. The time from the press to the run's end, and the rows it listed.
+double runThroughTheButton(const QString& folder, bool content, const QString& similarity, qint64& rows)
+{
+    rg_ZhuChuangKouLei w;
+    w.rg_CreateMainWindow();
+    w.rg_DuplicateOptionGroup.rg_CheckMember(content ? &w.rg_DupContentOption : &w.rg_DupNameOption);
+    w.rg_SimilarityCombo.rg_SetText(similarity);
+    w.rg_ListDuplicatesCombo.rg_SetText(QStringLiteral("列出所有"));
+    w.rg_FilterCombo.rg_SetText(QStringLiteral("*.*"));
+    const plat::ModalHandler previous = plat::setModalHandler([&](const plat::ModalRequest& r) {
+        using rg_VelmoraMingLingJi_ChuangKouZuJian_MuLuShu::rg_VelmoraLiuLanWenJianGaLei;
+        if (auto* browse = dynamic_cast<rg_VelmoraLiuLanWenJianGaLei*>(r.subject)) {
+            browse->pathEdit()->setText(folder);
+            browse->rg_OnButtonClick(&browse->rg_OkButton);
+        }
+        return 0;
+    });
+    const auto start = benchsupport::Clock::now();
+    w.rg_StartButton.rg_Clicked.fire(&w.rg_StartButton, 0);
+    const double ms = benchsupport::msSince(start);
+    plat::setModalHandler(previous);
+    rows = w.rg_ResultList.rowCount();
+    return ms;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -212,6 +247,7 @@ int main(int argc, char** argv)
     bool content = false;
     QString root;
     QString similarity;
+    int runs = 3;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--verify") == 0)
             verify = true;
@@ -221,6 +257,8 @@ int main(int argc, char** argv)
             root = QString::fromLocal8Bit(argv[++i]);
         else if (std::strcmp(argv[i], "--similarity") == 0 && i + 1 < argc)
             similarity = QString::fromLocal8Bit(argv[++i]);
+        else if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
+            runs = std::max(1, std::atoi(argv[++i]));
         else
             n = std::max(2, std::atoi(argv[i]));
     }
@@ -244,12 +282,25 @@ int main(int argc, char** argv)
     }
     const double loadBefore = loadAverage();
     const Result r = runOnce(folder, content, similarity, false);
-    std::printf("%s at %s, %d files, cores %u\n", content ? "contents" : "names", qPrintable(similarity), n,
+    std::printf("%s at %s, %lld files%s%s, cores %u\n", content ? "contents" : "names", qPrintable(similarity),
+                static_cast<long long>(r.files), root.isEmpty() ? "" : " in ", qPrintable(root),
                 std::thread::hardware_concurrency());
     std::printf("walk    %10.1f ms\n", r.walkMs);
     std::printf("compare %10.1f ms  (%lld pairs compared, %lld groups, %lld rows)  load average %.1f / %.1f\n",
                 r.compareMs, static_cast<long long>(r.pairs), static_cast<long long>(r.groups.size()),
                 static_cast<long long>(r.rows), loadBefore, loadAverage());
+    if (!root.isEmpty()) {
+        std::vector<double> times;
+        qint64 rows = 0;
+        const double load = loadAverage();
+        for (int k = 0; k < runs; ++k)
+            times.push_back(runThroughTheButton(folder, content, similarity, rows));
+        std::sort(times.begin(), times.end());
+        std::printf("whole run through the start button %8.1f ms [%.0f-%.0f] (%d runs, %lld rows)  load average %.1f / "
+                    "%.1f\n",
+                    times[times.size() / 2], times.front(), times.back(), runs, static_cast<long long>(rows), load,
+                    loadAverage());
+    }
     if (verify) {
         const Result ref = runOnce(folder, content, similarity, true);
         std::printf("reference %8.1f ms, groups %s\n", ref.compareMs, ref.groups == r.groups ? "equal" : "DIFFER");

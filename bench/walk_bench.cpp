@@ -3,10 +3,9 @@
 // times `find ROOT -type f | wc -l` on the same tree. The tree is made once, in a temporary folder
 // reused by later runs.
 //
-// --root DIR walks an existing tree instead (it is only read). --ahead lists ahead as the content
-// filter does and asks in every folder's event for the files of the next folders (up to 1 024
-// files, paths once per folder), as the filter's text read-ahead does; it prints how many folders
-// were foreseen per event on average.
+// --root DIR walks an existing tree instead (it is only read). --ahead lists ahead as the filter
+// run does, with the workers telling every folder with files they listed before the walk came to
+// it (as the filter's read-aheads are told); it prints how many folders and files were told ahead.
 //
 //   walk_bench [N] [--compare] [--runs K] [--root DIR] [--ahead]
 #include "bench/bench_support.h"
@@ -18,6 +17,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -110,31 +110,26 @@ bool ensureTree(const std::string& root, long n)
 struct Counter {
     long files = 0;
     long folders = 0;
-    long foreseenFolders = 0;
-    long foreseenFiles = 0;
+    std::atomic<long> toldFolders{0};
+    std::atomic<long> toldFiles{0};
 };
 
 double walkOnce(const QString& root, bool ahead, Counter& counter)
 {
     rg_VelmoraBianLiZiMuLuLei walker;
     walker.m_listAhead = ahead;
-    counter = {};
-    QSet<QString> held;
+    counter.files = counter.folders = 0;
+    counter.toldFolders = counter.toldFiles = 0;
     walker.rg_FolderFilesListed.bind(
-        [&counter, &held, ahead](rg_VelmoraBianLiZiMuLuLei& w, rg_WenJianLuJingShuZuLei& files, const QString&) {
+        [&counter](rg_VelmoraBianLiZiMuLuLei&, rg_WenJianLuJingShuZuLei& files, const QString&) {
             counter.files += files.count();
             ++counter.folders;
-            if (ahead) {
-                // Paths are asked once per folder, as the read-ahead holds those it has.
-                const auto foreseen = w.rg_FilesAhead(1024, [&](const QString& f) { return !held.contains(f); });
-                for (const auto& [folder, paths] : foreseen) {
-                    ++counter.foreseenFolders;
-                    counter.foreseenFiles += paths.size();
-                    held.insert(folder);
-                }
-            }
             return qint32(0);
         });
+    walker.folderListedAhead.bind([&counter](const FolderListedAhead& folder) {
+        ++counter.toldFolders;
+        counter.toldFiles += folder.paths.size();
+    });
     const auto start = Clock::now();
     walker.rg_Walk(root, QStringLiteral("*"), 1, QString(), 0, 0);
     return msSince(start);
@@ -181,20 +176,20 @@ int main(int argc, char** argv)
     Counter counter;
     walkOnce(rootText, ahead, counter);  // warms the cache
     std::vector<double> walkTimes;
-    long foreseenFolders = 0, foreseenFiles = 0;
+    long toldFolders = 0, toldFiles = 0;
     for (int i = 0; i < runs; ++i) {
         walkTimes.push_back(walkOnce(rootText, ahead, counter));
-        foreseenFolders += counter.foreseenFolders;
-        foreseenFiles += counter.foreseenFiles;
+        toldFolders += counter.toldFolders;
+        toldFiles += counter.toldFiles;
     }
     std::printf("walk%s: %ld files in %ld folders, median %.1f ms [%.1f-%.1f] (%d runs)\n",
                 ahead ? " (list-ahead)" : "", counter.files, counter.folders, median(walkTimes),
                 *std::min_element(walkTimes.begin(), walkTimes.end()),
                 *std::max_element(walkTimes.begin(), walkTimes.end()), runs);
     if (ahead && counter.folders > 0)
-        std::printf("foreseen per event: %.1f folders; paths asked for %.1f files\n",
-                    double(foreseenFolders) / double(runs) / double(counter.folders),
-                    double(foreseenFiles) / double(runs) / double(counter.folders));
+        std::printf("told ahead: %.0f%% of the folders, %.0f%% of the files\n",
+                    100.0 * double(toldFolders) / double(runs) / double(counter.folders),
+                    counter.files ? 100.0 * double(toldFiles) / double(runs) / double(counter.files) : 0.0);
 
     if (compare) {
         long counted = 0;

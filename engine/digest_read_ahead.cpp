@@ -91,14 +91,6 @@ void DigestReadAhead::stop()
     if (m_list)
         m_list->cancelled.store(true);
     m_list.reset();
-    dropListsAhead();
-}
-
-void DigestReadAhead::dropListsAhead()
-{
-    for (const std::shared_ptr<List>& list : m_ahead)
-        list->cancelled.store(true);
-    m_ahead.clear();
 }
 
 void DigestReadAhead::startList(qsizetype capacity)
@@ -106,27 +98,6 @@ void DigestReadAhead::startList(qsizetype capacity)
     if (m_list)
         m_list->cancelled.store(true);
     m_list = newList(capacity);
-}
-
-void DigestReadAhead::queueListAhead(std::vector<DigestJob> jobs, qsizetype capacity)
-{
-    std::shared_ptr<List> list = newList(std::max(capacity, qsizetype(jobs.size())));
-    for (DigestJob& job : jobs)
-        list->append().job = std::move(job);
-    m_ahead.push_back(list);
-    if (m_pool && list->added > 0)
-        sendFrom(list, false);
-}
-
-bool DigestReadAhead::takeListAhead()
-{
-    if (m_ahead.empty())
-        return false;
-    if (m_list)
-        m_list->cancelled.store(true);
-    m_list = std::move(m_ahead.front());
-    m_ahead.pop_front();
-    return true;
 }
 
 qsizetype DigestReadAhead::add(DigestJob job)
@@ -141,10 +112,10 @@ qsizetype DigestReadAhead::add(DigestJob job)
 void DigestReadAhead::send(qsizetype atLeast)
 {
     if (m_pool && m_list && m_list->added - m_list->sent >= std::max<qsizetype>(atLeast, 1))
-        sendFrom(m_list, true);
+        sendFrom(m_list);
 }
 
-void DigestReadAhead::sendFrom(const std::shared_ptr<List>& list, bool urgent)
+void DigestReadAhead::sendFrom(const std::shared_ptr<List>& list)
 {
     // Batches small enough that every worker gets some of a short list, large enough that the
     // queue's lock is taken once for many files.
@@ -154,9 +125,8 @@ void DigestReadAhead::sendFrom(const std::shared_ptr<List>& list, bool urgent)
     qsizetype batches = 0;
     {
         std::lock_guard lock(m_mutex);
-        std::deque<Batch>& queue = urgent ? m_urgent : m_later;
         for (; list->sent < list->added; list->sent += batch, ++batches)
-            queue.push_back(Batch{list, list->sent, std::min(batch, list->added - list->sent)});
+            m_batches.push_back(Batch{list, list->sent, std::min(batch, list->added - list->sent)});
         list->sent = list->added;
     }
     // One task per batch: each runs whichever batch comes first when a worker gets to it.
@@ -169,11 +139,10 @@ void DigestReadAhead::runNextBatch()
     {
         std::lock_guard lock(m_mutex);
         for (;;) {
-            std::deque<Batch>& queue = m_urgent.empty() ? m_later : m_urgent;
-            if (queue.empty())
+            if (m_batches.empty())
                 return;  // run by a task whose batch an earlier one took
-            batch = std::move(queue.front());
-            queue.pop_front();
+            batch = std::move(m_batches.front());
+            m_batches.pop_front();
             if (!batch.list->cancelled.load(std::memory_order_relaxed))
                 break;
         }

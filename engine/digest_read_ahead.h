@@ -3,9 +3,7 @@
 // by their position in the list it handed over. Every result is what the caller's own calls would
 // give on its thread: plat::statPath for a stat job; for a digest job md5HexOfFileStart over the
 // first block and, for files of at most kWholeAheadBytes, md5HexOfFile, each with its read status.
-// A stat job may ask for the digests of a small file as well: they come in the same result. Lists
-// for the folders the search will come to next can be started early; the workers take them up
-// behind the current list's jobs, and the current list's later jobs go before them.
+// A stat job may ask for the digests of a small file as well: they come in the same result.
 #include "engine/digests.h"
 #include "platform/files.h"
 
@@ -69,29 +67,19 @@ public:
     DigestReadAhead& operator=(const DigestReadAhead&) = delete;
 
     // Starts a new, empty current list with room for `capacity` jobs; the current list in
-    // progress is abandoned (the lists queued ahead stay).
+    // progress is abandoned.
     void startList(qsizetype capacity);
     // Appends a job to the current list and returns its index, or -1 when the list is full (or none
     // was started). Jobs go to the workers at send(), or when take() asks for one not sent yet.
     qsizetype add(DigestJob job);
     // Hands the jobs added since the last send to the workers, in batches, when there are at least
-    // `atLeast` of them. The current list's jobs go before those of the lists queued ahead.
+    // `atLeast` of them.
     void send(qsizetype atLeast = 1);
     // The result of job `index` of the current list, waiting for it when it is not done yet. Any
     // order; a result is handed out once (a second take, an index not added, or a take after stop()
     // gives a default result: info Missing, statuses Missing).
     DigestAheadResult take(qsizetype index);
-    // A list for a folder still to come, after those already queued: its jobs (with room for
-    // `capacity` in all) go to the workers at once, behind the current list's. takeListAhead()
-    // makes it the current list.
-    void queueListAhead(std::vector<DigestJob> jobs, qsizetype capacity);
-    // Makes the earliest list queued ahead the current one, the current one abandoned. False when
-    // none is queued.
-    bool takeListAhead();
-    qsizetype listsAhead() const { return qsizetype(m_ahead.size()); }
-    // Abandons the lists queued ahead.
-    void dropListsAhead();
-    // Abandons the current list and those queued ahead: the workers leave them at the next job.
+    // Abandons the current list: the workers leave it at the next job.
     void stop();
 
     qint32 workerCount() const;
@@ -109,20 +97,18 @@ private:
     };
 
     static std::shared_ptr<List> newList(qsizetype capacity);
-    void sendFrom(const std::shared_ptr<List>& list, bool urgent);
+    void sendFrom(const std::shared_ptr<List>& list);
     void runNextBatch();
 
     std::mutex m_mutex;  // the batch queues, and the wake-up of a waiting take()
     std::condition_variable m_ready;
     // The slot take() waits for (woken only by the worker that fills it).
     std::atomic<const void*> m_waitingFor{nullptr};
-    // Batches not yet taken by a worker: the current list's first, then the lists queued ahead,
-    // each in order. Every batch has one pool task that runs the first batch waiting then.
-    std::deque<Batch> m_urgent;
-    std::deque<Batch> m_later;
+    // Batches not yet taken by a worker, in order. Every batch has one pool task that runs the
+    // first batch waiting then.
+    std::deque<Batch> m_batches;
     // Caller's side only.
     std::shared_ptr<List> m_list;
-    std::deque<std::shared_ptr<List>> m_ahead;
     qint32 m_workers = 0;
     QByteArray m_ownBuffer;                             // jobs on the caller's thread
     std::unique_ptr<rg_VelmoraXianChengChiLei> m_pool;  // destroyed first: joins the workers

@@ -245,7 +245,8 @@ bool FolderScan::read(const QString& folder, const NamePatterns* files, bool fol
     return true;
 }
 
-void FolderScan::read(plat::DirReader& reader, const NamePatterns* files, bool folders, bool pumpEvents)
+void FolderScan::read(plat::DirReader& reader, const NamePatterns* files, bool folders, bool pumpEvents,
+                      const std::atomic<bool>* cancel)
 {
     clear();
     const char* name;
@@ -255,14 +256,14 @@ void FolderScan::read(plat::DirReader& reader, const NamePatterns* files, bool f
     while (reader.next(name, length, type)) {
         if (++seen % kPumpEvery == 0 && pumpEvents)
             plat::pumpIfDue();
+        if (cancel && seen % 1024 == 0 && cancel->load(std::memory_order_relaxed))
+            break;
         bool isFile = false;
         if (type == plat::FileType::Directory) {
             if (!folders || name[0] == '.')  // hidden folders are never listed
                 continue;
-        } else if (files && type == plat::FileType::Regular) {
+        } else if (files && (type == plat::FileType::Regular || type == plat::FileType::Symlink)) {
             isFile = true;
-        } else if (files && type == plat::FileType::Symlink && reader.linkTarget(name) == plat::FileType::Regular) {
-            isFile = true;  // a link to a file counts as that file; links to folders are not entered
         } else {
             continue;
         }
@@ -271,8 +272,10 @@ void FolderScan::read(plat::DirReader& reader, const NamePatterns* files, bool f
         const QStringView decoded = QStringView(m_names).mid(start);
         qint32 group = kFolderGroup;
         if (isFile) {
+            // A link to a file counts as that file; links to folders are not entered. What a link
+            // points to is looked at only when its name matches.
             const qsizetype match = files->firstMatch(decoded);
-            if (match < 0) {
+            if (match < 0 || (type == plat::FileType::Symlink && reader.linkTarget(name) != plat::FileType::Regular)) {
                 m_names.resize(start);
                 continue;
             }

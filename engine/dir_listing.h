@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -72,8 +73,10 @@ private:
 class FolderScan {
 public:
     // files: the patterns files must match, nullptr for no files. Pumps events every 5000 entries
-    // unless pumpEvents is false (a worker thread's read).
-    void read(plat::DirReader& reader, const NamePatterns* files, bool folders, bool pumpEvents = true);
+    // unless pumpEvents is false (a worker thread's read); a set cancel flag ends the read early
+    // (what was read is then incomplete).
+    void read(plat::DirReader& reader, const NamePatterns* files, bool folders, bool pumpEvents = true,
+              const std::atomic<bool>* cancel = nullptr);
     bool read(const QString& folder, const NamePatterns* files, bool folders);
     void clear();
 

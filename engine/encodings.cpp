@@ -675,6 +675,8 @@ public:
         m_pending.clear();
         return flushPending(m_decoder, out);
     }
+    // Bytes held back for the next piece.
+    qsizetype pendingBytes() const { return m_pending.size(); }
 
 private:
     QStringDecoder& m_decoder;
@@ -687,10 +689,11 @@ QStringDecoder streamDecoder(Kind kind)
                               : QStringDecoder(plat::systemCharset().constData());
 }
 
-// The streaming read of a large file. Gives false (and nothing else changed) when the file
-// needs the whole-block path: an encoding other than the system charset or UTF-8.
+// The streaming read of a large file, into `text`, or with `piece` set handed to it a part at a
+// time (text is left empty then). Gives false (and nothing else changed) when the file needs the
+// whole-block path: an encoding other than the system charset or UTF-8.
 bool readTextStreaming(const QString& path, QString& encoding, bool& hasMark, const QString& defaultCharset,
-                       TextStatus& status, QString& text)
+                       TextStatus& status, QString& text, const std::function<void(QStringView)>* piece = nullptr)
 {
     // Pass 1: the first bytes, the plausibility counts and the first zero byte.
     const bool detect = encoding.isEmpty();
@@ -733,23 +736,46 @@ bool readTextStreaming(const QString& path, QString& encoding, bool& hasMark, co
     // Pass 2: decode from behind the mark up to the first zero.
     const qsizetype begin = std::min<qsizetype>(mark, size);
     const qsizetype stop = firstZero >= 0 ? firstZero : size;
-    text = QString(decoder.requiredSpace(std::max<qsizetype>(stop - begin, 0)) + 8, Qt::Uninitialized);
-    QChar* out = text.data();
     PieceDecoder pieces(decoder);
+    // Whole: into the text, made once at its largest. In parts: each into one buffer used again.
+    QChar* out = nullptr;
+    QString buffer;
+    const auto room = [&](qsizetype bytes) {
+        const qsizetype units = decoder.requiredSpace(bytes + pieces.pendingBytes()) + 8;
+        if (buffer.size() < units)
+            buffer.resize(units);
+        return buffer.data();
+    };
+    if (!piece) {
+        text = QString(decoder.requiredSpace(std::max<qsizetype>(stop - begin, 0)) + 8, Qt::Uninitialized);
+        out = text.data();
+    }
     qsizetype offset = 0;
     status.read = plat::readFileInChunks(
         path, kStreamChunk,
         [&](QByteArrayView chunk) {
             const qsizetype from = std::max<qsizetype>(begin - offset, 0);
             const qsizetype to = std::min<qsizetype>(stop - offset, chunk.size());
-            if (from < to)
-                out = pieces.feed(out, chunk.sliced(from, to - from));
+            if (from < to) {
+                const QByteArrayView part = chunk.sliced(from, to - from);
+                if (!piece) {
+                    out = pieces.feed(out, part);
+                } else {
+                    QChar* const start = room(part.size());
+                    (*piece)(QStringView(start, pieces.feed(start, part) - start));
+                }
+            }
             offset += chunk.size();
             return offset < stop;
         },
         kMaxTextFileBytes);
     if (status.read != plat::ReadStatus::Ok) {
         text.clear();
+        return true;
+    }
+    if (piece) {
+        QChar* const start = room(0);
+        (*piece)(QStringView(start, pieces.finish(start) - start));
         return true;
     }
     out = pieces.finish(out);
@@ -839,6 +865,17 @@ QString rg_ReadText(const QString& path, QString& encoding, bool& hasMark, const
     if (status)
         *status = st;
     return text;
+}
+
+bool readTextInPieces(const QString& path, TextStatus& status, const std::function<void(QStringView)>& piece)
+{
+    TextStatus st;
+    QString encoding, text;
+    bool hasMark = false;
+    if (!readTextStreaming(path, encoding, hasMark, effectiveDefault(QString()), st, text, &piece))
+        return false;
+    status = st;
+    return true;
 }
 
 bool rg_WriteTextInEncoding(const QString& text, const QString& path, QString& encoding, bool writeMark,

@@ -16,6 +16,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace rg_Velmora_MingLingJi {
@@ -124,6 +125,14 @@ QString rg_ReadText(const QString& path, QString& encoding, bool& hasMark, const
 // Files above this size are read by rg_ReadText in two streaming passes; up to it they are read
 // whole and decoded by decodeDocumentText.
 inline constexpr qint64 kTextStreamAboveBytes = qint64(2) * 1024 * 1024;
+
+// The text of a file as rg_ReadText(path, encoding, hasMark) gives it, handed to `piece` a part at a
+// time (each part valid until the next call; the parts joined are the text), so that a large text
+// is never held whole. True for a file whose text is UTF-8 or the system charset (read in two
+// streaming passes, as rg_ReadText reads files above kTextStreamAboveBytes); status says whether
+// the read succeeded (parts handed over before a failure do not count). False, with nothing handed
+// over, for any other charset: the caller reads such a file whole.
+bool readTextInPieces(const QString& path, TextStatus& status, const std::function<void(QStringView)>& piece);
 
 // The text of a file's bytes, exactly as rg_ReadText gives it for a file of at most
 // kTextStreamAboveBytes with those bytes (detection when the encoding is empty, mark, cut at the

@@ -291,4 +291,47 @@ qint32 findKeywordsInText(const QString& text, const QStringList& keywords, bool
     return result;
 }
 
+KeywordsInParts::KeywordsInParts(const QStringList& keywords, bool ignoreCase)
+    : m_keywords(keywords), m_ignoreCase(ignoreCase), m_found(keywords.size(), false)
+{
+    for (const QString& k : keywords)
+        m_longest = std::max(m_longest, k.size());
+}
+
+void KeywordsInParts::feed(QStringView part)
+{
+    m_length += part.size();
+    if (m_longest == 0 || part.isEmpty())
+        return;
+    // A keyword across the joint lies within the tail and the part's first units.
+    QString joint;
+    if (!m_tail.isEmpty())
+        joint = m_tail + part.first(std::min(m_longest - 1, part.size())).toString();
+    for (qsizetype i = 0; i < m_keywords.size(); ++i) {
+        if (!m_found[i])
+            m_found[i] =
+                holdsKeyword(joint, m_keywords[i], m_ignoreCase) || holdsKeyword(part, m_keywords[i], m_ignoreCase);
+    }
+    const qsizetype keep = m_longest - 1;
+    if (part.size() >= keep)
+        m_tail = part.last(keep).toString();
+    else
+        m_tail = (m_tail + part.toString()).right(keep);
+}
+
+qint32 KeywordsInParts::answer(qint32 allMode, QString& outKeyword, QStringView more) const
+{
+    for (qsizetype i = 0; i < m_keywords.size(); ++i) {
+        const bool hit = m_found[i] || (!more.isEmpty() && holdsKeyword(more, m_keywords[i], m_ignoreCase));
+        if (allMode == 0 ? hit : !hit || i == m_keywords.size() - 1) {
+            if (hit) {
+                outKeyword = m_keywords[i];
+                return 1;
+            }
+            return 0;
+        }
+    }
+    return 0;
+}
+
 }  // namespace rg_Velmora_MingLingJi

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <QVarLengthArray>
 
 #include <vector>
 
@@ -65,5 +66,31 @@ qint32 rg_FindKeywordsInFinder(const rg_VelmoraKuaiSuXinZhaoWenBenLei& finder, c
 // calling thread's own finder. Pumps nothing: for worker threads.
 qint32 findKeywordsInText(const QString& text, const QStringList& keywords, bool ignoreCase, qint32 allMode,
                           QString& outKeyword);
+
+// The keywords a text holds, looked for in the text's parts as they come, so that a large text need
+// not be held whole: a keyword across a joint is found too. answer() is findKeywordsInText's answer
+// for the parts joined.
+class KeywordsInParts {
+public:
+    KeywordsInParts(const QStringList& keywords, bool ignoreCase);
+    void feed(QStringView part);
+    // The answer for the text fed, or (with `more` set) for that text, a line break and `more` (no
+    // keyword spans the line break: none holds one).
+    qint32 answer(qint32 allMode, QString& outKeyword, QStringView more = {}) const;
+    // Units fed in all: the text's length.
+    qint64 length() const { return m_length; }
+    // The same learned another way (a plain ASCII text searched as bytes): keyword i is in the
+    // text, and the text has that many more units.
+    void markFound(qsizetype keyword) { m_found[keyword] = true; }
+    void addLength(qint64 units) { m_length += units; }
+
+private:
+    QStringList m_keywords;
+    bool m_ignoreCase = false;
+    QVarLengthArray<bool, 16> m_found;  // made for most files of a tree: no allocation for a few
+    qsizetype m_longest = 0;
+    QString m_tail;  // the last units fed, where a keyword across the next joint begins
+    qint64 m_length = 0;
+};
 
 }  // namespace rg_Velmora_MingLingJi

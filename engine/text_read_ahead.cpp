@@ -8,6 +8,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <thread>
 #ifdef __SSE2__
@@ -19,16 +20,68 @@ namespace rg_Velmora_MingLingJi {
 
 namespace {
 
-// Files a folder may have read ahead of the caller.
-constexpr qsizetype kMaxAheadFiles = 1024;
+// Files handed to the workers ahead of the caller, of its folder and those ahead. Most hold no
+// result but their state (the texts have their own bound), and the workers must not idle while the
+// caller waits for one large file far behind them.
+constexpr qsizetype kMaxAheadFiles = 16384;
 // A worker keeps its read buffer between files only up to this capacity.
-constexpr qsizetype kKeptBufferBytes = 256 * 1024;
+constexpr qsizetype kKeptBufferBytes = kTextStreamAboveBytes + 1;
 constexpr qsizetype kMaxBatch = 16;
+// Files are read whole up to this many bytes before the rest is asked for.
+constexpr qsizetype kFirstPieceBytes = 32 * 1024;
 
 // The bytes a result holds until it is taken: its text, and what the caller's step kept.
 qint64 heldBy(const ReadAheadText& result)
 {
     return result.text.size() * 2 + (result.step ? result.step->heldBytes : 0);
+}
+
+// Strictly valid UTF-8 (no overlong form, no surrogate, nothing above U+10FFFF, no sequence cut
+// short), and the UTF-16 units it decodes to.
+bool strictUtf8(QByteArrayView bytes, qint64& units)
+{
+    const auto* p = reinterpret_cast<const uchar*>(bytes.data());
+    const qsizetype n = bytes.size();
+    qint64 count = 0;
+    qsizetype i = 0;
+    const auto continuation = [&](qsizetype at, uchar low = 0x80, uchar high = 0xBF) {
+        return at < n && p[at] >= low && p[at] <= high;
+    };
+    while (i < n) {
+        if (i + 8 <= n && plat::eightPlainAsciiBytes(p + i)) {
+            i += 8;
+            count += 8;
+            continue;
+        }
+        const uchar b = p[i];
+        if (b < 0x80) {
+            ++i;
+            ++count;
+        } else if (b >= 0xC2 && b <= 0xDF) {
+            if (!continuation(i + 1))
+                return false;
+            i += 2;
+            ++count;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            const uchar low = b == 0xE0 ? 0xA0 : 0x80;
+            const uchar high = b == 0xED ? 0x9F : 0xBF;
+            if (!continuation(i + 1, low, high) || !continuation(i + 2))
+                return false;
+            i += 3;
+            ++count;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            const uchar low = b == 0xF0 ? 0x90 : 0x80;
+            const uchar high = b == 0xF4 ? 0x8F : 0xBF;
+            if (!continuation(i + 1, low, high) || !continuation(i + 2) || !continuation(i + 3))
+                return false;
+            i += 4;
+            count += 2;
+        } else {
+            return false;
+        }
+    }
+    units = count;
+    return true;
 }
 
 // A keyword whose characters have this many byte forms together is not tested on bytes.
@@ -457,7 +510,7 @@ struct TextReadAhead::Folder {
         return totalHeld.fetch_add(bytes) + bytes;
     }
 
-    qint64 id = 0;
+    WalkPosition position;
     QString name;
     qsizetype batch = 1;
     QStringList paths;                 // read by several threads: only through const access (no detach)
@@ -467,11 +520,52 @@ struct TextReadAhead::Folder {
     std::atomic<bool> current{false};  // started: takeAt counts (a folder ahead has no file waited for)
     std::unique_ptr<Slot[]> slots;
     std::atomic<bool> cancelled{false};
-    qsizetype dispatched = 0;  // caller's side: first index not yet handed to a worker
+    // The first index not yet handed to a worker: changed under the owner's lock, read without it.
+    std::atomic<qsizetype> dispatched{0};
 };
+
+namespace {
+
+// Whether the paths are the files of a walk's event, each its prefix and entry.
+bool samePaths(const QStringList& paths, const rg_WenJianLuJingShuZuLei& files)
+{
+    if (paths.size() != files.count())
+        return false;
+    const QString& prefix = files.prefix();
+    for (qint32 i = 0; i < files.count(); ++i) {
+        const QStringView path = paths.at(i);
+        const QStringView entry = files.entry(i);
+        if (path.size() != prefix.size() + entry.size() || !path.startsWith(prefix) ||
+            path.sliced(prefix.size()) != entry)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 TextReadAhead::TextReadAhead(const TextReadAheadOptions& options) : m_options(options), m_forms(makeForms(options))
 {
+    // UTF-8 reads ASCII as itself; whether the system charset does decides the plain ASCII road.
+    QByteArray ascii(0x80, Qt::Uninitialized);
+    for (int b = 0; b < 0x80; ++b)
+        ascii[b] = char(b);
+    if (m_forms && plat::fromSystemBytes(ascii) == QString::fromLatin1(ascii)) {
+        for (const QString& k : m_options.keywords) {
+            const bool plain =
+                !k.isEmpty() && std::all_of(k.begin(), k.end(), [](QChar c) { return c.unicode() < 0x80; });
+            m_asciiKeywords.emplace_back();
+            if (plain)
+                m_asciiKeywords.back().push_back(m_options.ignoreCase ? folded(k.toLatin1()) : k.toLatin1());
+        }
+    }
+    if (m_forms) {
+        for (const QString& k : m_options.keywords) {
+            m_utf8Keywords.emplace_back();
+            if (!k.isEmpty())
+                m_utf8Keywords.back().push_back(m_options.ignoreCase ? folded(k.toUtf8()) : k.toUtf8());
+        }
+    }
     if (options.workers < 0)
         return;
     int wanted = options.workers;
@@ -479,17 +573,25 @@ TextReadAhead::TextReadAhead(const TextReadAheadOptions& options) : m_options(op
         wanted = std::clamp(int(std::thread::hardware_concurrency()), 1, 16);
     m_pool = std::make_unique<rg_VelmoraXianChengChiLei>();
     m_pool->setColumnCount(2);
-    m_pool->rg_TaskWithTwoInts.bind(
-        [this](rg_VelmoraXianChengChiLei*, qint64, qint64 folderId, qint64 first) { runBatch(folderId, first); });
+    m_pool->rg_TaskWithTwoInts.bind([this](rg_VelmoraXianChengChiLei*, qint64, qint64, qint64) { pull(); });
     m_pool->setWantedWorkers(wanted);
     m_workers = m_pool->startedWorkers();
-    if (m_workers == 0)
+    if (m_workers == 0) {
         m_pool.reset();  // no thread could be started: take() reads on the caller's thread
+        return;
+    }
+    // Every worker pulls batches for the whole life of the read-ahead, asleep while there is none.
+    m_pool->addTasks(std::vector<rg_VelmoraXianChengChiLei::TaskRow>(size_t(m_workers)));
 }
 
 TextReadAhead::~TextReadAhead()
 {
     stop();
+    {
+        std::lock_guard lock(m_mutex);
+        m_quit = true;
+    }
+    m_work.notify_all();
     m_pool.reset();
 }
 
@@ -502,146 +604,216 @@ qint64 TextReadAhead::peakHeldBytes() const { return m_peakHeldBytes.load(); }
 void TextReadAhead::stop()
 {
     std::shared_ptr<Folder> current;
-    std::vector<std::shared_ptr<Folder>> upcoming;
+    std::map<WalkPosition, std::shared_ptr<Folder>> ahead;
     {
         std::lock_guard lock(m_mutex);
         current = std::move(m_folder);
-        upcoming.swap(m_upcoming);
+        ahead.swap(m_ahead);
+        m_open.clear();
+        m_dispatchedAhead.store(0);
+        m_stopped = true;
         if (current)
             current->cancelled.store(true);
-        for (const auto& folder : upcoming)
+        for (const auto& [position, folder] : ahead)
             folder->cancelled.store(true);
         m_room.notify_all();  // workers waiting for room leave the folders
     }
     // The folders' texts are freed here, outside the lock.
 }
 
-std::shared_ptr<TextReadAhead::Folder> TextReadAhead::makeFolder(const QString& name, const QStringList& paths)
+std::shared_ptr<TextReadAhead::Folder> TextReadAhead::makeFolder(const QString& name, const QStringList& paths,
+                                                                 const WalkPosition& position, bool ahead)
 {
     auto folder = std::make_shared<Folder>(m_heldBytes);
-    folder->id = m_nextFolderId++;
+    folder->position = position;
     folder->name = name;
     folder->paths = paths;
     folder->slots = std::make_unique<Folder::Slot[]>(size_t(paths.size()));
-    // Batches small enough that every worker gets some of a small folder, large enough that the
-    // pool's lock and wake-up are paid once for many files.
+    // The caller's folder: batches small enough that every worker gets some of it, large enough
+    // that the lock is taken once for many files. A folder ahead (most of a real tree's folders hold
+    // a few files) goes to one worker whole, up to a batch: the other workers take the folders after
+    // it, and the lock is not taken per file.
     const qsizetype perWorker =
-        (paths.size() + 2 * qsizetype(std::max(m_workers, 1)) - 1) / (2 * qsizetype(std::max(m_workers, 1)));
+        ahead ? paths.size()
+              : (paths.size() + 2 * qsizetype(std::max(m_workers, 1)) - 1) / (2 * qsizetype(std::max(m_workers, 1)));
     folder->batch = std::clamp<qsizetype>(perWorker, 1, kMaxBatch);
     return folder;
 }
 
-void TextReadAhead::startFolder(const QStringList& paths, const QString& name)
+void TextReadAhead::startFolder(const QStringList& paths, const QString& name, const WalkPosition& position)
+{
+    startFolder(
+        name, position, paths.size(), [&](const Folder& f) { return f.paths == paths; }, [&] { return paths; });
+}
+
+void TextReadAhead::startFolder(const rg_WenJianLuJingShuZuLei& files, const QString& name,
+                                const WalkPosition& position)
+{
+    startFolder(
+        name, position, files.count(), [&](const Folder& f) { return samePaths(f.paths, files); },
+        [&] {
+            QStringList paths;
+            paths.reserve(files.count());
+            for (qint32 i = 0; i < files.count(); ++i)
+                paths.append(files.rg_GetPath(i));
+            return paths;
+        });
+}
+
+void TextReadAhead::startFolder(const QString& name, const WalkPosition& position, qsizetype count,
+                                const std::function<bool(const Folder&)>& samePaths,
+                                const std::function<QStringList()>& paths)
 {
     std::vector<std::shared_ptr<Folder>> abandoned;
     std::shared_ptr<Folder> folder;
+    int pullers = 0;
     {
         std::lock_guard lock(m_mutex);
+        m_stopped = false;
         if (m_folder) {
             m_folder->cancelled.store(true);
             abandoned.push_back(std::move(m_folder));
         }
-        auto found = m_upcoming.end();
-        if (!paths.isEmpty()) {
-            found = std::find_if(m_upcoming.begin(), m_upcoming.end(),
-                                 [&](const auto& f) { return f->name == name && f->paths == paths; });
+        // The folder handed ahead at its position; without one, the first ahead under its name.
+        auto found = m_ahead.end();
+        if (!position.empty()) {
+            found = m_ahead.find(position);
+        } else if (count > 0) {
+            found = std::find_if(m_ahead.begin(), m_ahead.end(), [&](const auto& f) { return f.second->name == name; });
         }
-        // A folder with files that was not foreseen: those ahead are not what comes next.
-        const auto end = found != m_upcoming.end() ? found : paths.isEmpty() ? m_upcoming.begin() : m_upcoming.end();
-        for (auto it = m_upcoming.begin(); it != end; ++it) {
-            (*it)->cancelled.store(true);
-            abandoned.push_back(std::move(*it));
+        if (found != m_ahead.end() && (found->second->name != name || !samePaths(*found->second)))
+            found = m_ahead.end();
+        // Those before it in the walk are passed; so are all of them when a folder with files comes
+        // without a position that was not handed ahead.
+        const auto end = found != m_ahead.end() ? std::next(found)
+                         : !position.empty()    ? m_ahead.upper_bound(position)
+                         : count > 0            ? m_ahead.end()
+                                                : m_ahead.begin();
+        for (auto it = m_ahead.begin(); it != end;) {
+            if (it == found) {
+                folder = it->second;
+            } else {
+                it->second->cancelled.store(true);
+                abandoned.push_back(it->second);
+            }
+            m_dispatchedAhead.fetch_sub(it->second->dispatched.load());
+            m_open.erase(it->first);
+            it = m_ahead.erase(it);
         }
-        if (found != m_upcoming.end())
-            folder = std::move(*found);
-        m_upcoming.erase(m_upcoming.begin(), found != m_upcoming.end() ? found + 1 : end);
         if (!folder)
-            folder = makeFolder(name, paths);
+            folder = makeFolder(name, count > 0 ? paths() : QStringList(), position, false);
+        if (!position.empty())
+            m_passed = position;
         folder->current.store(true);
         m_folder = folder;
+        m_nextTake = 0;
         m_room.notify_all();  // waiting workers: the folder may now be the current one, or abandoned
+        if (folder->dispatched.load() < folder->paths.size())
+            pullers = sleepersToWake(m_workers);
     }
-    abandoned.clear();  // their texts leave the count before more is handed out
-    m_nextTake = 0;
-    dispatch(false);
+    abandoned.clear();  // their texts leave the count
+    wake(pullers);
+}
+
+void TextReadAhead::addFolderAhead(const WalkPosition& position, const QString& name, const QStringList& paths)
+{
+    if (!m_pool || paths.isEmpty())
+        return;  // take() reads every file itself
+    int pullers = 0;
+    // Made before the lock is taken: its slots are fresh memory, and the workers wait for the lock.
+    std::shared_ptr<Folder> folder = makeFolder(name, paths, position, true);
+    {
+        std::lock_guard lock(m_mutex);
+        // Passed already, or held.
+        if (m_stopped || !(m_passed < position) || m_ahead.count(position))
+            return;
+        m_ahead.emplace(position, folder);
+        m_open.emplace(position, folder);
+        pullers = sleepersToWake(int((paths.size() + folder->batch - 1) / folder->batch));
+    }
+    wake(pullers);
 }
 
 bool TextReadAhead::holdsFolderAhead(const QString& name) const
 {
-    return std::any_of(m_upcoming.begin(), m_upcoming.end(), [&](const auto& f) { return f->name == name; });
+    std::lock_guard lock(m_mutex);
+    return std::any_of(m_ahead.begin(), m_ahead.end(), [&](const auto& f) { return f.second->name == name; });
 }
 
-void TextReadAhead::setFoldersAhead(const std::vector<std::pair<QString, QStringList>>& folders)
+qsizetype TextReadAhead::filesAhead() const
 {
-    if (!m_pool)
-        return;  // take() reads every file itself
-    std::vector<std::shared_ptr<Folder>> abandoned;
-    {
-        std::lock_guard lock(m_mutex);
-        std::vector<std::shared_ptr<Folder>> kept;
-        size_t old = 0;
-        bool same = true;
-        for (const auto& [name, paths] : folders) {
-            if (same && old < m_upcoming.size() && m_upcoming[old]->name == name &&
-                (paths.isEmpty() || m_upcoming[old]->paths == paths)) {
-                kept.push_back(std::move(m_upcoming[old++]));
-                continue;
-            }
-            same = false;
-            if (!paths.isEmpty())
-                kept.push_back(makeFolder(name, paths));
-        }
-        for (; old < m_upcoming.size(); ++old) {
-            m_upcoming[old]->cancelled.store(true);
-            abandoned.push_back(std::move(m_upcoming[old]));
-        }
-        m_upcoming = std::move(kept);
-        if (!abandoned.empty())
-            m_room.notify_all();
-    }
-    abandoned.clear();
-    dispatch(false);
+    qsizetype ahead = m_dispatchedAhead.load(std::memory_order_relaxed);
+    if (const Folder* current = m_folder.get())
+        ahead += std::max<qsizetype>(0, current->dispatched.load(std::memory_order_relaxed) - current->takeAt.load());
+    return ahead;
 }
 
-// Hands batches to the workers until the window ahead of the caller is full: the current
-// folder's, then those of the folders ahead in order. force: at least the batch of the caller's
-// next index.
-void TextReadAhead::dispatch(bool force)
+int TextReadAhead::sleepersToWake(int wanted) const { return std::clamp(wanted, 0, m_sleepers); }
+
+void TextReadAhead::wake(int count)
 {
-    if (!m_pool || !m_folder)
-        return;
-    Folder& current = *m_folder;
-    current.dispatched = std::max(current.dispatched, m_nextTake);  // files passed over are never read
-    qsizetype ahead = current.dispatched - m_nextTake;
-    for (const auto& folder : m_upcoming)
-        ahead += folder->dispatched;
-    std::vector<rg_VelmoraXianChengChiLei::TaskRow> rows;
-    const auto handOut = [&](Folder& folder, bool isCurrent) {
-        const qsizetype n = folder.paths.size();
-        while (folder.dispatched < n) {
-            const bool needed = isCurrent && force && folder.dispatched <= m_nextTake;
-            if (!needed && (ahead >= kMaxAheadFiles || m_heldBytes.load() >= m_options.maxHeldBytes))
-                return false;
-            rg_VelmoraXianChengChiLei::TaskRow row;
-            row.integer1 = folder.id;
-            row.integer2 = folder.dispatched;
-            rows.push_back(row);
-            const qsizetype next = std::min(n, folder.dispatched + folder.batch);
-            ahead += next - folder.dispatched;
-            folder.dispatched = next;
-        }
-        return true;
+    if (count >= m_workers)
+        m_work.notify_all();
+    else
+        for (int i = 0; i < count; ++i)
+            m_work.notify_one();
+}
+
+bool TextReadAhead::nextBatch(std::shared_ptr<Folder>& folder, qsizetype& first, qsizetype& count)
+{
+    const auto take = [&](const std::shared_ptr<Folder>& from) {
+        folder = from;
+        first = from->dispatched.load();
+        count = std::min(from->paths.size() - first, from->batch);
+        from->dispatched.store(first + count);
     };
-    // In this order only: a worker waiting for room on a later folder never holds back an
-    // earlier folder's batch queued behind it.
-    if (handOut(current, true)) {
-        for (const auto& folder : m_upcoming) {
-            if (!handOut(*folder, false))
-                break;
+    const bool room = filesAhead() < kMaxAheadFiles && m_heldBytes.load() < m_options.maxHeldBytes;
+    // The caller's folder first; the file it takes next is handed out whatever the count.
+    if (m_folder && !m_folder->cancelled.load()) {
+        Folder& current = *m_folder;
+        const qsizetype at = current.takeAt.load();
+        if (current.dispatched.load() < at)
+            current.dispatched.store(at);  // files passed over are never read
+        if (current.dispatched.load() < current.paths.size() && (room || current.dispatched.load() <= at)) {
+            take(m_folder);
+            return true;
         }
+        if (current.dispatched.load() < current.paths.size())
+            m_starved.store(true);
     }
-    if (!rows.empty())
-        m_pool->addTasks(std::move(rows));
+    // Then the folders ahead, in walk order.
+    while (!m_open.empty()) {
+        if (!room) {
+            m_starved.store(true);
+            return false;
+        }
+        const auto it = m_open.begin();
+        take(it->second);
+        m_dispatchedAhead.fetch_add(count);
+        if (it->second->dispatched.load() >= it->second->paths.size())
+            m_open.erase(it);
+        return true;
+    }
+    return false;
+}
+
+void TextReadAhead::pull()
+{
+    for (;;) {
+        std::shared_ptr<Folder> folder;
+        qsizetype first = 0, count = 0;
+        {
+            std::unique_lock lock(m_mutex);
+            while (!m_quit && !nextBatch(folder, first, count)) {
+                ++m_sleepers;
+                m_work.wait(lock);
+                --m_sleepers;
+            }
+            if (m_quit)
+                return;
+        }
+        runBatch(*folder, first, count);
+    }
 }
 
 void TextReadAhead::wakeRoomWaiters()
@@ -672,49 +844,37 @@ bool TextReadAhead::waitForRoom(Folder& folder, qsizetype index, qint64 bytes)
     return !folder.cancelled.load() && slot.state.load() != Folder::Dropped;
 }
 
-void TextReadAhead::runBatch(qint64 folderId, qint64 first)
+void TextReadAhead::runBatch(Folder& folder, qsizetype first, qsizetype count)
 {
-    std::shared_ptr<Folder> folder;
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_folder && m_folder->id == folderId)
-            folder = m_folder;
-        for (size_t i = 0; !folder && i < m_upcoming.size(); ++i) {
-            if (m_upcoming[i]->id == folderId)
-                folder = m_upcoming[i];
-        }
-    }
-    if (!folder)
-        return;  // abandoned
     // One read buffer per worker, kept for the files it reads while it stays small.
     thread_local QByteArray buffer;
-    const qsizetype end = std::min<qsizetype>(folder->paths.size(), first + folder->batch);
+    const qsizetype end = first + count;
     qsizetype i = first;
     qint64 charged = 0;
     // Made once for the batch: a function object per file would cost an allocation each.
     const std::function<bool(qint64)> room = [&](qint64 bytes) {
         charged = bytes;
-        return waitForRoom(*folder, i, bytes);
+        return waitForRoom(folder, i, bytes);
     };
     for (; i < end; ++i) {
-        if (folder->cancelled.load(std::memory_order_relaxed))
+        if (folder.cancelled.load(std::memory_order_relaxed))
             return;
-        Folder::Slot& slot = folder->slots[i];
+        Folder::Slot& slot = folder.slots[i];
         if (slot.state.load() == Folder::Dropped)
             continue;  // passed over before it was read
         charged = 0;
-        const bool wanted = readAndStep(folder->paths.at(i), buffer, slot.result, room);
+        const bool wanted = readAndStep(folder.paths.at(i), buffer, slot.result, room);
         if (buffer.capacity() > kKeptBufferBytes)
             buffer = QByteArray();
         const qint64 held = wanted ? heldBy(slot.result) : 0;
         if (!wanted)
             slot.result = ReadAheadText();
-        folder->addHeld(held - charged);
+        folder.addHeld(held - charged);
         int pending = Folder::Pending;
         if (wanted && !slot.state.compare_exchange_strong(pending, Folder::Ready)) {
             // Passed over while it was read: its bytes go back at once.
             slot.result = ReadAheadText();
-            folder->addHeld(-held);
+            folder.addHeld(-held);
         }
         if (held != charged)
             wakeRoomWaiters();
@@ -856,7 +1016,25 @@ bool TextReadAhead::readOne(const QString& path, QByteArray& buffer, ReadAheadTe
                             const std::function<bool(qint64)>& room) const
 {
     out = ReadAheadText();
-    const plat::ReadStatus read = plat::readWholeFileKeepingRoom(path, buffer, kTextStreamAboveBytes);
+    // A text of UTF-8 or the system charset ends at its first zero byte: where the first bytes hold
+    // one and no keyword form before it, and no mark makes the file UTF-16, the rest of the file
+    // (most of an image or another binary) is not read.
+    bool whole = true;
+    const auto wantRest = [&](QByteArrayView start) {
+        if (!m_forms || m_forms->system.decodeAlways)
+            return true;
+        qint32 mark = 0;
+        bool cut = false;
+        const QByteArrayView text = untilZeroByte(start, &cut);
+        return !cut || encodingFromHead(start, mark) != HeadEncoding::Undecided ||
+               detail::holdsAnyForm(text, m_forms->utf8OrSystem, m_forms->fold);
+    };
+    const plat::ReadStatus read =
+        plat::readWholeFileUnless(path, buffer, kTextStreamAboveBytes, kFirstPieceBytes, wantRest, whole);
+    if (read == plat::ReadStatus::Ok && !whole) {
+        out.noKeyword = true;
+        return true;
+    }
     if (read == plat::ReadStatus::TooLarge) {
         // Large files are first looked through in pieces: most hold no keyword, and their text
         // is never made. The others take rg_ReadText's own streaming road.
@@ -867,6 +1045,13 @@ bool TextReadAhead::readOne(const QString& path, QByteArray& buffer, ReadAheadTe
                 return true;
             if (!mayHold) {
                 out.noKeyword = true;
+                return true;
+            }
+            // Searched as it is decoded: a text of many megabytes is never held whole.
+            KeywordsInParts search(m_options.keywords, m_options.ignoreCase);
+            if (readTextInPieces(path, out.status, [&](QStringView part) { search.feed(part); })) {
+                if (out.status.ok())
+                    out.searched.emplace(std::move(search));
                 return true;
             }
         }
@@ -881,8 +1066,37 @@ bool TextReadAhead::readOne(const QString& path, QByteArray& buffer, ReadAheadTe
         out.status.read = read;
         return true;
     }
+    // Without a mark, a text that is plain ASCII up to its first zero byte reads as its bytes under
+    // either name the detection can give it (UTF-8, or the system charset that reads ASCII as
+    // itself); one named UTF-8 and strictly valid decodes to exactly the characters its bytes
+    // spell. Either is searched as its bytes (a keyword's UTF-8 bytes are found where its
+    // characters are), and its length counted: nothing is decoded.
+    qint32 mark = 0;
+    bool cut = false;
+    const QByteArrayView text = untilZeroByte(buffer, &cut);
+    const bool undecided = m_forms && encodingFromHead(buffer, mark) == HeadEncoding::Undecided;
+    const auto searchBytes = [&](const std::vector<std::vector<QByteArray>>& keywords, qint64 units) {
+        KeywordsInParts search(m_options.keywords, m_options.ignoreCase);
+        for (size_t k = 0; k < keywords.size(); ++k) {
+            if (!keywords[k].empty() && detail::holdsAnyForm(text, keywords[k], m_options.ignoreCase))
+                search.markFound(qsizetype(k));
+        }
+        search.addLength(units);
+        out.status.cutAtZero = cut;
+        out.searched.emplace(std::move(search));
+    };
+    const bool ascii = undecided && plat::plainAsciiBytes(text);
+    if (ascii && !m_asciiKeywords.empty()) {
+        searchBytes(m_asciiKeywords, text.size());
+        return true;
+    }
     if (m_forms && !mayHoldKeyword(buffer, *m_forms)) {
         out.noKeyword = true;
+        return true;
+    }
+    qint64 units = 0;
+    if (undecided && !ascii && rg_IsPlausibleUtf8(buffer) && strictUtf8(text, units)) {
+        searchBytes(m_utf8Keywords, units);
         return true;
     }
     if (!room(2 * qint64(buffer.size())))
@@ -896,7 +1110,7 @@ bool TextReadAhead::readOne(const QString& path, QByteArray& buffer, ReadAheadTe
 ReadAheadText TextReadAhead::take(qsizetype index)
 {
     // Only the caller's thread changes m_folder: it reads it without the lock.
-    const std::shared_ptr<Folder> folder = m_folder;
+    Folder* const folder = m_folder.get();
     if (!folder || index < m_nextTake || index >= folder->paths.size()) {
         ReadAheadText none;
         none.status.read = plat::ReadStatus::Missing;
@@ -917,20 +1131,45 @@ ReadAheadText TextReadAhead::take(qsizetype index)
     if (!m_pool) {
         readAndStep(folder->paths.at(index), m_ownBuffer, result, [](qint64) { return true; });
     } else {
-        dispatch(true);
+        // Workers that found no room come back once the caller has taken some of what they read; a
+        // file no worker has been handed yet gets one at once.
+        const bool notHandedOut = index >= folder->dispatched.load();
+        if (notHandedOut || (m_starved.load(std::memory_order_relaxed) && filesAhead() < kMaxAheadFiles * 7 / 8 &&
+                             m_heldBytes.load() < m_options.maxHeldBytes)) {
+            int pullers;
+            {
+                std::lock_guard lock(m_mutex);
+                m_starved.store(false);
+                pullers = sleepersToWake(notHandedOut ? 1 : m_workers);
+            }
+            wake(pullers);
+        }
         if (slot.state.load() != Folder::Ready) {
             std::unique_lock lock(m_mutex);
             m_waitedSlot.store(&slot);
-            m_ready.wait(lock, [&] { return slot.state.load() == Folder::Ready; });
+            const auto ready = [&] { return slot.state.load() == Folder::Ready; };
+            while (!m_ready.wait_for(lock, std::chrono::milliseconds(2), ready)) {
+                if (folder->dispatched.load() > index)
+                    continue;  // a worker reads it
+                // No worker came for it: every one is busy, or waits for room that only this
+                // caller's progress can make. It is read here.
+                folder->dispatched.store(index + 1);
+                lock.unlock();
+                readAndStep(folder->paths.at(index), m_ownBuffer, slot.result, [](qint64) { return true; });
+                folder->addHeld(heldBy(slot.result));
+                slot.state.store(Folder::Ready);
+                lock.lock();
+            }
             m_waitedSlot.store(nullptr);
         }
         result = std::move(slot.result);
         slot.result = ReadAheadText();
-        folder->addHeld(-heldBy(result));
-        wakeRoomWaiters();
+        if (const qint64 held = heldBy(result)) {
+            folder->addHeld(-held);
+            wakeRoomWaiters();
+        }
     }
     m_nextTake = index + 1;
-    dispatch(false);
     return result;
 }
 

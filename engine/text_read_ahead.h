@@ -6,10 +6,13 @@
 //
 // Where the caller only asks whether plain keywords occur (the fast finder's test), a file whose
 // bytes hold no byte form of any keyword in the charset the detection names for it is not decoded:
-// it is reported as holding no keyword. The byte forms cover every byte sequence that decodes to
+// it is reported as holding no keyword; and a large text is searched as it is decoded instead of
+// being handed over whole. The byte forms cover every byte sequence that decodes to
 // each keyword character in that charset (A-Z folded when case is ignored), so a skipped file's
 // text could not have held a keyword.
 #include "engine/encodings.h"
+#include "engine/fast_finder.h"
+#include "engine/traversal.h"
 
 #include <QString>
 #include <QStringList>
@@ -17,8 +20,10 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -68,6 +73,11 @@ struct ReadAheadText {
     TextStatus status;
     // The file was read but not decoded: its text holds none of the keywords (text is empty).
     bool noKeyword = false;
+    // Where only the keywords are asked for, a text above kTextStreamAboveBytes was searched for
+    // them as it was decoded, a part at a time, and never held whole; a text of plain ASCII bytes
+    // or of strictly valid UTF-8 without a mark was searched as those bytes, never decoded: what it
+    // holds and its length are here, and text is empty.
+    std::optional<KeywordsInParts> searched;
     // The result of the caller's per-file step; null without one.
     std::unique_ptr<FileStepResult> step;
     bool readable() const { return status.ok(); }
@@ -81,17 +91,22 @@ public:
     TextReadAhead(const TextReadAhead&) = delete;
     TextReadAhead& operator=(const TextReadAhead&) = delete;
 
-    // Starts reading a folder's files (full paths, in the order they will be taken). A folder still
-    // in progress is abandoned. A folder handed ahead under the same name and paths becomes the
-    // current one with what was read of it; folders handed ahead before it are abandoned, and so are
-    // all of them when a folder with files comes that was not handed ahead.
-    void startFolder(const QStringList& paths, const QString& folder = QString());
-    // The folders that will be started after the current one, in order (name, paths): their files
-    // are read once every file of the folders before them is handed out, within the same bounds.
-    // A folder already ahead may come with its paths left empty (see holdsFolderAhead); folders
-    // ahead that are not in this list, or not in its order, are abandoned.
-    void setFoldersAhead(const std::vector<std::pair<QString, QStringList>>& folders);
-    // True when the folder was handed ahead and not started or abandoned since.
+    // Starts reading a folder's files (full paths, in the order they will be taken); the folder in
+    // progress is abandoned. A folder handed ahead at the same walk position (without a position:
+    // the first one ahead under the same name) with the same paths becomes the current one with what
+    // was read of it. The folders ahead before it in the walk are abandoned; without a position,
+    // all of them are when a folder with files comes that was not handed ahead.
+    void startFolder(const QStringList& paths, const QString& folder = QString(),
+                     const WalkPosition& position = WalkPosition());
+    // The same for the files of a walk's event (each its prefix and entry): their paths are made
+    // only when the folder was not handed ahead.
+    void startFolder(const rg_WenJianLuJingShuZuLei& files, const QString& folder, const WalkPosition& position);
+    // From any thread: a folder with files that will be started later, at that position of the
+    // walk. Its files are read once the current folder's are handed out, the folders ahead in walk
+    // order, within the same bounds. A folder at or before the current one's position, one held
+    // already and one handed after a stop (until the next start) are left out.
+    void addFolderAhead(const WalkPosition& position, const QString& folder, const QStringList& paths);
+    // True when a folder of that name was handed ahead and not started or abandoned since.
     bool holdsFolderAhead(const QString& folder) const;
     // The result of file `index` of the current folder, waiting for it when it is not read yet.
     // Indexes go up: a result that was passed over is dropped. An index out of range, or one taken
@@ -109,9 +124,22 @@ public:
 private:
     struct Folder;
 
-    std::shared_ptr<Folder> makeFolder(const QString& name, const QStringList& paths);
-    void dispatch(bool force);
-    void runBatch(qint64 folderId, qint64 first);
+    std::shared_ptr<Folder> makeFolder(const QString& name, const QStringList& paths, const WalkPosition& position,
+                                       bool ahead);
+    void startFolder(const QString& name, const WalkPosition& position, qsizetype count,
+                     const std::function<bool(const Folder&)>& samePaths, const std::function<QStringList()>& paths);
+    // Files handed to the workers and not yet passed by the caller (of its folder and those ahead).
+    qsizetype filesAhead() const;
+    // Under the lock: how many of the sleeping workers to wake for `wanted` new batches; the caller
+    // wakes them after the lock.
+    int sleepersToWake(int wanted) const;
+    void wake(int count);
+    // Under the lock: the next batch to read, the caller's folder first, then the folders ahead in
+    // walk order, within the bounds; false when there is none.
+    bool nextBatch(std::shared_ptr<Folder>& folder, qsizetype& first, qsizetype& count);
+    // A worker's task for the read-ahead's whole life: reads batches, asleep while there is none.
+    void pull();
+    void runBatch(Folder& folder, qsizetype first, qsizetype count);
     // Reads one file. room(bytes) is asked before a text is decoded, with the most bytes it can
     // take; false: the file is no longer wanted (nothing more is done, the result is left empty).
     bool readOne(const QString& path, QByteArray& buffer, ReadAheadText& out,
@@ -126,8 +154,16 @@ private:
 
     TextReadAheadOptions m_options;
     std::shared_ptr<const KeywordByteForms> m_forms;  // null: no file is skipped
+    // With forms: every keyword's bytes in a plain ASCII text (folded when case is ignored) as the
+    // one form of a list, an empty list for a keyword that is not plain ASCII; empty when a plain
+    // ASCII text is not read as its bytes (the system charset reads some byte below 0x80 as another
+    // character).
+    std::vector<std::vector<QByteArray>> m_asciiKeywords;
+    // With forms: every keyword's UTF-8 bytes (folded when case is ignored) as the one form of a
+    // list (an empty list for an empty keyword), for strictly valid UTF-8 texts.
+    std::vector<std::vector<QByteArray>> m_utf8Keywords;
 
-    std::mutex m_mutex;  // m_folder, and the wake-up of a waiting take()
+    mutable std::mutex m_mutex;  // the folders and their hand-out, and the wake-up of a waiting take()
     std::condition_variable m_ready;
     // The slot take() waits for: only the worker that fills it wakes the caller.
     std::atomic<const void*> m_waitedSlot{nullptr};
@@ -135,10 +171,20 @@ private:
     std::atomic<int> m_roomWaiters{0};
     std::atomic<qint64> m_peakHeldBytes{0};
     std::atomic<qint64> m_heldBytes{0};  // of every folder, current or ahead; outlives them
+    // The caller's folder: changed only by the caller, under the lock.
     std::shared_ptr<Folder> m_folder;
-    std::vector<std::shared_ptr<Folder>> m_upcoming;  // handed ahead, in the order they will start
-    qint64 m_nextFolderId = 1;
-    qsizetype m_nextTake = 0;  // caller's side: the next index take() may return
+    // Under the lock: the folders handed ahead by position, and of them those with files not yet
+    // handed to a worker; the position of the last folder started; a stop drops later hand-overs.
+    std::map<WalkPosition, std::shared_ptr<Folder>> m_ahead;
+    std::map<WalkPosition, std::shared_ptr<Folder>> m_open;
+    WalkPosition m_passed;
+    bool m_stopped = false;
+    std::atomic<qsizetype> m_dispatchedAhead{0};  // files of the folders ahead handed to workers
+    std::condition_variable m_work;               // batches to read, or the end
+    int m_sleepers = 0;                           // workers waiting for a batch
+    bool m_quit = false;
+    std::atomic<bool> m_starved{false};  // a worker found work but no room for it
+    qsizetype m_nextTake = 0;            // caller's side: the next index take() may return
     qint32 m_workers = 0;
     QByteArray m_ownBuffer;                             // reads on the caller's thread
     std::unique_ptr<rg_VelmoraXianChengChiLei> m_pool;  // destroyed first: joins the workers

@@ -10,69 +10,116 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
-#include <map>
 #include <mutex>
-#include <set>
+#include <queue>
 #include <thread>
 
 namespace rg_Velmora_MingLingJi {
 
 namespace {
 
-// The sub-folders of a listed folder that a walk enters: those without an exclusion keyword in
-// their names, in listing order.
-std::vector<QString> foldersToEnter(const FolderScan& scan, const QString& folder, const QString& exclusions)
-{
-    std::vector<QString> out;
-    out.reserve(size_t(scan.folderCount()));
-    for (qsizetype i = 0; i < scan.folderCount(); ++i) {
-        const QStringView name = scan.folderName(i);
-        if (!exclusions.isEmpty() && rg_MatchKeywords(name.toString(), exclusions, 0))
-            continue;
-        out.push_back(plat::joinPath(folder, name));
-    }
-    return out;
-}
+const WalkPosition kNoPosition;
 
 }  // namespace
 
-// A folder as a worker read it: what the walk would learn on opening it, and its scan.
-struct rg_VelmoraBianLiZiMuLuLei::Listing {
+// A folder of a walk: made when the folder it is in was listed (or for a root), then listed once,
+// by a worker or by the walk.
+struct rg_VelmoraBianLiZiMuLuLei::Node {
+    WalkPosition position;
+    QString folder;
+    qint32 depth = 0;
+    std::shared_ptr<const WalkRule> rule;
+    // Waiting: not started; Listing: a worker reads it; Listed: a worker has read it; Claimed: the
+    // walk reads it itself (no worker will); Dropped: not wanted any more. Under the list-ahead's
+    // lock.
+    enum class State { Waiting, Listing, Listed, Claimed, Dropped };
+    State state = State::Waiting;
+    // What reading it found: written by whoever reads it, read by the walk once it is its own.
     bool opened = false;
+    bool unreadable = false;  // there, but it could not be opened
     bool haveId = false;
     FolderId id{};
     bool pseudo = false;  // on a pseudo file system: not read
     FolderScan scan;
-    std::vector<QString> enter;  // the sub-folders the walk enters, when it descends into this one
+    std::vector<std::shared_ptr<Node>> below;  // the sub-folders the walk enters, in order
 };
 
-// Lists folders on a few worker threads in walk order, the nearest first, keeping at most
-// kMaxListings of them asked for and not yet taken. A listed folder the walk descends into has its
-// sub-folders asked for at once, so that deep trees of small folders keep the workers busy.
+void rg_VelmoraBianLiZiMuLuLei::listNode(Node& node, bool onWorker, const std::atomic<bool>* cancel)
+{
+    plat::DirReader reader;
+    if (!reader.open(node.folder)) {
+        // A folder that cannot be read lists nothing; the walk goes on.
+        node.unreadable = errno != ENOENT && errno != ENOTDIR;
+        return;
+    }
+    node.opened = true;
+    node.haveId = reader.identity(node.id.device, node.id.inode);
+    node.pseudo = reader.onPseudoFileSystem();
+    if (node.pseudo)
+        return;
+    const WalkRule& rule = *node.rule;
+    node.scan.read(reader, rule.patterns.get(), rule.readsFolders(node.depth), !onWorker, cancel);
+    if (!rule.descends(node.depth))
+        return;
+    // The sub-folders without an exclusion keyword in their names, in listing order.
+    node.below.reserve(size_t(node.scan.folderCount()));
+    for (qsizetype i = 0; i < node.scan.folderCount(); ++i) {
+        const QStringView name = node.scan.folderName(i);
+        if (!rule.exclusions.isEmpty() && rg_MatchKeywords(name.toString(), rule.exclusions, 0))
+            continue;
+        auto sub = std::make_shared<Node>();
+        sub->position.reserve(node.position.size() + 1);
+        sub->position = node.position;
+        sub->position.push_back(quint32(node.below.size()));
+        sub->folder = plat::joinPath(node.folder, name);
+        sub->depth = node.depth + 1;
+        sub->rule = node.rule;
+        node.below.push_back(std::move(sub));
+    }
+}
+
+void rg_VelmoraBianLiZiMuLuLei::tellListedAhead(const Node& node) const
+{
+    if (!folderListedAhead.isBound())
+        return;
+    FolderListedAhead ahead;
+    ahead.position = node.position;
+    ahead.folder = rg_RemoveTrailingBackslash(node.folder);
+    const QString withSlash = rg_AddTrailingBackslash(node.folder);
+    ahead.paths.reserve(node.scan.fileCount());
+    for (qsizetype i = 0; i < node.scan.fileCount(); ++i) {
+        const QStringView name = node.scan.fileName(i);
+        QString path;
+        path.reserve(withSlash.size() + name.size());
+        path.append(withSlash).append(name);
+        ahead.paths.append(std::move(path));
+    }
+    folderListedAhead.fire(ahead);
+}
+
+// Lists folders on worker threads (one per processor, at most eight), the nearest in walk order first. Workers list
+// while fewer than kMaxListed folders they listed wait for the walk; every listed folder's sub-folders are queued at
+// once, so that deep trees of small folders keep the workers busy. A folder no worker has started on when the walk
+// reaches it is read by the walk itself.
 class rg_VelmoraBianLiZiMuLuLei::ListAhead {
 public:
-    struct Request {
-        WalkKey key;
-        QString folder;
-        qint32 depth = 0;
-        std::shared_ptr<const WalkRule> rule;
-    };
-
-    ListAhead()
+    explicit ListAhead(const rg_VelmoraBianLiZiMuLuLei& walker) : m_walker(walker)
     {
-        const int n = std::clamp(int(std::thread::hardware_concurrency()) / 2, 1, kMaxWorkers);
+        const int n = std::clamp(int(std::thread::hardware_concurrency()), 1, kMaxWorkers);
         for (int i = 0; i < n; ++i)
             m_threads.emplace_back([this] { work(); });
     }
-    // Drops what is asked for and waits for the folders being read.
+    // Drops what is queued and waits for the folders being read (a large one is left early).
     ~ListAhead()
     {
         {
             std::lock_guard lock(m_mutex);
             m_quit = true;
-            m_pending.clear();
+            m_queue = {};
         }
+        m_cancel.store(true);
         m_work.notify_all();
         for (std::thread& t : m_threads)
             t.join();
@@ -80,167 +127,155 @@ public:
     ListAhead(const ListAhead&) = delete;
     ListAhead& operator=(const ListAhead&) = delete;
 
-    // Asks for folders given in walk order; those beyond the bound are left to the caller.
-    void request(std::vector<Request> folders)
+    // Queues folders for the workers (the sub-folders of one the walk read itself).
+    void queue(const std::vector<std::shared_ptr<Node>>& nodes)
     {
+        int wake;
         {
             std::lock_guard lock(m_mutex);
-            for (Request& r : folders)
-                if (!add(std::move(r)))
-                    break;
+            for (const std::shared_ptr<Node>& node : nodes)
+                m_queue.push(node);
+            wake = std::min(int(nodes.size()), m_sleeping);
         }
-        m_work.notify_all();
+        for (int i = 0; i < wake; ++i)
+            m_work.notify_one();
     }
 
-    // The folder's listing when a worker has read it, left in place; null otherwise. Valid until
-    // the walk takes a folder or drops a subtree (only the caller does either).
-    const Listing* peek(const WalkKey& key, const QString& folder)
-    {
-        std::lock_guard lock(m_mutex);
-        const auto it = m_entries.find(key);
-        return it != m_entries.end() && it->second.folder == folder ? it->second.listing.get() : nullptr;
-    }
-
-    // The folder's listing, waiting while a worker reads it; null when it was not asked for or no
-    // worker has started on it yet (the caller reads it then). Every folder before it in walk
-    // order is dropped: the walk has passed it.
-    std::unique_ptr<Listing> take(const WalkKey& key, const QString& folder)
+    // True when a worker has read the node, waiting while one reads it; false when none has
+    // started on it: the walk reads it itself then, and no worker will.
+    bool await(Node& node)
     {
         std::unique_lock lock(m_mutex);
-        while (!m_entries.empty() && m_entries.begin()->first < key)
-            erase(m_entries.begin());
-        const auto it = m_entries.find(key);
-        if (it == m_entries.end())
-            return nullptr;
-        Entry& entry = it->second;  // stays in place: the workers only fill started entries in
-        if (!entry.started || entry.folder != folder) {
-            erase(it);
-            return nullptr;
+        if (node.state == Node::State::Waiting) {
+            node.state = Node::State::Claimed;
+            return false;
         }
-        m_done.wait(lock, [&] { return entry.listing != nullptr; });
-        std::unique_ptr<Listing> listing = std::move(entry.listing);
-        m_entries.erase(it);
-        return listing;
+        if (node.state == Node::State::Listing) {
+            m_awaited = &node;
+            m_done.wait(lock, [&] { return node.state != Node::State::Listing; });
+            m_awaited = nullptr;
+        }
+        node.state = Node::State::Claimed;
+        const bool wake = m_listed-- == kMaxListed && m_sleeping > 0;
+        lock.unlock();
+        if (wake)
+            m_work.notify_one();
+        return true;
     }
 
-    // Drops the folders below one the walk does not enter after all (reached again, or its walk
-    // ended).
-    void dropBelow(const WalkKey& key)
+    // The walk does not enter the node's sub-folders after all (reached again through a bind
+    // mount): their listings are not wanted.
+    void dropBelow(Node& node)
     {
-        std::lock_guard lock(m_mutex);
-        auto it = m_entries.upper_bound(key);
-        while (it != m_entries.end() && it->first.size() > key.size() &&
-               std::equal(key.begin(), key.end(), it->first.begin()))
-            it = erase(it);
+        bool wake;
+        {
+            std::lock_guard lock(m_mutex);
+            const qsizetype before = m_listed;
+            for (const std::shared_ptr<Node>& sub : node.below)
+                drop(*sub);
+            wake = before >= kMaxListed && m_listed < kMaxListed && m_sleeping > 0;
+        }
+        if (wake)
+            m_work.notify_all();
     }
 
 private:
-    static constexpr int kMaxWorkers = 4;
-    static constexpr qsizetype kMaxListings = 256;
-    struct Entry {
-        QString folder;
-        quint64 ticket = 0;    // tells a worker whether the entry it read for is still there
-        bool started = false;  // a worker reads it or has read it
-        std::unique_ptr<Listing> listing;
-        Request request;  // until started
-    };
-    using Entries = std::map<WalkKey, Entry>;
+    static constexpr int kMaxWorkers = 8;
+    // Folders listed ahead and not yet reached by the walk: what they hold stays in memory.
+    static constexpr qsizetype kMaxListed = 1024;
 
-    // Under the lock. False when the bound leaves no room for it (nor for what follows it).
-    bool add(Request&& r)
-    {
-        if (m_entries.count(r.key))
-            return true;
-        if (qsizetype(m_entries.size()) >= kMaxListings) {
-            // A farther folder no worker has started on gives up its place.
-            if (m_pending.empty() || !(r.key < *m_pending.rbegin()))
-                return false;
-            erase(m_entries.find(*m_pending.rbegin()));
+    struct Later {
+        bool operator()(const std::shared_ptr<Node>& a, const std::shared_ptr<Node>& b) const
+        {
+            return a->position > b->position;
         }
-        WalkKey key = r.key;
-        Entry entry;
-        entry.folder = r.folder;
-        entry.ticket = ++m_tickets;
-        entry.request = std::move(r);
-        m_pending.insert(key);
-        m_entries.emplace(std::move(key), std::move(entry));
-        return true;
-    }
-    // Under the lock. A worker reading the folder drops its listing when done.
-    Entries::iterator erase(Entries::iterator it)
+    };
+
+    // Under the lock.
+    void drop(Node& node)
     {
-        if (!it->second.started)
-            m_pending.erase(it->first);
-        return m_entries.erase(it);
+        switch (node.state) {
+        case Node::State::Waiting:
+        case Node::State::Listing:  // its worker leaves it when done
+            node.state = Node::State::Dropped;
+            break;
+        case Node::State::Listed:
+            node.state = Node::State::Dropped;
+            --m_listed;
+            for (const std::shared_ptr<Node>& sub : node.below)
+                drop(*sub);
+            break;
+        case Node::State::Claimed:
+        case Node::State::Dropped:
+            break;
+        }
     }
 
     void work()
     {
         for (;;) {
-            Request r;
-            quint64 ticket;
+            std::shared_ptr<Node> node;
             {
                 std::unique_lock lock(m_mutex);
-                m_work.wait(lock, [&] { return m_quit || !m_pending.empty(); });
-                if (m_quit)
-                    return;
-                const auto first = m_pending.begin();
-                Entry& entry = m_entries.at(*first);
-                m_pending.erase(first);
-                entry.started = true;
-                r = std::move(entry.request);
-                ticket = entry.ticket;
-            }
-            auto listing = std::make_unique<Listing>();
-            plat::DirReader reader;
-            std::vector<Request> below;
-            if (reader.open(r.folder)) {
-                listing->opened = true;
-                listing->haveId = reader.identity(listing->id.device, listing->id.inode);
-                listing->pseudo = reader.onPseudoFileSystem();
-                if (!listing->pseudo) {
-                    listing->scan.read(reader, r.rule->patterns.get(), r.rule->readsFolders(r.depth), false);
-                    if (r.rule->descends(r.depth)) {
-                        listing->enter = foldersToEnter(listing->scan, r.folder, r.rule->exclusions);
-                        below.reserve(listing->enter.size());
-                        for (size_t i = 0; i < listing->enter.size(); ++i) {
-                            WalkKey key = r.key;
-                            key.push_back(quint32(i));
-                            below.push_back({std::move(key), listing->enter[i], r.depth + 1, r.rule});
-                        }
-                    }
+                for (;;) {
+                    if (m_quit)
+                        return;
+                    while (!m_queue.empty() && m_queue.top()->state != Node::State::Waiting)
+                        m_queue.pop();  // the walk read it itself, or does not want it
+                    if (!m_queue.empty() && m_listed < kMaxListed)
+                        break;
+                    ++m_sleeping;
+                    m_work.wait(lock);
+                    --m_sleeping;
                 }
+                node = m_queue.top();
+                m_queue.pop();
+                node->state = Node::State::Listing;
             }
+            listNode(*node, true, &m_cancel);
+            // Told before the walk can take it: the files event at its position comes after.
+            if (node->opened && !node->pseudo && !node->rule->countsMode && node->scan.fileCount() > 0 &&
+                !m_cancel.load())
+                m_walker.tellListedAhead(*node);
+            int wake = 0;
+            bool awaited = false;
             {
                 std::lock_guard lock(m_mutex);
-                const auto it = m_entries.find(r.key);
-                if (it == m_entries.end() || it->second.ticket != ticket)
-                    continue;  // the walk has passed it
-                it->second.listing = std::move(listing);
-                for (Request& b : below)
-                    if (!add(std::move(b)))
-                        break;
+                if (node->state != Node::State::Listing)
+                    continue;  // dropped while it was read
+                node->state = Node::State::Listed;
+                ++m_listed;
+                for (const std::shared_ptr<Node>& sub : node->below)
+                    m_queue.push(sub);
+                wake = std::min(int(node->below.size()), m_sleeping);
+                awaited = m_awaited == node.get();
             }
-            m_done.notify_all();
-            if (!below.empty())
-                m_work.notify_all();
+            if (awaited)
+                m_done.notify_one();
+            for (int i = 0; i < wake; ++i)
+                m_work.notify_one();
         }
     }
 
+    const rg_VelmoraBianLiZiMuLuLei& m_walker;
     std::mutex m_mutex;
     std::condition_variable m_work;
     std::condition_variable m_done;
-    std::set<WalkKey> m_pending;  // asked for, not started; the first is taken first
-    Entries m_entries;
-    quint64 m_tickets = 0;
-    std::vector<std::thread> m_threads;
+    std::priority_queue<std::shared_ptr<Node>, std::vector<std::shared_ptr<Node>>, Later> m_queue;
+    qsizetype m_listed = 0;  // listed by a worker, not yet taken by the walk nor dropped
+    int m_sleeping = 0;
+    const Node* m_awaited = nullptr;
     bool m_quit = false;
+    std::atomic<bool> m_cancel{false};
+    std::vector<std::thread> m_threads;
 };
 
 rg_VelmoraBianLiZiMuLuLei::Run::Run(rg_VelmoraBianLiZiMuLuLei& walker) : m_walker(walker), m_level(walker.m_nesting)
 {
-    if (walker.m_nesting++ == 0)
+    if (walker.m_nesting++ == 0) {
         walker.m_visited.clear();
+        walker.m_unopenedFolders = 0;
+    }
 }
 
 rg_VelmoraBianLiZiMuLuLei::Run::~Run()
@@ -251,11 +286,11 @@ rg_VelmoraBianLiZiMuLuLei::Run::~Run()
     }
 }
 
-rg_VelmoraBianLiZiMuLuLei::rg_VelmoraBianLiZiMuLuLei() = default;
+rg_VelmoraBianLiZiMuLuLei::rg_VelmoraBianLiZiMuLuLei() : m_eventPosition(&kNoPosition) {}
 
 rg_VelmoraBianLiZiMuLuLei::rg_VelmoraBianLiZiMuLuLei(const rg_VelmoraBianLiZiMuLuLei& other)
     : m_stopFlag(other.m_stopFlag), m_maxDepth(other.m_maxDepth), m_namesMode(other.m_namesMode),
-      m_listAhead(other.m_listAhead)
+      m_listAhead(other.m_listAhead), m_eventPosition(&kNoPosition)
 {
 }
 
@@ -272,6 +307,7 @@ rg_VelmoraBianLiZiMuLuLei::~rg_VelmoraBianLiZiMuLuLei()
 {
     rg_FolderFilesListed.unbind();
     rg_FolderCounted.unbind();
+    folderListedAhead.unbind();
 }
 
 bool rg_VelmoraBianLiZiMuLuLei::operator==(const rg_VelmoraBianLiZiMuLuLei& other) const
@@ -316,165 +352,76 @@ rg_VelmoraBianLiZiMuLuLei::ruleFor(const QString& exclusions, qint32 recurse, qi
 qint32 rg_VelmoraBianLiZiMuLuLei::rg_Walk(const QString& folder, const QString& wildcards, qint32 recurse,
                                           const QString& exclusions, qint32 depth, qint32 countsMode)
 {
-    const WalkKey key{++m_rootSerial};
-    const qint32 result = walkFolder(folder, wildcards, recurse, exclusions, depth, countsMode, key);
-    if (m_ahead)
-        m_ahead->dropBelow(key);  // a walk nested in a handler leaves nothing behind
-    return result;
+    if (m_stopFlag)
+        return 0;
+    Run run(*this);
+    patternsFor(wildcards);
+    auto root = std::make_shared<Node>();
+    root->position = {++m_rootSerial};
+    root->folder = folder;
+    root->depth = depth;
+    root->rule = ruleFor(exclusions, recurse, countsMode);
+    return walkFolder(root);
 }
 
-qint32 rg_VelmoraBianLiZiMuLuLei::walkFolder(const QString& folder, const QString& wildcards, qint32 recurse,
-                                             const QString& exclusions, qint32 depth, qint32 countsMode,
-                                             const WalkKey& key)
+qint32 rg_VelmoraBianLiZiMuLuLei::walkFolder(const std::shared_ptr<Node>& nodeRef)
 {
     if (m_stopFlag)
         return 0;
     Run run(*this);
-    while (qsizetype(m_scans.size()) <= run.level())
-        m_scans.push_back(std::make_unique<FolderScan>());
-    FolderScan& scan = *m_scans[size_t(run.level())];
-    scan.clear();
-
-    const NamePatterns& patterns = patternsFor(wildcards);
-    const std::shared_ptr<const WalkRule> rule = ruleFor(exclusions, recurse, countsMode);
-    const bool listFolders = rule->descends(depth);
+    Node& node = *nodeRef;
+    const WalkRule& rule = *node.rule;
     // Listed ahead by a worker, or read here.
-    std::unique_ptr<Listing> ahead = m_ahead ? m_ahead->take(key, folder) : nullptr;
-    std::optional<plat::FolderIdentity> identity;  // of the folder as it was listed
-    if (ahead) {
-        if (ahead->opened) {
-            if (ahead->haveId && !m_visited.insert(ahead->id).second) {
-                m_ahead->dropBelow(key);
-                return 1;  // reached again through a bind mount: walked already
-            }
-            if (ahead->pseudo)
-                return 1;
-            if (ahead->haveId)
-                identity = plat::FolderIdentity{ahead->id.device, ahead->id.inode};
-        }
-    } else {
-        plat::DirReader reader;
-        if (reader.open(folder)) {
-            FolderId id{};
-            const bool haveId = reader.identity(id.device, id.inode);
-            if (haveId && !m_visited.insert(id).second)
-                return 1;  // reached again through a bind mount: walked already
-            if (reader.onPseudoFileSystem())
-                return 1;
-            if (haveId)
-                identity = plat::FolderIdentity{id.device, id.inode};
-            scan.read(reader, &patterns, rule->readsFolders(depth));
-        }
-        // A folder that cannot be read lists nothing; the walk goes on.
-    }
-    const FolderScan& listed = ahead ? ahead->scan : scan;
-
-    // The sub-folders to enter are listed ahead while this folder's files are handled (most are
-    // asked for already, by the worker that listed this folder).
-    std::vector<QString> subfolders;
-    if (listFolders) {
-        subfolders = ahead ? std::move(ahead->enter) : foldersToEnter(listed, folder, exclusions);
-        if (!subfolders.empty() && m_listAhead) {
+    if (!(m_ahead && m_ahead->await(node))) {
+        listNode(node, false, nullptr);
+        if (m_listAhead && !node.below.empty()) {
+            // Its sub-folders are listed ahead while its files are handled.
             if (!m_ahead)
-                m_ahead = std::make_unique<ListAhead>();
-            std::vector<ListAhead::Request> requests;
-            requests.reserve(subfolders.size());
-            for (size_t i = 0; i < subfolders.size(); ++i) {
-                WalkKey sub = key;
-                sub.push_back(quint32(i));
-                requests.push_back({std::move(sub), subfolders[i], depth + 1, rule});
-            }
-            m_ahead->request(std::move(requests));
+                m_ahead = std::make_unique<ListAhead>(*this);
+            m_ahead->queue(node.below);
         }
     }
+    if (node.unreadable)
+        ++m_unopenedFolders;
+    if (node.opened) {
+        if (node.haveId && !m_visited.insert(node.id).second) {
+            if (m_ahead)
+                m_ahead->dropBelow(node);
+            return 1;  // reached again through a bind mount: walked already
+        }
+        if (node.pseudo)
+            return 1;
+    }
 
-    m_pending.push_back({&subfolders, 0, &key});
-    struct PopPending {
-        std::vector<Pending>& pending;
-        ~PopPending() { pending.pop_back(); }
-    } popPending{m_pending};
-
-    const QString shown = rg_RemoveTrailingBackslash(folder);
-    const QString withSlash = rg_AddTrailingBackslash(folder);
-    if (countsMode) {
-        const qint32 files = qint32(listed.fileCount());
-        const qint32 folders = qint32(listed.folderCount());
+    const QString shown = rg_RemoveTrailingBackslash(node.folder);
+    if (rule.countsMode) {
+        const qint32 files = qint32(node.scan.fileCount());
+        const qint32 folders = qint32(node.scan.folderCount());
         if (files != 0 || folders != 0)
             rg_FolderCounted.fire(*this, files, folders, shown);
     } else {
+        const QString withSlash = rg_AddTrailingBackslash(node.folder);
         m_files.rg_Clear(0);
         m_files.setPrefix(m_namesMode ? withSlash : QString());
-        listed.appendFiles(m_files, m_namesMode != 0, withSlash);
+        node.scan.appendFiles(m_files, m_namesMode != 0, withSlash);
+        // The folder as it was listed: a delete acts in it only while it is still that folder.
+        std::optional<plat::FolderIdentity> identity;
+        if (node.opened && node.haveId)
+            identity = plat::FolderIdentity{node.id.device, node.id.inode};
+        const WalkPosition* outer = std::exchange(m_eventPosition, &node.position);
         fireFilesEventOf(m_files, shown, identity);
+        m_eventPosition = outer;
     }
-    ahead.reset();
+    node.scan = FolderScan();  // its names are not needed below it
     plat::pumpIfDue();
 
-    WalkKey subKey = key;
-    subKey.push_back(0);
-    for (size_t i = 0; i < subfolders.size(); ++i) {
-        m_pending.back().next = i + 1;
-        subKey.back() = quint32(i);
-        if (!walkFolder(subfolders[i], wildcards, recurse, exclusions, depth + 1, countsMode, subKey))
+    std::vector<std::shared_ptr<Node>> below = std::move(node.below);
+    for (std::shared_ptr<Node>& sub : below) {
+        if (!walkFolder(sub))
             return 0;
+        sub.reset();
     }
     return 1;
-}
-
-std::vector<std::pair<QString, QStringList>>
-rg_VelmoraBianLiZiMuLuLei::rg_FilesAhead(qsizetype maxFiles, const std::function<bool(const QString&)>& needPaths)
-{
-    std::vector<std::pair<QString, QStringList>> out;
-    if (!m_ahead)
-        return out;
-    std::unordered_set<FolderId, FolderIdHash> seen;
-    qsizetype files = 0;
-    rg_WenJianLuJingShuZuLei list;
-    // Goes through folders in walk order, each with its whole subtree; false at the first folder
-    // whose listing is not known yet (so neither is what follows it) or when enough is foreseen.
-    const std::function<bool(const std::vector<QString>&, size_t, const WalkKey&)> foresee =
-        [&](const std::vector<QString>& folders, size_t from, const WalkKey& parent) {
-            WalkKey key = parent;
-            key.push_back(0);
-            for (size_t i = from; i < folders.size(); ++i) {
-                const QString& sub = folders[i];
-                key.back() = quint32(i);
-                const Listing* listing = m_ahead->peek(key, sub);
-                if (!listing)
-                    return false;
-                if (listing->opened) {
-                    // Skipped by the walk as it skips them.
-                    if (listing->haveId && (m_visited.count(listing->id) || !seen.insert(listing->id).second))
-                        continue;
-                    if (listing->pseudo)
-                        continue;
-                }
-                if (listing->scan.fileCount() > 0) {
-                    const QString shown = rg_RemoveTrailingBackslash(sub);
-                    QStringList paths;
-                    if (needPaths(shown)) {
-                        const QString withSlash = rg_AddTrailingBackslash(sub);
-                        list.rg_Clear(0);
-                        list.setPrefix(m_namesMode ? withSlash : QString());
-                        listing->scan.appendFiles(list, m_namesMode != 0, withSlash);
-                        paths.reserve(list.count());
-                        for (qint32 k = 0; k < list.count(); ++k)
-                            paths.append(list.rg_GetPath(k));
-                    }
-                    files += listing->scan.fileCount();
-                    out.emplace_back(shown, std::move(paths));
-                }
-                if (files >= maxFiles)
-                    return false;
-                if (!listing->enter.empty() && !foresee(listing->enter, 0, key))
-                    return false;
-            }
-            return true;
-        };
-    for (auto level = m_pending.rbegin(); level != m_pending.rend(); ++level)
-        if (!foresee(*level->folders, level->next, *level->key))
-            break;
-    return out;
 }
 
 qint32 rg_VelmoraBianLiZiMuLuLei::rg_WalkFolders(rg_WenJianLuJingShuZuLei& looseFiles,

@@ -8,11 +8,12 @@
 // links to folders are not entered, a folder already walked in this run (same device and inode)
 // is not walked again, and folders of pseudo file systems are never entered.
 //
-// With m_listAhead set, the folders a walk will enter are listed ahead on worker threads in the
-// order the walk reaches them: a worker that has listed a folder the walk will descend into asks
-// for that folder's sub-folders as well, ahead of its later siblings. The walk takes each folder's
-// listing as it reaches it and reports what listing it on the spot would (same folders, files and
-// order) as long as the handlers leave the folders still to come alone.
+// With m_listAhead set, the folders a walk will enter are listed ahead on worker threads, the
+// nearest in walk order first, as far as a bound on the listings held lets them run ahead: every
+// listed folder's sub-folders are asked for at once, so that deep trees of small folders keep the
+// workers busy. The walk takes each folder's listing as it reaches it and reports what listing it
+// on the spot would (same folders, files and order) as long as the handlers leave the folders
+// still to come alone; a folder whose listing no worker has started is read by the walk itself.
 #include "engine/dir_listing.h"
 #include "engine/path_array.h"
 #include "platform/event.h"
@@ -21,14 +22,24 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <unordered_set>
-#include <utility>
 #include <vector>
 
 namespace rg_Velmora_MingLingJi {
+
+// Where a folder comes in a walk: the root's serial, then the index of each sub-folder entered on
+// the way down. Compared as vectors, positions sort in the order the walk reports the folders.
+using WalkPosition = std::vector<quint32>;
+
+// A folder a worker listed ahead of the walk, as the walk's files event for it will report it.
+struct FolderListedAhead {
+    WalkPosition position;
+    QString folder;     // as the event names it (no trailing "/")
+    QStringList paths;  // its files' full paths, in the event's order
+};
 
 class rg_VelmoraBianLiZiMuLuLei {
 public:
@@ -55,6 +66,12 @@ public:
     // Files mode, per folder (also without matching files): (walker, the folder's matching files,
     // folder without trailing "/"). The array is reused after the handler returns.
     plat::Event<qint32(rg_VelmoraBianLiZiMuLuLei&, rg_WenJianLuJingShuZuLei&, const QString&)> rg_FolderFilesListed;
+    // Files mode with m_listAhead: fired on a listing worker for every folder with matching files
+    // that a worker listed before the walk reached it; the files event at that position reports
+    // the same folder and files, unless the walk leaves the folder out (reached again, stopped).
+    // Bind it before the walk and change it only after the walk has returned (no worker outlives
+    // the walk). Not carried by copies.
+    plat::Event<void(const FolderListedAhead&)> folderListedAhead;
 
     // Walks one folder (depth 0 for a root). 1 when the walk below it completed, 0 when stopped.
     qint32 rg_Walk(const QString& folder, const QString& wildcards, qint32 recurse, const QString& exclusions,
@@ -67,13 +84,12 @@ public:
     // one event, folders walked in order; a path given twice counts once. 1, or 0 when stopped.
     qint32 rg_WalkDroppedPaths(const QStringList& paths, const QString& wildcards, qint32 recurse,
                                const QString& exclusions);
-    // While a files event of a list-ahead walk is handled: the folders the walk will report next, in
-    // walk order (a folder's sub-folders, each with its subtree, before its next sibling), as far as
-    // their listings are known already (never waiting for one), each with its
-    // file paths as its event will list them; folders without files are left out. It stops after
-    // about maxFiles files. needPaths(folder) false: that folder's paths are left empty.
-    std::vector<std::pair<QString, QStringList>> rg_FilesAhead(qsizetype maxFiles,
-                                                               const std::function<bool(const QString&)>& needPaths);
+    // During a files event: the reported folder's position (empty for the loose files reported
+    // before the folders of a walk over several paths).
+    const WalkPosition& eventPosition() const { return *m_eventPosition; }
+    // Folders of the last walk that exist but could not be opened (no permission, an I/O error);
+    // a folder that vanished before it was read is not counted.
+    qint64 unopenedFolders() const { return m_unopenedFolders; }
     // Fires the file-list event; the handler's answer, 0 when nothing handled it.
     qint32 rg_FireFilesEvent(rg_WenJianLuJingShuZuLei& files, const QString& folder);
     // While a files event is handled: the folder whose files it lists, as the walk opened it (links
@@ -106,10 +122,7 @@ private:
     const NamePatterns& patternsFor(const QString& wildcards);
 
     class ListAhead;
-    struct Listing;
-    // A folder's place in a walk: the root's serial, then the index of each sub-folder entered on
-    // the way down. Compared as vectors, keys sort in the order the walk reaches the folders.
-    using WalkKey = std::vector<quint32>;
+    struct Node;
     // What one walk call decides by; shared with the listing workers.
     struct WalkRule {
         std::shared_ptr<const NamePatterns> patterns;
@@ -121,23 +134,18 @@ private:
         bool descends(qint32 depth) const { return recurse && (maxDepth == 0 || maxDepth >= depth + 1); }
         bool readsFolders(qint32 depth) const { return descends(depth) || countsMode != 0; }
     };
-
-    qint32 walkFolder(const QString& folder, const QString& wildcards, qint32 recurse, const QString& exclusions,
-                      qint32 depth, qint32 countsMode, const WalkKey& key);
+    // Reads a folder into its node (on the walk's thread, or on a worker's, which a set cancel
+    // flag stops early), with the sub-folders the walk enters as nodes of their own.
+    static void listNode(Node& node, bool onWorker, const std::atomic<bool>* cancel);
+    // The hook's view of a folder a worker listed.
+    void tellListedAhead(const Node& node) const;
+    qint32 walkFolder(const std::shared_ptr<Node>& node);
     const std::shared_ptr<const WalkRule>& ruleFor(const QString& exclusions, qint32 recurse, qint32 countsMode);
 
-    // The sub-folders each open level of the walk has still to enter (the innermost last).
-    struct Pending {
-        const std::vector<QString>* folders;
-        size_t next;
-        const WalkKey* key;  // of the folder they are in
-    };
-    std::vector<Pending> m_pending;
     qsizetype m_nesting = 0;
     std::unordered_set<FolderId, FolderIdHash> m_visited;
-    std::vector<std::unique_ptr<FolderScan>> m_scans;  // one per open level, reused
-    std::unique_ptr<ListAhead> m_ahead;                // started at the first folder with sub-folders
-    rg_WenJianLuJingShuZuLei m_files;                  // the file list handed to the event
+    std::unique_ptr<ListAhead> m_ahead;  // started at the first folder with sub-folders
+    rg_WenJianLuJingShuZuLei m_files;    // the file list handed to the event
     QString m_patternText;
     std::shared_ptr<const NamePatterns> m_patterns;     // shared with the listing workers
     std::shared_ptr<const WalkRule> m_rule;             // the last one made, reused while it fits
@@ -146,6 +154,8 @@ private:
     qint32 fireFilesEventOf(rg_WenJianLuJingShuZuLei& files, const QString& folder,
                             std::optional<plat::FolderIdentity> identity);
     quint32 m_rootSerial = 0;
+    const WalkPosition* m_eventPosition;
+    qint64 m_unopenedFolders = 0;
 };
 
 }  // namespace rg_Velmora_MingLingJi

@@ -1,5 +1,6 @@
 #include "platform/dir_reader.h"
 
+#include "platform/long_paths.h"
 #include "platform/mounts.h"
 #include "platform/paths.h"
 
@@ -44,7 +45,19 @@ bool DirReader::open(const QString& folder)
     }
     if (failureInjected(FsOp::List, folder))
         return false;
-    m_dir = ::opendir(pathToBytes(folder).constData());
+    const QByteArray bytes = pathToBytes(folder);
+    if (isOverPathLimit(bytes)) {
+        // A folder deep in a tree: opened relative to a folder above it.
+        const int fd = openPath(bytes, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        m_dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
+        if (!m_dir && fd >= 0) {
+            const int error = errno;
+            ::close(fd);
+            errno = error;
+        }
+    } else {
+        m_dir = ::opendir(bytes.constData());
+    }
     if (!m_dir)
         return false;
     m_fd = ::dirfd(m_dir);

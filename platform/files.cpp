@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include "platform/dir_reader.h"
+#include "platform/long_paths.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
 #include "platform/program_folder.h"
@@ -115,7 +116,7 @@ ReadStatus openForReading(const QString& path, qint64 maxBytes, int& fd, struct 
     // Kept per thread: readers of many files convert every path without an allocation.
     thread_local QByteArray bytes;
     pathToBytes(path, bytes);
-    const int f = ::open(bytes.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | noFollow);
+    const int f = openPath(bytes, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | noFollow);
     if (f < 0) {
         const int err = fail(errno);
         if (err == ELOOP && lastLink == LastLink::Refuse && statPath(path, false).type == FileType::Symlink) {
@@ -251,7 +252,7 @@ FileInfo statPath(const QString& path, bool followLinks)
     const QByteArray bytes = pathToBytes(path);
     struct statx sx;
     const int flags = followLinks ? 0 : AT_SYMLINK_NOFOLLOW;
-    if (::statx(AT_FDCWD, bytes.constData(), flags, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) {
+    if (statxPath(bytes, flags, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) {
         fail(errno);
         if (errno != ENOENT && errno != ENOTDIR)
             info.type = FileType::Unknown;
@@ -288,21 +289,11 @@ FileInfo statPath(const QString& path, bool followLinks)
 
 namespace {
 
-// keep: the buffer keeps its room between files (a failed read leaves it empty but allocated).
-ReadStatus readWhole(const QString& path, QByteArray& out, qint64 maxBytes, bool keep,
-                     LastLink lastLink = LastLink::Follow)
+// Reads the rest of an open regular file (fstat gave `st`) after the `out.size()` bytes already in
+// `out`, and closes it. On failure `out` is emptied by `empty`.
+template <typename Empty>
+ReadStatus readRest(int fd, const struct stat& st, QByteArray& out, qint64 maxBytes, Empty empty)
 {
-    const auto empty = [&] {
-        if (keep)
-            out.resize(0);
-        else
-            out.clear();
-    };
-    empty();
-    int fd;
-    struct stat st;
-    if (const ReadStatus status = openForReading(path, maxBytes, fd, st, lastLink); status != ReadStatus::Ok)
-        return status;
     out.reserve(qsizetype(st.st_size) + 1);  // + 1: the read that finds the end needs room too
     constexpr qsizetype kChunk = 1 << 20;
     for (;;) {
@@ -340,6 +331,24 @@ ReadStatus readWhole(const QString& path, QByteArray& out, qint64 maxBytes, bool
     return ReadStatus::Ok;
 }
 
+// keep: the buffer keeps its room between files (a failed read leaves it empty but allocated).
+ReadStatus readWhole(const QString& path, QByteArray& out, qint64 maxBytes, bool keep,
+                     LastLink lastLink = LastLink::Follow)
+{
+    const auto empty = [&] {
+        if (keep)
+            out.resize(0);
+        else
+            out.clear();
+    };
+    empty();
+    int fd;
+    struct stat st;
+    if (const ReadStatus status = openForReading(path, maxBytes, fd, st, lastLink); status != ReadStatus::Ok)
+        return status;
+    return readRest(fd, st, out, maxBytes, empty);
+}
+
 }  // namespace
 
 ReadStatus readWholeFile(const QString& path, QByteArray& out, qint64 maxBytes)
@@ -357,6 +366,71 @@ ReadStatus readWholeFileKeepingRoom(const QString& path, QByteArray& buffer, qin
     return readWhole(path, buffer, maxBytes, true);
 }
 
+ReadStatus readWholeFileUnless(const QString& path, QByteArray& buffer, qint64 maxBytes, qsizetype firstBytes,
+                               const std::function<bool(QByteArrayView)>& wantRest, bool& whole)
+{
+    whole = true;
+    buffer.resize(0);
+    firstBytes = std::max<qsizetype>(firstBytes, 1);
+    if (maxBytes >= 0 && firstBytes > maxBytes)
+        return readWhole(path, buffer, maxBytes, true);
+    if (failureInjected(FsOp::Read, path))
+        return ReadStatus::Unreadable;
+    thread_local QByteArray bytes;  // no allocation per file
+    constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    pathToBytes(path, bytes);
+    const int fd = openPath(bytes, kFlags);
+    if (fd < 0) {
+        const int err = fail(errno);
+        return err == ENOENT || err == ENOTDIR ? ReadStatus::Missing : ReadStatus::Unreadable;
+    }
+    const auto empty = [&] { buffer.resize(0); };
+    // The first piece is read before the file is asked what it is: one the walk found a regular
+    // file that ends within the piece (most do) needs no fstat, as a short read of a regular file
+    // is its end. Nothing read, a failed read or a full piece: fstat tells what was opened (a folder
+    // or a FIFO put in the file's place reads nothing or fails without waiting: O_NONBLOCK).
+    buffer.reserve(firstBytes + 1);
+    buffer.resize(firstBytes);
+    ssize_t n;
+    do {
+        n = ::read(fd, buffer.data(), size_t(firstBytes));
+    } while (n < 0 && errno == EINTR);
+    const int readError = n < 0 ? errno : 0;
+    buffer.resize(n > 0 ? qsizetype(n) : 0);
+    if (n > 0 && n < firstBytes) {
+        ::close(fd);
+        return ReadStatus::Ok;
+    }
+    struct stat st;
+    ReadStatus status = ReadStatus::Ok;
+    if (::fstat(fd, &st) != 0) {
+        fail(errno);
+        status = ReadStatus::Unreadable;
+    } else if (!S_ISREG(st.st_mode)) {
+        fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+        status = ReadStatus::NotRegularFile;
+    } else if (readError != 0) {
+        fail(readError);
+        status = ReadStatus::Unreadable;
+    } else if (maxBytes >= 0 && st.st_size > maxBytes) {
+        fail(EFBIG);
+        status = ReadStatus::TooLarge;
+    }
+    if (status != ReadStatus::Ok || n == 0) {
+        const int err = errno;
+        ::close(fd);
+        empty();
+        errno = err;
+        return status;
+    }
+    if (buffer.size() < qsizetype(st.st_size) && !wantRest(buffer)) {
+        ::close(fd);
+        whole = false;
+        return ReadStatus::Ok;
+    }
+    return readRest(fd, st, buffer, maxBytes, empty);
+}
+
 ReadStatus readFileOfKnownSize(const QString& path, qint64 size, QByteArray& buffer, qint64 maxBytes)
 {
     if (size < 1 || size >= (qint64(1) << 30) || (maxBytes >= 0 && size > maxBytes))
@@ -364,7 +438,7 @@ ReadStatus readFileOfKnownSize(const QString& path, qint64 size, QByteArray& buf
     buffer.resize(0);
     if (failureInjected(FsOp::Read, path))
         return ReadStatus::Unreadable;
-    const int fd = ::open(pathToBytes(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    const int fd = openPath(pathToBytes(path), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         fail(errno);
         return errno == ENOENT || errno == ENOTDIR ? ReadStatus::Missing : ReadStatus::Unreadable;

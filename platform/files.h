@@ -54,6 +54,11 @@ ReadStatus readWholeFile(const QString& path, QByteArray& out, qint64 maxBytes =
 // The same into a buffer that is used again for the next file: its room is kept (never shrunk),
 // so a loop over many files allocates only when a file is larger than any before.
 ReadStatus readWholeFileKeepingRoom(const QString& path, QByteArray& buffer, qint64 maxBytes = -1);
+// The same for a reader that may not need a whole file: once the first `firstBytes` bytes are in
+// the buffer, wantRest(those bytes) is asked whether to read the rest of a longer file; when it
+// says no, the buffer holds just them and `whole` is false (true in every other case).
+ReadStatus readWholeFileUnless(const QString& path, QByteArray& buffer, qint64 maxBytes, qsizetype firstBytes,
+                               const std::function<bool(QByteArrayView)>& wantRest, bool& whole);
 // The same for a file that a stat has just found to be a regular file of `size` bytes: one read()
 // when it still has that size (no fstat, no read that meets the end); a file that changed since, or
 // a size below 1, takes readWholeFileKeepingRoom's road.

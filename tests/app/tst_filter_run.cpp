@@ -11,6 +11,7 @@
 #include "platform/modal.h"
 #include "platform/paths.h"
 #include "platform/ui/input_state.h"
+#include "support/deep_chain.h"
 #include "support/folder_answer.h"
 #include "support/test_support.h"
 #include "tree/dir_tree_folders.h"
@@ -73,8 +74,11 @@ private Q_SLOTS:
     void linkedFileShownByItsOwnPath_data();
     void linkedFileShownByItsOwnPath();
     void unreadableIsNotEmpty();
+    void deepFoldersAreFiltered();
     void textMatching_data();
     void textMatching();
+    void largeTextsSearchedInParts_data();
+    void largeTextsSearchedInParts();
     void lengthTests_data();
     void lengthTests();
     void lengthBounds_data();
@@ -427,6 +431,42 @@ void tst_filter_run::unreadableIsNotEmpty()
     // Readable again, it is listed by the negated modes.
     press();
     QCOMPARE(w.rg_ResultList.rowCount(), 5);
+
+    // A folder that cannot be opened counts with them: its files were never seen.
+    write(QStringLiteral("d3/z.txt"), "z");
+    plat::failForTesting(plat::FsOp::List, m_root + QStringLiteral("/d3"));
+    check(w.rg_TextOffOption);
+    press();
+    QCOMPARE(rowNames(w.rg_ResultList), QStringList({"a.txt", "b.txt", "c.txt", "x.txt", "y.txt"}));
+    QVERIFY2(w.windowTitle().endsWith(QStringLiteral("，1 个文件无法读取")), qPrintable(w.windowTitle()));
+}
+
+// Files in folders whose paths the kernel takes only in pieces (PATH_MAX bytes or more) are listed,
+// read and statted like any others: a chain of 100 folders of 60-byte names, each with one file
+// holding the keyword, lists all 100 with their sizes and text lengths.
+void tst_filter_run::deepFoldersAreFiltered()
+{
+    const auto textOf = [](int k) { return QStringLiteral("第%1层的深处").arg(k); };
+    testsupport::DeepChain chain(m_root, 100, [&](int k) { return textOf(k).toUtf8(); });
+    QVERIFY(chain.ok());
+    startWindow();
+    rg_ZhuChuangKouLei& w = *m_window;
+    check(w.rg_TextContentOption);
+    w.rg_MatchModeCombo.rg_SetCurrentIndex(0);
+    w.rg_KeywordCombo.rg_SetText(QStringLiteral("深处"));
+    press();
+    QCOMPARE(w.rg_ResultList.rowCount(), 100);
+    for (int k = 1; k <= 100; ++k) {
+        const qint32 r = k - 1;
+        QCOMPARE(w.rg_ResultList.rg_GetCellText(r, 0), QStringLiteral("f%1.txt").arg(k));
+        QCOMPARE(w.rg_ResultList.rg_GetCellText(r, 1),
+                 rg_Velmora_MingLingJi::rg_FormatByteSize(textOf(k).toUtf8().size()));
+        QCOMPARE(w.rg_ResultList.rg_GetCellText(r, 3), QString::number(textOf(k).size()));
+        QCOMPARE(w.rg_ResultList.rg_GetCellText(r, 4), chain.folder(k));
+    }
+    QVERIFY2(!w.windowTitle().contains(QStringLiteral("无法读取")), qPrintable(w.windowTitle()));
+    m_window.reset();
+    QVERIFY(chain.remove());
 }
 
 void tst_filter_run::textMatching_data()
@@ -494,6 +534,46 @@ void tst_filter_run::textMatching()
         if (r >= 0)
             QCOMPARE(w.rg_ResultList.rg_GetCellText(r, 3), QString::number(QStringLiteral("前言 你好\n世界\n").size()));
     }
+}
+
+// Texts above the streaming size are searched as they are decoded: the same rows and text lengths,
+// with the keywords in the text, in the name, or split between them.
+void tst_filter_run::largeTextsSearchedInParts_data()
+{
+    QTest::addColumn<int>("where");  // 2 content, 3 content and name
+    QTest::addColumn<int>("mode");   // 0 any keyword, 1 all
+    QTest::addColumn<QString>("keywords");
+    QTest::addColumn<QStringList>("rows");
+    QTest::newRow("in the text") << 2 << 0 << QStringLiteral("末尾") << QStringList{QStringLiteral("big.txt")};
+    QTest::newRow("all, one missing") << 2 << 1 << QStringLiteral("末尾\n没有") << QStringList();
+    QTest::newRow("all, in the text") << 2 << 1 << QStringLiteral("末尾\n开头")
+                                      << QStringList{QStringLiteral("big.txt")};
+    QTest::newRow("all, one in the name")
+        << 3 << 1 << QStringLiteral("末尾\nbig") << QStringList{QStringLiteral("big.txt")};
+    QTest::newRow("name only, content only") << 2 << 0 << QStringLiteral("big") << QStringList();
+}
+
+void tst_filter_run::largeTextsSearchedInParts()
+{
+    QFETCH(int, where);
+    QFETCH(int, mode);
+    QFETCH(QString, keywords);
+    QFETCH(QStringList, rows);
+    QString text = QStringLiteral("开头\n");
+    while (text.size() < 1600 * 1024)
+        text += QStringLiteral("一行文字 some words\n");
+    text += QStringLiteral("末尾");
+    write(QStringLiteral("big.txt"), text.toUtf8());
+    QVERIFY(text.toUtf8().size() > 2 * 1024 * 1024);
+    startWindow();
+    rg_ZhuChuangKouLei& w = *m_window;
+    check(*w.rg_TextOptionGroup.rg_Members[where]);
+    w.rg_MatchModeCombo.rg_SetCurrentIndex(mode);
+    w.rg_KeywordCombo.rg_SetText(keywords);
+    press();
+    QCOMPARE(rowNames(w.rg_ResultList), rows);
+    if (!rows.isEmpty())
+        QCOMPARE(w.rg_ResultList.rg_GetCellText(0, 3), QString::number(text.size()));
 }
 
 void tst_filter_run::lengthTests_data()

@@ -11,6 +11,7 @@
 #include "platform/remove_tree.h"
 #include "platform/shell_open.h"
 #include "platform/wall_clock.h"
+#include "support/deep_chain.h"
 #include "support/folder_answer.h"
 #include "support/test_support.h"
 #include "tree/dir_tree_folders.h"
@@ -69,6 +70,7 @@ private Q_SLOTS:
     void renameFailureTellsWhy();
     void namesNotUtf8ShowChineseAndActOnBytes();
     void viewHandsPathsToEditor();
+    void deepPathsFailWithAReason();
 
 private:
     std::unique_ptr<testsupport::TempHome> m_home;
@@ -1058,6 +1060,81 @@ void tst_result_operations::viewHandsPathsToEditor()
     QVERIFY(editor->isHidden());
     QCOMPARE(w.rg_GetTextEditorWindow(), editor);
     QVERIFY(editor->isVisible());
+}
+
+// A file whose path is PATH_MAX bytes or more (deep in a tree): the operations that hand the path to
+// the system or to another program fail its row and say why; the others act on it.
+void tst_result_operations::deepPathsFailWithAReason()
+{
+    testsupport::DeepChain chain(m_dir, 80, [](int k) { return QByteArray::number(k); });
+    QVERIFY(chain.ok());
+    const QString deep = chain.file(80);
+    QVERIFY(plat::pathToBytes(deep).size() >= 4096);
+    const QString reason = deep + QStringLiteral("（路径超过 4096 字节，系统无法处理）");
+    rg_ZhuChuangKouLei w;
+    QVERIFY(w.rg_CreateMainWindow());
+    const QStringList files = addFiles(w.rg_ResultList, m_dir, 1);
+    addFileRow(w.rg_ResultList, chain.folder(80), QStringLiteral("f80.txt"));
+
+    struct Case {
+        rg_VelmoraAnNiu1* button;
+        QString verb;
+    };
+    for (const Case& c :
+         {Case{&w.rg_OpenButton, QStringLiteral("打开")}, Case{&w.rg_LocateButton, QStringLiteral("定位")}}) {
+        w.rg_ResultList.setSelectedRows({0, 1});
+        testsupport::ScriptedMessageBoxes boxes;
+        press(*c.button);
+        QCOMPARE(boxes.asked().size(), 1);
+        QCOMPARE(boxes.asked()[0].text, c.verb + QStringLiteral("失败：\r\n") + reason);
+        QVERIFY(titleHint(w).startsWith(QStringLiteral("共 2 个文件，") + c.verb + QStringLiteral("成功了 1 个。")));
+    }
+    QCOMPARE(m_launched, QList<QByteArray>({plat::fileUriFromPath(files[0])}));
+    QCOMPARE(m_shown, QList<QByteArray>({plat::fileUriFromPath(files[0])}));
+    {
+        // The row's own handlers and its rename.
+        testsupport::ScriptedMessageBoxes boxes;
+        w.rg_ResultList.rg_RowDoubleClicked.fire(&w.rg_ResultList, 0, 1, 0);
+        w.rg_ResultList.rg_RowRightButtonDown.fireOr(-1, &w.rg_ResultList, 0, 1, 2);
+        QCOMPARE(w.rg_ResultList.rg_CellEditCommitted.fireOr(-1, &w.rg_ResultList, 0, 1, 0, QStringLiteral("f80.txt"),
+                                                             QStringLiteral("g.txt")),
+                 1);
+        QCOMPARE(boxes.asked().size(), 3);
+        QCOMPARE(boxes.asked()[0].text, QStringLiteral("打开失败：\r\n") + reason);
+        QCOMPARE(boxes.asked()[1].text, QStringLiteral("定位失败：\r\n") + reason);
+        QCOMPARE(boxes.asked()[2].text, QStringLiteral("重命名失败：\r\n") + reason);
+        QCOMPARE(m_launched.size(), 1);
+        QVERIFY(plat::pathExists(deep));
+    }
+    {
+        // Copied to a folder: the deep file stays behind with its reason.
+        const QString target = m_home->file(QStringLiteral("copies"));
+        QVERIFY(plat::makeFolderChain(target));
+        testsupport::FolderAnswer answer(target);
+        w.rg_ResultList.setSelectedRows({1});
+        testsupport::ScriptedMessageBoxes boxes;
+        press(w.rg_CopyToButton);
+        QCOMPARE(boxes.asked().size(), 1);
+        QCOMPARE(boxes.asked()[0].text, QStringLiteral("复制失败：\r\n") + reason);
+        QVERIFY(!plat::pathExists(plat::joinPath(target, QStringLiteral("f80.txt"))));
+    }
+    {
+        // To the trash: it stays, with its reason.
+        w.rg_ResultList.setSelectedRows({1});
+        testsupport::ScriptedMessageBoxes boxes;
+        press(w.rg_DeleteButton);
+        QCOMPARE(boxes.asked().size(), 2);
+        QCOMPARE(boxes.asked()[1].text, QStringLiteral("删除到回收站失败：\r\n") + reason);
+        QVERIFY(plat::pathExists(deep));
+    }
+    // Deleted for good: the delete goes down the path one folder at a time.
+    w.rg_ResultList.setSelectedRows({1});
+    testsupport::ScriptedMessageBoxes boxes;
+    w.rg_DeleteButton.rg_RightClicked.fire(&w.rg_DeleteButton, 0);
+    QCOMPARE(boxes.asked().size(), 1);
+    QVERIFY(!plat::pathExists(deep));
+    QCOMPARE(rowNames(w.rg_ResultList), QStringList({"f0.txt"}));
+    QVERIFY(chain.remove());
 }
 
 QTEST_MAIN(tst_result_operations)

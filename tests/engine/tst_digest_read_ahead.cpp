@@ -122,7 +122,7 @@ private Q_SLOTS:
         }
     }
 
-    void orderStopAndLists()
+    void orderAndStop()
     {
         testsupport::TempHome home;
         const QString dir = home.file(QStringLiteral("o"));
@@ -160,56 +160,10 @@ private Q_SLOTS:
         for (int i = 0; i < 100; ++i)
             QCOMPARE(md5Text(ahead.take(i).whole), digestOf(200 + i));
 
-        // Lists queued ahead: sent at once, taken over in order, each with room for more jobs, and
-        // dropped by dropListsAhead() and stop() (the former keeps the current list).
-        const auto jobsFrom = [&](qsizetype from, qsizetype count) {
-            std::vector<DigestJob> jobs;
-            for (qsizetype i = from; i < from + count; ++i)
-                jobs.push_back(DigestJob{paths[i], true, 100 + i});
-            return jobs;
-        };
-        ahead.stop();
-        QVERIFY(!ahead.takeListAhead());
-        fill(ahead, 0);
-        ahead.queueListAhead(jobsFrom(100, 50), 60);
-        ahead.queueListAhead(jobsFrom(150, 50), 50);
-        QCOMPARE(ahead.listsAhead(), qsizetype(2));
-        ahead.send();
-        QCOMPARE(md5Text(ahead.take(299).whole), digestOf(299));  // the current list's
-        QVERIFY(ahead.takeListAhead());
-        QCOMPARE(ahead.listsAhead(), qsizetype(1));
-        QCOMPARE(ahead.take(60).wholeStatus, plat::ReadStatus::Missing);  // not added
-        QCOMPARE(ahead.add(DigestJob{paths[7], true, 107}), qsizetype(50));
-        for (qsizetype i = 51; i < 60; ++i)
-            QCOMPARE(ahead.add(DigestJob{paths[8], true, 108}), i);
-        QCOMPARE(ahead.add(DigestJob{paths[9], true, 109}), qsizetype(-1));  // full
-        QCOMPARE(md5Text(ahead.take(50).whole), digestOf(7));                // sent when asked for
-        for (int i = 0; i < 50; ++i)
-            QCOMPARE(md5Text(ahead.take(i).whole), digestOf(100 + i));
-        QVERIFY(ahead.takeListAhead());
-        QCOMPARE(md5Text(ahead.take(49).whole), digestOf(199));
-        QVERIFY(!ahead.takeListAhead());
-        ahead.queueListAhead(jobsFrom(0, 10), 10);
-        ahead.dropListsAhead();
-        QCOMPARE(ahead.listsAhead(), qsizetype(0));
-        QCOMPARE(md5Text(ahead.take(0).whole), digestOf(150));  // the current list stays
-        ahead.queueListAhead(jobsFrom(0, 10), 10);
-        ahead.stop();
-        QVERIFY(!ahead.takeListAhead());
-        QCOMPARE(ahead.take(1).wholeStatus, plat::ReadStatus::Missing);
-
-        // Without workers the lists ahead are worked on when taken.
-        DigestReadAhead alone(-1);
-        alone.startList(1);
-        alone.queueListAhead(jobsFrom(20, 5), 5);
-        QVERIFY(alone.takeListAhead());
-        QCOMPARE(md5Text(alone.take(4).whole), digestOf(24));
-
-        // Destroyed with a whole list being worked on, and lists queued ahead.
+        // Destroyed with a whole list being worked on.
         auto busy = std::make_unique<DigestReadAhead>(4);
         fill(*busy, 0);
         busy->send();
-        busy->queueListAhead(jobsFrom(0, 300), 300);
         QCOMPARE(md5Text(busy->take(0).whole), digestOf(0));
         busy.reset();
     }

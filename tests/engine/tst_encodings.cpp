@@ -512,6 +512,23 @@ private Q_SLOTS:
                 ++i;
             QFAIL(qPrintable(QString("texts differ at %1 of %2/%3").arg(i).arg(streamed.size()).arg(whole.size())));
         }
+        // Handed over in parts: the same text, where it streams (UTF-8 and the system charset).
+        if (given.isEmpty() && defaultCharset.isEmpty()) {
+            QString joined;
+            qsizetype parts = 0;
+            TextStatus partsStatus;
+            const bool streams = readTextInPieces(path, partsStatus, [&](QStringView part) {
+                joined += part;
+                ++parts;
+            });
+            QCOMPARE(streams, encoding == u"UTF-8" || encoding == u"GBK");
+            if (streams) {
+                QVERIFY(partsStatus.ok());
+                QCOMPARE(partsStatus.cutAtZero, wholeStatus.cutAtZero);
+                QVERIFY(parts > 1);
+                QVERIFY(joined == whole);
+            }
+        }
     }
 
     // The streaming decode, cut anywhere, gives the text of decoding the whole block, in UTF-8 and

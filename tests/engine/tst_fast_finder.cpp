@@ -127,6 +127,37 @@ private Q_SLOTS:
         }
     }
 
+    // Fed in parts (keywords across the joints, parts shorter than a keyword, empty parts), with
+    // and without a name behind the text: the answer, the keyword and the length of the whole.
+    void keywordsInPartsAnswerAsTheWhole()
+    {
+        std::mt19937 rng(23);
+        std::uniform_int_distribution<int> len(0, 60);
+        const QString alphabet = QStringLiteral("aAbBzZ中");
+        for (int round = 0; round < 1000; ++round) {
+            const QString text = randomText(rng, alphabet, len(rng));
+            const QString name = round % 3 == 0 ? randomText(rng, alphabet, 1 + round % 5) : QString();
+            const bool ignoreCase = round % 2 == 0;
+            const qint32 allMode = (round / 2) % 2;
+            QStringList keywords;
+            for (int k = round % 7; k > 0; --k)
+                keywords.append(randomText(rng, alphabet, (k + round) % 5));  // empty ones too
+            KeywordsInParts parts(keywords, ignoreCase);
+            for (qsizetype at = 0; at < text.size();) {
+                const qsizetype n = std::uniform_int_distribution<qsizetype>(0, 6)(rng);
+                parts.feed(QStringView(text).mid(at, n));
+                at += n;
+            }
+            const QString whole = name.isEmpty() ? text : text + QStringLiteral("\r\n") + name;
+            QString want = QStringLiteral("unchanged");
+            QString got = want;
+            const qint32 expected = findKeywordsInText(whole, keywords, ignoreCase, allMode, want);
+            QCOMPARE(parts.answer(allMode, got, name), expected);
+            QCOMPARE(got, want);
+            QCOMPARE(parts.length(), text.size());
+        }
+    }
+
     void copiesAndMovesKeepTheirIndex()
     {
         rg_VelmoraKuaiSuXinZhaoWenBenLei a;

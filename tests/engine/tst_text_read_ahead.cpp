@@ -66,13 +66,14 @@ class TestTextReadAhead : public QObject {
     Q_OBJECT
 
     // Every file of the folder through the read-ahead, each compared with rg_ReadText on this
-    // thread: the same status and text, or, where decoding was skipped, a readable text that holds
-    // no keyword.
-    void compareFolder(const QStringList& paths, const TextReadAheadOptions& options, int* skipped = nullptr)
+    // thread: the same status and text; where decoding was skipped, a readable text that holds no
+    // keyword; where the text was searched in parts, its length and the keywords it holds.
+    void compareFolder(const QStringList& paths, const TextReadAheadOptions& options, int* skipped = nullptr,
+                       int* searchedInParts = nullptr)
     {
         TextReadAhead ahead(options);
         ahead.startFolder(paths);
-        int skips = 0;
+        int skips = 0, inParts = 0;
         for (qsizetype i = 0; i < paths.size(); ++i) {
             const ReadAheadText got = ahead.take(i);
             QString encoding;
@@ -86,6 +87,16 @@ class TestTextReadAhead : public QObject {
                 QVERIFY2(want.ok(), qPrintable(paths[i]));
                 QVERIFY2(!textHolds(text, options.keywords, options.ignoreCase), qPrintable(paths[i]));
                 QVERIFY(got.text.isEmpty());
+            } else if (got.searched) {
+                ++inParts;
+                QVERIFY2(want.ok(), qPrintable(paths[i]));
+                QVERIFY(got.text.isEmpty());
+                QCOMPARE(got.searched->length(), text.size());
+                for (const qint32 allMode : {0, 1}) {
+                    QString a, b;
+                    QCOMPARE(got.searched->answer(allMode, a),
+                             findKeywordsInText(text, options.keywords, options.ignoreCase, allMode, b));
+                }
             } else {
                 QCOMPARE(got.status.cutAtZero, want.cutAtZero);
                 QVERIFY2(got.text == text, qPrintable(paths[i]));
@@ -93,6 +104,8 @@ class TestTextReadAhead : public QObject {
         }
         if (skipped)
             *skipped = skips;
+        if (searchedInParts)
+            *searchedInParts = inParts;
     }
 
 private Q_SLOTS:
@@ -140,6 +153,21 @@ private Q_SLOTS:
         f.add(dir, u"binary.bin"_qs, hex("7F454C460201010000000000") + QByteArray(100, '\xC4'));
         f.add(dir, u"zero-after.txt"_qs, QByteArray("head") + '\0' + hello.toUtf8());
         f.add(dir, u"empty.txt"_qs, QByteArray());
+        // Valid UTF-8 (one with a character beyond the BMP) is searched as its bytes; a surrogate's
+        // bytes or a character cut short make it decoded.
+        f.add(dir, u"utf8-astral.txt"_qs, u"前言你好abc，世界和中文的文本 \U0001F600 末尾"_qs.toUtf8());
+        f.add(dir, u"utf8-surrogate.txt"_qs, u"你好世界"_qs.toUtf8() + hex("EDA080") + u"中文的文本你好"_qs.toUtf8());
+        f.add(dir, u"utf8-cut-short.txt"_qs, u"中文的文本你好世界"_qs.toUtf8() + hex("E4BD"));
+        // Larger than the first read: a zero byte before any keyword form in it leaves the rest
+        // unread (where the keyword's bytes may follow); a form before it, or a mark, does not.
+        const QByteArray filler = QByteArray("abc;").repeated(12 * 1024);
+        f.add(dir, u"binary-large.bin"_qs, hex("89504E470D0A1A0A0000000D") + filler + hello.toUtf8());
+        f.add(dir, u"form-then-zero.bin"_qs, hello.toUtf8() + QByteArray(1, '\0') + filler);
+        f.add(dir, u"utf16-large.txt"_qs, hex("FFFE") + utf16(QString::fromLatin1(filler) + hello, false));
+        // Plain ASCII: searched as its bytes, up to the first zero byte.
+        f.add(dir, u"ascii.txt"_qs, "xaBc line\r\nlast abc");
+        f.add(dir, u"ascii-none.txt"_qs, "nothing here\n");
+        f.add(dir, u"ascii-zero.txt"_qs, QByteArray("before ") + '\0' + "after abc " + hello.toUtf8());
         QByteArray bigUtf8;
         while (bigUtf8.size() <= kTextStreamAboveBytes)
             bigUtf8 += u"一行文字 line\n"_qs.toUtf8();
@@ -159,17 +187,23 @@ private Q_SLOTS:
         options.keywords = keywords;
         options.ignoreCase = ignoreCase;
         options.needFullText = fullText;
-        int skipped = -1;
-        compareFolder(f.paths, options, &skipped);
+        int skipped = -1, searched = -1;
+        compareFolder(f.paths, options, &skipped, &searched);
         QCOMPARE(TextReadAhead(options).skipsFilesWithoutKeywords(), skip && !fullText);
-        if (!skip || fullText)
+        if (!skip || fullText) {
             QCOMPARE(skipped, 0);
-        else
+            QCOMPARE(searched, 0);
+        } else {
             QVERIFY(skipped > 0);  // the test does skip files
+            // The big UTF-8 text (in parts), the plain ASCII and valid UTF-8 ones holding a
+            // keyword form (as bytes).
+            QVERIFY(searched >= 5);
+        }
     }
 
     // Files too large to read whole are looked through in pieces: those without the keyword's
-    // bytes are never decoded, and a keyword across the joint of two pieces is still found.
+    // bytes are never decoded, and a keyword across the joint of two pieces is still found; those
+    // with them are searched as they are decoded, never held whole.
     void largeFilesAreLookedThroughInPieces()
     {
         testsupport::TempHome home;
@@ -202,10 +236,12 @@ private Q_SLOTS:
         TextReadAheadOptions options;
         options.workers = 2;
         options.skipFilesWithoutKeywords = true;
-        options.keywords = QStringList{keyword};
-        int skipped = -1;
-        compareFolder(f.paths, options, &skipped);
+        options.keywords = QStringList{keyword, u"不在"_qs};
+        int skipped = -1, searched = -1;
+        compareFolder(f.paths, options, &skipped, &searched);
         QCOMPARE(skipped, 3);
+        // The texts that hold it are searched as they are decoded, unless they are UTF-16 (read whole).
+        QCOMPARE(searched, 2);
     }
 
     // A form of another charset than the one the detection names does not make a file decoded:
@@ -268,8 +304,16 @@ private Q_SLOTS:
         bool hasMark = false;
         const QString want = rg_ReadText(path, encoding, hasMark);
         QCOMPARE(textHolds(want, options.keywords, false), !noKeyword);
-        if (!noKeyword)
+        if (noKeyword)
+            return;
+        if (got.searched) {
+            // A large text searched as it was decoded, or a valid UTF-8 one searched as its bytes.
+            QCOMPARE(got.searched->length(), want.size());
+            QString keyword;
+            QCOMPARE(got.searched->answer(0, keyword), 1);
+        } else {
             QVERIFY(got.text == want);
+        }
     }
 
     // Random byte mixtures of keyword forms in every charset (letters in either case), marks,
@@ -600,9 +644,10 @@ private Q_SLOTS:
         QVERIFY(ahead.peakHeldBytes() >= 2 * fileBytes);
     }
 
-    // The files of the folders handed ahead are read before their folder starts (within the byte
-    // bound), and a folder started as foreseen gives those texts; a folder that cannot be read, a
-    // folder that was not foreseen and a stop leave no stale text behind.
+    // The files of the folders handed ahead (by walk position, from another thread) are read before
+    // their folder starts (within the byte bound), and a folder started at its position gives those
+    // texts; a folder that cannot be read, folders the walk passed and a stop leave no stale text
+    // behind, and folders handed at or before the current position are not taken.
     void laterFoldersAreReadAhead()
     {
         testsupport::TempHome home;
@@ -626,8 +671,14 @@ private Q_SLOTS:
         options.workers = 4;
         options.maxHeldBytes = 9 * textBytes;  // folder a and half of b
         TextReadAhead ahead(options);
-        ahead.startFolder(paths["a"], u"a"_qs);
-        ahead.setFoldersAhead({{u"gone"_qs, gone}, {u"b"_qs, paths["b"]}, {u"c"_qs, paths["c"]}});
+        ahead.startFolder(paths["a"], u"a"_qs, {1});
+        // Handed from another thread, out of walk order.
+        std::thread([&] {
+            ahead.addFolderAhead({4}, u"c"_qs, paths["c"]);
+            ahead.addFolderAhead({2}, u"gone"_qs, gone);
+            ahead.addFolderAhead({3}, u"b"_qs, paths["b"]);
+            ahead.addFolderAhead({1}, u"a"_qs, paths["a"]);  // the current one
+        }).join();
         QVERIFY(ahead.holdsFolderAhead(u"b"_qs));
         QVERIFY(!ahead.holdsFolderAhead(u"a"_qs));
         // Files of the later folders are read while a's first is not yet taken, up to the bound (and
@@ -635,20 +686,21 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(ahead.peakHeldBytes() >= 9 * textBytes, 10000);
         QTest::qWait(50);
         QVERIFY2(ahead.peakHeldBytes() <= 10 * textBytes, qPrintable(QString::number(ahead.peakHeldBytes())));
-        // The same list again (paths left out where they are held already) keeps what was read.
-        ahead.setFoldersAhead({{u"gone"_qs, {}}, {u"b"_qs, {}}, {u"c"_qs, paths["c"]}});
+        ahead.addFolderAhead({3}, u"b"_qs, paths["b"]);  // held already: what was read stays
         for (int i = 0; i < 6; ++i)
             QCOMPARE(ahead.take(i).text, textOf(u"a"_qs, i));
 
         // b's files are gone from the disk before b starts: what it gives was read ahead.
         for (const QString& p : paths["b"])
             QVERIFY(QFile::remove(p));
-        ahead.startFolder(gone, u"gone"_qs);
+        ahead.startFolder(gone, u"gone"_qs, {2});
         for (int i = 0; i < gone.size(); ++i)
             QVERIFY(!ahead.take(i).readable());
-        ahead.startFolder({}, u"empty"_qs);  // a folder without files leaves the ones ahead alone
+        ahead.startFolder(QStringList(), u"empty"_qs, {2, 0});  // a folder without files before b leaves it alone
         QVERIFY(ahead.holdsFolderAhead(u"b"_qs));
-        ahead.startFolder(paths["b"], u"b"_qs);
+        ahead.addFolderAhead({2, 0}, u"empty"_qs, paths["d"]);  // at the current position: not taken
+        QVERIFY(!ahead.holdsFolderAhead(u"empty"_qs));
+        ahead.startFolder(paths["b"], u"b"_qs, {3});
         int readAhead = 0;
         for (int i = 0; i < 6; ++i) {
             const ReadAheadText got = ahead.take(i);
@@ -659,20 +711,27 @@ private Q_SLOTS:
         }
         QVERIFY(readAhead >= 1);
 
-        // A folder that was not foreseen: those ahead are dropped, and read afresh when started.
+        // A folder after c: c was passed and dropped, and is read afresh when it comes again.
         QVERIFY(ahead.holdsFolderAhead(u"c"_qs));
-        ahead.startFolder(paths["d"], u"d"_qs);
+        ahead.startFolder(paths["d"], u"d"_qs, {5});
         QVERIFY(!ahead.holdsFolderAhead(u"c"_qs));
         QCOMPARE(ahead.take(0).text, textOf(u"d"_qs, 0));
         QVERIFY(testsupport::writeRaw(paths["c"][0], QByteArray("changed")));
-        ahead.startFolder(paths["c"], u"c"_qs);
+        ahead.startFolder(paths["c"], u"c"_qs, {6});
         QCOMPARE(ahead.take(0).text, u"changed"_qs);
 
-        // A stop drops the folders ahead too.
-        ahead.setFoldersAhead({{u"d"_qs, paths["d"]}});
+        // A folder started at a position held with other files is read afresh.
+        ahead.addFolderAhead({7}, u"d"_qs, paths["d"]);
+        ahead.startFolder(paths["a"], u"d"_qs, {7});
+        QCOMPARE(ahead.take(0).text, textOf(u"a"_qs, 0));
+
+        // A stop drops the folders ahead, and those handed after it until the next start.
+        ahead.addFolderAhead({8}, u"d"_qs, paths["d"]);
         ahead.stop();
         QVERIFY(!ahead.holdsFolderAhead(u"d"_qs));
         QCOMPARE(ahead.take(1).status.read, plat::ReadStatus::Missing);
+        ahead.addFolderAhead({9}, u"d"_qs, paths["d"]);
+        QVERIFY(!ahead.holdsFolderAhead(u"d"_qs));
     }
 };
 

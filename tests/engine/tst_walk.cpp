@@ -1,12 +1,16 @@
 #include "engine/dir_listing.h"
 #include "engine/traversal.h"
 #include "platform/dir_reader.h"
+#include "support/deep_chain.h"
 #include "support/test_support.h"
 #include "util/path_commands.h"
 
 #include <QElapsedTimer>
 #include <QThread>
 #include <QtTest>
+
+#include <list>
+#include <mutex>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -70,16 +74,24 @@ struct PumpCounter {
     ~PumpCounter() { plat::setPumpForTesting(nullptr); }
 };
 
-// Whether a foreseen folder lies below another foreseen one (a look-ahead that stops at the first
-// folder with sub-folders never gets there).
-bool goesDeeper(const QList<QPair<QString, QStringList>>& foreseen)
+// Whether a folder told ahead lies below another folder told ahead (listing that stops at the
+// next folders never gets there).
+bool goesDeeper(const QStringList& told)
 {
-    for (qsizetype j = 0; j < foreseen.size(); ++j)
-        for (qsizetype i = 0; i < j; ++i)
-            if (foreseen[j].first.startsWith(foreseen[i].first + u'/'))
+    for (qsizetype j = 0; j < told.size(); ++j)
+        for (qsizetype i = 0; i < told.size(); ++i)
+            if (i != j && told[j].startsWith(told[i] + u'/'))
                 return true;
     return false;
 }
+
+// A folder as an event reported it, or as the walk's workers told it ahead.
+struct Reported {
+    WalkPosition position;
+    QString folder;
+    QStringList files;
+    qsizetype eventsBefore = 0;  // told ahead: how many events had been reported by then
+};
 
 // Records what a walk reports: folders relative to the root, files as full paths.
 struct Recorder {
@@ -89,13 +101,14 @@ struct Recorder {
     QStringList files;
     QStringList counts;
     int stopAfter = -1;  // sets the stop flag in that file-list event
-    // Asks for the files ahead in every file-list event; at a folder named b0 it waits (a while at
-    // most) until some are known, and with waitDeep at the folder named chain until a foreseen
-    // folder lies below another.
-    bool askAhead = false;
+    // At a folder named b0 the handler waits (a while at most) until the workers told a folder ahead,
+    // and with waitDeep at the folder named chain until one told ahead lies below another.
+    bool waitAhead = false;
     bool waitDeep = false;
-    QList<QList<QPair<QString, QStringList>>> ahead;  // per event: (folder, files) foreseen
-    QList<QStringList> eventFiles;                    // per event
+    QList<Reported> events;
+    // The folders the workers told ahead (from their threads).
+    std::mutex toldMutex;
+    QList<Reported> told;
 
     QString rel(const QString& folder) const
     {
@@ -107,26 +120,36 @@ struct Recorder {
             [this](rg_VelmoraBianLiZiMuLuLei& walker, rg_WenJianLuJingShuZuLei& list, const QString& folder) {
                 folders.append(rel(folder));
                 files.append(paths(list));
-                eventFiles.append(paths(list));
-                if (askAhead) {
-                    QList<QPair<QString, QStringList>> next;
-                    QElapsedTimer waited;
-                    waited.start();
-                    do {
-                        next.clear();
-                        for (auto& [f, p] : walker.rg_FilesAhead(1 << 20, [](const QString&) { return true; }))
-                            next.append({rel(f), p});
-                    } while (((next.isEmpty() && folder.endsWith(u"/b0")) ||
-                              (waitDeep && folder.endsWith(u"/chain") && !goesDeeper(next))) &&
-                             waited.elapsed() < 3000 && (QThread::msleep(1), true));
-                    ahead.append(next);
+                {
+                    std::lock_guard lock(toldMutex);
+                    events.append({walker.eventPosition(), rel(folder), paths(list), 0});
                 }
+                const auto toldEnough = [&] {
+                    std::lock_guard lock(toldMutex);
+                    if (waitAhead && folder.endsWith(u"/b0") && told.isEmpty())
+                        return false;
+                    if (waitDeep && folder.endsWith(u"/chain")) {
+                        QStringList folders;
+                        for (const Reported& t : told)
+                            folders.append(t.folder);
+                        return goesDeeper(folders);
+                    }
+                    return true;
+                };
+                QElapsedTimer waited;
+                waited.start();
+                while (!toldEnough() && waited.elapsed() < 5000)
+                    QThread::msleep(1);
                 if (folders.size() - 1 == stopAfter)
                     walker.m_stopFlag = 1;
                 return qint32(0);
             });
         w.rg_FolderCounted.bind([this](rg_VelmoraBianLiZiMuLuLei&, qint32 f, qint32 d, const QString& folder) {
             counts.append(QStringLiteral("%1:%2/%3").arg(rel(folder)).arg(f).arg(d));
+        });
+        w.folderListedAhead.bind([this](const FolderListedAhead& ahead) {
+            std::lock_guard lock(toldMutex);
+            told.append({ahead.position, rel(ahead.folder), ahead.paths, events.size()});
         });
     }
 };
@@ -395,18 +418,62 @@ private Q_SLOTS:
         QVERIFY(r.folders.isEmpty());
     }
 
+    // A folder that cannot be opened lists nothing and is counted; one that is not there is not.
+    void unreadableFolderIsPassed_data()
+    {
+        QTest::addColumn<bool>("ahead");
+        QTest::newRow("on the spot") << false;
+        QTest::newRow("listed ahead") << true;
+    }
     void unreadableFolderIsPassed()
     {
+        QFETCH(bool, ahead);
         testsupport::TempHome home;
         const QString root = home.file("root");
-        makeTree(root, {"a/x.txt", "a/deeper/y.txt", "b/z.txt"});
+        makeTree(root, {"a/x.txt", "a/deeper/y.txt", "b/z.txt", "c/d/e/w.txt"});
         plat::failForTesting(plat::FsOp::List, root + "/a");
+        plat::failForTesting(plat::FsOp::List, root + "/c/d/e");
         rg_VelmoraBianLiZiMuLuLei w;
+        w.m_listAhead = ahead;
         Recorder r{root};
         r.attach(w);
         QCOMPARE(w.rg_Walk(root, "*", 1, QString(), 0, 0), 1);
-        QCOMPARE(r.folders, QStringList({".", "a", "b"}));
+        QCOMPARE(r.folders, QStringList({".", "a", "b", "c", "c/d", "c/d/e"}));
         QCOMPARE(r.files, QStringList({root + "/b/z.txt"}));
+        QCOMPARE(w.unopenedFolders(), 2);
+        QCOMPARE(w.rg_Walk(root + "/missing", "*", 1, QString(), 0, 0), 1);
+        QCOMPARE(w.unopenedFolders(), 0);
+    }
+
+    // Folders whose paths are longer than the kernel takes whole (PATH_MAX) are walked too: a chain
+    // of 100 folders of 60-byte names, each with one file, lists all 100 files in order.
+    void deepFoldersAreWalked_data()
+    {
+        QTest::addColumn<bool>("ahead");
+        QTest::newRow("on the spot") << false;
+        QTest::newRow("listed ahead") << true;
+    }
+    void deepFoldersAreWalked()
+    {
+        QFETCH(bool, ahead);
+        testsupport::TempHome home;
+        const QString root = home.file("root");
+        QVERIFY(plat::makeFolderChain(root));
+        testsupport::DeepChain chain(root, 100, [](int k) { return QByteArray::number(k); });
+        QVERIFY(chain.ok());
+        QVERIFY(plat::pathToBytes(chain.file(100)).size() > 6000);
+        rg_VelmoraBianLiZiMuLuLei w;
+        w.m_listAhead = ahead;
+        Recorder r{root};
+        r.attach(w);
+        QCOMPARE(w.rg_Walk(root, "*.txt", 1, QString(), 0, 0), 1);
+        QStringList expected;
+        for (int k = 1; k <= 100; ++k)
+            expected.append(chain.file(k));
+        QCOMPARE(r.files, expected);
+        QCOMPARE(r.folders.size(), 101);
+        QCOMPARE(w.unopenedFolders(), 0);
+        QVERIFY(chain.remove());
     }
 
     void stopInFirstHandler()
@@ -496,8 +563,8 @@ private Q_SLOTS:
 
     // Sub-folders listed ahead on workers: every event, file and count as listing each folder on
     // the spot, also with a depth limit, exclusions, a folder that cannot be read, a stop in a
-    // handler, and more sub-folders than are listed ahead at once; and the files a handler is
-    // told come next are those of the next events.
+    // handler, and more sub-folders than are listed ahead at once; and every folder the workers
+    // tell ahead is what its event reports when the walk comes to it.
     void listAheadReportsTheSame_data()
     {
         QTest::addColumn<int>("maxDepth");
@@ -506,7 +573,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("stopAfter");
         QTest::addColumn<QString>("failing");
         QTest::addColumn<QStringList>("roots");  // walked one after the other; empty: the root alone
-        QTest::addColumn<bool>("deep");          // some foreseen folders lie below others
+        QTest::addColumn<bool>("deep");          // some folders told ahead lie below others
         QTest::newRow("whole tree") << 0 << QString() << 0 << -1 << QString() << QStringList() << true;
         QTest::newRow("depth 2") << 2 << QString() << 0 << -1 << QString() << QStringList() << false;
         QTest::newRow("depth 4") << 4 << QString() << 0 << -1 << QString() << QStringList() << true;
@@ -567,16 +634,15 @@ private Q_SLOTS:
         if (!failing.isEmpty())
             plat::failForTesting(plat::FsOp::List, root + u'/' + failing);
 
-        QList<Recorder> seen;
+        std::list<Recorder> seen;
         for (bool ahead : {false, true}) {
             rg_VelmoraBianLiZiMuLuLei w;
             w.m_maxDepth = maxDepth;
             w.m_listAhead = ahead;
-            seen.append(Recorder{root});
-            Recorder& r = seen.last();
+            Recorder& r = seen.emplace_back(root);
             r.stopAfter = stopAfter;
-            r.askAhead = ahead;
-            r.waitDeep = deep;
+            r.waitAhead = ahead;
+            r.waitDeep = ahead && deep;
             r.attach(w);
             if (roots.isEmpty()) {
                 QCOMPARE(w.rg_Walk(root, "*.txt", 1, exclusions, 0, countsMode), stopAfter < 0 ? 1 : 0);
@@ -587,37 +653,38 @@ private Q_SLOTS:
                 QCOMPARE(w.rg_WalkFolders(loose, folders, "*.txt", 0, exclusions), stopAfter < 0 ? 1 : 0);
             }
         }
-        QCOMPARE(seen[1].folders, seen[0].folders);
-        QCOMPARE(seen[1].files, seen[0].files);
-        QCOMPARE(seen[1].counts, seen[0].counts);
+        const Recorder& on = seen.front();
+        const Recorder& r = seen.back();
+        QCOMPARE(r.folders, on.folders);
+        QCOMPARE(r.files, on.files);
+        QCOMPARE(r.counts, on.counts);
+        QVERIFY(on.told.isEmpty());
 
-        // What a handler is told comes next is what the following events with files report, in
-        // order (after a stop, those that never came are not checked).
-        const Recorder& r = seen[1];
-        int foreseen = 0;
-        bool wentDeeper = false;
-        for (qsizetype e = 0; e < r.ahead.size(); ++e) {
-            qsizetype next = e + 1;
-            wentDeeper = wentDeeper || goesDeeper(r.ahead[e]);
-            for (const auto& [folder, files] : r.ahead[e]) {
-                QVERIFY(!files.isEmpty());
-                while (next < r.eventFiles.size() && r.eventFiles[next].isEmpty())
-                    ++next;
-                if (next == r.eventFiles.size()) {
-                    QVERIFY(stopAfter >= 0);
-                    break;
-                }
-                QCOMPARE(folder, r.folders[next]);
-                QCOMPARE(files, r.eventFiles[next]);
-                ++next;
-                ++foreseen;
+        // Events come in the order of their positions.
+        for (qsizetype e = 1; e < r.events.size(); ++e)
+            QVERIFY(r.events[e - 1].position < r.events[e].position);
+        // Every folder told ahead has files, was told before its event came, and is what its event
+        // reports; a folder told ahead and never reported is one the walk left (stopped, or reached
+        // again).
+        QStringList toldFolders;
+        for (const Reported& t : r.told) {
+            QVERIFY(!t.files.isEmpty());
+            toldFolders.append(t.folder);
+            const auto event = std::find_if(r.events.begin(), r.events.end(),
+                                            [&](const Reported& e) { return e.position == t.position; });
+            if (event == r.events.end()) {
+                QVERIFY2(stopAfter >= 0 || !roots.isEmpty(), qPrintable(t.folder));
+                continue;
             }
+            QCOMPARE(t.folder, event->folder);
+            QCOMPARE(t.files, event->files);
+            QVERIFY(t.eventsBefore <= event - r.events.begin());
         }
         if (!countsMode)
-            QVERIFY2(foreseen > 0 || (stopAfter >= 0 && stopAfter < 3), "no folder was foreseen");
+            QVERIFY2(!r.told.isEmpty() || (stopAfter >= 0 && stopAfter < 3), "no folder was told ahead");
         if (deep)
-            QVERIFY2(wentDeeper, "no folder was foreseen below another foreseen one");
-        QVERIFY(countsMode ? seen[0].counts.size() > 3 : seen[0].folders.size() > (stopAfter < 0 ? 40 : stopAfter));
+            QVERIFY2(goesDeeper(toldFolders), "no folder told ahead lies below another one told ahead");
+        QVERIFY(countsMode ? on.counts.size() > 3 : on.folders.size() > (stopAfter < 0 ? 40 : stopAfter));
     }
 
     void copiesCarryTheSettings()

@@ -150,7 +150,31 @@ private Q_SLOTS:
 
         failForTesting(FsOp::Read, big);
         QCOMPARE(readWholeFile(big, data), ReadStatus::Unreadable);
+        QByteArray first;
+        bool whole = false;
+        const auto always = [](QByteArrayView) { return true; };
+        QCOMPARE(readWholeFileUnless(big, first, -1, 32 * 1024, always, whole), ReadStatus::Unreadable);
         clearFailuresForTesting();
+
+        // The reader that asks after its first bytes (and stats only what does not end within them)
+        // gives each of these the same status as the whole read, an empty buffer on failure.
+        const QString empty = home.file("empty.txt");
+        QVERIFY(testsupport::writeRaw(empty, QByteArray()));
+        const struct {
+            QString path;
+            qint64 maxBytes;
+            ReadStatus status;
+        } cases[] = {
+            {home.file("none.txt"), -1, ReadStatus::Missing}, {home.path(), -1, ReadStatus::NotRegularFile},
+            {fifo, -1, ReadStatus::NotRegularFile},           {empty, -1, ReadStatus::Ok},
+            {big, 64 * 1024, ReadStatus::TooLarge},           {big, -1, ReadStatus::Ok},
+        };
+        for (const auto& c : cases) {
+            first = "stale";
+            QCOMPARE(readWholeFileUnless(c.path, first, c.maxBytes, 32 * 1024, always, whole), c.status);
+            QCOMPARE(readWholeFile(c.path, data, c.maxBytes), c.status);
+            QVERIFY2(first == data, qPrintable(c.path));
+        }
     }
 
     // Files read whole, one after another into a buffer that keeps its room: sizes about the
@@ -184,6 +208,26 @@ private Q_SLOTS:
         QVERIFY(!cmdline.isEmpty());
         QCOMPARE(readWholeFileKeepingRoom(proc.fileName(), kept), ReadStatus::Ok);
         QCOMPARE(kept, cmdline);
+
+        // Asked after the first bytes: the rest is read, or the buffer keeps just those; a file no
+        // longer than them is read whole without a question.
+        for (const qsizetype size : {qsizetype(100), qsizetype(32 * 1024), qsizetype(32 * 1024 + 1), 3 * chunk}) {
+            const QString path = home.file(QStringLiteral("u%1").arg(size));
+            QVERIFY(testsupport::writeRaw(path, bytesOf(size)));
+            for (const bool rest : {false, true}) {
+                int asked = 0;
+                bool whole = false;
+                const auto wantRest = [&](QByteArrayView start) {
+                    ++asked;
+                    return start == QByteArrayView(bytesOf(32 * 1024)) && rest;
+                };
+                QCOMPARE(readWholeFileUnless(path, kept, -1, 32 * 1024, wantRest, whole), ReadStatus::Ok);
+                const bool longer = size > 32 * 1024;
+                QCOMPARE(asked, longer ? 1 : 0);
+                QCOMPARE(whole, !longer || rest);
+                QVERIFY2(kept == (whole ? bytesOf(size) : bytesOf(32 * 1024)), qPrintable(path));
+            }
+        }
     }
 
     void safeWriteKeepsOldContentOnFailure()
