@@ -9,6 +9,7 @@
 #include <QFile>
 
 #include <cstdlib>
+#include <malloc.h>
 
 namespace rg_Quorin_app {
 
@@ -79,6 +80,11 @@ qint32 rg_startup_class::rg_RunStart()
 
 qint32 rg_startup_class::rg_Start()
 {
+    // The filter run's workers allocate and free a text per file: each grows its heap by at least
+    // 32 MiB at a time instead of the allocator's 128 KiB, so that tens of thousands of small files
+    // do not each cost a change of the mapping (on a virtual machine, a flush on every processor).
+    // Untouched room costs no memory.
+    mallopt(M_TOP_PAD, 32 << 20);
     // Linux binds no table of system functions by name: our platform functions are linked.
     rg_Velmora_MingLingJi::fillProductTexts();
     rg_Velmora_MingLingJi::rg_SharedControlStateStore.rg_LoadFromFile(
