@@ -4,7 +4,10 @@
 // next one, a separator moves on too, and the field never shows a value outside its part's range
 // (no month or day 00, no 31st of a 30-day month). With the whole field selected (Ctrl+A, or the
 // field empty) the typed digits and separators build a new date, date-time or time instead; it is
-// written in the usual layout when the typing ends. A pasted date replaces the field.
+// written in the usual layout when the typing ends. A typed whole date that no calendar has (the
+// 30th of February, a month 13) stays as typed, and the filter run refuses it by name: a digit is
+// never moved into another part or dropped, which would run on another date without a word. A
+// pasted date replaces the field.
 #include "pickers/combo_box.h"
 
 #include "platform/numbers.h"
@@ -265,36 +268,41 @@ QString completedEntry(const QString& entry)
 }
 
 // Whether the entry's last part can take no further digit: all its digits are there, or one more
-// would pass its range (a month that starts with 2).
+// would pass the range of any such part (a month that starts with 2, a day that starts with 4; a
+// day that starts with 3 waits for its second digit in February too).
 bool lastPartFull(const QString& entry)
 {
     const EntryShape s = shapeOf(entry);
     if (!s.decided)
         return false;
     const QString& part = s.parts.last();
-    qint32 lastDay = 31;
-    if (s.date && s.parts.size() == 3)
-        lastDay = daysInMonth(plat::parseInt32(s.parts[0]), plat::parseInt32(s.parts[1]));
-    const PartRange range = rangeOf(entryKind(s, s.parts.size() - 1), lastDay, Use::Typing);
+    const PartRange range = rangeOf(entryKind(s, s.parts.size() - 1), 31, Use::Typing);
     return !part.isEmpty() && (part.size() >= range.digits || plat::parseInt32(part) * 10 > range.maximum);
 }
 
+// The longest entry, "yyyy/mm/dd hh:mm:ss".
+constexpr qsizetype MaxEntryLength = 19;
+
 // The entry with one more typed character, or an empty text when it cannot take it. A digit after
-// a full part starts the next one.
+// a full part starts the next one. A digit the part cannot take there is kept as typed, and so is
+// all that follows it: the entry is then no date, shown as the user typed it.
 QString extendedEntry(const QString& entry, QChar typed)
 {
+    const bool possible = isPossibleEntry(entry);
     if (typed.isDigit()) {
-        if (isPossibleEntry(entry + typed))
+        if (possible && isPossibleEntry(entry + typed))
             return entry + typed;
         const QChar separator = nextEntrySeparator(entry);
-        if (!separator.isNull() && lastPartFull(entry) && isPossibleEntry(entry + separator + typed))
+        if (possible && !separator.isNull() && lastPartFull(entry) && isPossibleEntry(entry + separator + typed))
             return entry + separator + typed;
-        return {};
+        if (entry.isEmpty() || entry.size() >= MaxEntryLength || (possible && !shapeOf(entry).decided))
+            return {};
+        return entry + typed;
     }
     if (entry.isEmpty() || isSeparator(entry.back()))
         return {};
     const QChar separator = nextEntrySeparator(entry);
-    if (separator.isNull() || !isPossibleEntry(entry + separator))
+    if (separator.isNull() || entry.size() >= MaxEntryLength || (possible && !isPossibleEntry(entry + separator)))
         return {};
     return entry + separator;
 }
@@ -437,7 +445,9 @@ void rg_VelmoraZuGeKuang1::typeDateTimeDigit(qint32 digit)
     const QString text = editText();
     const PartBounds part = partAround(text, editSelectionStart());
     const qint32 first = part.before + 1;
-    const PartRange range = rangeOf(kindAt(text, first), lastDayOf(text), Use::Typing);
+    // A day is typed as in any month (the 30th of February waits for its 0, not for the hour) and
+    // then kept to the month, as the arrows keep it.
+    const PartRange range = rangeOf(kindAt(text, first), 31, Use::Typing);
 
     // The digits typed so far, then this one; a value that cannot be starts the part over.
     qint32 typedCount = rg_TypedDigits;

@@ -4,6 +4,7 @@
 #include "platform/modal.h"
 #include "platform/paths.h"
 #include "platform/ui/font_service.h"
+#include "platform/ui/input_state.h"
 #include "platform/ui/qt_clipboard.h"
 #include "platform/ui/scale.h"
 #include "platform/ui/window_place.h"
@@ -97,6 +98,21 @@ bool rg_VelmoraLiuLanWenJianGaLei::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return plat::ui::Control::eventFilter(watched, event);
+}
+
+bool rg_VelmoraLiuLanWenJianGaLei::onKeyDown(int virtualKey, int modifiers)
+{
+    // The window opens with the focus in the tree: the keys act there as in the path field. A
+    // rename in the tree keeps its keys (its box takes them all).
+    if (modifiers == 0 && virtualKey == plat::ui::VkReturn) {
+        rg_OnButtonClick(&rg_OkButton);
+        return true;
+    }
+    if (modifiers == 0 && virtualKey == plat::ui::VkEscape) {
+        rg_OnButtonClick(&rg_CancelButton);
+        return true;
+    }
+    return plat::ui::Control::onKeyDown(virtualKey, modifiers);
 }
 
 void rg_VelmoraLiuLanWenJianGaLei::onCreated()

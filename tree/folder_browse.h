@@ -54,6 +54,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     // Return in the path edit acts as "确定", Escape as "取消".
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Return and Escape that no child took (the tree, a button): 确定 and 取消.
+    bool onKeyDown(int virtualKey, int modifiers) override;
 
 private:
     // Locates the path; when that fails for a path that exists, rebuilds the tree and tries once more.

@@ -1007,13 +1007,16 @@ private Q_SLOTS:
         QList<qint32> got, gotRight;
         list.rg_HeaderClicked.bind([&](List*, qint64, qint32 c) { got.append(c); });
         list.rg_HeaderRightButtonDown.bind([&](List*, qint64, qint32 c) { gotRight.append(c); });
+        QPoint cursor(1000 + hoveredX, 1005);
         if (hoveredX >= 0) {
-            QPoint cursor(1000 + hoveredX, 1005);
             plat::ui::setCursorSourceForTesting([&] { return cursor; });
             list.rg_OnMouseMoveRaw(header, hoveredX, 5);
             QVERIFY(list.fireTimerForTesting(List::HeaderHoverTimer));
-            plat::ui::setCursorSourceForTesting({});
+            // The pointer is where the press is: a hover tick that runs during the press (a loaded
+            // machine repaints late) must see it there, not where the offscreen cursor happens to be.
+            cursor = QPoint(1000 + pressX, 1005);
         }
+        const auto forgetCursor = qScopeGuard([] { plat::ui::setCursorSourceForTesting({}); });
         QTest::mousePress(header, Qt::LeftButton, {}, QPoint(pressX, 5));
         QCOMPARE(got, clicked);
         QCOMPARE(list.rg_ResizeColumn, resized);

@@ -717,8 +717,10 @@ private Q_SLOTS:
             << QStringLiteral("2024/01/31 21:31:10") << 6 << "UVRU" << QStringLiteral("2021/04/04 05:06:07") << "04";
         QTest::newRow("a leap day in another year")
             << QStringLiteral("2024/02/29") << 0 << "2023" << QStringLiteral("2023/02/28") << "02";
-        QTest::newRow("day range of the month")
-            << QStringLiteral("2023/02/10 00:00:00") << 9 << "29" << QStringLiteral("2023/02/09 00:00:00") << "00";
+        QTest::newRow("a typed day past the month keeps to it")
+            << QStringLiteral("2023/02/10 00:00:00") << 9 << "29" << QStringLiteral("2023/02/28 00:00:00") << "00";
+        QTest::newRow("the 30th typed in February, not 3 and an hour")
+            << QStringLiteral("2024/02/10 21:31:10") << 9 << "30" << QStringLiteral("2024/02/29 21:31:10") << "21";
         QTest::newRow("day steps within the month")
             << QStringLiteral("2023/02/28 00:00:00") << 9 << "U" << QStringLiteral("2023/02/01 00:00:00") << "01";
         QTest::newRow("hour 24 starts over") << dt << 12 << "24" << QStringLiteral("2024/12/21 04:31:10") << "31";
@@ -749,9 +751,17 @@ private Q_SLOTS:
         QTest::newRow("whole: a time") << dt << 6 << "A8:30:0R" << QStringLiteral("08:30:00") << "00";
         QTest::newRow("whole: a date over a time")
             << QStringLiteral("21:31:10") << 0 << "A2020/02/03R" << QStringLiteral("2020/02/03") << "03";
-        QTest::newRow("whole: no 13th month") << dt << 6 << "A2020/13" << QStringLiteral("2020/1") << "";
-        QTest::newRow("whole: no 30th of February") << dt << 6 << "A2021/02/30" << QStringLiteral("2021/02/3 0") << "";
-        QTest::newRow("whole: no day 00") << dt << 6 << "A2021/01/00" << QStringLiteral("2021/01/0") << "";
+        // No calendar has these: what was typed stays, whole, and the filter run refuses it by name.
+        QTest::newRow("whole: a 13th month stays as typed")
+            << dt << 6 << "A2020/13/01 00:00:00E" << QStringLiteral("2020/13/01 00:00:00") << "";
+        QTest::newRow("whole: the 30th of February stays as typed")
+            << dt << 6 << "A2021/02/30 00:00:00R" << QStringLiteral("2021/02/30 00:00:00") << "";
+        QTest::newRow("whole: day 00 stays as typed")
+            << dt << 6 << "A2021/01/00R" << QStringLiteral("2021/01/00") << "";
+        QTest::newRow("whole: an hour 25 stays as typed")
+            << dt << 6 << "A2021/01/05 25:00:00R" << QStringLiteral("2021/01/05 25:00:00") << "";
+        QTest::newRow("whole: no more than a date-time")
+            << dt << 6 << "A2021/02/30 00:00:001/5" << QStringLiteral("2021/02/30 00:00:00") << "";
         QTest::newRow("whole: unfinished stays") << dt << 6 << "A2021/01R" << QStringLiteral("2021/01") << "";
         QTest::newRow("whole: backspace") << dt << 6 << "A2021/1B2/5R" << QStringLiteral("2021/02/05") << "05";
         QTest::newRow("whole: Shift pressed for the colon")

@@ -174,6 +174,35 @@ private Q_SLOTS:
         QCOMPARE(boxes.asked().size(), refused ? 1 : 0);
     }
 
+    // The window opens with the focus in the tree: the keys act there too, on the folder chosen.
+    void keysInTheTree_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("chosen");  // the call gives the chosen folder, else nothing
+        QTest::newRow("Return") << int(Qt::Key_Return) << true;
+        QTest::newRow("Escape") << int(Qt::Key_Escape) << false;
+    }
+    void keysInTheTree()
+    {
+        QFETCH(int, key);
+        QFETCH(bool, chosen);
+        OneVolume volume(m_t);
+        const QString a = m_t + QStringLiteral("/a");
+        bool openAfterKey = true;
+        QString shown;
+        Answer answer([&](rg_VelmoraLiuLanWenJianGaLei& w) {
+            shown = w.pathEdit()->text();
+            QTest::keyClick(w.rg_DirectoryTree.rg_TreeBox.displaySurface(), Qt::Key(key));
+            openAfterKey = w.isVisible();
+            if (openAfterKey)
+                w.rg_OnButtonClick(&w.rg_CancelButton);
+        });
+        // A folder chosen in the tree is shown and given with its closing "/".
+        QCOMPARE(rg_BrowseForFolder(QStringLiteral("p"), a, 0), chosen ? a + u'/' : QString());
+        QCOMPARE(shown, a + u'/');
+        QVERIFY(!openAfterKey);
+    }
+
     void dropPasteAndNewFolder()
     {
         OneVolume volume(m_t);
