@@ -99,11 +99,24 @@ const QString FolderEntriesText = QStringLiteral("文件夹中有同名或无法
 const QString SyncFailureText = QStringLiteral("无法写入磁盘：");
 const QString SourceKeptText = QStringLiteral("无法删除源文件：");
 const QString SourceChangedText = QStringLiteral("源文件在复制后被改动");
+const QString SourceUnexaminedText = QStringLiteral("无法检查源文件：");
+const QString TargetUnexaminedText = QStringLiteral("无法检查目标文件：");
 
+// An entry that could not be examined has no identity: it is the same as nothing.
 bool sameEntry(const plat::FileInfo& a, const plat::FileInfo& b)
 {
-    return a.exists() && b.exists() && a.device == b.device && a.inode == b.inode;
+    return a.exists() && b.exists() && a.type != plat::FileType::Unknown && b.type != plat::FileType::Unknown &&
+           a.device == b.device && a.inode == b.inode;
 }
+
+// The entry is still the one that was seen: same file, same size, same modification.
+bool unchanged(const plat::FileInfo& now, const plat::FileInfo& seen)
+{
+    return sameEntry(now, seen) && now.type == seen.type && now.size == seen.size &&
+           now.modificationTime == seen.modificationTime;
+}
+
+bool unchanged(const QString& path, const plat::FileInfo& seen) { return unchanged(plat::statPath(path, false), seen); }
 
 // True when `path` or one of its existing ancestors is the folder `folder` (links followed).
 bool isAtOrBelow(const QString& path, const plat::FileInfo& folder)
@@ -129,6 +142,9 @@ struct TreeCopy {
     QString firstFailure;  // the system's reason of the first entry that failed
     // Source entries copied, children before their folder, for deleting them after a move.
     std::vector<std::pair<QString, bool>> copied;
+    // For a move, the entries it made at the target (not those it replaced), each folder before
+    // what it holds, for taking them away again when the move fails.
+    std::vector<std::pair<QString, bool>> made;
     std::set<std::pair<quint64, quint64>> foldersSeen;
 
     void fail()
@@ -142,6 +158,21 @@ struct TreeCopy {
     {
         if (recordForDelete)
             copied.emplace_back(path, folder);
+    }
+
+    void recordMade(const QString& path, bool folder)
+    {
+        if (recordForDelete)
+            made.emplace_back(path, folder);
+    }
+
+    // A move that failed before it deleted anything leaves the target as it was: its sources all
+    // stay, and a second try finds the names free instead of its own leftovers (no "a (1)").
+    void removeMade()
+    {
+        for (auto it = made.rbegin(); it != made.rend(); ++it)
+            it->second ? plat::removeEmptyFolder(it->first) : plat::removeFile(it->first);
+        made.clear();
     }
 
     // Copies the contents of the folder `from` into the existing folder `to`.
@@ -189,9 +220,12 @@ struct TreeCopy {
                     refused = true;
                     continue;
                 }
-                if (!existing.exists() && !plat::makeFolderChain(target)) {
-                    fail();
-                    continue;
+                if (!existing.exists()) {
+                    recordMade(target, true);  // first: one made whose check then failed goes too
+                    if (!plat::makeFolderChain(target)) {
+                        fail();
+                        continue;
+                    }
                 }
                 copyContents(source, target);
                 if (!existing.exists())  // a folder that was there keeps its own mode and times
@@ -212,6 +246,8 @@ struct TreeCopy {
                     fail();
                     continue;
                 }
+                if (!existing.exists())
+                    recordMade(target, false);
                 record(source, false);
                 break;
             }
@@ -248,9 +284,13 @@ Outcome copyOrMoveFolder(const QString& source, const plat::FileInfo& src, const
     TreeCopy copy;
     copy.replace = replace;
     copy.recordForDelete = move;
+    if (!tgt.exists())
+        copy.recordMade(target, true);
     copy.copyContents(source, target);
     if (!tgt.exists())  // a folder merged into keeps its own mode and times
         plat::copyFolderAttributes(source, target);
+    if (copy.refused || copy.failed)
+        copy.removeMade();
     if (copy.refused)
         return refused(FolderEntriesText);
     if (copy.failed) {
@@ -260,10 +300,11 @@ Outcome copyOrMoveFolder(const QString& source, const plat::FileInfo& src, const
     if (!move)
         return Outcome::Done;
     // A source is deleted only once its copy is on disk: one sync of the target's file system
-    // serves the whole batch.
+    // serves the whole batch. Where that fails, the copies go again and the sources stay.
     if (!sync->sync()) {
         failed(SyncFailureText);
-        return Outcome::Refused;  // both copies stay; trying again would clash with the new one
+        copy.removeMade();
+        return Outcome::Failed;
     }
     // Every entry was copied and checked: only those are deleted, so an entry that appeared in the
     // meantime keeps its folder (which then stays, and the move reports failure).
@@ -354,20 +395,19 @@ Outcome copyOrMoveFile(const QString& source, const plat::FileInfo& src, const Q
         return refused(SpecialFileText);  // FIFOs, sockets and devices are never read
     if (!copied)
         return failed();
+    const plat::FileInfo made = move ? plat::statPath(target, false) : plat::FileInfo();
     if (wait) {
-        batch->pending.push_back({source, src, target, plat::statPath(target, false), sync});
+        batch->pending.push_back({source, src, target, made, sync});
         batch->bytes += src.size;
         return Outcome::Waiting;
     }
     if (move && !plat::removeFile(source)) {
-        // The move failed: the source stays, and a copy made under a free name goes again, so a
-        // caller that tries once more does not find its own leftover in the way.
+        // The move failed: the source stays, and a copy made under a free name goes again (unless
+        // something else took its name since), so a caller that tries once more does not find its
+        // own leftover in the way. A link's copy has times of its own: it is known by what was made.
         failed(SourceKeptText);
-        if (!replace) {
-            const plat::FileInfo made = plat::statPath(target, false);
-            if (made.type == src.type && made.size == src.size && made.modificationTime == src.modificationTime)
-                plat::removeFile(target);
-        }
+        if (!replace && sameEntry(plat::statPath(source, false), src) && unchanged(target, made))
+            plat::removeFile(target);
         return Outcome::Refused;
     }
     return Outcome::Done;
@@ -388,9 +428,13 @@ Outcome transfer(const QString& source, const QString& target, bool move, bool r
         return Outcome::Done;
     for (int attempt = 0; attempt < 3; ++attempt) {
         const plat::FileInfo src = plat::statPath(source, false);
-        if (!src.exists())
-            return refused(src.type == plat::FileType::Missing ? SourceGoneText : plat::lastErrorText());
+        if (!src.exists() || src.type == plat::FileType::Unknown)
+            return refused(src.type == plat::FileType::Missing ? SourceGoneText
+                                                               : SourceUnexaminedText + plat::lastErrorText());
         const plat::FileInfo tgt = plat::statPath(target, false);
+        // Something may be there: it is neither written over nor taken for the source itself.
+        if (tgt.type == plat::FileType::Unknown)
+            return refused(TargetUnexaminedText + plat::lastErrorText());
         if (sameEntry(src, tgt))
             return refused(OntoItselfText);
         if (src.isDir()) {
@@ -402,14 +446,6 @@ Outcome transfer(const QString& source, const QString& target, bool move, bool r
             return outcome;
     }
     return Outcome::Failed;
-}
-
-// The entry at the path is still the one that was seen: same file, same size, same modification.
-bool unchanged(const QString& path, const plat::FileInfo& seen)
-{
-    const plat::FileInfo now = plat::statPath(path, false);
-    return sameEntry(now, seen) && now.type == seen.type && now.size == seen.size &&
-           now.modificationTime == seen.modificationTime;
 }
 
 }  // namespace
@@ -493,12 +529,20 @@ std::vector<bool> MoveBatch::finish(QStringList* failures)
             continue;
         }
         // A source that changed after it was copied (rewritten, replaced) is newer than its copy.
-        if (!unchanged(p.source, p.copied))
+        const plat::FileInfo now = plat::statPath(p.source, false);
+        if (now.type == plat::FileType::Unknown) {
+            finished(false, SourceUnexaminedText + plat::lastErrorText());
+        } else if (!unchanged(now, p.copied)) {
             finished(false, SourceChangedText);
-        else if (!plat::removeFile(p.source))
+        } else if (!plat::removeFile(p.source)) {
             finished(false, SourceKeptText + plat::lastErrorText());
-        else
+            // The source stays as it was copied: its copy, made under a free name, goes again unless
+            // something else has taken its name since, so a second try finds the name free.
+            if (unchanged(p.copy, p.made))
+                plat::removeFile(p.copy);
+        } else {
             finished(true, QString());
+        }
     }
     s.pending.clear();
     s.syncs.clear();

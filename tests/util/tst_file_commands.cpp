@@ -207,6 +207,7 @@ private Q_SLOTS:
         QCOMPARE(readRaw(dst + "/same.txt"), QByteArray("in target"));
         QCOMPARE(readRaw(src + "/same.txt"), QByteArray("from source"));  // the move deleted nothing
         QCOMPARE(readRaw(src + "/only.txt"), QByteArray("only"));
+        QCOMPARE(namesIn(dst), QStringList{"same.txt"});  // and made nothing
 
         QCOMPARE(rg_CopyOrMovePath(src, dst, true, true), 1);
         QCOMPARE(readRaw(dst + "/same.txt"), QByteArray("from source"));
@@ -405,23 +406,102 @@ private Q_SLOTS:
             QCOMPARE(readRaw(moved ? folder + "/a.bin" : source), QByteArray(70000, 'a'));
     }
 
+    // A move to another file system that fails before it deleted anything leaves no copy behind: the
+    // source stays whole, and trying again finds the names free (no "a (1)"). A link's copy has
+    // times of its own; a folder's copies go with the folders the move made.
+    void failedMoveLeavesNoCopy_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<plat::FsOp>("fault");
+        QTest::addColumn<QString>("failing");  // below the source, or "*" for the target
+        QTest::newRow("link, source cannot be removed") << "l" << plat::FsOp::Remove << "";
+        QTest::newRow("folder, an entry cannot be copied") << "tree" << plat::FsOp::Copy << "/sub/b.txt";
+        QTest::newRow("folder, an entry cannot be listed") << "tree" << plat::FsOp::ListEntries << "/sub";
+        QTest::newRow("folder, the sync fails") << "tree" << plat::FsOp::Sync << "*";
+    }
+    void failedMoveLeavesNoCopy()
+    {
+        QFETCH(QString, source);
+        QFETCH(plat::FsOp, fault);
+        QFETCH(QString, failing);
+        testsupport::TempHome home;
+        testsupport::TempFolder other(testsupport::TempFolder::OtherFileSystem);
+        if (!other.valid() || plat::statPath(other.path()).device == plat::statPath(home.path()).device)
+            QSKIP("no second file system to move to (scripts/test gives one)");
+        makeFile(home.file("tree/a.txt"), "a");
+        makeFile(home.file("tree/sub/b.txt"), "b");
+        makeFile(home.file("tree/sub/c.txt"), "c");
+        QCOMPARE(::symlink("tree/a.txt", plat::pathToBytes(home.file("l")).constData()), 0);
+        // An old time, which a link's copy never has (one made within the same clock tick would).
+        const struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+        QCOMPARE(::utimensat(AT_FDCWD, plat::pathToBytes(home.file("l")).constData(), old, AT_SYMLINK_NOFOLLOW), 0);
+        const QString out = other.file("out");
+        QVERIFY(plat::makeFolderChain(out));
+        const QString from = home.file(source), to = out + "/" + source;
+        plat::failForTesting(fault, failing == "*" ? other.path() : from + failing);
+        QCOMPARE(rg_CopyOrMovePath(from, to, true), 0);
+        QVERIFY(!lastTransferFailure().isEmpty());
+        plat::clearFailuresForTesting();
+        QCOMPARE(namesIn(out), QStringList());
+        QCOMPARE(readRaw(home.file("tree/sub/b.txt")), QByteArray("b"));
+        QCOMPARE(readRaw(home.file("l")), QByteArray("a"));
+
+        QCOMPARE(rg_CopyOrMovePath(from, to, true), 1);
+        QCOMPARE(namesIn(out), QStringList{source});
+        QVERIFY(!plat::pathExists(from));
+        if (source == "tree")
+            QCOMPARE(readRaw(out + "/tree/sub/c.txt"), QByteArray("c"));
+        else
+            QCOMPARE(plat::statPath(out + "/l", false).type, plat::FileType::Symlink);
+    }
+
+    // A source or target that cannot be examined (for another reason than a missing name) fails
+    // with that reason: it is neither taken for the other one nor written over.
+    void unexaminableSourceOrTarget_data()
+    {
+        QTest::addColumn<QString>("failing");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("source") << "a.txt" << QStringLiteral("无法检查源文件：");
+        QTest::newRow("target") << "b.txt" << QStringLiteral("无法检查目标文件：");
+        QTest::newRow("both") << "" << QStringLiteral("无法检查源文件：");
+    }
+    void unexaminableSourceOrTarget()
+    {
+        QFETCH(QString, failing);
+        QFETCH(QString, reason);
+        testsupport::TempHome home;
+        makeFile(home.file("f/a.txt"), "new");
+        makeFile(home.file("f/b.txt"), "old");
+        plat::failForTesting(plat::FsOp::Stat, home.file("f/") + failing);
+        QCOMPARE(rg_CopyOrMovePath(home.file("f/a.txt"), home.file("f/b.txt"), false, true), 0);
+        QCOMPARE(lastTransferFailure(), reason + plat::errorText(EACCES));
+        plat::clearFailuresForTesting();
+        QCOMPARE(readRaw(home.file("f/b.txt")), QByteArray("old"));
+        QCOMPARE(namesIn(home.file("f")), QStringList({"a.txt", "b.txt"}));
+    }
+
     // A batch of moves to another file system deletes its sources only after one sync of the
     // target, and only sources whose copy that sync made durable and that are still what was copied.
+    // A source that cannot be deleted takes its copy back; each failure says why.
     void batchedMovesAcrossFileSystems_data()
     {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<bool>("done");
         QTest::addColumn<bool>("copyStays");
-        QTest::newRow("synced") << "" << true << true;
-        QTest::newRow("sync fails") << "sync" << false << false;
-        QTest::newRow("source rewritten after its copy") << "rewrite" << false << true;
-        QTest::newRow("source cannot be removed") << "remove" << false << true;
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("synced") << "" << true << true << "";
+        QTest::newRow("sync fails") << "sync" << false << false << QStringLiteral("无法写入磁盘：");
+        QTest::newRow("source rewritten after its copy")
+            << "rewrite" << false << true << QStringLiteral("源文件在复制后被改动");
+        QTest::newRow("source cannot be removed") << "remove" << false << false << QStringLiteral("无法删除源文件：");
+        QTest::newRow("source cannot be examined") << "stat" << false << true << QStringLiteral("无法检查源文件：");
     }
     void batchedMovesAcrossFileSystems()
     {
         QFETCH(QString, fault);
         QFETCH(bool, done);
         QFETCH(bool, copyStays);
+        QFETCH(QString, reason);
         testsupport::TempHome home;
         testsupport::TempFolder other(testsupport::TempFolder::OtherFileSystem);
         if (!other.valid() || plat::statPath(other.path()).device == plat::statPath(home.path()).device)
@@ -450,6 +530,8 @@ private Q_SLOTS:
             plat::failForTesting(plat::FsOp::Sync, other.path());
         else if (fault == "remove")
             plat::failForTesting(plat::FsOp::Remove, home.file("src"));
+        else if (fault == "stat")
+            plat::failForTesting(plat::FsOp::Stat, home.file("src"));
         else if (fault == "rewrite") {
             for (const QString& path : {a, b})
                 QVERIFY(writeRaw(path, "newer"));
@@ -458,8 +540,13 @@ private Q_SLOTS:
             QCOMPARE(::symlink("b.txt", plat::pathToBytes(newer).constData()), 0);
             QCOMPARE(::rename(plat::pathToBytes(newer).constData(), plat::pathToBytes(link).constData()), 0);
         }
-        const std::vector<bool> finished = batch.finish();
+        QStringList reasons;
+        const std::vector<bool> finished = batch.finish(&reasons);
+        plat::clearFailuresForTesting();
         QCOMPARE(finished, std::vector<bool>(3, done));
+        QCOMPARE(reasons.size(), 3);
+        for (const QString& why : reasons)
+            QVERIFY2(done ? why.isEmpty() : why.startsWith(reason), qPrintable(why));
         QCOMPARE(batch.waiting(), 0);
         QCOMPARE(plat::pathExists(a), !done);
         QCOMPARE(plat::pathExists(b), !done);
