@@ -262,24 +262,24 @@ void rg_VelmoraAnNiu1::rg_BuildStateImage(QByteArray& source, QImage& target, qi
 {
     rg_TransparentColor = 0;
     if (hasWindow()) {
-        const StateImageSpec spec = stateImageSpec();
-        target = plat::ui::imageFromBytes(rg_RenderSvgIconCached(0, source, spec.pixels.width(), spec.pixels.height(),
-                                                                 spec.format, true, spec.background));
+        const StateImageRender render = stateImageRender();
+        target = plat::ui::imageFromBytes(rg_RenderSvgIconCached(
+            0, source, render.pixels.width(), render.pixels.height(), render.format, true, render.background));
     }
     if (!noRedraw)
         rg_Redraw();
 }
 
-rg_VelmoraAnNiu1::StateImageSpec rg_VelmoraAnNiu1::stateImageSpec() const
+rg_VelmoraAnNiu1::StateImageRender rg_VelmoraAnNiu1::stateImageRender() const
 {
-    StateImageSpec spec;
+    StateImageRender render;
     // A colour for the icon makes an opaque picture on that colour; otherwise it keeps its
     // transparency.
-    spec.format = rg_IconColor != 0 ? 1 : 0;
-    spec.background = rg_IconColor;
-    spec.pixels = rg_ImageWidth != 0 && rg_ImageHeight != 0 ? svgIconPixelSize(rg_ImageWidth, rg_ImageHeight, false)
-                                                            : svgIconPixelSize(rg_TextHeight, rg_TextHeight, true);
-    return spec;
+    render.format = rg_IconColor != 0 ? 1 : 0;
+    render.background = rg_IconColor;
+    render.pixels = rg_ImageWidth != 0 && rg_ImageHeight != 0 ? svgIconPixelSize(rg_ImageWidth, rg_ImageHeight, false)
+                                                              : svgIconPixelSize(rg_TextHeight, rg_TextHeight, true);
+    return render;
 }
 
 void rg_VelmoraAnNiu1::rg_RebuildImages(qint32 noRedraw)

@@ -115,12 +115,12 @@ public:
     void rg_BuildStateImage(QByteArray& source, QImage& target, qint32 noRedraw);
     // How rg_BuildStateImage renders a picture: its size in pixels, the image format and the
     // background (a colour for the icon makes an opaque picture on that colour).
-    struct StateImageSpec {
+    struct StateImageRender {
         QSize pixels;
         qint32 format = 0;
         qint32 background = 0;
     };
-    StateImageSpec stateImageSpec() const;
+    StateImageRender stateImageRender() const;
     void rg_RebuildImages(qint32 noRedraw);
     void rg_Redraw();
     // A null handler unbinds.

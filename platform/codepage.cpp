@@ -307,16 +307,20 @@ std::unique_ptr<DirectTable> learnTable(const QByteArray& charset)
     return table;
 }
 
-const DirectTable& directTable(const QByteArray& charset)
+// A table learnt once per charset and kept for the life of the program.
+template <class Table>
+const Table& learntOnce(const QByteArray& charset, std::unique_ptr<Table> (*learn)(const QByteArray&))
 {
     static std::mutex mutex;
-    static std::map<QByteArray, std::unique_ptr<DirectTable>> tables;
+    static std::map<QByteArray, std::unique_ptr<Table>> tables;
     std::lock_guard lock(mutex);
-    std::unique_ptr<DirectTable>& table = tables[charset];
+    std::unique_ptr<Table>& table = tables[charset];
     if (!table)
-        table = learnTable(charset);
+        table = learn(charset);
     return *table;
 }
+
+const DirectTable& directTable(const QByteArray& charset) { return learntOnce(charset, &learnTable); }
 
 }  // namespace
 
@@ -415,16 +419,7 @@ std::unique_ptr<LengthTable> learnLengths(const QByteArray& charset)
     return table;
 }
 
-const LengthTable& lengthTable(const QByteArray& charset)
-{
-    static std::mutex mutex;
-    static std::map<QByteArray, std::unique_ptr<LengthTable>> tables;
-    std::lock_guard lock(mutex);
-    std::unique_ptr<LengthTable>& table = tables[charset];
-    if (!table)
-        table = learnLengths(charset);
-    return *table;
-}
+const LengthTable& lengthTable(const QByteArray& charset) { return learntOnce(charset, &learnLengths); }
 
 }  // namespace
 

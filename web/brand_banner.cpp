@@ -556,9 +556,9 @@ void rg_VelmoraPinPaiHengFuLei1::applyNewsIcon(const QByteArray& body)
     // that does not come in time is dropped, and the built-in picture stays). The button's image
     // data keeps the built-in icon, so a later rebuild of its pictures never draws the downloaded
     // one in this process.
-    const rg_VelmoraAnNiu1::StateImageSpec spec = rg_NewsButton.stateImageSpec();
-    m_newsIconRender.start(body, spec.pixels.width(), spec.pixels.height(), spec.background, spec.format,
-                           [this, size = spec.pixels](const QByteArray& image) { showNewsIcon(image, size); });
+    const rg_VelmoraAnNiu1::StateImageRender render = rg_NewsButton.stateImageRender();
+    m_newsIconRender.start(body, render.pixels.width(), render.pixels.height(), render.background, render.format,
+                           [this, size = render.pixels](const QByteArray& image) { showNewsIcon(image, size); });
 }
 
 void rg_VelmoraPinPaiHengFuLei1::showNewsIcon(const QByteArray& image, QSize size)
