@@ -9,6 +9,7 @@
 #include "platform/message_box.h"
 #include "platform/modal.h"
 #include "platform/paths.h"
+#include "platform/removal_guard.h"
 #include "platform/trash.h"
 #include "tree/folder_browse.h"
 #include "util/path_commands.h"
@@ -200,6 +201,12 @@ void rg_ZhuChuangKouLei::rg_RunMoveOrCopy(bool move)
         bool replace = false;
         bool done = false;
         TargetState state = TargetState::Free;
+        if (move && plat::isGuardedFromRemoval(row.path)) {
+            // A move takes its source away as a delete would, here before the rename below.
+            failures.append(plat::trashFailureLine(row.path, plat::removalGuardReason()));
+            percent = qint32((j + 1) * 100 / n);
+            continue;
+        }
         if (move) {
             // Within one file system a move to a free name is one rename that never replaces: it
             // answers the existence test as well.
@@ -249,18 +256,18 @@ void rg_ZhuChuangKouLei::rg_RunMoveOrCopy(bool move)
         // The row names the file it moved, under its new name after an automatic rename.
         const MovedRow movedRow{&row, target != direct ? rg_Velmora_MingLingJi::rg_GetFileName(target) : QString()};
         // Without the answer to replace, a target that appeared meanwhile makes the transfer fail.
+        bool waitingNow = false;
         if (!done && move) {
             const auto step = batch.move(row.path, target, replace);
             done = step == rg_Velmora_MingLingJi::MoveBatch::Step::Done;
-            if (step == rg_Velmora_MingLingJi::MoveBatch::Step::Waiting)
+            waitingNow = step == rg_Velmora_MingLingJi::MoveBatch::Step::Waiting;
+            if (waitingNow)
                 waiting.push_back(movedRow);
-            else if (!done)
-                failures.append(plat::trashFailureLine(row.path, rg_Velmora_MingLingJi::lastTransferFailure()));
         } else if (!done) {
             done = rg_Velmora_MingLingJi::rg_CopyOrMovePath(row.path, target, move, replace) == 1;
-            if (!done)
-                failures.append(plat::trashFailureLine(row.path, rg_Velmora_MingLingJi::lastTransferFailure()));
         }
+        if (!done && !waitingNow)
+            failures.append(plat::trashFailureLine(row.path, rg_Velmora_MingLingJi::lastTransferFailure()));
         if (done) {
             ++successes;
             if (move)

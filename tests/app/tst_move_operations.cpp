@@ -6,6 +6,7 @@
 #include "platform/files.h"
 #include "platform/modal.h"
 #include "platform/paths.h"
+#include "platform/removal_guard.h"
 #include "support/test_support.h"
 #include "tree/folder_browse.h"
 #include "util/ui/title_hint.h"
@@ -54,6 +55,7 @@ private Q_SLOTS:
     void unexaminableTargetFails();
     void failuresTellTheirReason_data();
     void failuresTellTheirReason();
+    void moveRefusesTheHomeFolder();
 
 private:
     // The folder chooser answers with this path ("" cancels) and records its prompt.
@@ -718,6 +720,29 @@ void tst_move_operations::failuresTellTheirReason()
     QCOMPARE(boxes.asked().size(), 1);
     QCOMPARE(boxes.asked()[0].text, verb + QStringLiteral("失败：\r\n") + source + QStringLiteral("（") +
                                         plat::errorText(EACCES) + QStringLiteral("）"));
+}
+
+// The user's home folder (the test's own, as HOME says) is never moved away, not even by the one
+// rename a move within a file system is.
+void tst_move_operations::moveRefusesTheHomeFolder()
+{
+    rg_ZhuChuangKouLei w;
+    QVERIFY(w.rg_CreateMainWindow());
+    const QString home = m_home->file(QStringLiteral("home"));
+    QCOMPARE(QString::fromLocal8Bit(qgetenv("HOME")), home);
+    QVERIFY(testsupport::writeRaw(home + QStringLiteral("/kept.txt"), "k"));
+    const QString dst = m_dir + QStringLiteral("/dst");
+    QVERIFY(plat::makeFolderChain(dst));
+    addFileRow(w.rg_ResultList, m_home->path(), QStringLiteral("home"));
+    w.rg_ResultList.setSelectedRows({0});
+    answerFolder(dst);
+    testsupport::ScriptedMessageBoxes boxes;
+    press(w.rg_MoveToButton);
+    QCOMPARE(testsupport::readRaw(home + QStringLiteral("/kept.txt")), QByteArray("k"));
+    QVERIFY(QDir(dst).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    QCOMPARE(boxes.asked().size(), 1);
+    QCOMPARE(boxes.asked()[0].text, QStringLiteral("移动失败：\r\n") + home + QStringLiteral("（") +
+                                        plat::removalGuardReason() + QStringLiteral("）"));
 }
 
 QTEST_MAIN(tst_move_operations)
