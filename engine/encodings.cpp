@@ -311,12 +311,7 @@ BodyLook lookOf(QByteArrayView bytes)
 
 }  // namespace
 
-bool rg_IsPlausibleUtf8(QByteArrayView bytes)
-{
-    Utf8Counts c;
-    countUtf8(reinterpret_cast<const uchar*>(bytes.data()), bytes.size(), bytes.size(), c);
-    return plausibleFromCounts(c, bytes.size());
-}
+bool rg_IsPlausibleUtf8(QByteArrayView bytes) { return lookOf(bytes) == BodyLook::Utf8; }
 
 namespace detail {
 

@@ -894,21 +894,23 @@ constexpr qsizetype kLargeFilePiece = 256 * 1024;
 // where the answer depends on it: bytes whose first bytes name no charset are UTF-8 or the system
 // charset, and holding neither's forms they hold none of the one they would be named. The text of
 // those two ends at the first zero byte (no form holds one): the bytes after it are not looked at.
-bool mayHoldKeyword(QByteArrayView bytes, const KeywordByteForms& forms)
+// `named` is the set of the charset the bytes were named (null for one without forms) when the
+// answer is true.
+bool mayHoldKeyword(QByteArrayView bytes, const KeywordByteForms& forms, const KeywordByteForms::Set*& named)
 {
     qint32 mark = 0;
     const HeadEncoding head = encodingFromHead(bytes, mark);
-    const KeywordByteForms::Set* set = forms.forHead(head);
+    named = forms.forHead(head);
     if (head == HeadEncoding::Undecided) {
         if (!forms.system.decodeAlways && !detail::holdsAnyForm(untilZeroByte(bytes), forms.utf8OrSystem, forms.fold))
             return false;
         mark = 0;
-        set = forms.forName(rg_DetectEncoding(bytes, false, mark));
+        named = forms.forName(rg_DetectEncoding(bytes, false, mark));
     }
-    if (!set || set->decodeAlways)
+    if (!named || named->decodeAlways)
         return true;
-    const bool utf16 = set == &forms.utf16le || set == &forms.utf16be;
-    return detail::holdsAnyForm(utf16 ? bytes : untilZeroByte(bytes), set->forms, forms.fold);
+    const bool utf16 = named == &forms.utf16le || named == &forms.utf16be;
+    return detail::holdsAnyForm(utf16 ? bytes : untilZeroByte(bytes), named->forms, forms.fold);
 }
 
 // Whether a file too large to be read whole may hold a keyword: its bytes read in pieces, the
@@ -1073,8 +1075,8 @@ bool TextReadAhead::readOne(const QString& path, QByteArray& buffer, ReadAheadTe
     // characters are), and its length counted: nothing is decoded.
     qint32 mark = 0;
     bool cut = false;
-    const QByteArrayView text = untilZeroByte(buffer, &cut);
     const bool undecided = m_forms && encodingFromHead(buffer, mark) == HeadEncoding::Undecided;
+    const QByteArrayView text = undecided ? untilZeroByte(buffer, &cut) : QByteArrayView();
     const auto searchBytes = [&](const std::vector<std::vector<QByteArray>>& keywords, qint64 units) {
         KeywordsInParts search(m_options.keywords, m_options.ignoreCase);
         for (size_t k = 0; k < keywords.size(); ++k) {
@@ -1090,12 +1092,14 @@ bool TextReadAhead::readOne(const QString& path, QByteArray& buffer, ReadAheadTe
         searchBytes(m_asciiKeywords, text.size());
         return true;
     }
-    if (m_forms && !mayHoldKeyword(buffer, *m_forms)) {
+    const KeywordByteForms::Set* named = nullptr;
+    if (m_forms && !mayHoldKeyword(buffer, *m_forms, named)) {
         out.noKeyword = true;
         return true;
     }
+    // Without a mark the bytes were named by their look: UTF-8 when they look like it.
     qint64 units = 0;
-    if (undecided && !ascii && rg_IsPlausibleUtf8(buffer) && strictUtf8(text, units)) {
+    if (undecided && !ascii && named == &m_forms->utf8 && strictUtf8(text, units)) {
         searchBytes(m_utf8Keywords, units);
         return true;
     }

@@ -508,7 +508,7 @@ void rg_VelmoraZuGeKuang1::keepDayInMonth()
     // while the month passes through April, is the 31st again in May.
     const qint32 shown = plat::parseInt32(parts[2]);
     const qint32 wanted = m_wantedDay > 0 ? m_wantedDay : shown;
-    const qint32 day = std::min(wanted, daysInMonth(plat::parseInt32(parts[0]), plat::parseInt32(parts[1])));
+    const qint32 day = std::min(wanted, lastDayOf(text));
     m_wantedDay = day == wanted ? 0 : wanted;
     if (day == shown)
         return;

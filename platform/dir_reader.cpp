@@ -18,8 +18,6 @@ namespace plat {
 
 namespace {
 
-quint64 encodeDevice(dev_t dev) { return (quint64(major(dev)) << 32) | minor(dev); }
-
 FileType typeFromMode(mode_t mode)
 {
     switch (mode & S_IFMT) {
@@ -80,7 +78,7 @@ bool DirReader::identity(quint64& device, quint64& inode) const
     struct stat st;
     if (!m_dir || ::fstat(m_fd, &st) != 0)
         return false;
-    device = encodeDevice(st.st_dev);
+    device = encodeDevice(major(st.st_dev), minor(st.st_dev));
     inode = st.st_ino;
     return true;
 }

@@ -279,7 +279,7 @@ FileInfo statPath(const QString& path, bool followLinks)
         info.creationTime = toMs(sx.stx_btime);
     else
         info.creationTime = std::min(info.modificationTime, toMs(sx.stx_ctime));
-    info.device = (quint64(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
+    info.device = encodeDevice(sx.stx_dev_major, sx.stx_dev_minor);
     info.inode = sx.stx_ino;
     info.mode = sx.stx_mode;
     info.linkCount = sx.stx_nlink;

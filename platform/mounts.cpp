@@ -55,8 +55,6 @@ constexpr KnownType knownTypes[] = {
     {"fuse.portal", FileSystemKind::Virtual},
 };
 
-quint64 encodeDevice(dev_t dev) { return (quint64(major(dev)) << 32) | minor(dev); }
-
 // The type name of the file system a device belongs to, from the mount table. The table is read
 // again whenever a device not seen before turns up; a device the table does not list (a btrfs
 // subvolume, say) is remembered with an empty name, so it costs one reading.
@@ -77,7 +75,7 @@ QByteArray typeOfDevice(quint64 device)
             const QList<QByteArray> mm = fields[2].split(':');
             if (mm.size() != 2)
                 continue;
-            const quint64 dev = (mm[0].toULongLong() << 32) | mm[1].toULongLong();
+            const quint64 dev = encodeDevice(mm[0].toULongLong(), mm[1].toULongLong());
             const qsizetype dash = fields.indexOf(QByteArray("-"), 3);
             if (dash > 0 && dash + 1 < fields.size())
                 types[dev] = fields[dash + 1];
@@ -132,7 +130,7 @@ FileSystemKind fileSystemKindOf(int fd)
     struct stat st;
     if (::fstat(fd, &st) != 0)
         return FileSystemKind::Data;
-    const QByteArray type = typeOfDevice(encodeDevice(st.st_dev));
+    const QByteArray type = typeOfDevice(encodeDevice(major(st.st_dev), minor(st.st_dev)));
     return type.isEmpty() ? FileSystemKind::Data : fileSystemKind(type);
 }
 

@@ -49,12 +49,7 @@ bool isPrivateFolderOfUser(const QString& folder)
 // root's or the user's, and writable by no group or other user unless it is sticky.
 bool parentsAreSafe(const QString& folder)
 {
-    QString parent = folder;
-    while (parent.size() > 1) {
-        const qsizetype slash = parent.lastIndexOf(u'/');
-        if (slash < 0)
-            return false;
-        parent = slash == 0 ? QStringLiteral("/") : parent.left(slash);
+    for (QString parent = parentPath(folder); !parent.isEmpty(); parent = parentPath(parent)) {
         struct stat st;
         if (::lstat(pathToBytes(parent).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
             return false;

@@ -18,8 +18,6 @@ namespace plat {
 
 namespace {
 
-QString systemReason(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
-
 const QString& folderReplacedReason()
 {
     static const QString reason = QStringLiteral("所在文件夹已被替换，不是列出时的那个文件夹");
@@ -152,15 +150,13 @@ bool removeContents(int fd, TreeRemoval& removal, const QByteArray& relative)
     return ok;
 }
 
-quint64 encodeDevice(dev_t dev) { return (quint64(major(dev)) << 32) | minor(dev); }
-
 }  // namespace
 
 int openHoldingFolder(const QByteArray& path, std::optional<FolderIdentity> listedIn, QByteArray& last, QString* error)
 {
     const auto failed = [error](int err, const QString& reason = QString()) {
         if (error)
-            *error = reason.isEmpty() ? systemReason(err) : reason;
+            *error = reason.isEmpty() ? errorText(err) : reason;
         errno = err;
         return -1;
     };
@@ -210,7 +206,7 @@ int openHoldingFolder(const QByteArray& path, std::optional<FolderIdentity> list
             ::close(folder);
             return failed(err);
         }
-        if (encodeDevice(st.st_dev) != listedIn->device || st.st_ino != listedIn->inode) {
+        if (encodeDevice(major(st.st_dev), minor(st.st_dev)) != listedIn->device || st.st_ino != listedIn->inode) {
             ::close(folder);
             return failed(ESTALE, folderReplacedReason());
         }
@@ -223,7 +219,7 @@ bool removePathTree(const QString& path, QString* error, std::optional<FolderIde
     // errno stays the cause for callers that read it.
     const auto failed = [error](int err, const QString& reason = QString()) {
         if (error)
-            *error = reason.isEmpty() ? systemReason(err) : reason;
+            *error = reason.isEmpty() ? errorText(err) : reason;
         errno = err;
         return false;
     };

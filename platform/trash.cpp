@@ -1,5 +1,6 @@
 #include "platform/trash.h"
 
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/removal_guard.h"
 #include "platform/remove_tree.h"
@@ -7,7 +8,6 @@
 #include <gio/gio.h>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,15 +29,13 @@ bool failed(QString* error, const QString& reason)
     return false;
 }
 
-QString systemReason(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
-
 // The refusals every trash makes before it touches anything. False when the path may go on.
 bool refused(const QString& path, const QByteArray& bytes, QString* error)
 {
     if (bytes.isEmpty())
-        return !failed(error, systemReason(ENOENT));
+        return !failed(error, errorText(ENOENT));
     if (failureInjected(FsOp::Remove, path))
-        return !failed(error, systemReason(EACCES));
+        return !failed(error, errorText(EACCES));
     if (isGuardedFromRemoval(path))
         return !failed(error, removalGuardReason());
     return false;
@@ -77,7 +75,7 @@ bool moveListedToTrash(const QString& path, std::optional<FolderIdentity> listed
     if (::fstatat(folder, last.constData(), &before, AT_SYMLINK_NOFOLLOW) != 0) {
         const int err = errno;
         ::close(folder);
-        return failed(error, systemReason(err));
+        return failed(error, errorText(err));
     }
     if (beforeTrash())
         beforeTrash()(path);
