@@ -404,7 +404,7 @@ qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_ExecuteMenuCommand(QObject* sou
         if (!box)
             break;
         const QString folder = plat::privateProgramFolder(PreviewFolderName);
-        const QString path = plat::joinPath(plat::joinPath(plat::programFolder(), PreviewFolderName), PreviewFileName);
+        const QString path = plat::joinPath(folder, PreviewFileName);
         QString encoding = document->rg_EncodingName.isEmpty() ? QStringLiteral("ANSI") : document->rg_EncodingName;
         // An older preview would show another document: nothing opens when this one is not written.
         if (!folder.isEmpty() &&
