@@ -265,6 +265,13 @@ public:
         m_carryLen = 0;
         keepLast(p, n);
     }
+    // Counts learnt another way, for bytes before any fed.
+    void add(const Utf8Counts& counts)
+    {
+        m_counts.plain += counts.plain;
+        m_counts.two += counts.two;
+        m_counts.three += counts.three;
+    }
     // Counts the last positions against the true end.
     Utf8Counts finish()
     {
@@ -493,6 +500,15 @@ void PiecewiseEncodingDetector::feed(QByteArrayView piece)
         m_head += piece.first(std::min<qsizetype>(3 - m_head.size(), piece.size()));
     m_counter->counter.feed(reinterpret_cast<const uchar*>(piece.data()), piece.size());
     m_size += piece.size();
+}
+
+void PiecewiseEncodingDetector::feedValidUtf8(QByteArrayView head, const Utf8Sequences& sequences)
+{
+    // In valid UTF-8 every two- and three-byte sequence is what the counts take for one, and no
+    // other byte is: a four-byte sequence counts as four stray bytes.
+    m_head = head.first(std::min<qsizetype>(3, head.size())).toByteArray();
+    m_counter->counter.add({.plain = sequences.plain, .two = sequences.two, .three = sequences.three});
+    m_size = sequences.bytes();
 }
 
 QString PiecewiseEncodingDetector::detect(qint32& markLength, const QString& defaultCharset)

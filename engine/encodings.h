@@ -67,6 +67,14 @@ QByteArrayView untilZeroByte(QByteArrayView bytes, bool* cut = nullptr);
 enum class HeadEncoding { Undecided, Utf8, Utf16, Utf16Be };
 HeadEncoding encodingFromHead(QByteArrayView bytes, qint32& markLength);
 
+// Sequences of strictly valid UTF-8, counted by their length in bytes.
+struct Utf8Sequences {
+    qint64 plain = 0, two = 0, three = 0, four = 0;
+    qint64 bytes() const { return plain + 2 * two + 3 * three + 4 * four; }
+    // The UTF-16 units they decode to.
+    qint64 units() const { return plain + two + three + 2 * four; }
+};
+
 // rg_DetectEncoding (no HTML meta tag read) over bytes that arrive in pieces, as a large file is
 // read: feed every piece in order, then ask once.
 class PiecewiseEncodingDetector {
@@ -74,6 +82,9 @@ public:
     PiecewiseEncodingDetector();
     ~PiecewiseEncodingDetector();
     void feed(QByteArrayView piece);
+    // Instead of feeding them, the first bytes of the file (head: at least their first three) when
+    // they are strictly valid UTF-8 and their sequences were counted; only before any feed().
+    void feedValidUtf8(QByteArrayView head, const Utf8Sequences& sequences);
     QString detect(qint32& markLength, const QString& defaultCharset = {});
 
 private:

@@ -36,52 +36,63 @@ qint64 heldBy(const ReadAheadText& result)
     return result.text.size() * 2 + (result.step ? result.step->heldBytes : 0);
 }
 
-// Strictly valid UTF-8 (no overlong form, no surrogate, nothing above U+10FFFF, no sequence cut
-// short), and the UTF-16 units it decodes to.
-bool strictUtf8(QByteArrayView bytes, qint64& units)
+// Checks bytes as strictly valid UTF-8 (no overlong form, no surrogate, nothing above U+10FFFF)
+// and counts their sequences by length. Returns n when every sequence is whole and valid; the
+// start of a sequence the bytes end inside, its bytes so far valid (it is not counted); -1 at an
+// invalid sequence.
+qsizetype checkUtf8(const uchar* p, qsizetype n, Utf8Sequences& seen)
 {
-    const auto* p = reinterpret_cast<const uchar*>(bytes.data());
-    const qsizetype n = bytes.size();
-    qint64 count = 0;
     qsizetype i = 0;
+    // Inside the bytes: a byte in the range; past them: the sequence is cut short.
+    enum class Next { Ok, Bad, Ends };
     const auto continuation = [&](qsizetype at, uchar low = 0x80, uchar high = 0xBF) {
-        return at < n && p[at] >= low && p[at] <= high;
+        return at >= n ? Next::Ends : (p[at] >= low && p[at] <= high ? Next::Ok : Next::Bad);
     };
     while (i < n) {
-        if (i + 8 <= n && plat::eightPlainAsciiBytes(p + i)) {
-            i += 8;
-            count += 8;
-            continue;
+#ifdef __SSE2__
+        // Plain bytes sixteen at a time, up to the next byte of 0x80 or more.
+        if (i + 16 <= n) {
+            const int high = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
+            const int plain = high ? __builtin_ctz(unsigned(high)) : 16;
+            i += plain;
+            seen.plain += plain;
+            if (plain == 16)
+                continue;
         }
+#endif
         const uchar b = p[i];
+        int length = 0;
+        Next next = Next::Ok;
         if (b < 0x80) {
             ++i;
-            ++count;
+            ++seen.plain;
+            continue;
         } else if (b >= 0xC2 && b <= 0xDF) {
-            if (!continuation(i + 1))
-                return false;
-            i += 2;
-            ++count;
+            length = 2;
+            next = continuation(i + 1);
         } else if (b >= 0xE0 && b <= 0xEF) {
-            const uchar low = b == 0xE0 ? 0xA0 : 0x80;
-            const uchar high = b == 0xED ? 0x9F : 0xBF;
-            if (!continuation(i + 1, low, high) || !continuation(i + 2))
-                return false;
-            i += 3;
-            ++count;
+            length = 3;
+            next = continuation(i + 1, b == 0xE0 ? 0xA0 : 0x80, b == 0xED ? 0x9F : 0xBF);
+            if (next == Next::Ok)
+                next = continuation(i + 2);
         } else if (b >= 0xF0 && b <= 0xF4) {
-            const uchar low = b == 0xF0 ? 0x90 : 0x80;
-            const uchar high = b == 0xF4 ? 0x8F : 0xBF;
-            if (!continuation(i + 1, low, high) || !continuation(i + 2) || !continuation(i + 3))
-                return false;
-            i += 4;
-            count += 2;
+            length = 4;
+            next = continuation(i + 1, b == 0xF0 ? 0x90 : 0x80, b == 0xF4 ? 0x8F : 0xBF);
+            if (next == Next::Ok)
+                next = continuation(i + 2);
+            if (next == Next::Ok)
+                next = continuation(i + 3);
         } else {
-            return false;
+            return -1;
         }
+        if (next == Next::Bad)
+            return -1;
+        if (next == Next::Ends)
+            return i;
+        i += length;
+        (length == 2 ? seen.two : length == 3 ? seen.three : seen.four) += 1;
     }
-    units = count;
-    return true;
+    return n;
 }
 
 // A keyword whose characters have this many byte forms together is not tested on bytes.
@@ -914,10 +925,10 @@ bool mayHoldKeyword(QByteArrayView bytes, const KeywordByteForms& forms, const K
 }
 
 // Whether a file too large to be read whole may hold a keyword: its bytes read in pieces, the
-// forms of the charsets its first bytes leave possible looked for across the pieces' joints, and,
-// when those bytes name no charset, the detection fed as they come; at the end the detected
-// charset's answer counts. The reading stops once the answer cannot change: every possible charset
-// holds a form, or a zero byte ended the text of UTF-8 and the system charset before any form.
+// forms of the charsets its first bytes leave possible looked for across the pieces' joints; when
+// those bytes name no charset and only one of UTF-8 and the system charset holds a form, the
+// detection over the whole file decides. The reading stops once the answer cannot change: every
+// possible charset holds a form, or a zero byte ended the text of UTF-8 and the system charset.
 // A status other than Ok: the file could not be read (as rg_ReadText would report it).
 plat::ReadStatus largeFileMayHoldKeyword(const QString& path, const KeywordByteForms& forms, bool& mayHold)
 {
@@ -949,7 +960,6 @@ plat::ReadStatus largeFileMayHoldKeyword(const QString& path, const KeywordByteF
         }
         return true;
     };
-    PiecewiseEncodingDetector detector;
     QByteArray window;  // the tail of the previous piece a form could start in, then the piece
     const plat::ReadStatus status = plat::readFileInChunks(
         path, kLargeFilePiece,
@@ -963,8 +973,6 @@ plat::ReadStatus largeFileMayHoldKeyword(const QString& path, const KeywordByteF
                 endsAtZero = !headSet || headSet == &forms.utf8;
             }
             firstPiece = false;
-            if (!headSet)
-                detector.feed(piece);
             if (!zeroSeen) {
                 window.append(endsAtZero ? untilZeroByte(piece, &zeroSeen) : piece);
                 for (int k = 0; k < 4; ++k) {
@@ -974,7 +982,7 @@ plat::ReadStatus largeFileMayHoldKeyword(const QString& path, const KeywordByteF
                 window.remove(0, window.size() - std::min(window.size(), std::max<qsizetype>(longest - 1, 0)));
             }
             // After the zero byte only the detection may still change the answer.
-            return !settled() && !(zeroSeen && (headSet || noneHolds()));
+            return !settled() && !zeroSeen;
         },
         kMaxTextFileBytes);
     if (status != plat::ReadStatus::Ok)
@@ -985,10 +993,22 @@ plat::ReadStatus largeFileMayHoldKeyword(const QString& path, const KeywordByteF
     }
     const KeywordByteForms::Set* set = headSet;
     if (!set) {
-        if (zeroSeen && noneHolds()) {
+        if (noneHolds()) {
             mayHold = false;  // whichever of the two the detection would name
             return status;
         }
+        // One of the two holds a form: the detection, which counts the whole file, decides. It
+        // reads the file again: most large files hold no form, and are not counted.
+        PiecewiseEncodingDetector detector;
+        const plat::ReadStatus again = plat::readFileInChunks(
+            path, kLargeFilePiece,
+            [&](QByteArrayView piece) {
+                detector.feed(piece);
+                return true;
+            },
+            kMaxTextFileBytes);
+        if (again != plat::ReadStatus::Ok)
+            return again;
         qint32 mark = 0;
         set = forms.forName(detector.detect(mark));
     }
@@ -999,6 +1019,133 @@ plat::ReadStatus largeFileMayHoldKeyword(const QString& path, const KeywordByteF
 }
 
 }  // namespace
+
+bool TextReadAhead::searchLargeTextAsBytes(const QString& path, ReadAheadText& out) const
+{
+    const qsizetype keywords = qsizetype(m_utf8Keywords.size());
+    qsizetype longest = 0;
+    qsizetype unfound = 0;
+    for (const std::vector<QByteArray>& forms : m_utf8Keywords) {
+        for (const QByteArray& form : forms)
+            longest = std::max(longest, form.size());
+        unfound += forms.empty() ? 0 : 1;
+    }
+    std::vector<char> found(size_t(keywords), 0);
+    QByteArray tail;  // the last bytes of the text so far, where a form across the next joint begins
+    QByteArray joint;
+    const auto search = [&](QByteArrayView text) {
+        if (unfound == 0 || text.isEmpty())
+            return;
+        joint = tail;
+        joint.append(text.first(std::min(text.size(), longest - 1)));
+        for (qsizetype k = 0; k < keywords; ++k) {
+            const std::vector<QByteArray>& forms = m_utf8Keywords[size_t(k)];
+            if (found[size_t(k)] || forms.empty())
+                continue;
+            if (detail::holdsAnyForm(text, forms, m_options.ignoreCase) ||
+                (!tail.isEmpty() && detail::holdsAnyForm(joint, forms, m_options.ignoreCase))) {
+                found[size_t(k)] = 1;
+                --unfound;
+            }
+        }
+        tail.append(text.last(std::min(text.size(), longest - 1)));
+        tail.remove(0, std::max<qsizetype>(tail.size() - (longest - 1), 0));
+    };
+    // The text is checked as UTF-8 up to its first zero byte; the detection, which counts the
+    // whole file, takes those counts and is fed the bytes after it.
+    Utf8Sequences seen;
+    uchar carry[8];  // a sequence the last piece ended inside, then the bytes that complete it
+    qsizetype carryLength = 0;
+    bool invalid = false;
+    const auto check = [&](QByteArrayView text) {
+        const auto* p = reinterpret_cast<const uchar*>(text.data());
+        qsizetype n = text.size();
+        if (carryLength) {
+            // A sequence takes at most four bytes.
+            const qsizetype more = std::min<qsizetype>(n, 4 - carryLength);
+            std::memcpy(carry + carryLength, p, size_t(more));
+            const qsizetype end = checkUtf8(carry, carryLength + more, seen);
+            if (end < 0) {
+                invalid = true;
+                return;
+            }
+            if (end == 0) {
+                carryLength += more;  // the piece ended inside the sequence too
+                return;
+            }
+            p += end - carryLength;
+            n -= end - carryLength;
+            carryLength = 0;
+        }
+        const qsizetype end = checkUtf8(p, n, seen);
+        if (end < 0) {
+            invalid = true;
+        } else if (end < n) {
+            carryLength = n - end;
+            std::memcpy(carry, p + end, size_t(carryLength));
+        }
+    };
+    PiecewiseEncodingDetector detector;
+    QByteArray head;
+    bool first = true, marked = false, zeroSeen = false;
+    const plat::ReadStatus read = plat::readFileInChunks(
+        path, kLargeFilePiece,
+        [&](QByteArrayView piece) {
+            if (first) {
+                qint32 mark = 0;
+                // (A first read of fewer than three bytes is left to the decoding.)
+                marked = piece.size() < 3 || encodingFromHead(piece, mark) != HeadEncoding::Undecided;
+                head = piece.first(std::min<qsizetype>(3, piece.size())).toByteArray();
+                first = false;
+            }
+            if (marked)
+                return false;
+            if (zeroSeen) {
+                detector.feed(piece);
+                return true;
+            }
+            const QByteArrayView text = untilZeroByte(piece, &zeroSeen);
+            check(text);
+            if (invalid || (zeroSeen && carryLength))
+                return false;
+            search(text);
+            if (zeroSeen) {
+                detector.feedValidUtf8(head, seen);
+                detector.feed(piece.sliced(text.size()));
+            }
+            return true;
+        },
+        kMaxTextFileBytes);
+    if (read != plat::ReadStatus::Ok) {
+        out.status.read = read;
+        return true;
+    }
+    if (marked || invalid || carryLength)
+        return false;
+    const std::vector<std::vector<QByteArray>>* searched = nullptr;
+    if (seen.units() == seen.bytes()) {
+        // Plain ASCII: searched as its bytes where the system charset reads them as themselves too.
+        if (!m_asciiKeywords.empty())
+            searched = &m_asciiKeywords;
+    } else {
+        if (!zeroSeen)
+            detector.feedValidUtf8(head, seen);
+        qint32 mark = 0;
+        if (m_forms->forName(detector.detect(mark)) == &m_forms->utf8)
+            searched = &m_utf8Keywords;
+    }
+    if (!searched)
+        return false;
+    KeywordsInParts result(m_options.keywords, m_options.ignoreCase);
+    for (qsizetype k = 0; k < keywords; ++k) {
+        if (found[size_t(k)] && !(*searched)[size_t(k)].empty())
+            result.markFound(k);
+    }
+    result.addLength(seen.units());
+    out.status.cutAtZero = zeroSeen;
+    out.searched.emplace(std::move(result));
+    return true;
+}
 
 bool TextReadAhead::readAndStep(const QString& path, QByteArray& buffer, ReadAheadText& out,
                                 const std::function<bool(qint64)>& room) const
@@ -1049,7 +1196,10 @@ bool TextReadAhead::readOne(const QString& path, QByteArray& buffer, ReadAheadTe
                 out.noKeyword = true;
                 return true;
             }
-            // Searched as it is decoded: a text of many megabytes is never held whole.
+            // A plain ASCII or valid UTF-8 text is searched as its bytes; another one as it is
+            // decoded: a text of many megabytes is never held whole.
+            if (searchLargeTextAsBytes(path, out))
+                return true;
             KeywordsInParts search(m_options.keywords, m_options.ignoreCase);
             if (readTextInPieces(path, out.status, [&](QStringView part) { search.feed(part); })) {
                 if (out.status.ok())
@@ -1078,29 +1228,52 @@ bool TextReadAhead::readOne(const QString& path, QByteArray& buffer, ReadAheadTe
     const bool undecided = m_forms && encodingFromHead(buffer, mark) == HeadEncoding::Undecided;
     const QByteArrayView text = undecided ? untilZeroByte(buffer, &cut) : QByteArrayView();
     const auto searchBytes = [&](const std::vector<std::vector<QByteArray>>& keywords, qint64 units) {
-        KeywordsInParts search(m_options.keywords, m_options.ignoreCase);
+        std::optional<KeywordsInParts> search;
         for (size_t k = 0; k < keywords.size(); ++k) {
-            if (!keywords[k].empty() && detail::holdsAnyForm(text, keywords[k], m_options.ignoreCase))
-                search.markFound(qsizetype(k));
+            if (!keywords[k].empty() && detail::holdsAnyForm(text, keywords[k], m_options.ignoreCase)) {
+                if (!search)
+                    search.emplace(m_options.keywords, m_options.ignoreCase);
+                search->markFound(qsizetype(k));
+            }
         }
-        search.addLength(units);
+        if (!search) {
+            out.noKeyword = true;  // as a file without any form
+            return;
+        }
+        search->addLength(units);
         out.status.cutAtZero = cut;
-        out.searched.emplace(std::move(search));
+        out.searched = std::move(search);
     };
-    const bool ascii = undecided && plat::plainAsciiBytes(text);
-    if (ascii && !m_asciiKeywords.empty()) {
-        searchBytes(m_asciiKeywords, text.size());
-        return true;
+    if (undecided) {
+        // Most texts hold no form of UTF-8's or the system charset's, whichever they are named.
+        if (!m_forms->system.decodeAlways && !detail::holdsAnyForm(text, m_forms->utf8OrSystem, m_forms->fold)) {
+            out.noKeyword = true;
+            return true;
+        }
+        // One look at the bytes tells plain ASCII and valid UTF-8 apart from the rest, and counts
+        // what the detection would count of them.
+        Utf8Sequences seen;
+        if (checkUtf8(reinterpret_cast<const uchar*>(text.data()), text.size(), seen) == text.size()) {
+            if (seen.units() == seen.bytes()) {
+                if (!m_asciiKeywords.empty()) {
+                    searchBytes(m_asciiKeywords, text.size());
+                    return true;
+                }
+            } else {
+                PiecewiseEncodingDetector detector;
+                detector.feedValidUtf8(buffer, seen);
+                if (cut)
+                    detector.feed(QByteArrayView(buffer).sliced(text.size()));
+                if (m_forms->forName(detector.detect(mark)) == &m_forms->utf8) {
+                    searchBytes(m_utf8Keywords, seen.units());
+                    return true;
+                }
+            }
+        }
     }
     const KeywordByteForms::Set* named = nullptr;
     if (m_forms && !mayHoldKeyword(buffer, *m_forms, named)) {
         out.noKeyword = true;
-        return true;
-    }
-    // Without a mark the bytes were named by their look: UTF-8 when they look like it.
-    qint64 units = 0;
-    if (undecided && !ascii && named == &m_forms->utf8 && strictUtf8(text, units)) {
-        searchBytes(m_utf8Keywords, units);
         return true;
     }
     if (!room(2 * qint64(buffer.size())))

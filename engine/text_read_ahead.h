@@ -144,6 +144,11 @@ private:
     // take; false: the file is no longer wanted (nothing more is done, the result is left empty).
     bool readOne(const QString& path, QByteArray& buffer, ReadAheadText& out,
                  const std::function<bool(qint64)>& room) const;
+    // A file above kTextStreamAboveBytes without a mark whose text is plain ASCII, or strictly valid
+    // UTF-8 that the detection names UTF-8, searched as its bytes in one pass (the small files' road):
+    // true with out.searched set, or with out.status telling why the file could not be read; false
+    // when the text is neither and must be decoded.
+    bool searchLargeTextAsBytes(const QString& path, ReadAheadText& out) const;
     // readOne (when texts are read), then the caller's step; false as readOne.
     bool readAndStep(const QString& path, QByteArray& buffer, ReadAheadText& out,
                      const std::function<bool(qint64)>& room) const;

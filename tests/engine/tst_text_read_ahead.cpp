@@ -119,13 +119,16 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("keywords");
         QTest::addColumn<bool>("ignoreCase");
         QTest::addColumn<bool>("fullText");
-        QTest::newRow("decode all, workers") << 0 << false << QStringList() << false << false;
-        QTest::newRow("decode all, caller's thread") << -1 << false << QStringList() << false << false;
-        QTest::newRow("keyword test") << 3 << true << QStringList{u"你好"_qs} << false << false;
-        QTest::newRow("keyword test, caller's thread") << -1 << true << QStringList{u"你好"_qs} << false << false;
-        QTest::newRow("letters, case ignored") << 2 << true << QStringList{u"Abc"_qs, u""_qs} << true << false;
-        QTest::newRow("letters, case counts") << 2 << true << QStringList{u"Abc"_qs} << false << false;
-        QTest::newRow("full text wanted") << 2 << true << QStringList{u"你好"_qs} << false << true;
+        // Files whose text holds a keyword and is searched as bytes or in parts, at least.
+        QTest::addColumn<int>("searchedAtLeast");
+        QTest::newRow("decode all, workers") << 0 << false << QStringList() << false << false << 0;
+        QTest::newRow("decode all, caller's thread") << -1 << false << QStringList() << false << false << 0;
+        QTest::newRow("keyword test") << 3 << true << QStringList{u"你好"_qs} << false << false << 5;
+        QTest::newRow("keyword test, caller's thread") << -1 << true << QStringList{u"你好"_qs} << false << false << 5;
+        QTest::newRow("letters, case ignored") << 2 << true << QStringList{u"Abc"_qs, u""_qs} << true << false << 5;
+        // No text holds "Abc" with that case.
+        QTest::newRow("letters, case counts") << 2 << true << QStringList{u"Abc"_qs} << false << false << 0;
+        QTest::newRow("full text wanted") << 2 << true << QStringList{u"你好"_qs} << false << true << 0;
     }
     void sameAsReadText()
     {
@@ -134,6 +137,7 @@ private Q_SLOTS:
         QFETCH(QStringList, keywords);
         QFETCH(bool, ignoreCase);
         QFETCH(bool, fullText);
+        QFETCH(int, searchedAtLeast);
         testsupport::TempHome home;
         const QString dir = home.file(u"t"_qs);
         QVERIFY(plat::makeFolderChain(dir));
@@ -195,9 +199,9 @@ private Q_SLOTS:
             QCOMPARE(searched, 0);
         } else {
             QVERIFY(skipped > 0);  // the test does skip files
-            // The big UTF-8 text (in parts), the plain ASCII and valid UTF-8 ones holding a
-            // keyword form (as bytes).
-            QVERIFY(searched >= 5);
+            // The big UTF-8 text, the plain ASCII and valid UTF-8 ones holding a keyword (as
+            // bytes); a text without one is reported as holding none.
+            QVERIFY(searched >= searchedAtLeast);
         }
     }
 
@@ -242,6 +246,57 @@ private Q_SLOTS:
         QCOMPARE(skipped, 3);
         // The texts that hold it are searched as they are decoded, unless they are UTF-16 (read whole).
         QCOMPARE(searched, 2);
+    }
+
+    // Large plain ASCII and valid UTF-8 texts are searched as their bytes in one pass: characters
+    // and keywords across the pieces' joints, a zero byte that ends the text, and bytes that turn
+    // out not to be valid UTF-8 late in the file (decoded then) give what rg_ReadText's text holds.
+    void largeTextsSearchedAsBytes()
+    {
+        testsupport::TempHome home;
+        const QString dir = home.file(u"large"_qs);
+        QVERIFY(plat::makeFolderChain(dir));
+        const qsizetype piece = 256 * 1024;
+        // The line repeated past the streaming size, each insertion placed so that its middle lies
+        // on the offset (a piece's joint).
+        const auto large = [&](const QByteArray& line, const QList<std::pair<qsizetype, QByteArray>>& inserts,
+                               const QByteArray& ending = {}) {
+            QByteArray bytes;
+            for (const auto& [at, inserted] : inserts) {
+                // Whole lines, then spaces: no character is cut short.
+                while (bytes.size() + line.size() <= at - inserted.size() / 2)
+                    bytes += line;
+                bytes += QByteArray(at - inserted.size() / 2 - bytes.size(), ' ');
+                bytes += inserted;
+            }
+            while (bytes.size() <= kTextStreamAboveBytes)
+                bytes += line;
+            return bytes + ending;
+        };
+        const QByteArray ascii = "Plain words on a line\n";
+        const QByteArray utf8 = u"一行文字，更多 line 😀\n"_qs.toUtf8();
+        Fixture f;
+        f.add(dir, u"ascii-joint.txt"_qs, large(ascii, {{piece, "COPYRIGHT"}}));
+        f.add(dir, u"ascii-late.txt"_qs, large(ascii, {{7 * piece + 3, "copyright"}}));
+        f.add(
+            dir, u"utf8-joints.txt"_qs,
+            large(utf8, {{piece, u"你好"_qs.toUtf8()}, {2 * piece, "\xF0\x9F\x98\x80"}, {3 * piece, "\xE4\xB8\x80"}}));
+        f.add(dir, u"utf8-zero.txt"_qs,
+              large(utf8, {{piece + 5, u"你好"_qs.toUtf8()}, {3 * piece, QByteArray(1, '\0')}}));
+        // Not valid UTF-8 after the keyword: decoded after all.
+        f.add(dir, u"utf8-invalid-late.txt"_qs, large(utf8, {{piece, u"你好"_qs.toUtf8()}, {6 * piece, "\xC0\xAF"}}));
+        f.add(dir, u"utf8-cut-at-end.txt"_qs, large(utf8, {{piece, u"你好"_qs.toUtf8()}}, "\xE4\xBD"));
+        f.add(dir, u"marked-utf8.txt"_qs, "\xEF\xBB\xBF" + large(utf8, {{piece, u"你好"_qs.toUtf8()}}));
+
+        TextReadAheadOptions options;
+        options.workers = 2;
+        options.skipFilesWithoutKeywords = true;
+        options.ignoreCase = true;
+        options.keywords = QStringList{u"Copyright"_qs, u"你好"_qs, u"不在"_qs};
+        int skipped = -1, searched = -1;
+        compareFolder(f.paths, options, &skipped, &searched);
+        QCOMPARE(skipped, 0);
+        QCOMPARE(searched, f.paths.size());
     }
 
     // A form of another charset than the one the detection names does not make a file decoded:
