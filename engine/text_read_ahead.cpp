@@ -880,7 +880,9 @@ void TextReadAhead::runBatch(Folder& folder, qsizetype first, qsizetype count)
         const qint64 held = wanted ? heldBy(slot.result) : 0;
         if (!wanted)
             slot.result = ReadAheadText();
-        folder.addHeld(held - charged);
+        // Most files hold nothing: the shared counts are not touched for them.
+        if (held != charged)
+            folder.addHeld(held - charged);
         int pending = Folder::Pending;
         if (wanted && !slot.state.compare_exchange_strong(pending, Folder::Ready)) {
             // Passed over while it was read: its bytes go back at once.

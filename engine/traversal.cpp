@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <queue>
 #include <thread>
 
@@ -42,6 +43,8 @@ struct rg_VelmoraBianLiZiMuLuLei::Node {
     bool haveId = false;
     FolderId id{};
     bool pseudo = false;  // on a pseudo file system: not read
+    // The device of the folder it is in (that folder is on no pseudo file system), when known.
+    std::optional<quint64> parentDevice;
     FolderScan scan;
     std::vector<std::shared_ptr<Node>> below;  // the sub-folders the walk enters, in order
 };
@@ -56,7 +59,8 @@ void rg_VelmoraBianLiZiMuLuLei::listNode(Node& node, bool onWorker, const std::a
     }
     node.opened = true;
     node.haveId = reader.identity(node.id.device, node.id.inode);
-    node.pseudo = reader.onPseudoFileSystem();
+    // On the device of the folder it is in, it is on that folder's file system.
+    node.pseudo = !(node.haveId && node.parentDevice == node.id.device) && reader.onPseudoFileSystem();
     if (node.pseudo)
         return;
     const WalkRule& rule = *node.rule;
@@ -76,6 +80,8 @@ void rg_VelmoraBianLiZiMuLuLei::listNode(Node& node, bool onWorker, const std::a
         sub->folder = plat::joinPath(node.folder, name);
         sub->depth = node.depth + 1;
         sub->rule = node.rule;
+        if (node.haveId)
+            sub->parentDevice = node.id.device;
         node.below.push_back(std::move(sub));
     }
 }
