@@ -30,6 +30,20 @@ constexpr qsizetype kMaxBatch = 16;
 // Files are read whole up to this many bytes before the rest is asked for.
 constexpr qsizetype kFirstPieceBytes = 32 * 1024;
 
+// Takes the lock, trying a little while without sleeping first: it is held for short spans, and
+// a sleep and a wake-up cost more than such a wait.
+std::unique_lock<std::mutex> lockSoon(std::mutex& mutex)
+{
+    for (int i = 0; i < 100; ++i) {
+        if (mutex.try_lock())
+            return std::unique_lock<std::mutex>(mutex, std::adopt_lock);
+#ifdef __SSE2__
+        _mm_pause();
+#endif
+    }
+    return std::unique_lock<std::mutex>(mutex);
+}
+
 // The bytes a result holds until it is taken: its text, and what the caller's step kept.
 qint64 heldBy(const ReadAheadText& result)
 {
@@ -502,9 +516,11 @@ std::shared_ptr<const KeywordByteForms> makeForms(const TextReadAheadOptions& o)
 }  // namespace
 
 struct TextReadAhead::Folder {
-    // A slot is Pending until its worker stores the result (Ready) or the caller passes over it
-    // (Dropped); whichever comes second gives the slot's bytes back.
-    enum : int { Pending, Ready, Dropped };
+    // A slot is Pending until a worker begins it (Reading) or the caller reads it itself (Taken, as
+    // it does with a file no worker has begun rather than wait), then Ready once the worker stored
+    // the result; the caller may pass over it (Dropped) at any time, and whichever of the worker and
+    // the caller comes second gives the slot's bytes back.
+    enum : int { Pending, Reading, Ready, Dropped, Taken };
     struct Slot {
         std::atomic<int> state{Pending};
         ReadAheadText result;
@@ -533,6 +549,15 @@ struct TextReadAhead::Folder {
     std::atomic<bool> cancelled{false};
     // The first index not yet handed to a worker: changed under the owner's lock, read without it.
     std::atomic<qsizetype> dispatched{0};
+};
+
+struct TextReadAhead::Incoming {
+    using Node = std::map<WalkPosition, std::shared_ptr<Folder>>::node_type;
+    // The folder's entries of both maps, made by the listing thread: putting it in order allocates
+    // nothing under the lock.
+    Node ahead, open;
+    quint32 turn = 0;
+    Incoming* next = nullptr;
 };
 
 namespace {
@@ -604,6 +629,7 @@ TextReadAhead::~TextReadAhead()
     }
     m_work.notify_all();
     m_pool.reset();
+    freeIncoming(m_incoming.exchange(nullptr));
 }
 
 bool TextReadAhead::skipsFilesWithoutKeywords() const { return m_forms != nullptr; }
@@ -616,13 +642,16 @@ void TextReadAhead::stop()
 {
     std::shared_ptr<Folder> current;
     std::map<WalkPosition, std::shared_ptr<Folder>> ahead;
+    Incoming* spent = nullptr;
     {
         std::lock_guard lock(m_mutex);
+        if ((m_turn.load() & 1) == 0)
+            m_turn.fetch_add(1);
+        takeIncoming(spent);  // every one left out: stamped before the stop
         current = std::move(m_folder);
         ahead.swap(m_ahead);
         m_open.clear();
         m_dispatchedAhead.store(0);
-        m_stopped = true;
         if (current)
             current->cancelled.store(true);
         for (const auto& [position, folder] : ahead)
@@ -630,6 +659,7 @@ void TextReadAhead::stop()
         m_room.notify_all();  // workers waiting for room leave the folders
     }
     // The folders' texts are freed here, outside the lock.
+    freeIncoming(spent);
 }
 
 std::shared_ptr<TextReadAhead::Folder> TextReadAhead::makeFolder(const QString& name, const QStringList& paths,
@@ -675,12 +705,17 @@ void TextReadAhead::startFolder(const QString& name, const WalkPosition& positio
                                 const std::function<bool(const Folder&)>& samePaths,
                                 const std::function<QStringList()>& paths)
 {
-    std::vector<std::shared_ptr<Folder>> abandoned;
+    // Kept between folders, and emptied after the lock: nothing is allocated or freed under it.
+    std::vector<std::shared_ptr<Folder>>& abandoned = m_abandoned;
+    std::vector<FolderMap::node_type>& passed = m_passedEntries;
     std::shared_ptr<Folder> folder;
+    Incoming* spent = nullptr;
     int pullers = 0;
     {
-        std::lock_guard lock(m_mutex);
-        m_stopped = false;
+        std::unique_lock lock = lockSoon(m_mutex);
+        if (m_turn.load() & 1)
+            m_turn.fetch_add(1);  // hand-overs stamped while stopped stay out
+        takeIncoming(spent);
         if (m_folder) {
             m_folder->cancelled.store(true);
             abandoned.push_back(std::move(m_folder));
@@ -708,8 +743,9 @@ void TextReadAhead::startFolder(const QString& name, const WalkPosition& positio
                 abandoned.push_back(it->second);
             }
             m_dispatchedAhead.fetch_sub(it->second->dispatched.load());
-            m_open.erase(it->first);
-            it = m_ahead.erase(it);
+            if (auto open = m_open.find(it->first); open != m_open.end())
+                passed.push_back(m_open.extract(open));
+            passed.push_back(m_ahead.extract(it++));
         }
         if (!folder)
             folder = makeFolder(name, count > 0 ? paths() : QStringList(), position, false);
@@ -723,6 +759,8 @@ void TextReadAhead::startFolder(const QString& name, const WalkPosition& positio
             pullers = sleepersToWake(m_workers);
     }
     abandoned.clear();  // their texts leave the count
+    passed.clear();
+    freeIncoming(spent);
     wake(pullers);
 }
 
@@ -730,25 +768,81 @@ void TextReadAhead::addFolderAhead(const WalkPosition& position, const QString& 
 {
     if (!m_pool || paths.isEmpty())
         return;  // take() reads every file itself
-    int pullers = 0;
-    // Made before the lock is taken: its slots are fresh memory, and the workers wait for the lock.
+    const quint32 turn = m_turn.load();
+    if (turn & 1)
+        return;  // handed after a stop
+    // Made here, without the lock: its slots and map entries are fresh memory.
     std::shared_ptr<Folder> folder = makeFolder(name, paths, position, true);
+    const int batches = int((paths.size() + folder->batch - 1) / folder->batch);
+    auto* in = new Incoming;
+    in->turn = turn;
     {
-        std::lock_guard lock(m_mutex);
-        // Passed already, or held.
-        if (m_stopped || !(m_passed < position) || m_ahead.count(position))
-            return;
-        m_ahead.emplace(position, folder);
-        m_open.emplace(position, folder);
-        pullers = sleepersToWake(int((paths.size() + folder->batch - 1) / folder->batch));
+        std::map<WalkPosition, std::shared_ptr<Folder>> made;
+        made.emplace(position, folder);
+        in->open = made.extract(made.begin());
+        made.emplace(position, std::move(folder));
+        in->ahead = made.extract(made.begin());
     }
-    wake(pullers);
+    in->next = m_incoming.load();
+    while (!m_incoming.compare_exchange_weak(in->next, in)) {
+    }
+    // A worker counts itself asleep, then looks for hand-overs once more before it waits, all under
+    // the lock: either it sees this one, or this sees it asleep and wakes it once it waits.
+    if (m_sleepers.load() > 0) {
+        int pullers;
+        {
+            std::lock_guard lock(m_mutex);
+            pullers = sleepersToWake(batches);
+        }
+        wake(pullers);
+    }
 }
 
-bool TextReadAhead::holdsFolderAhead(const QString& name) const
+void TextReadAhead::takeIncoming(Incoming*& spent)
 {
-    std::lock_guard lock(m_mutex);
-    return std::any_of(m_ahead.begin(), m_ahead.end(), [&](const auto& f) { return f.second->name == name; });
+    // In the order they were handed over: of two at one position the first stays.
+    Incoming* in = nullptr;
+    for (Incoming* next = m_incoming.exchange(nullptr); next;) {
+        Incoming* const item = next;
+        next = item->next;
+        item->next = in;
+        in = item;
+    }
+    const quint32 turn = m_turn.load();
+    while (in) {
+        Incoming* const item = in;
+        in = item->next;
+        // Passed already, held, or handed after a stop.
+        const WalkPosition& position = item->ahead.key();
+        if (item->turn == turn && m_passed < position && !m_ahead.count(position)) {
+            m_ahead.insert(std::move(item->ahead));
+            m_open.insert(std::move(item->open));
+        }
+        item->next = spent;
+        spent = item;
+    }
+}
+
+void TextReadAhead::freeIncoming(Incoming* spent)
+{
+    while (spent) {
+        Incoming* const item = spent;
+        spent = item->next;
+        delete item;
+    }
+}
+
+bool TextReadAhead::holdsFolderAhead(const QString& name)
+{
+    Incoming* spent = nullptr;
+    bool held;
+    {
+        std::lock_guard lock(m_mutex);
+        takeIncoming(spent);
+        held = std::any_of(m_ahead.begin(), m_ahead.end(), [&](const auto& f) { return f.second->name == name; });
+    }
+    freeIncoming(spent);
+    return held;
 }
 
 qsizetype TextReadAhead::filesAhead() const
@@ -759,7 +853,7 @@ qsizetype TextReadAhead::filesAhead() const
     return ahead;
 }
 
-int TextReadAhead::sleepersToWake(int wanted) const { return std::clamp(wanted, 0, m_sleepers); }
+int TextReadAhead::sleepersToWake(int wanted) const { return std::clamp(wanted, 0, m_sleepers.load()); }
 
 void TextReadAhead::wake(int count)
 {
@@ -770,60 +864,82 @@ void TextReadAhead::wake(int count)
             m_work.notify_one();
 }
 
-bool TextReadAhead::nextBatch(std::shared_ptr<Folder>& folder, qsizetype& first, qsizetype& count)
+int TextReadAhead::nextBatches(Batch* out, FolderMap::node_type* spent)
 {
-    const auto take = [&](const std::shared_ptr<Folder>& from) {
-        folder = from;
-        first = from->dispatched.load();
-        count = std::min(from->paths.size() - first, from->batch);
-        from->dispatched.store(first + count);
+    const auto take = [&](const std::shared_ptr<Folder>& from, Batch& batch) {
+        batch.folder = from;
+        batch.first = from->dispatched.load();
+        batch.count = std::min(from->paths.size() - batch.first, from->batch);
+        from->dispatched.store(batch.first + batch.count);
     };
-    const bool room = filesAhead() < kMaxAheadFiles && m_heldBytes.load() < m_options.maxHeldBytes;
+    const auto room = [&] { return filesAhead() < kMaxAheadFiles && m_heldBytes.load() < m_options.maxHeldBytes; };
     // The caller's folder first; the file it takes next is handed out whatever the count.
     if (m_folder && !m_folder->cancelled.load()) {
         Folder& current = *m_folder;
         const qsizetype at = current.takeAt.load();
         if (current.dispatched.load() < at)
             current.dispatched.store(at);  // files passed over are never read
-        if (current.dispatched.load() < current.paths.size() && (room || current.dispatched.load() <= at)) {
-            take(m_folder);
-            return true;
+        if (current.dispatched.load() < current.paths.size() && (current.dispatched.load() <= at || room())) {
+            take(m_folder, out[0]);
+            return 1;
         }
         if (current.dispatched.load() < current.paths.size())
             m_starved.store(true);
     }
-    // Then the folders ahead, in walk order.
-    while (!m_open.empty()) {
-        if (!room) {
+    // Then the folders ahead, in walk order: while many are open, several small ones together, up
+    // to a batch's files, so that a tree of small folders does not cost the lock per folder. Their entries leave the
+    // map into `spent`, freed after the lock (a free may wait for another thread's heap).
+    int batches = 0;
+    qsizetype files = 0;
+    while (!m_open.empty() && batches < kMaxBatches && files < kMaxBatch &&
+           (batches == 0 || m_open.size() > 2 * size_t(m_workers))) {
+        if (!room()) {
             m_starved.store(true);
-            return false;
+            break;
         }
         const auto it = m_open.begin();
-        take(it->second);
-        m_dispatchedAhead.fetch_add(count);
-        if (it->second->dispatched.load() >= it->second->paths.size())
-            m_open.erase(it);
-        return true;
+        take(it->second, out[batches]);
+        files += out[batches].count;
+        m_dispatchedAhead.fetch_add(out[batches].count);
+        const bool whole = it->second->dispatched.load() >= it->second->paths.size();
+        ++batches;
+        if (!whole)
+            break;  // a large folder: the rest of it goes to the next worker
+        spent[batches - 1] = m_open.extract(it);
     }
-    return false;
+    return batches;
 }
 
 void TextReadAhead::pull()
 {
     for (;;) {
-        std::shared_ptr<Folder> folder;
-        qsizetype first = 0, count = 0;
+        Batch batches[kMaxBatches];
+        FolderMap::node_type passed[kMaxBatches];
+        int count = 0;
+        Incoming* spent = nullptr;
+        bool quit = false;
         {
-            std::unique_lock lock(m_mutex);
-            while (!m_quit && !nextBatch(folder, first, count)) {
-                ++m_sleepers;
-                m_work.wait(lock);
-                --m_sleepers;
+            std::unique_lock lock = lockSoon(m_mutex);
+            for (;;) {
+                quit = m_quit;
+                if (quit)
+                    break;
+                takeIncoming(spent);
+                count = nextBatches(batches, passed);
+                if (count > 0)
+                    break;
+                m_sleepers.fetch_add(1);
+                // A hand-over that came after the look above and found no sleeper woke nobody.
+                if (!m_incoming.load())
+                    m_work.wait(lock);
+                m_sleepers.fetch_sub(1);
             }
-            if (m_quit)
-                return;
         }
-        runBatch(*folder, first, count);
+        freeIncoming(spent);
+        if (quit)
+            return;
+        for (int i = 0; i < count; ++i)
+            runBatch(*batches[i].folder, batches[i].first, batches[i].count);
     }
 }
 
@@ -871,8 +987,9 @@ void TextReadAhead::runBatch(Folder& folder, qsizetype first, qsizetype count)
         if (folder.cancelled.load(std::memory_order_relaxed))
             return;
         Folder::Slot& slot = folder.slots[i];
-        if (slot.state.load() == Folder::Dropped)
-            continue;  // passed over before it was read
+        int pending = Folder::Pending;
+        if (!slot.state.compare_exchange_strong(pending, Folder::Reading))
+            continue;  // passed over before it was read, or read by the caller
         charged = 0;
         const bool wanted = readAndStep(folder.paths.at(i), buffer, slot.result, room);
         if (buffer.capacity() > kKeptBufferBytes)
@@ -883,8 +1000,8 @@ void TextReadAhead::runBatch(Folder& folder, qsizetype first, qsizetype count)
         // Most files hold nothing: the shared counts are not touched for them.
         if (held != charged)
             folder.addHeld(held - charged);
-        int pending = Folder::Pending;
-        if (wanted && !slot.state.compare_exchange_strong(pending, Folder::Ready)) {
+        int reading = Folder::Reading;
+        if (wanted && !slot.state.compare_exchange_strong(reading, Folder::Ready)) {
             // Passed over while it was read: its bytes go back at once.
             slot.result = ReadAheadText();
             folder.addHeld(-held);
@@ -1310,9 +1427,9 @@ ReadAheadText TextReadAhead::take(qsizetype index)
     if (!m_pool) {
         readAndStep(folder->paths.at(index), m_ownBuffer, result, [](qint64) { return true; });
     } else {
-        // Workers that found no room come back once the caller has taken some of what they read; a
-        // file no worker has been handed yet gets one at once.
-        const bool notHandedOut = index >= folder->dispatched.load();
+        // Workers that found no room come back once the caller has taken some of what they read; the
+        // files after one no worker has been handed yet get one at once.
+        const bool notHandedOut = index >= folder->dispatched.load() && index + 1 < folder->paths.size();
         if (notHandedOut || (m_starved.load(std::memory_order_relaxed) && filesAhead() < kMaxAheadFiles * 7 / 8 &&
                              m_heldBytes.load() < m_options.maxHeldBytes)) {
             int pullers;
@@ -1323,29 +1440,25 @@ ReadAheadText TextReadAhead::take(qsizetype index)
             }
             wake(pullers);
         }
-        if (slot.state.load() != Folder::Ready) {
-            std::unique_lock lock(m_mutex);
-            m_waitedSlot.store(&slot);
-            const auto ready = [&] { return slot.state.load() == Folder::Ready; };
-            while (!m_ready.wait_for(lock, std::chrono::milliseconds(2), ready)) {
-                if (folder->dispatched.load() > index)
-                    continue;  // a worker reads it
-                // No worker came for it: every one is busy, or waits for room that only this
-                // caller's progress can make. It is read here.
-                folder->dispatched.store(index + 1);
-                lock.unlock();
-                readAndStep(folder->paths.at(index), m_ownBuffer, slot.result, [](qint64) { return true; });
-                folder->addHeld(heldBy(slot.result));
-                slot.state.store(Folder::Ready);
-                lock.lock();
+        int pending = Folder::Pending;
+        if (slot.state.compare_exchange_strong(pending, Folder::Taken)) {
+            // No worker has begun it (none was handed it, every one is busy, or it waits for room
+            // that only this caller's progress can make): it is read here rather than waited for.
+            readAndStep(folder->paths.at(index), m_ownBuffer, result, [](qint64) { return true; });
+        } else {
+            if (slot.state.load() != Folder::Ready) {
+                // A worker reads it; a file at or before takeAt never waits for room.
+                std::unique_lock lock(m_mutex);
+                m_waitedSlot.store(&slot);
+                m_ready.wait(lock, [&] { return slot.state.load() == Folder::Ready; });
+                m_waitedSlot.store(nullptr);
             }
-            m_waitedSlot.store(nullptr);
-        }
-        result = std::move(slot.result);
-        slot.result = ReadAheadText();
-        if (const qint64 held = heldBy(result)) {
-            folder->addHeld(-held);
-            wakeRoomWaiters();
+            result = std::move(slot.result);
+            slot.result = ReadAheadText();
+            if (const qint64 held = heldBy(result)) {
+                folder->addHeld(-held);
+                wakeRoomWaiters();
+            }
         }
     }
     m_nextTake = index + 1;

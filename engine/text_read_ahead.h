@@ -107,7 +107,7 @@ public:
     // already and one handed after a stop (until the next start) are left out.
     void addFolderAhead(const WalkPosition& position, const QString& folder, const QStringList& paths);
     // True when a folder of that name was handed ahead and not started or abandoned since.
-    bool holdsFolderAhead(const QString& folder) const;
+    bool holdsFolderAhead(const QString& folder);
     // The result of file `index` of the current folder, waiting for it when it is not read yet.
     // Indexes go up: a result that was passed over is dropped. An index out of range, or one taken
     // after stop(), gives an empty result with status Missing.
@@ -123,6 +123,7 @@ public:
 
 private:
     struct Folder;
+    struct Incoming;
 
     std::shared_ptr<Folder> makeFolder(const QString& name, const QStringList& paths, const WalkPosition& position,
                                        bool ahead);
@@ -130,13 +131,25 @@ private:
                      const std::function<bool(const Folder&)>& samePaths, const std::function<QStringList()>& paths);
     // Files handed to the workers and not yet passed by the caller (of its folder and those ahead).
     qsizetype filesAhead() const;
+    // Under the lock: puts the folders handed ahead since the last call in walk order (or leaves
+    // them out); the spent records join `spent`, for freeIncoming after the lock.
+    void takeIncoming(Incoming*& spent);
+    static void freeIncoming(Incoming* spent);
     // Under the lock: how many of the sleeping workers to wake for `wanted` new batches; the caller
     // wakes them after the lock.
     int sleepersToWake(int wanted) const;
     void wake(int count);
-    // Under the lock: the next batch to read, the caller's folder first, then the folders ahead in
-    // walk order, within the bounds; false when there is none.
-    bool nextBatch(std::shared_ptr<Folder>& folder, qsizetype& first, qsizetype& count);
+    // Files of one folder handed to a worker.
+    struct Batch {
+        std::shared_ptr<Folder> folder;
+        qsizetype first = 0, count = 0;
+    };
+    using FolderMap = std::map<WalkPosition, std::shared_ptr<Folder>>;
+    static constexpr int kMaxBatches = 8;
+    // Under the lock: the next batches to read into `out` (at most kMaxBatches), the caller's folder
+    // first, then the folders ahead in walk order, within the bounds; how many, 0 when there is none.
+    // The entries of the folders ahead handed out whole move into `spent`.
+    int nextBatches(Batch* out, FolderMap::node_type* spent);
     // A worker's task for the read-ahead's whole life: reads batches, asleep while there is none.
     void pull();
     void runBatch(Folder& folder, qsizetype first, qsizetype count);
@@ -179,17 +192,26 @@ private:
     // The caller's folder: changed only by the caller, under the lock.
     std::shared_ptr<Folder> m_folder;
     // Under the lock: the folders handed ahead by position, and of them those with files not yet
-    // handed to a worker; the position of the last folder started; a stop drops later hand-overs.
-    std::map<WalkPosition, std::shared_ptr<Folder>> m_ahead;
-    std::map<WalkPosition, std::shared_ptr<Folder>> m_open;
+    // handed to a worker; the position of the last folder started.
+    FolderMap m_ahead;
+    FolderMap m_open;
     WalkPosition m_passed;
-    bool m_stopped = false;
+    // Folders handed ahead and not yet put in walk order, newest first: the listing threads add to
+    // it without the lock (one per folder would have them queue behind the workers for it).
+    std::atomic<Incoming*> m_incoming{nullptr};
+    // Odd from a stop to the next start: a hand-over stamped with another turn than the one in
+    // force when it is put in order is left out (it came after a stop).
+    std::atomic<quint32> m_turn{0};
     std::atomic<qsizetype> m_dispatchedAhead{0};  // files of the folders ahead handed to workers
     std::condition_variable m_work;               // batches to read, or the end
-    int m_sleepers = 0;                           // workers waiting for a batch
+    std::atomic<int> m_sleepers{0};               // workers waiting for a batch; changed under the lock
     bool m_quit = false;
     std::atomic<bool> m_starved{false};  // a worker found work but no room for it
     qsizetype m_nextTake = 0;            // caller's side: the next index take() may return
+    // Caller's side: the folders a start abandons and the map entries it takes out, freed after the
+    // lock.
+    std::vector<std::shared_ptr<Folder>> m_abandoned;
+    std::vector<FolderMap::node_type> m_passedEntries;
     qint32 m_workers = 0;
     QByteArray m_ownBuffer;                             // reads on the caller's thread
     std::unique_ptr<rg_VelmoraXianChengChiLei> m_pool;  // destroyed first: joins the workers

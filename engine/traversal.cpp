@@ -162,10 +162,12 @@ public:
             m_awaited = nullptr;
         }
         node.state = Node::State::Claimed;
-        const bool wake = m_listed-- == kMaxListed && m_sleeping > 0;
+        // Workers stopped by the bound are woken once a refill's worth of room was made, all at once:
+        // one per folder taken would wake a worker for a single listing each time.
+        const bool wake = m_listed-- == kMaxListed - kRefill + 1 && m_sleeping > 0;
         lock.unlock();
         if (wake)
-            m_work.notify_one();
+            m_work.notify_all();
         return true;
     }
 
@@ -179,7 +181,7 @@ public:
             const qsizetype before = m_listed;
             for (const std::shared_ptr<Node>& sub : node.below)
                 drop(*sub);
-            wake = before >= kMaxListed && m_listed < kMaxListed && m_sleeping > 0;
+            wake = m_listed < before && m_sleeping > 0;
         }
         if (wake)
             m_work.notify_all();
@@ -189,6 +191,8 @@ private:
     static constexpr int kMaxWorkers = 8;
     // Folders listed ahead and not yet reached by the walk: what they hold stays in memory.
     static constexpr qsizetype kMaxListed = 1024;
+    // Room made below the bound before the workers it stopped go on.
+    static constexpr qsizetype kRefill = 64;
 
     struct Later {
         bool operator()(const std::shared_ptr<Node>& a, const std::shared_ptr<Node>& b) const
@@ -253,7 +257,8 @@ private:
                 ++m_listed;
                 for (const std::shared_ptr<Node>& sub : node->below)
                     m_queue.push(sub);
-                wake = std::min(int(node->below.size()), m_sleeping);
+                // At the bound a woken worker would only go back to sleep.
+                wake = m_listed < kMaxListed ? std::min(int(node->below.size()), m_sleeping) : 0;
                 awaited = m_awaited == node.get();
             }
             if (awaited)
