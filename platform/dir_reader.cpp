@@ -10,13 +10,17 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+#include <vector>
 
 namespace plat {
 
 namespace {
+
+constexpr size_t kListingBytes = 32 * 1024;
 
 FileType typeFromMode(mode_t mode)
 {
@@ -32,6 +36,27 @@ FileType typeFromMode(mode_t mode)
     }
 }
 
+// Listing buffers, kept per thread for the readers it opens (they may nest): a walk opens thousands
+// of folders, and a fresh block for each would have the allocator tidy its small blocks each time.
+thread_local std::vector<std::unique_ptr<char[]>> t_spareListingBuffers;
+
+char* takeListingBuffer()
+{
+    if (t_spareListingBuffers.empty())
+        return new char[kListingBytes];
+    char* buffer = t_spareListingBuffers.back().release();
+    t_spareListingBuffers.pop_back();
+    return buffer;
+}
+
+void giveBackListingBuffer(char* buffer)
+{
+    if (t_spareListingBuffers.size() < 8)
+        t_spareListingBuffers.emplace_back(buffer);
+    else
+        delete[] buffer;
+}
+
 }  // namespace
 
 bool DirReader::open(const QString& folder)
@@ -43,32 +68,25 @@ bool DirReader::open(const QString& folder)
     }
     if (failureInjected(FsOp::List, folder))
         return false;
-    const QByteArray bytes = pathToBytes(folder);
-    if (isOverPathLimit(bytes)) {
-        // A folder deep in a tree: opened relative to a folder above it.
-        const int fd = openPath(bytes, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        m_dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
-        if (!m_dir && fd >= 0) {
-            const int error = errno;
-            ::close(fd);
-            errno = error;
-        }
-    } else {
-        m_dir = ::opendir(bytes.constData());
-    }
-    if (!m_dir)
+    // A folder deep in a tree is opened relative to a folder above it.
+    m_fd = openPath(pathToBytes(folder), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+    if (m_fd < 0)
         return false;
-    m_fd = ::dirfd(m_dir);
+    m_buffer = takeListingBuffer();
     m_failEntries = failureInjected(FsOp::ListEntries, folder);
     return true;
 }
 
 void DirReader::close()
 {
-    if (m_dir)
-        ::closedir(m_dir);
-    m_dir = nullptr;
+    if (m_fd >= 0)
+        ::close(m_fd);
+    if (m_buffer)
+        giveBackListingBuffer(m_buffer);
     m_fd = -1;
+    m_buffer = nullptr;
+    m_filled = m_at = 0;
+    m_end = false;
     m_failed = false;
     m_failEntries = false;
 }
@@ -76,18 +94,18 @@ void DirReader::close()
 bool DirReader::identity(quint64& device, quint64& inode) const
 {
     struct stat st;
-    if (!m_dir || ::fstat(m_fd, &st) != 0)
+    if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
         return false;
     device = encodeDevice(major(st.st_dev), minor(st.st_dev));
     inode = st.st_ino;
     return true;
 }
 
-bool DirReader::onPseudoFileSystem() const { return m_dir && fileSystemKindOf(m_fd) == FileSystemKind::Pseudo; }
+bool DirReader::onPseudoFileSystem() const { return m_fd >= 0 && fileSystemKindOf(m_fd) == FileSystemKind::Pseudo; }
 
 bool DirReader::next(const char*& name, qsizetype& length, FileType& type)
 {
-    if (!m_dir)
+    if (m_fd < 0)
         return false;
     if (m_failEntries) {
         m_failed = true;
@@ -95,13 +113,25 @@ bool DirReader::next(const char*& name, qsizetype& length, FileType& type)
         return false;
     }
     for (;;) {
-        errno = 0;  // readdir gives null both at the end and on an error; only errno tells them apart
-        const struct dirent* e = ::readdir(m_dir);
-        if (!e) {
-            if (errno != 0)
+        if (m_at >= m_filled) {
+            if (m_end)
+                return false;
+            const ssize_t n = ::getdents64(m_fd, m_buffer, kListingBytes);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
                 m_failed = true;
-            return false;
+                return false;
+            }
+            if (n == 0) {
+                m_end = true;
+                return false;
+            }
+            m_filled = n;
+            m_at = 0;
         }
+        const auto* e = reinterpret_cast<const struct dirent64*>(m_buffer + m_at);
+        m_at += e->d_reclen;
         const char* n = e->d_name;
         if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
             continue;
@@ -138,7 +168,7 @@ bool DirReader::next(const char*& name, qsizetype& length, FileType& type)
 FileType DirReader::linkTarget(const char* name) const
 {
     struct statx sx;
-    if (!m_dir || ::statx(m_fd, name, AT_NO_AUTOMOUNT, STATX_TYPE, &sx) != 0)
+    if (m_fd < 0 || ::statx(m_fd, name, AT_NO_AUTOMOUNT, STATX_TYPE, &sx) != 0)
         return FileType::Missing;
     return typeFromMode(sx.stx_mode);
 }

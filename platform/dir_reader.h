@@ -1,5 +1,5 @@
 #pragma once
-// Reading one folder's entries with opendir/readdir. The entry type comes from d_type; a stat is
+// Reading one folder's entries with getdents64. The entry type comes from d_type; a stat is
 // made only where the file system does not report it, or to learn what a link points to.
 #include "platform/files.h"
 
@@ -21,7 +21,7 @@ public:
     // folder, no permission, or a test asked for the failure (FsOp::List).
     bool open(const QString& folder);
     void close();
-    bool isOpen() const { return m_dir != nullptr; }
+    bool isOpen() const { return m_fd >= 0; }
 
     // Device and inode of the open folder, encoded as FileInfo does.
     bool identity(quint64& device, quint64& inode) const;
@@ -38,8 +38,10 @@ public:
     FileType linkTarget(const char* name) const;
 
 private:
-    DIR* m_dir = nullptr;
     int m_fd = -1;
+    char* m_buffer = nullptr;  // the entries of the last getdents64
+    qsizetype m_filled = 0, m_at = 0;
+    bool m_end = false;
     bool m_failed = false;
     bool m_failEntries = false;  // a test asked reading the entries to fail (FsOp::ListEntries)
 };
