@@ -14,6 +14,9 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #include <cstring>
 
 namespace rg_Velmora_MingLingJi {
@@ -50,6 +53,22 @@ qint64 heldBy(const ReadAheadText& result)
     return result.text.size() * 2 + (result.step ? result.step->heldBytes : 0);
 }
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define PELLIDOR_WIDE_PLAIN 1
+// How many of the first bytes, in whole runs of sixty-four, are all below 0x80 (with AVX2).
+__attribute__((target("avx2"))) qsizetype plainBytesWide(const uchar* p, qsizetype n)
+{
+    qsizetype i = 0;
+    for (; i + 64 <= n; i += 64) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 32));
+        if (_mm256_movemask_epi8(_mm256_or_si256(a, b)) != 0)
+            break;
+    }
+    return i;
+}
+#endif
+
 // Checks bytes as strictly valid UTF-8 (no overlong form, no surrogate, nothing above U+10FFFF)
 // and counts their sequences by length. Returns n when every sequence is whole and valid; the
 // start of a sequence the bytes end inside, its bytes so far valid (it is not counted); -1 at an
@@ -70,8 +89,18 @@ qsizetype checkUtf8(const uchar* p, qsizetype n, Utf8Sequences& seen)
             const int plain = high ? __builtin_ctz(unsigned(high)) : 16;
             i += plain;
             seen.plain += plain;
-            if (plain == 16)
+            if (plain == 16) {
+#ifdef PELLIDOR_WIDE_PLAIN
+                // A long plain stretch is passed many bytes at a time.
+                static const bool wide = __builtin_cpu_supports("avx2");
+                if (wide) {
+                    const qsizetype more = plainBytesWide(p + i, n - i);
+                    i += more;
+                    seen.plain += more;
+                }
+#endif
                 continue;
+            }
         }
 #endif
         const uchar b = p[i];
@@ -207,6 +236,23 @@ QStringList decodeEachRun(const std::vector<QByteArray>& runs)
         return texts;
     }
     const QString lineFeed = QStringDecoder(charset.constData()).decode(QByteArrayView("\n", 1));
+    // All runs in one pass, each followed by its line feed: these charsets keep no state beyond a
+    // character in progress, which the line feed ends as it does after a run decoded alone. Taken
+    // only when the line feeds come back one per run.
+    if (lineFeed == u"\n") {
+        QByteArray joined;
+        joined.reserve(qsizetype(runs.size()) * 3);
+        for (const QByteArray& r : runs)
+            joined.append(r).append('\n');
+        decoder.resetState();
+        const QString all = decoder.decode(joined);
+        QStringList parts = all.split(u'\n');
+        if (parts.size() == qsizetype(runs.size()) + 1) {
+            parts.removeLast();
+            return parts;
+        }
+        decoder.resetState();
+    }
     for (const QByteArray& r : runs) {
         decoder.resetState();
         QString text = decoder.decode(r);
@@ -285,12 +331,63 @@ bool formAt(const uchar* p, const FormProbe& form, bool fold)
 // True when one of the Count forms (none empty or longer than n) occurs in p[0..n). The count is
 // fixed at compile time so that every form's bytes stay in registers, and the sixteen positions
 // are tested against all forms before a single branch.
-template <int Count> bool holdsOneOf(const uchar* p, qsizetype n, const FormProbe* forms, bool fold)
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define PELLIDOR_WIDE_PROBE 1
+// The same test thirty-two positions at a time, for processors with AVX2: true at a form, else
+// `done` is how many leading positions were tested.
+template <int Count>
+__attribute__((target("avx2"))) bool holdsOneOfWide(const uchar* p, qsizetype n, const FormProbe* forms, bool fold,
+                                                    qsizetype& done)
 {
     qsizetype longest = 0;
     for (int k = 0; k < Count; ++k)
         longest = std::max(longest, forms[k].size);
+    __m256i first[Count], last[Count], maskFirst[Count], maskLast[Count];
+    for (int k = 0; k < Count; ++k) {
+        first[k] = _mm256_set1_epi8(char(forms[k].bytes[0]));
+        last[k] = _mm256_set1_epi8(char(forms[k].bytes[forms[k].size - 1]));
+        maskFirst[k] = _mm256_set1_epi8(char(forms[k].firstMask));
+        maskLast[k] = _mm256_set1_epi8(char(forms[k].lastMask));
+    }
     qsizetype i = 0;
+    for (; i + longest - 1 + 32 <= n; i += 32) {
+        const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+        unsigned bits[Count];
+        unsigned any = 0;
+        for (int k = 0; k < Count; ++k) {
+            const __m256i a = _mm256_cmpeq_epi8(_mm256_or_si256(block, maskFirst[k]), first[k]);
+            const __m256i b = _mm256_cmpeq_epi8(
+                _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + forms[k].size - 1)),
+                                maskLast[k]),
+                last[k]);
+            bits[k] = unsigned(_mm256_movemask_epi8(_mm256_and_si256(a, b)));
+            any |= bits[k];
+        }
+        if (Q_LIKELY(any == 0))
+            continue;
+        for (int k = 0; k < Count; ++k) {
+            for (unsigned m = bits[k]; m; m &= m - 1) {
+                if (formAt(p + i + __builtin_ctz(m), forms[k], fold))
+                    return true;
+            }
+        }
+    }
+    done = i;
+    return false;
+}
+#endif
+
+template <int Count> bool holdsOneOf(const uchar* p, qsizetype n, const FormProbe* forms, bool fold)
+{
+    qsizetype i = 0;
+#ifdef PELLIDOR_WIDE_PROBE
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide && n >= 64 && holdsOneOfWide<Count>(p, n, forms, fold, i))
+        return true;
+#endif
+    qsizetype longest = 0;
+    for (int k = 0; k < Count; ++k)
+        longest = std::max(longest, forms[k].size);
 #ifdef __SSE2__
     __m128i first[Count], last[Count], maskFirst[Count], maskLast[Count];
     for (int k = 0; k < Count; ++k) {

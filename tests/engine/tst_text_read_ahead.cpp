@@ -108,6 +108,33 @@ class TestTextReadAhead : public QObject {
             *searchedInParts = inParts;
     }
 
+    // The runs listed for the system charset are those that decode to one character each by
+    // itself, for a sample of lead bytes.
+    void sameRunsAsDecodingEach(const std::vector<std::pair<char32_t, QByteArray>>& runs)
+    {
+        QVERIFY(!runs.empty());
+        for (int lead : {0x41, 0x80, 0x81, 0x8E, 0xA1, 0xC4, 0xE0, 0xFE, 0xFF}) {
+            QList<QByteArray> single, listed;
+            for (int trail = -1; trail < 256; ++trail) {
+                if (trail == 0 || trail == '\n')
+                    continue;
+                QByteArray run(1, char(lead));
+                if (trail >= 0)
+                    run += char(trail);
+                const QString text = plat::fromSystemBytes(run);
+                if (text.size() == 1 || (text.size() == 2 && text[0].isHighSurrogate()))
+                    single.append(run);
+            }
+            for (const auto& [cp, run] : runs) {
+                if (uchar(run[0]) == lead)
+                    listed.append(run);
+            }
+            std::sort(single.begin(), single.end());
+            std::sort(listed.begin(), listed.end());
+            QCOMPARE(listed, single);
+        }
+    }
+
 private Q_SLOTS:
     void initTestCase() { plat::setSystemCodePageForTesting(936); }
     void cleanupTestCase() { plat::setSystemCodePageForTesting(0); }
@@ -162,6 +189,10 @@ private Q_SLOTS:
         f.add(dir, u"utf8-astral.txt"_qs, u"前言你好abc，世界和中文的文本 \U0001F600 末尾"_qs.toUtf8());
         f.add(dir, u"utf8-surrogate.txt"_qs, u"你好世界"_qs.toUtf8() + hex("EDA080") + u"中文的文本你好"_qs.toUtf8());
         f.add(dir, u"utf8-cut-short.txt"_qs, u"中文的文本你好世界"_qs.toUtf8() + hex("E4BD"));
+        // Long plain stretches before the other characters (plain bytes are passed many at a time).
+        f.add(dir, u"utf8-long-plain.txt"_qs,
+              QByteArray(200, 'x') + u"你好，世界"_qs.toUtf8() + QByteArray(150, 'y') + u"中文"_qs.toUtf8());
+        f.add(dir, u"invalid-after-plain.txt"_qs, QByteArray(200, 'x') + hex("C0AF") + u"你好"_qs.toUtf8());
         // Larger than the first read: a zero byte before any keyword form in it leaves the rest
         // unread (where the keyword's bytes may follow); a form before it, or a mark, does not.
         const QByteArray filler = QByteArray("abc;").repeated(12 * 1024);
@@ -470,26 +501,17 @@ private Q_SLOTS:
         QCOMPARE(runsOf(U'你'), QList<QByteArray>{hex("C4E3")});
         QVERIFY(runsOf(U'€').contains(hex("80")));
         QCOMPARE(runsOf(U'a'), QList<QByteArray>{QByteArray("a")});
-        // The same runs as decoding each run by itself, for a sample of lead bytes.
-        for (int lead : {0x41, 0x80, 0x81, 0xA1, 0xC4, 0xFE, 0xFF}) {
-            QList<QByteArray> single, listed;
-            for (int trail = -1; trail < 256; ++trail) {
-                if (trail == 0 || trail == '\n')
-                    continue;
-                QByteArray run(1, char(lead));
-                if (trail >= 0)
-                    run += char(trail);
-                const QString text = plat::fromSystemBytes(run);
-                if (text.size() == 1 || (text.size() == 2 && text[0].isHighSurrogate()))
-                    single.append(run);
-            }
-            for (const auto& [cp, run] : runs) {
-                if (uchar(run[0]) == lead)
-                    listed.append(run);
-            }
-            std::sort(single.begin(), single.end());
-            std::sort(listed.begin(), listed.end());
-            QCOMPARE(listed, single);
+        // The same runs as decoding each run by itself, for a sample of lead bytes, in this and
+        // the other two-byte charsets.
+        sameRunsAsDecodingEach(runs);
+        if (QTest::currentTestFailed())
+            return;
+        for (const int codePage : {950, 932, 949, 1252}) {
+            plat::setSystemCodePageForTesting(codePage);
+            sameRunsAsDecodingEach(detail::systemCharsetRuns());
+            plat::setSystemCodePageForTesting(936);
+            if (QTest::currentTestFailed())
+                QFAIL(qPrintable(u"code page %1"_qs.arg(codePage)));
         }
     }
 
@@ -553,7 +575,8 @@ private Q_SLOTS:
         int found = 0;
         for (int round = 0; round < 3000; ++round) {
             const bool fold = rng.bounded(2);
-            const QByteArray bytes = randomBytes(rng.bounded(90));
+            // Short and longer byte strings: the longer are tested many positions at a time.
+            const QByteArray bytes = randomBytes(rng.bounded(2) ? rng.bounded(90) : 64 + rng.bounded(200));
             std::vector<QByteArray> forms;
             for (int n = 1 + rng.bounded(7); n > 0; --n)
                 forms.push_back(fold ? folded(randomBytes(1 + rng.bounded(6))) : randomBytes(1 + rng.bounded(6)));
