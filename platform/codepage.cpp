@@ -225,6 +225,58 @@ bool systemAsciiIsIdentity()
     return identity;
 }
 
+// A byte below 0x80 is never the first byte of a two-byte character in these.
+bool leadBytesAreHigh(int codePage) { return codePage == 936 || codePage == 950 || codePage == 932 || codePage == 949; }
+
+// Plain bytes run this long or longer are widened here instead of being handed to the converter.
+constexpr qsizetype kPlainStretch = 32;
+
+// The first run of kPlainStretch plain bytes at or after `from`; n when there is none.
+qsizetype nextPlainStretch(const char* p, qsizetype from, qsizetype n)
+{
+    qsizetype run = 0;
+    for (qsizetype i = from; i < n; ++i) {
+        run = uchar(p[i]) < 0x80 ? run + 1 : 0;
+        if (run == kPlainStretch)
+            return i + 1 - kPlainStretch;
+    }
+    return n;
+}
+
+// decodeCharset of a charset whose lead bytes are all 0x80 or more and that reads plain bytes as
+// themselves, with long plain stretches widened here: after two plain bytes in a row the converter
+// is in its first state (the first may end a character, the second is one), and a plain byte read
+// in that state is itself. Only the rest goes through the converter.
+QString decodeAroundPlainStretches(QByteArrayView bytes, const QByteArray& charset, bool& ok)
+{
+    QStringDecoder decoder(charset.constData());
+    ok = decoder.isValid();
+    if (!ok)
+        return {};
+    const char* const p = bytes.data();
+    const qsizetype n = bytes.size();
+    QString out;
+    out.reserve(n);
+    qsizetype i = 0;
+    while (i < n) {
+        qsizetype plain = i;
+        while (plain < n && uchar(p[plain]) < 0x80)
+            ++plain;
+        out.append(QLatin1StringView(p + i, plain - i));
+        if (plain == n)
+            break;
+        // From the high byte to the second byte of the next long plain stretch.
+        const qsizetype stretch = nextPlainStretch(p, plain, n);
+        const qsizetype end = std::min(n, stretch + 2);
+        out.append(decoder.decode(bytes.sliced(plain, end - plain)));
+        i = end;
+    }
+    // A truncated last character stays pending: a line feed flushes it, as decodeCharset does.
+    const QString tail = decoder.decode(QByteArrayView("\n", 1));
+    out.append(tail.endsWith(u'\n') ? QStringView(tail).chopped(1) : QStringView(tail));
+    return out;
+}
+
 }  // namespace
 
 QString fromSystemBytes(QByteArrayView bytes)
@@ -233,6 +285,11 @@ QString fromSystemBytes(QByteArrayView bytes)
     if (plainAsciiBytes(bytes) && systemAsciiIsIdentity())
         return QString::fromLatin1(bytes);
     bool ok = false;
+    if (systemAsciiIsIdentity() && leadBytesAreHigh(systemCodePage())) {
+        // Mostly plain texts with a few other characters (a name with accents in a source file).
+        QString out = decodeAroundPlainStretches(bytes, systemCharset(), ok);
+        return ok ? out : QString::fromLatin1(bytes);
+    }
     QString out = decodeCharset(bytes, systemCharset(), &ok);
     return ok ? out : QString::fromLatin1(bytes);
 }

@@ -9,6 +9,7 @@
 #include "platform/program_folder.h"
 #include "support/test_support.h"
 
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -671,6 +672,40 @@ private Q_SLOTS:
         QVERIFY(!isKnownCharset("x-nonsense"));
         QVERIFY(isKnownCharset("Shift_JIS"));
         QVERIFY(isKnownCharset(charsetForCodePage(949)));
+    }
+
+    // Texts of plain stretches and other bytes read as the converter reads them whole: a plain
+    // byte after a lead byte, a character cut short at the end, invalid pairs.
+    void systemBytesAsTheConverterReadsThem()
+    {
+        QRandomGenerator rng(20261217);
+        const QByteArray high("\x80\x81\x8E\xA1\xA4\xC4\xE3\xFE\xFF", 9);
+        const QByteArray plain("aZ0 ;@\n\x7F", 8);
+        for (const int codePage : {936, 950, 932, 949}) {
+            setSystemCodePageForTesting(codePage);
+            for (int round = 0; round < 1500; ++round) {
+                QByteArray bytes;
+                const int pieces = rng.bounded(12);
+                for (int k = 0; k < pieces; ++k) {
+                    switch (rng.bounded(4)) {
+                    case 0:  // a long plain stretch
+                        bytes += QByteArray(30 + rng.bounded(40), plain[rng.bounded(plain.size())]);
+                        break;
+                    case 1:
+                        bytes += high[rng.bounded(high.size())];
+                        break;
+                    default:
+                        bytes += plain[rng.bounded(plain.size())];
+                        break;
+                    }
+                }
+                bool converted = false;
+                const QString whole = decodeCharset(bytes, systemCharset(), &converted);
+                QVERIFY(converted);
+                QVERIFY2(fromSystemBytes(bytes) == whole, qPrintable(QString::number(codePage) + u' ' + bytes.toHex()));
+            }
+        }
+        setSystemCodePageForTesting(0);
     }
 
     void eventsSkipGoneReceivers()
