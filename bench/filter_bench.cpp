@@ -346,7 +346,8 @@ QByteArray canonicalGroups(QList<QStringList> groups)
 }
 
 // The window: panels set as a user sets them, the folder question answered with the root, a press
-// on the start button; prints "press-to-done-ms rows peak-MB ran cpu-ms" and the final title. The
+// on the start button; prints "press-to-done-ms rows peak-MB ran cpu-ms export-ms stop-to-end-ms
+// chosen-to-done-ms" (-1 where there was no stop or no browse window) and the final title. The
 // processor time is that of the whole process between the press and the end of the run, so
 // cpu-ms / press-to-done-ms is how many cores the run kept busy on average.
 int runWindow(int argc, char** argv, const QString& mode, const QString& root, const QString& arg,
@@ -358,11 +359,16 @@ int runWindow(int argc, char** argv, const QString& mode, const QString& root, c
         std::fprintf(stderr, "filter_bench: message box: %s\n", qPrintable(r.text));
         return plat::IdOk;
     });
+    // When the folder was chosen in the browse window the press opens: from there on the user waits
+    // for the run, as a peer's run starts with the folder named.
+    benchsupport::Clock::time_point chosen{};
     plat::setModalHandler([&](const plat::ModalRequest& r) {
         using rg_VelmoraMingLingJi_ChuangKouZuJian_MuLuShu::rg_VelmoraLiuLanWenJianGaLei;
         if (auto* browse = dynamic_cast<rg_VelmoraLiuLanWenJianGaLei*>(r.subject)) {
             browse->pathEdit()->setText(root);
             browse->rg_OnButtonClick(&browse->rg_OkButton);
+            if (chosen == benchsupport::Clock::time_point{})
+                chosen = benchsupport::Clock::now();
         }
         return 0;
     });
@@ -412,6 +418,7 @@ int runWindow(int argc, char** argv, const QString& mode, const QString& root, c
             break;
     }
     const double ms = benchsupport::msSince(start);
+    const double chosenMs = chosen == benchsupport::Clock::time_point{} ? -1 : benchsupport::msSince(chosen);
     const double cpu = cpuMs() - cpu0;
     const qint32 rows = w.rg_ResultList.rowCount();
     const double stopMs = stopPressed == benchsupport::Clock::time_point{} ? -1 : benchsupport::msSince(stopPressed);
@@ -437,8 +444,8 @@ int runWindow(int argc, char** argv, const QString& mode, const QString& root, c
     // The listing's export is this benchmark's check, not the program's work: the parent takes it
     // off the whole time.
     const double exportMs = benchsupport::msSince(exportStart);
-    std::printf("%.1f %d %.1f %d %.1f %.1f %.1f\n%s\n", ms, rows, peakMb(), ran ? 1 : 0, cpu, exportMs,
-                stopMs - exportMs, qPrintable(w.windowTitle()));
+    std::printf("%.1f %d %.1f %d %.1f %.1f %.1f %.1f\n%s\n", ms, rows, peakMb(), ran ? 1 : 0, cpu, exportMs, stopMs,
+                chosenMs, qPrintable(w.windowTitle()));
     std::fflush(stdout);
     w.close();
     QCoreApplication::processEvents();
@@ -528,10 +535,11 @@ int runLayer(const QString& root, const QString& keyword, int workers, const QSt
 // the runs, printed with the lowest and highest.
 
 struct ChildResult {
-    double whole = -1;  // process start to exit, as the peers are timed
-    double press = -1;  // the start button's press to the run's end
-    double cpu = 0;     // processor time of the whole process over the press-to-done span
-    double stop = -1;   // --stop-at: the second press to the run's end
+    double whole = -1;   // process start to exit, as the peers are timed
+    double press = -1;   // the start button's press to the run's end
+    double cpu = 0;      // processor time of the whole process over the press-to-done span
+    double stop = -1;    // --stop-at: the second press to the run's end
+    double chosen = -1;  // the folder's choice in the browse window the press opens, to the run's end
     double peak = 0;
     long rows = 0;
     bool ran = false;
@@ -579,6 +587,7 @@ ChildResult runChild(const QStringList& args)
     r.ran = f[3] == u"1";
     r.cpu = f[4].toDouble();
     r.stop = f.value(6, QStringLiteral("-1")).toDouble();
+    r.chosen = f.value(7, QStringLiteral("-1")).toDouble();
     r.detail = lines.value(1);
     return r;
 }
@@ -681,7 +690,7 @@ std::string figure(const Spread& s)
 // planted); a peer's shortfall against the planted files is printed beside its time.
 void report(const char* what, const Series& s, qint64 reference, const char* referenceName)
 {
-    std::vector<double> whole, press, cores, outside, stops;
+    std::vector<double> whole, press, cores, outside, stops, chosen;
     double peak = 0;
     long rows = -1;
     bool ran = true, failed = false;
@@ -697,6 +706,8 @@ void report(const char* what, const Series& s, qint64 reference, const char* ref
         peak = std::max(peak, r.peak);
         if (r.stop >= 0)
             stops.push_back(r.stop);
+        if (r.chosen >= 0)
+            chosen.push_back(r.chosen);
         rows = r.rows;
         detail = r.detail;
     }
@@ -723,6 +734,10 @@ void report(const char* what, const Series& s, qint64 reference, const char* ref
     std::printf("            outside the run %s\n", figure(spreadOf(outside)).c_str());
     if (!stops.empty())
         std::printf("            the stop press to the run's end %s\n", figure(spreadOf(stops)).c_str());
+    // The press opens the browse window first; from the folder's choice on, the user waits for the run.
+    const Spread h = chosen.size() == s.ours.size() ? spreadOf(chosen) : Spread{};
+    if (chosen.size() == s.ours.size())
+        std::printf("            folder chosen to done %s\n", figure(h).c_str());
     for (const PeerSeries& peer : s.peers) {
         if (!peer.present) {
             std::printf("  %-9s not installed\n", peer.name.c_str());
@@ -732,7 +747,10 @@ void report(const char* what, const Series& s, qint64 reference, const char* ref
         std::printf("  %-9s       %s  found %ld", peer.name.c_str(), figure(q).c_str(), peer.count);
         if (reference >= 0 && std::strcmp(referenceName, "planted") == 0)
             std::printf(", misses %lld", qlonglong(std::max<qint64>(0, reference - peer.count)));
-        std::printf("   ratio whole %.2fx (press-to-done %.2fx)\n", w.median / q.median, p.median / q.median);
+        std::printf("   ratio whole %.2fx (press-to-done %.2fx", w.median / q.median, p.median / q.median);
+        if (chosen.size() == s.ours.size())
+            std::printf(", chosen-to-done %.2fx", h.median / q.median);
+        std::printf(")\n");
     }
 }
 
