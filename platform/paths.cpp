@@ -2,6 +2,8 @@
 
 #include <QStringDecoder>
 
+#include <cstring>
+
 namespace plat {
 
 namespace {
@@ -103,7 +105,20 @@ void pathToBytes(QStringView path, QByteArray& out)
     const qsizetype n = path.size();
     out.resize(n * 3);
     char* d = out.data();
-    for (qsizetype i = 0; i < n; ++i) {
+    qsizetype i = 0;
+    // Most paths are plain ASCII: four units at a time while each is below 0x80 and none is zero.
+    for (const char16_t* units = path.utf16(); i + 4 <= n; i += 4, d += 4) {
+        quint64 word;
+        std::memcpy(&word, units + i, 8);
+        if ((word & 0xFF80FF80FF80FF80ULL) != 0 ||
+            ((word - 0x0001000100010001ULL) & ~word & 0x8000800080008000ULL) != 0)
+            break;
+        d[0] = char(word);
+        d[1] = char(word >> 16);
+        d[2] = char(word >> 32);
+        d[3] = char(word >> 48);
+    }
+    for (; i < n; ++i) {
         const char16_t u = path[i].unicode();
         if (u < 0x80) {
             // No file name holds a NUL byte; cut there, the path would name another file. Such a

@@ -38,6 +38,22 @@ private Q_SLOTS:
         QTest::newRow("truncated tail") << QByteArray("a\xE4\xBD") << QString("a") + QChar(0xDCE4) + QChar(0xDCBD);
         QTest::newRow("emoji then stray byte")
             << QByteArray("\xF0\x9F\x98\x80\x80") << QString::fromUcs4(U"\U0001F600") + QChar(0xDC80);
+        // Long plain runs around other characters (plain units are taken several at a time).
+        QTest::newRow("long mixed") << QByteArray("/usr/share/doc/\xE4\xBD\xA0"
+                                                  "abc/\xC4\xE3"
+                                                  "readme.txt")
+                                    << QStringLiteral("/usr/share/doc/你abc/") + QChar(0xDCC4) + QChar(0xDCE3) +
+                                           QStringLiteral("readme.txt");
+    }
+
+    // A zero unit names no file, wherever it stands: the bytes are empty.
+    void pathWithZeroUnitHasNoBytes()
+    {
+        for (const qsizetype at : {0, 3, 5, 9, 12}) {
+            QString path = QStringLiteral("/usr/share/docs");
+            path[at] = QChar(0);
+            QVERIFY2(pathToBytes(path).isEmpty(), qPrintable(QString::number(at)));
+        }
     }
     void pathBytesRoundTrip()
     {
