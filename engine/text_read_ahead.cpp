@@ -331,6 +331,26 @@ bool formAt(const uchar* p, const FormProbe& form, bool fold)
 // True when one of the Count forms (none empty or longer than n) occurs in p[0..n). The count is
 // fixed at compile time so that every form's bytes stay in registers, and the sixteen positions
 // are tested against all forms before a single branch.
+template <int Count> qsizetype longestForm(const FormProbe* forms)
+{
+    qsizetype longest = 0;
+    for (int k = 0; k < Count; ++k)
+        longest = std::max(longest, forms[k].size);
+    return longest;
+}
+
+// True when a form starts at one of the positions of the block its bits mark (bit j: position j).
+template <int Count> bool formAtMarked(const uchar* block, const unsigned* bits, const FormProbe* forms, bool fold)
+{
+    for (int k = 0; k < Count; ++k) {
+        for (unsigned m = bits[k]; m; m &= m - 1) {
+            if (formAt(block + __builtin_ctz(m), forms[k], fold))
+                return true;
+        }
+    }
+    return false;
+}
+
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define PELLIDOR_WIDE_PROBE 1
 // The same test thirty-two positions at a time, for processors with AVX2: true at a form, else
@@ -339,9 +359,7 @@ template <int Count>
 __attribute__((target("avx2"))) bool holdsOneOfWide(const uchar* p, qsizetype n, const FormProbe* forms, bool fold,
                                                     qsizetype& done)
 {
-    qsizetype longest = 0;
-    for (int k = 0; k < Count; ++k)
-        longest = std::max(longest, forms[k].size);
+    const qsizetype longest = longestForm<Count>(forms);
     __m256i first[Count], last[Count], maskFirst[Count], maskLast[Count];
     for (int k = 0; k < Count; ++k) {
         first[k] = _mm256_set1_epi8(char(forms[k].bytes[0]));
@@ -363,14 +381,8 @@ __attribute__((target("avx2"))) bool holdsOneOfWide(const uchar* p, qsizetype n,
             bits[k] = unsigned(_mm256_movemask_epi8(_mm256_and_si256(a, b)));
             any |= bits[k];
         }
-        if (Q_LIKELY(any == 0))
-            continue;
-        for (int k = 0; k < Count; ++k) {
-            for (unsigned m = bits[k]; m; m &= m - 1) {
-                if (formAt(p + i + __builtin_ctz(m), forms[k], fold))
-                    return true;
-            }
-        }
+        if (Q_UNLIKELY(any != 0) && formAtMarked<Count>(p + i, bits, forms, fold))
+            return true;
     }
     done = i;
     return false;
@@ -385,9 +397,7 @@ template <int Count> bool holdsOneOf(const uchar* p, qsizetype n, const FormProb
     if (wide && n >= 64 && holdsOneOfWide<Count>(p, n, forms, fold, i))
         return true;
 #endif
-    qsizetype longest = 0;
-    for (int k = 0; k < Count; ++k)
-        longest = std::max(longest, forms[k].size);
+    const qsizetype longest = longestForm<Count>(forms);
 #ifdef __SSE2__
     __m128i first[Count], last[Count], maskFirst[Count], maskLast[Count];
     for (int k = 0; k < Count; ++k) {
@@ -409,14 +419,8 @@ template <int Count> bool holdsOneOf(const uchar* p, qsizetype n, const FormProb
             bits[k] = unsigned(_mm_movemask_epi8(_mm_and_si128(a, b)));
             any |= bits[k];
         }
-        if (Q_LIKELY(any == 0))
-            continue;
-        for (int k = 0; k < Count; ++k) {
-            for (unsigned m = bits[k]; m; m &= m - 1) {
-                if (formAt(p + i + __builtin_ctz(m), forms[k], fold))
-                    return true;
-            }
-        }
+        if (Q_UNLIKELY(any != 0) && formAtMarked<Count>(p + i, bits, forms, fold))
+            return true;
     }
 #endif
     for (; i < n; ++i) {
