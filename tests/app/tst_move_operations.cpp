@@ -443,7 +443,7 @@ void tst_move_operations::crossDeviceFailureKeepsSource()
 {
     QFETCH(bool, syncFails);
     testsupport::TempFolder other(testsupport::TempFolder::OtherFileSystem);
-    if (!other.valid() || plat::statPath(other.path()).device == plat::statPath(m_dir).device)
+    if (!other.onOtherFileSystemThan(m_dir))
         QSKIP("no second file system to move to (scripts/test gives one)");
     rg_ZhuChuangKouLei w;
     QVERIFY(w.rg_CreateMainWindow());

@@ -110,6 +110,13 @@ public:
     TempFolder& operator=(const TempFolder&) = delete;
 
     bool valid() const { return !m_path.isEmpty(); }
+    // Made, and on another file system than the path (the moves across file systems need one).
+    bool onOtherFileSystemThan(const QString& path) const
+    {
+        struct stat mine, theirs;
+        return valid() && ::stat(QFile::encodeName(m_path).constData(), &mine) == 0 &&
+               ::stat(QFile::encodeName(path).constData(), &theirs) == 0 && mine.st_dev != theirs.st_dev;
+    }
     QString path() const { return m_path; }
     // A path below the folder.
     QString file(const QString& relative) const { return m_path + QLatin1Char('/') + relative; }

@@ -772,7 +772,7 @@ void tst_classify_window::moveToAnotherFileSystem()
     QFETCH(plat::FsOp, fault);
     QFETCH(bool, moved);
     testsupport::TempFolder other(testsupport::TempFolder::OtherFileSystem);
-    if (!other.valid() || plat::statPath(other.path()).device == plat::statPath(m_home->path()).device)
+    if (!other.onOtherFileSystemThan(m_home->path()))
         QSKIP("no second file system to move to (scripts/test gives one)");
     const QString in = t(QStringLiteral("in"));
     const QString source = in + QStringLiteral("/a.bin");

@@ -331,7 +331,7 @@ private Q_SLOTS:
     {
         testsupport::TempHome home;
         testsupport::TempFolder other(testsupport::TempFolder::OtherFileSystem);
-        if (!other.valid() || plat::statPath(other.path()).device == plat::statPath(home.path()).device)
+        if (!other.onOtherFileSystemThan(home.path()))
             QSKIP("no second file system to move to (scripts/test gives one)");
         const QString file = home.file("a.txt");
         makeFile(file, QByteArray(300000, 'x'));
@@ -387,7 +387,7 @@ private Q_SLOTS:
         QFETCH(bool, moved);
         testsupport::TempHome home;
         testsupport::TempFolder other(testsupport::TempFolder::OtherFileSystem);
-        if (!other.valid() || plat::statPath(other.path()).device == plat::statPath(home.path()).device)
+        if (!other.onOtherFileSystemThan(home.path()))
             QSKIP("no second file system to move to (scripts/test gives one)");
         const QString source = home.file("a.bin");
         if (link)
@@ -426,7 +426,7 @@ private Q_SLOTS:
         QFETCH(QString, failing);
         testsupport::TempHome home;
         testsupport::TempFolder other(testsupport::TempFolder::OtherFileSystem);
-        if (!other.valid() || plat::statPath(other.path()).device == plat::statPath(home.path()).device)
+        if (!other.onOtherFileSystemThan(home.path()))
             QSKIP("no second file system to move to (scripts/test gives one)");
         makeFile(home.file("tree/a.txt"), "a");
         makeFile(home.file("tree/sub/b.txt"), "b");
@@ -504,7 +504,7 @@ private Q_SLOTS:
         QFETCH(QString, reason);
         testsupport::TempHome home;
         testsupport::TempFolder other(testsupport::TempFolder::OtherFileSystem);
-        if (!other.valid() || plat::statPath(other.path()).device == plat::statPath(home.path()).device)
+        if (!other.onOtherFileSystemThan(home.path()))
             QSKIP("no second file system to move to (scripts/test gives one)");
         const QString a = home.file("src/a.txt"), b = home.file("src/b.txt"), link = home.file("src/l");
         makeFile(a, QByteArray(70000, 'a'));
