@@ -54,7 +54,14 @@ qint64 heldBy(const ReadAheadText& result)
 }
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define PELLIDOR_WIDE_PLAIN 1
+// Byte loops that take 32 or 64 bytes at a time where the processor has AVX2.
+#define PELLIDOR_WIDE_LOOPS 1
+bool haveWideLoops()
+{
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+}
+
 // How many of the first bytes, in whole runs of sixty-four, are all below 0x80 (with AVX2).
 __attribute__((target("avx2"))) qsizetype plainBytesWide(const uchar* p, qsizetype n)
 {
@@ -90,10 +97,9 @@ qsizetype checkUtf8(const uchar* p, qsizetype n, Utf8Sequences& seen)
             i += plain;
             seen.plain += plain;
             if (plain == 16) {
-#ifdef PELLIDOR_WIDE_PLAIN
+#ifdef PELLIDOR_WIDE_LOOPS
                 // A long plain stretch is passed many bytes at a time.
-                static const bool wide = __builtin_cpu_supports("avx2");
-                if (wide) {
+                if (haveWideLoops()) {
                     const qsizetype more = plainBytesWide(p + i, n - i);
                     i += more;
                     seen.plain += more;
@@ -351,8 +357,7 @@ template <int Count> bool formAtMarked(const uchar* block, const unsigned* bits,
     return false;
 }
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define PELLIDOR_WIDE_PROBE 1
+#ifdef PELLIDOR_WIDE_LOOPS
 // The same test thirty-two positions at a time, for processors with AVX2: true at a form, else
 // `done` is how many leading positions were tested.
 template <int Count>
@@ -392,9 +397,8 @@ __attribute__((target("avx2"))) bool holdsOneOfWide(const uchar* p, qsizetype n,
 template <int Count> bool holdsOneOf(const uchar* p, qsizetype n, const FormProbe* forms, bool fold)
 {
     qsizetype i = 0;
-#ifdef PELLIDOR_WIDE_PROBE
-    static const bool wide = __builtin_cpu_supports("avx2");
-    if (wide && n >= 64 && holdsOneOfWide<Count>(p, n, forms, fold, i))
+#ifdef PELLIDOR_WIDE_LOOPS
+    if (n >= 64 && haveWideLoops() && holdsOneOfWide<Count>(p, n, forms, fold, i))
         return true;
 #endif
     const qsizetype longest = longestForm<Count>(forms);
@@ -1120,21 +1124,17 @@ namespace {
 
 constexpr qsizetype kLargeFilePiece = 256 * 1024;
 
-// Whether the bytes, decoded as rg_DetectEncoding names their charset, may hold a keyword. Most
-// files hold no form at all, so the forms are looked for first and the charset is named only
-// where the answer depends on it: bytes whose first bytes name no charset are UTF-8 or the system
-// charset, and holding neither's forms they hold none of the one they would be named. The text of
-// those two ends at the first zero byte (no form holds one): the bytes after it are not looked at.
-// `named` is the set of the charset the bytes were named (null for one without forms) when the
-// answer is true.
-bool mayHoldKeyword(QByteArrayView bytes, const KeywordByteForms& forms, const KeywordByteForms::Set*& named)
+// Whether the bytes, decoded as rg_DetectEncoding names their charset, may hold a keyword: whether
+// they hold a form of that charset's. Bytes whose first bytes name no charset are UTF-8 or the
+// system charset; the caller has seen that they hold a form of one of the two, and the detection
+// says which. The text of those two ends at the first zero byte (no form holds one): the bytes after
+// it are not looked at.
+bool mayHoldKeyword(QByteArrayView bytes, const KeywordByteForms& forms)
 {
     qint32 mark = 0;
     const HeadEncoding head = encodingFromHead(bytes, mark);
-    named = forms.forHead(head);
+    const KeywordByteForms::Set* named = forms.forHead(head);
     if (head == HeadEncoding::Undecided) {
-        if (!forms.system.decodeAlways && !detail::holdsAnyForm(untilZeroByte(bytes), forms.utf8OrSystem, forms.fold))
-            return false;
         mark = 0;
         named = forms.forName(rg_DetectEncoding(bytes, false, mark));
     }
@@ -1465,7 +1465,8 @@ bool TextReadAhead::readOne(const QString& path, QByteArray& buffer, ReadAheadTe
         out.searched = std::move(search);
     };
     if (undecided) {
-        // Most texts hold no form of UTF-8's or the system charset's, whichever they are named.
+        // Most texts hold no form of UTF-8's or the system charset's, whichever they are named
+        // (the look mayHoldKeyword below relies on).
         if (!m_forms->system.decodeAlways && !detail::holdsAnyForm(text, m_forms->utf8OrSystem, m_forms->fold)) {
             out.noKeyword = true;
             return true;
@@ -1491,8 +1492,7 @@ bool TextReadAhead::readOne(const QString& path, QByteArray& buffer, ReadAheadTe
             }
         }
     }
-    const KeywordByteForms::Set* named = nullptr;
-    if (m_forms && !mayHoldKeyword(buffer, *m_forms, named)) {
+    if (m_forms && !mayHoldKeyword(buffer, *m_forms)) {
         out.noKeyword = true;
         return true;
     }

@@ -156,6 +156,23 @@ QByteArray encodeCharset(QStringView text, const QByteArray& charset, bool* ok, 
     return out;
 }
 
+namespace {
+
+// A truncated last character stays pending in the converter: a line feed (never a trail byte)
+// flushes it as U+FFFD. What the line feed itself decodes to differs by charset (not a line feed
+// in EBCDIC), so only what comes before that is kept.
+void appendFlushed(QStringDecoder& decoder, const QByteArray& charset, QString& out)
+{
+    const QString tail = decoder.decode(QByteArrayView("\n", 1));
+    thread_local QHash<QByteArray, QString> lineFeedTexts;
+    auto it = lineFeedTexts.find(charset);
+    if (it == lineFeedTexts.end())
+        it = lineFeedTexts.insert(charset, QStringDecoder(charset.constData()).decode(QByteArrayView("\n", 1)));
+    out.append(tail.endsWith(*it) ? QStringView(tail).chopped(it->size()) : QStringView(tail));
+}
+
+}  // namespace
+
 QString decodeCharset(QByteArrayView bytes, const QByteArray& charset, bool* ok)
 {
     // Qt's own converters (UTF-8/16/32, Latin-1) end a truncated character with U+FFFD when they
@@ -175,15 +192,7 @@ QString decodeCharset(QByteArrayView bytes, const QByteArray& charset, bool* ok)
     if (ok)
         *ok = true;
     QString out = decoder.decode(bytes);
-    // A truncated last character stays pending in the converter: a line feed (never a trail
-    // byte) flushes it as U+FFFD. What the line feed itself decodes to differs by charset (not a
-    // line feed in EBCDIC), so only what comes before that is kept.
-    const QString tail = decoder.decode(QByteArrayView("\n", 1));
-    thread_local QHash<QByteArray, QString> lineFeedTexts;
-    auto it = lineFeedTexts.find(charset);
-    if (it == lineFeedTexts.end())
-        it = lineFeedTexts.insert(charset, QStringDecoder(charset.constData()).decode(QByteArrayView("\n", 1)));
-    out.append(tail.endsWith(*it) ? QStringView(tail).chopped(it->size()) : QStringView(tail));
+    appendFlushed(decoder, charset, out);
     return out;
 }
 
@@ -271,9 +280,7 @@ QString decodeAroundPlainStretches(QByteArrayView bytes, const QByteArray& chars
         out.append(decoder.decode(bytes.sliced(plain, end - plain)));
         i = end;
     }
-    // A truncated last character stays pending: a line feed flushes it, as decodeCharset does.
-    const QString tail = decoder.decode(QByteArrayView("\n", 1));
-    out.append(tail.endsWith(u'\n') ? QStringView(tail).chopped(1) : QStringView(tail));
+    appendFlushed(decoder, charset, out);
     return out;
 }
 
