@@ -30,8 +30,19 @@ constexpr qsizetype kMaxAheadFiles = 16384;
 // A worker keeps its read buffer between files only up to this capacity.
 constexpr qsizetype kKeptBufferBytes = kTextStreamAboveBytes + 1;
 constexpr qsizetype kMaxBatch = 16;
+// The caller waits this long for a worker's small file before it reads the file itself, and files
+// up to this size count as small: such a read takes some tens of microseconds, while a worker that
+// lost its processor to another thread may take a scheduling period (milliseconds).
+constexpr std::chrono::microseconds kReadAgainAfter{250};
+constexpr qint64 kSmallFileBytes = 64 * 1024;
 // Files are read whole up to this many bytes before the rest is asked for.
 constexpr qsizetype kFirstPieceBytes = 32 * 1024;
+
+bool isSmallFile(const QString& path)
+{
+    const plat::FileInfo info = plat::statPath(path);
+    return info.exists() && info.size <= kSmallFileBytes;
+}
 
 // Takes the lock, trying a little while without sleeping first: it is held for short spans, and
 // a sleep and a wake-up cost more than such a wait.
@@ -1547,13 +1558,27 @@ ReadAheadText TextReadAhead::take(qsizetype index)
             // that only this caller's progress can make): it is read here rather than waited for.
             readAndStep(folder->paths.at(index), m_ownBuffer, result, [](qint64) { return true; });
         } else {
-            if (slot.state.load() != Folder::Ready) {
-                // A worker reads it; a file at or before takeAt never waits for room.
+            // A worker reads it; a file at or before takeAt never waits for room.
+            const auto ready = [&] { return slot.state.load() == Folder::Ready; };
+            const auto waitForWorker = [&](std::optional<std::chrono::microseconds> atMost) {
                 std::unique_lock lock(m_mutex);
                 m_waitedSlot.store(&slot);
-                m_ready.wait(lock, [&] { return slot.state.load() == Folder::Ready; });
+                const bool done = atMost ? m_ready.wait_for(lock, *atMost, ready) : (m_ready.wait(lock, ready), true);
                 m_waitedSlot.store(nullptr);
+                return done;
+            };
+            if (!ready() && !waitForWorker(kReadAgainAfter) && isSmallFile(folder->paths.at(index))) {
+                // The worker is slow with a small file (another thread has its processor): reading it
+                // again here costs less than waiting. Its own result is dropped when it ends.
+                int reading = Folder::Reading;
+                if (slot.state.compare_exchange_strong(reading, Folder::Taken)) {
+                    readAndStep(folder->paths.at(index), m_ownBuffer, result, [](qint64) { return true; });
+                    m_nextTake = index + 1;
+                    return result;
+                }
             }
+            if (!ready())
+                waitForWorker(std::nullopt);
             result = std::move(slot.result);
             slot.result = ReadAheadText();
             if (const qint64 held = heldBy(result)) {

@@ -9,7 +9,9 @@
 #include <QScopeGuard>
 #include <QtTest>
 
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <thread>
 
 #include <sys/stat.h>
@@ -722,6 +724,72 @@ private Q_SLOTS:
         QVERIFY(ahead.peakHeldBytes() >= 2 * fileBytes);
     }
 
+    // A worker held up inside a small file (its processor taken by another thread) does not hold up
+    // the caller: it reads the file itself and the worker's result is dropped when it ends. A large
+    // file is waited for.
+    void aSmallFileAWorkerIsSlowWithIsReadAgain()
+    {
+        struct Seen : FileStepResult {
+            QString text;
+            std::thread::id thread;
+        };
+        testsupport::TempHome home;
+        const QString dir = home.file(u"slow"_qs);
+        QVERIFY(plat::makeFolderChain(dir));
+        Fixture f;
+        f.add(dir, u"small"_qs, "a small text");
+        const QByteArray large = QByteArray("a large text\n").repeated(10000);
+        f.add(dir, u"large"_qs, large);
+
+        const std::thread::id caller = std::this_thread::get_id();
+        std::mutex gateMutex;
+        std::condition_variable gate;
+        bool open = false;
+        std::atomic<int> held{0};
+        TextReadAheadOptions options;
+        options.workers = 2;
+        options.fileStep = [&](const QString&, ReadAheadText& read) -> std::unique_ptr<FileStepResult> {
+            if (std::this_thread::get_id() != caller) {
+                ++held;
+                std::unique_lock lock(gateMutex);
+                gate.wait(lock, [&] { return open; });
+            }
+            auto seen = std::make_unique<Seen>();
+            seen->text = std::move(read.text);
+            seen->thread = std::this_thread::get_id();
+            return seen;
+        };
+        const auto openGate = [&] {
+            {
+                std::lock_guard lock(gateMutex);
+                open = true;
+            }
+            gate.notify_all();
+        };
+        TextReadAhead ahead(options);
+        auto openAtLast = qScopeGuard(openGate);  // before the workers are joined
+        ahead.startFolder(f.paths);
+        QTRY_COMPARE(held.load(), 2);  // each worker is inside one of the two files
+        // The workers go on a second from now: long after the caller has read the small file.
+        std::thread opener([&] {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            openGate();
+        });
+        auto joinOpener = qScopeGuard([&] { opener.join(); });
+
+        const ReadAheadText small = ahead.take(0);
+        const auto* seen = dynamic_cast<const Seen*>(small.step.get());
+        QVERIFY(seen);
+        QCOMPARE(seen->thread, caller);
+        QCOMPARE(seen->text, u"a small text"_qs);
+
+        const ReadAheadText got = ahead.take(1);
+        seen = dynamic_cast<const Seen*>(got.step.get());
+        QVERIFY(seen);
+        QVERIFY(seen->thread != caller);
+        QCOMPARE(seen->text, QString::fromLatin1(large));
+    }
+
     // The files of the folders handed ahead (by walk position, from another thread) are read before
     // their folder starts (within the byte bound), and a folder started at its position gives those
     // texts; a folder that cannot be read, folders the walk passed and a stop leave no stale text
@@ -750,11 +818,12 @@ private Q_SLOTS:
         options.maxHeldBytes = 9 * textBytes;  // folder a and half of b
         TextReadAhead ahead(options);
         ahead.startFolder(paths["a"], u"a"_qs, {1});
-        // Handed from another thread, out of walk order.
+        // Handed from another thread, out of walk order. b comes before c: a worker may take the
+        // lock between two hand-overs, and c taken first would fill the bound before b came.
         std::thread([&] {
+            ahead.addFolderAhead({3}, u"b"_qs, paths["b"]);
             ahead.addFolderAhead({4}, u"c"_qs, paths["c"]);
             ahead.addFolderAhead({2}, u"gone"_qs, gone);
-            ahead.addFolderAhead({3}, u"b"_qs, paths["b"]);
             ahead.addFolderAhead({1}, u"a"_qs, paths["a"]);  // the current one
         }).join();
         QVERIFY(ahead.holdsFolderAhead(u"b"_qs));
