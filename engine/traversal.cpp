@@ -189,8 +189,10 @@ public:
 
 private:
     static constexpr int kMaxWorkers = 8;
-    // Folders listed ahead and not yet reached by the walk: what they hold stays in memory.
-    static constexpr qsizetype kMaxListed = 1024;
+    // Folders listed ahead and not yet reached by the walk: what they hold stays in memory. Far
+    // enough ahead that a folder of many thousand files (whose listing alone takes tens of
+    // milliseconds) is listed before the walk comes to it, past the many small folders before it.
+    static constexpr qsizetype kMaxListed = 4096;
     // Room made below the bound before the workers it stopped go on.
     static constexpr qsizetype kRefill = 64;
 
