@@ -31,9 +31,10 @@ constexpr qsizetype kMaxAheadFiles = 16384;
 constexpr qsizetype kKeptBufferBytes = kTextStreamAboveBytes + 1;
 constexpr qsizetype kMaxBatch = 16;
 // The caller waits this long for a worker's small file before it reads the file itself, and files
-// up to this size count as small: such a read takes some tens of microseconds, while a worker that
-// lost its processor to another thread may take a scheduling period (milliseconds).
-constexpr std::chrono::microseconds kReadAgainAfter{250};
+// up to this size count as small: reading one (and the step after it, such as a digest) takes well
+// below a millisecond, while a worker that lost its processor to another thread may take a
+// scheduling period (several milliseconds).
+constexpr std::chrono::microseconds kReadAgainAfter{1000};
 constexpr qint64 kSmallFileBytes = 64 * 1024;
 // Files are read whole up to this many bytes before the rest is asked for.
 constexpr qsizetype kFirstPieceBytes = 32 * 1024;
