@@ -1564,7 +1564,11 @@ ReadAheadText TextReadAhead::take(qsizetype index)
             const auto waitForWorker = [&](std::optional<std::chrono::microseconds> atMost) {
                 std::unique_lock lock(m_mutex);
                 m_waitedSlot.store(&slot);
-                const bool done = atMost ? m_ready.wait_for(lock, *atMost, ready) : (m_ready.wait(lock, ready), true);
+                bool done = true;
+                if (atMost)
+                    done = m_ready.wait_for(lock, *atMost, ready);
+                else
+                    m_ready.wait(lock, ready);
                 m_waitedSlot.store(nullptr);
                 return done;
             };
