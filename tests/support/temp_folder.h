@@ -19,9 +19,14 @@
 namespace testsupport {
 
 // The system's temporary folder (TMPDIR or /tmp), links resolved. The test program stops when it
-// cannot be resolved or is "/": every fixture lies below it, so it must be a folder of its own.
+// cannot be resolved or is "/": every fixture lies below it, so it must be a folder of its own. It
+// stops too when it runs as root outside the fence (started by ctest or by hand), where a fault could
+// reach every file of the machine.
 inline QByteArray temporaryRoot()
 {
+    if (::geteuid() == 0 && (qgetenv("PELLIDOR_TEST_FENCE").isEmpty() || ::access("/", W_OK) == 0))
+        qFatal("test support: running as root outside the test fence; start the tests through scripts/test "
+               "(or a single program through scripts/fence, see the README)");
     const QByteArray given = QFile::encodeName(QDir::tempPath());
     char resolved[PATH_MAX];
     if (given.isEmpty() || !::realpath(given.constData(), resolved))
