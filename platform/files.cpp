@@ -41,10 +41,21 @@ int fail(int err)
     return err;
 }
 
+// The name was not there (or a folder on its way was not one): nothing is at the path.
+bool nameIsGone(int err) { return err == ENOENT || err == ENOTDIR; }
+
+// What a failed open of a file to read says, its errno kept for the caller's message.
+ReadStatus openFailure(int err)
+{
+    fail(err);
+    return nameIsGone(err) ? ReadStatus::Missing : ReadStatus::Unreadable;
+}
+
 struct FailureRule {
     unsigned ops;
     QString prefix;
     int remaining;  // < 0: every time
+    int error;
 };
 
 std::atomic<bool> g_anyFailureRule{false};
@@ -111,7 +122,7 @@ ReadStatus openForReading(const QString& path, qint64 maxBytes, int& fd, struct 
 {
     fd = -1;
     if (failureInjected(FsOp::Read, path))
-        return ReadStatus::Unreadable;
+        return openFailure(errno);
     const int noFollow = lastLink == LastLink::Refuse ? O_NOFOLLOW : 0;
     // Kept per thread: readers of many files convert every path without an allocation.
     thread_local QByteArray bytes;
@@ -123,8 +134,7 @@ ReadStatus openForReading(const QString& path, qint64 maxBytes, int& fd, struct 
             refuseOwnFile(path, ForeignOwnFile::Link);
             return ReadStatus::Unreadable;
         }
-        fail(err);
-        return err == ENOENT || err == ENOTDIR ? ReadStatus::Missing : ReadStatus::Unreadable;
+        return openFailure(err);
     }
     ReadStatus status = ReadStatus::Ok;
     if (::fstat(f, &st) != 0) {
@@ -210,10 +220,10 @@ QString lastErrorText() { return errorText(t_lastError); }
 
 QString errorText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
-void failForTesting(FsOp op, const QString& pathPrefix, int times)
+void failForTesting(FsOp op, const QString& pathPrefix, int times, int error)
 {
     std::lock_guard lock(g_failureMutex);
-    failureRules().append({unsigned(op), pathPrefix, times > 0 ? times : -1});
+    failureRules().append({unsigned(op), pathPrefix, times > 0 ? times : -1, error});
     g_anyFailureRule = true;
 }
 
@@ -233,7 +243,7 @@ bool failureInjected(FsOp op, const QString& path)
         if ((rule.ops & unsigned(op)) && rule.remaining != 0 && path.startsWith(rule.prefix)) {
             if (rule.remaining > 0)
                 --rule.remaining;
-            fail(EACCES);
+            fail(rule.error);
             return true;
         }
     }
@@ -246,7 +256,8 @@ FileInfo statPath(const QString& path, bool followLinks)
     if (path.isEmpty())
         return info;
     if (failureInjected(FsOp::Stat, path)) {
-        info.type = FileType::Unknown;
+        if (!nameIsGone(errno))
+            info.type = FileType::Unknown;
         return info;
     }
     const QByteArray bytes = pathToBytes(path);
@@ -254,7 +265,7 @@ FileInfo statPath(const QString& path, bool followLinks)
     const int flags = followLinks ? 0 : AT_SYMLINK_NOFOLLOW;
     if (statxPath(bytes, flags, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) {
         fail(errno);
-        if (errno != ENOENT && errno != ENOTDIR)
+        if (!nameIsGone(errno))
             info.type = FileType::Unknown;
         return info;
     }
@@ -375,15 +386,13 @@ ReadStatus readWholeFileUnless(const QString& path, QByteArray& buffer, qint64 m
     if (maxBytes >= 0 && firstBytes > maxBytes)
         return readWhole(path, buffer, maxBytes, true);
     if (failureInjected(FsOp::Read, path))
-        return ReadStatus::Unreadable;
+        return openFailure(errno);
     thread_local QByteArray bytes;  // no allocation per file
     constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     pathToBytes(path, bytes);
     const int fd = openPath(bytes, kFlags);
-    if (fd < 0) {
-        const int err = fail(errno);
-        return err == ENOENT || err == ENOTDIR ? ReadStatus::Missing : ReadStatus::Unreadable;
-    }
+    if (fd < 0)
+        return openFailure(errno);
     const auto empty = [&] { buffer.resize(0); };
     // The first piece is read before the file is asked what it is: one the walk found a regular
     // file that ends within the piece (most do) needs no fstat, as a short read of a regular file
@@ -437,12 +446,10 @@ ReadStatus readFileOfKnownSize(const QString& path, qint64 size, QByteArray& buf
         return readWhole(path, buffer, maxBytes, true);
     buffer.resize(0);
     if (failureInjected(FsOp::Read, path))
-        return ReadStatus::Unreadable;
+        return openFailure(errno);
     const int fd = openPath(pathToBytes(path), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        fail(errno);
-        return errno == ENOENT || errno == ENOTDIR ? ReadStatus::Missing : ReadStatus::Unreadable;
-    }
+    if (fd < 0)
+        return openFailure(errno);
     // One byte more than the size: a regular file of that size fills all but that byte, and a
     // short read of a regular file is its end. Anything else (a file that grew or shrank, a folder,
     // a FIFO put in its place) is read again the careful way.

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cerrno>
 #include <functional>
 #include <span>
 
@@ -51,6 +52,9 @@ FileInfo statPath(const QString& path, bool followLinks = true);
 inline bool pathExists(const QString& path) { return statPath(path, false).exists(); }
 
 enum class ReadStatus { Ok, Missing, Unreadable, NotRegularFile, TooLarge };
+// A file that was there and could not be read. Missing is none: the name was gone when it was
+// opened (ENOENT, ENOTDIR), so there was nothing left to read.
+inline bool isReadFailure(ReadStatus status) { return status != ReadStatus::Ok && status != ReadStatus::Missing; }
 
 // Reads a regular file whole, in chunks. maxBytes < 0 means no limit. FIFOs, sockets and
 // devices are never opened for reading.
@@ -159,11 +163,12 @@ enum class FsOp : unsigned {
     Sync = 2048,
     FolderSync = 4096
 };
-// Every operation of the given kinds on a path that starts with pathPrefix fails (EACCES; ENOSPC
-// for PartialWrite). times > 0: only the first that many such operations fail.
-void failForTesting(FsOp op, const QString& pathPrefix, int times = -1);
+// Every operation of the given kinds on a path that starts with pathPrefix fails with `error`
+// (EACCES by default; ENOSPC for PartialWrite). times > 0: only the first that many such operations
+// fail. ENOENT makes the path look gone to the operation: a stat finds it Missing, a read Missing.
+void failForTesting(FsOp op, const QString& pathPrefix, int times = -1, int error = EACCES);
 void clearFailuresForTesting();
-// True when a test asked the operation on that path to fail; sets errno to EACCES then.
+// True when a test asked the operation on that path to fail; sets errno to the rule's error then.
 bool failureInjected(FsOp op, const QString& path);
 
 }  // namespace plat

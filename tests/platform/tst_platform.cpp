@@ -171,7 +171,29 @@ private Q_SLOTS:
         bool whole = false;
         const auto always = [](QByteArrayView) { return true; };
         QCOMPARE(readWholeFileUnless(big, first, -1, 32 * 1024, always, whole), ReadStatus::Unreadable);
+        QCOMPARE(lastError(), EACCES);
+        QCOMPARE(statPath(big).type, FileType::Regular);
         clearFailuresForTesting();
+
+        // A failure a test asks for with a missing name's error looks as if the file were gone, to
+        // every reader and to the stat; any other error leaves something there that cannot be read.
+        const auto unused = [](QByteArrayView) { return true; };
+        for (const int error : {ENOENT, ENOTDIR, EIO}) {
+            const bool gone = error != EIO;
+            const ReadStatus status = gone ? ReadStatus::Missing : ReadStatus::Unreadable;
+            failForTesting(FsOp::Read, big, -1, error);
+            failForTesting(FsOp::Stat, big, -1, error);
+            QCOMPARE(readWholeFile(big, data), status);
+            QCOMPARE(lastError(), error);
+            QCOMPARE(readWholeFileUnless(big, first, -1, 32 * 1024, always, whole), status);
+            QCOMPARE(readFileOfKnownSize(big, 3 * 1024 * 1024 + 7, data), status);
+            QCOMPARE(readFileInChunks(big, 4096, unused), status);
+            QCOMPARE(isReadFailure(status), !gone);
+            QCOMPARE(statPath(big).type, gone ? FileType::Missing : FileType::Unknown);
+            QCOMPARE(lastError(), error);
+            clearFailuresForTesting();
+        }
+        QCOMPARE(statPath(big).type, FileType::Regular);
 
         // The reader that asks after its first bytes (and stats only what does not end within them)
         // gives each of these the same status as the whole read, an empty buffer on failure.
