@@ -473,8 +473,10 @@ struct rg_ZhuChuangKouLei::FilterRun : FilterChoices {
     QString patternSource;
     QString pattern;
     bool patternReady = false;
-    // Files whose text or data could not be read.
+    // Files whose text or data could not be read, and folders that could not be opened: the end
+    // title counts them apart.
     qint64 unreadable = 0;
+    qint64 unopenedFolders = 0;
     // Duplicate modes: every file once (hard links and links to files are one file), by the path it
     // was counted under, and per size its first file, whose digest waits until a second file of that
     // size comes (empty once taken).
@@ -758,8 +760,7 @@ void rg_ZhuChuangKouLei::rg_StartFilter(const QStringList& paths)
         else
             rg_FilterWalk.rg_Walk(folder, wildcards, recurse, QString(), 0, 0);
         rg_FilterWalk.folderListedAhead.unbind();  // the walk's workers have ended
-        // Folders that could not be opened count with the files that could not be read.
-        run->unreadable += rg_FilterWalk.unopenedFolders();
+        run->unopenedFolders = rg_FilterWalk.unopenedFolders();
         if (run->redrawDue)
             redrawFilterRows(*run);
         if ((run->dupIndex == 3 || run->dupIndex == 4) && !rg_SimilarQueue.isEmpty() && !closing) {
@@ -775,6 +776,9 @@ void rg_ZhuChuangKouLei::rg_StartFilter(const QStringList& paths)
             rg_FormatDuration(qint64(quint32(plat::tickCount() - started)));
         if (run->unreadable > 0)
             summary += QStringLiteral("，") + QString::number(run->unreadable) + QStringLiteral(" 个文件无法读取");
+        if (run->unopenedFolders > 0)
+            summary +=
+                QStringLiteral("，") + QString::number(run->unopenedFolders) + QStringLiteral(" 个文件夹无法读取");
         rg_SetTitleHint(summary);
 
         run->ahead.reset();  // joins its workers

@@ -24,6 +24,8 @@
 #include <QDateTime>
 #include <QtTest>
 
+#include <algorithm>
+#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,6 +55,14 @@ void pumpWithAction()
     QCoreApplication::processEvents();
 }
 
+// What the end title of a run appends after its duration ("" when nothing).
+QString endCounts(const QString& title)
+{
+    static const QRegularExpression end(QStringLiteral("筛选结束。耗时 [0-9.]+ (毫秒|秒)(.*)$"));
+    const QRegularExpressionMatch m = end.match(title);
+    return m.hasMatch() ? m.captured(2) : QStringLiteral("no end title in: ") + title;
+}
+
 // A clock that moves 20 ms at every reading, so every pump point pumps.
 quint32 g_ticks = 0;
 quint32 advancingTicks() { return g_ticks += 20; }
@@ -74,6 +84,8 @@ private Q_SLOTS:
     void linkedFileShownByItsOwnPath_data();
     void linkedFileShownByItsOwnPath();
     void unreadableIsNotEmpty();
+    void endTitleCountsFilesAndFoldersApart_data();
+    void endTitleCountsFilesAndFoldersApart();
     void deepFoldersAreFiltered();
     void textMatching_data();
     void textMatching();
@@ -432,13 +444,64 @@ void tst_filter_run::unreadableIsNotEmpty()
     press();
     QCOMPARE(w.rg_ResultList.rowCount(), 5);
 
-    // A folder that cannot be opened counts with them: its files were never seen.
+    // A folder that cannot be opened is counted too, as a folder: its files were never seen.
     write(QStringLiteral("d3/z.txt"), "z");
     plat::failForTesting(plat::FsOp::List, m_root + QStringLiteral("/d3"));
     check(w.rg_TextOffOption);
     press();
     QCOMPARE(rowNames(w.rg_ResultList), QStringList({"a.txt", "b.txt", "c.txt", "x.txt", "y.txt"}));
-    QVERIFY2(w.windowTitle().endsWith(QStringLiteral("，1 个文件无法读取")), qPrintable(w.windowTitle()));
+    QCOMPARE(endCounts(w.windowTitle()), QStringLiteral("，1 个文件夹无法读取"));
+}
+
+void tst_filter_run::endTitleCountsFilesAndFoldersApart_data()
+{
+    QTest::addColumn<QStringList>("unreadableFiles");
+    QTest::addColumn<QStringList>("unopenedFolders");
+    QTest::addColumn<QStringList>("goneFolders");  // gone when the walk comes to them
+    QTest::addColumn<QString>("counts");
+    QTest::newRow("a folder") << QStringList() << QStringList{"d3"} << QStringList() << "，1 个文件夹无法读取";
+    QTest::newRow("a file") << QStringList{"d1/a.txt"} << QStringList() << QStringList() << "，1 个文件无法读取";
+    QTest::newRow("a file and a folder") << QStringList{"d1/a.txt"} << QStringList{"d3"} << QStringList()
+                                         << "，1 个文件无法读取，1 个文件夹无法读取";
+    QTest::newRow("two of each") << QStringList{"d1/a.txt", "d2/b.txt"} << QStringList{"d3", "d4/e"} << QStringList()
+                                 << "，2 个文件无法读取，2 个文件夹无法读取";
+    QTest::newRow("a folder in a folder that is unread")
+        << QStringList() << QStringList{"d4/e", "d4"} << QStringList() << "，1 个文件夹无法读取";
+    QTest::newRow("a folder gone") << QStringList() << QStringList() << QStringList{"d3"} << QString();
+}
+
+// The end title of a content run counts the files that could not be read and the folders that
+// could not be opened apart, files first.
+void tst_filter_run::endTitleCountsFilesAndFoldersApart()
+{
+    QFETCH(QStringList, unreadableFiles);
+    QFETCH(QStringList, unopenedFolders);
+    QFETCH(QStringList, goneFolders);
+    QFETCH(QString, counts);
+    const QStringList files{"d1/a.txt", "d2/b.txt", "d3/c.txt", "d4/g.txt", "d4/e/f.txt"};  // in walk order
+    for (const QString& file : files)
+        write(file, "x");
+    for (const QString& file : unreadableFiles)
+        plat::failForTesting(plat::FsOp::Read, plat::joinPath(m_root, file));
+    for (const QString& folder : unopenedFolders)
+        plat::failForTesting(plat::FsOp::List, plat::joinPath(m_root, folder));
+    for (const QString& folder : goneFolders)
+        plat::failForTesting(plat::FsOp::List, plat::joinPath(m_root, folder), -1, ENOENT);
+    startWindow();
+    rg_ZhuChuangKouLei& w = *m_window;
+    check(w.rg_TextContentOption);
+    w.rg_KeywordCombo.rg_SetText(QStringLiteral("x"));
+    press();
+    QCOMPARE(endCounts(w.windowTitle()), counts);
+    // Rows: the files read, outside the folders not opened.
+    QStringList rows;
+    for (const QString& file : files) {
+        const auto under = [&](const QString& folder) { return file.startsWith(folder + u'/'); };
+        if (!unreadableFiles.contains(file) && std::none_of(unopenedFolders.begin(), unopenedFolders.end(), under) &&
+            std::none_of(goneFolders.begin(), goneFolders.end(), under))
+            rows << rg_Velmora_MingLingJi::rg_GetFileName(file);
+    }
+    QCOMPARE(rowNames(w.rg_ResultList), rows);
 }
 
 // Files in folders whose paths the kernel takes only in pieces (PATH_MAX bytes or more) are listed,
