@@ -76,7 +76,9 @@ public:
         }
         return m_info;
     }
-    bool found() { return info().exists() && info().type != plat::FileType::Unknown; }
+    bool found() { return info().exists() && !unexaminable(); }
+    // There, but its stat failed (no permission on the folder's search, an I/O error).
+    bool unexaminable() { return info().type == plat::FileType::Unknown; }
     // The size, -1 when the file is not found.
     qint64 size() { return found() ? info().size : -1; }
     // Time kind 1 creation, 3 last access, else last write, as a local OLE date.
@@ -325,6 +327,14 @@ std::unique_ptr<FileVerdict> testFileOnWorker(const FileTests& t, const QString&
     // `inParts` set with no text (a large text, searched as it was decoded).
     bool withoutKeyword = false;
     const KeywordsInParts* inParts = nullptr;
+    // The stat, for the tests of size and time: a file that cannot be examined passes none of them
+    // and counts as unreadable (its size is not 0); one gone since it was listed fails them quietly.
+    auto examined = [&] {
+        if (file.found())
+            return true;
+        unreadable = unreadable || file.unexaminable();
+        return false;
+    };
     auto readText = [&](bool keywordsOnly) {
         if (haveText)
             return true;
@@ -410,6 +420,8 @@ std::unique_ptr<FileVerdict> testFileOnWorker(const FileTests& t, const QString&
     if (t.lengthIndex >= 1 && t.lengthIndex <= 3) {
         double value = 0;
         if (t.lengthIndex == 1) {
+            if (!examined())
+                return failed();
             value = double(file.size());
         } else if (t.lengthIndex == 2) {
             if (!readText(true))
@@ -432,6 +444,8 @@ std::unique_ptr<FileVerdict> testFileOnWorker(const FileTests& t, const QString&
     }
 
     if (t.timeIndex >= 1 && t.timeIndex <= 3) {
+        if (!examined())
+            return failed();
         fileTime = file.time(t.timeIndex);
         rg_VelmoraRiJiShiJianLei time;
         time.rg_SetFromOleDate(fileTime);
@@ -473,8 +487,8 @@ struct rg_ZhuChuangKouLei::FilterRun : FilterChoices {
     QString patternSource;
     QString pattern;
     bool patternReady = false;
-    // Files whose text or data could not be read, and folders that could not be opened: the end
-    // title counts them apart.
+    // Files whose text, data or stat could not be read, and folders that could not be opened: the
+    // end title counts them apart.
     qint64 unreadable = 0;
     qint64 unopenedFolders = 0;
     // Duplicate modes: every file once (hard links and links to files are one file), by the path it
@@ -1024,6 +1038,13 @@ qint32 rg_ZhuChuangKouLei::filterFolder(rg_VelmoraBianLiZiMuLuLei& walk, rg_WenJ
     // A file that passed the tests: the duplicate count (in walk order), then its rows or its place
     // in the compare's queue. `row` is the row the workers built for it, if any.
     auto countAndList = [&](FileFacts& file, double fileTime, qint32 textLength, ListRow&& row) {
+        // A file whose stat failed counts as unreadable: its size is unknown, not 0. Runs that
+        // compare sizes, digests or texts leave it out; those that list by name list it.
+        if (file.unexaminable()) {
+            ++run.unreadable;
+            if (run.dupIndex != 0 && run.dupIndex != 3)
+                return;
+        }
         noteFolderOf(file.path());
         QString digest;
         QString firstToo;

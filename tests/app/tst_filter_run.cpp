@@ -63,11 +63,67 @@ QString endCounts(const QString& title)
     return m.hasMatch() ? m.captured(2) : QStringLiteral("no end title in: ") + title;
 }
 
+// The kinds of run the counting of unreadable files is tried in.
+enum class RunKind {
+    Names,            // no test, no count: every file listed by its name
+    Content,          // the text holds "same"
+    TextLength,       // text length 1 to 100
+    SizeLength,       // size 1 to 100 000 bytes
+    Time,             // modified in 2000 to 2100
+    Digest,           // MD5 duplicates, the stats taken ahead
+    DigestAfterTest,  // MD5 duplicates after a name test
+    Size,             // size duplicates
+    SimilarNames,
+    SimilarContent,
+};
+
+void setUpRun(rg_ZhuChuangKouLei& w, RunKind kind)
+{
+    switch (kind) {
+    case RunKind::Names:
+        break;
+    case RunKind::Content:
+        check(w.rg_TextContentOption);
+        w.rg_MatchModeCombo.rg_SetCurrentIndex(0);
+        w.rg_KeywordCombo.rg_SetText(QStringLiteral("same"));
+        break;
+    case RunKind::TextLength:
+    case RunKind::SizeLength:
+        check(kind == RunKind::TextLength ? w.rg_LengthTextOption : w.rg_LengthSizeOption);
+        w.rg_LengthCombo.rg_SetText(QStringLiteral("1-100000"));
+        w.rg_UnitCombo.rg_SetCurrentIndex(0);
+        break;
+    case RunKind::Time:
+        check(w.rg_TimeModifiedOption);
+        w.rg_StartTimeCombo.rg_SetText(QStringLiteral("2000/1/1"));
+        w.rg_EndTimeCombo.rg_SetText(QStringLiteral("2100/1/1"));
+        break;
+    case RunKind::DigestAfterTest:
+        check(w.rg_TextNameOption);
+        w.rg_MatchModeCombo.rg_SetCurrentIndex(0);
+        w.rg_KeywordCombo.rg_SetText(QStringLiteral(".txt"));
+        [[fallthrough]];
+    case RunKind::Digest:
+    case RunKind::Size:
+        check(kind == RunKind::Size ? w.rg_DupSizeOption : w.rg_DupDigestOption);
+        w.rg_ListDuplicatesCombo.rg_SetCurrentIndex(1);
+        break;
+    case RunKind::SimilarNames:
+    case RunKind::SimilarContent:
+        check(kind == RunKind::SimilarNames ? w.rg_DupNameOption : w.rg_DupContentOption);
+        w.rg_SimilarityCombo.rg_SetText(QStringLiteral("100%"));
+        w.rg_ListDuplicatesCombo.rg_SetCurrentIndex(1);
+        break;
+    }
+}
+
 // A clock that moves 20 ms at every reading, so every pump point pumps.
 quint32 g_ticks = 0;
 quint32 advancingTicks() { return g_ticks += 20; }
 
 }  // namespace
+
+Q_DECLARE_METATYPE(RunKind)
 
 class tst_filter_run : public QObject {
     Q_OBJECT
@@ -86,6 +142,8 @@ private Q_SLOTS:
     void unreadableIsNotEmpty();
     void endTitleCountsFilesAndFoldersApart_data();
     void endTitleCountsFilesAndFoldersApart();
+    void unexaminableFileIsCounted_data();
+    void unexaminableFileIsCounted();
     void deepFoldersAreFiltered();
     void textMatching_data();
     void textMatching();
@@ -502,6 +560,44 @@ void tst_filter_run::endTitleCountsFilesAndFoldersApart()
             rows << rg_Velmora_MingLingJi::rg_GetFileName(file);
     }
     QCOMPARE(rowNames(w.rg_ResultList), rows);
+}
+
+void tst_filter_run::unexaminableFileIsCounted_data()
+{
+    QTest::addColumn<RunKind>("kind");
+    QTest::addColumn<QStringList>("rows");
+    const QStringList all{"a.txt", "b.txt", "c.txt"};
+    const QStringList pair{"b.txt", "a.txt"};  // the second of the group, then the first
+    QTest::newRow("names") << RunKind::Names << all;
+    QTest::newRow("content") << RunKind::Content << all;
+    QTest::newRow("size length") << RunKind::SizeLength << QStringList{"a.txt", "b.txt"};
+    QTest::newRow("time") << RunKind::Time << QStringList{"a.txt", "b.txt"};
+    QTest::newRow("digest") << RunKind::Digest << pair;
+    QTest::newRow("digest after a test") << RunKind::DigestAfterTest << pair;
+    QTest::newRow("size") << RunKind::Size << pair;
+    QTest::newRow("similar names") << RunKind::SimilarNames << QStringList();
+    QTest::newRow("similar content") << RunKind::SimilarContent << QStringList{"a.txt", "b.txt"};
+}
+
+// A file whose stat fails (a folder that may be listed but not searched) is not an empty file: it
+// counts once as unreadable in every run, and runs that compare sizes, digests or texts leave it
+// out (those that list by name list it).
+void tst_filter_run::unexaminableFileIsCounted()
+{
+    QFETCH(RunKind, kind);
+    QFETCH(QStringList, rows);
+    for (const char* name : {"a.txt", "b.txt", "c.txt"})
+        write(QString::fromLatin1(name), "same");
+    plat::failForTesting(plat::FsOp::Stat, m_root + QStringLiteral("/c.txt"));
+    startWindow();
+    rg_ZhuChuangKouLei& w = *m_window;
+    setUpRun(w, kind);
+    press();
+    QStringList names = rowNames(w.rg_ResultList);
+    if (kind == RunKind::SimilarNames || kind == RunKind::SimilarContent)
+        names.sort();
+    QCOMPARE(names, rows);
+    QCOMPARE(endCounts(w.windowTitle()), QStringLiteral("，1 个文件无法读取"));
 }
 
 // Files in folders whose paths the kernel takes only in pieces (PATH_MAX bytes or more) are listed,
