@@ -341,7 +341,9 @@ std::unique_ptr<FileVerdict> testFileOnWorker(const FileTests& t, const QString&
         if (!aheadUsed) {
             aheadUsed = true;
             if (!read.readable()) {
-                unreadable = true;  // unreadable is not empty: it passes no content test
+                // Unreadable is not empty: it passes no content test. A file gone before it was
+                // read fails it too, but is no read failure.
+                unreadable = unreadable || read.status.unreadable();
                 return false;
             }
             if (read.searched && keywordsOnly) {
@@ -361,7 +363,7 @@ std::unique_ptr<FileVerdict> testFileOnWorker(const FileTests& t, const QString&
         TextStatus status;
         text = rg_ReadText(path, encoding, hasMark, QString(), &status);
         if (!status.ok()) {
-            unreadable = true;
+            unreadable = unreadable || status.unreadable();
             return false;
         }
         withoutKeyword = false;
@@ -1064,10 +1066,11 @@ qint32 rg_ZhuChuangKouLei::filterFolder(rg_VelmoraBianLiZiMuLuLei& walk, rg_WenJ
                 // Whole digests are taken only where they can meet: a file whose size, or whose
                 // first block among the files of its size, is new cannot have a digest seen
                 // before. Its digest waits until a second file of its kind comes; the rows and their
-                // order stay those of digesting every file.
+                // order stay those of digesting every file. A file gone before it was read is no read
+                // failure.
                 auto countWhole = [&](const FileDigests& d, QString& hex, QString& firstToo) {
-                    if (d.wholeFile(hex) != plat::ReadStatus::Ok) {
-                        ++run.unreadable;
+                    if (const plat::ReadStatus status = d.wholeFile(hex); status != plat::ReadStatus::Ok) {
+                        run.unreadable += plat::isReadFailure(status) ? 1 : 0;
                         return false;
                     }
                     return countDuplicate(rg_DigestCounts, rg_DigestFirstPaths, hex, d.path, run.listMode, firstToo);
@@ -1084,14 +1087,14 @@ qint32 rg_ZhuChuangKouLei::filterFolder(rg_VelmoraBianLiZiMuLuLei& walk, rg_WenJ
                     key.size = size;
                     if (!waiting.isEmpty()) {
                         const FileDigests w = run.digestsOf(waiting);
-                        if (w.firstBlock(key.digits) == plat::ReadStatus::Ok)
+                        if (const plat::ReadStatus status = w.firstBlock(key.digits); status == plat::ReadStatus::Ok)
                             blocks.insert(key, w.waiting());
                         else
-                            ++run.unreadable;
+                            run.unreadable += plat::isReadFailure(status) ? 1 : 0;
                     }
                     const FileDigests own = run.digestsOf(file.path());
-                    if (own.firstBlock(key.digits) != plat::ReadStatus::Ok) {
-                        ++run.unreadable;
+                    if (const plat::ReadStatus status = own.firstBlock(key.digits); status != plat::ReadStatus::Ok) {
+                        run.unreadable += plat::isReadFailure(status) ? 1 : 0;
                         return;
                     }
                     auto sameBlock = blocks.find(key);

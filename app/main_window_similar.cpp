@@ -49,7 +49,7 @@ QString comparedText(rg_DuoXianChengBiJiaoCanShu& record, qint32 file)
     bool hasMark = false;
     TextStatus status;
     QString text = rg_ReadText(record.paths.at(file), encoding, hasMark, QString(), &status);
-    if (!status.ok())
+    if (status.unreadable())  // a file gone before it was read is none
         record.unreadable[size_t(file)].store(1);
     rg_StripHtmlTags(text, QString(), QString(), QString(), QString(), 0);
     return text;
@@ -147,7 +147,7 @@ void rg_ZhuChuangKouLei::rg_RunDuplicateCompare()
         if (content) {
             const plat::FileInfo info = plat::statPath(path);
             record.sizes[size_t(i)] = info.exists() && info.type != plat::FileType::Unknown ? info.size : -1;
-            if (record.sizes[size_t(i)] < 0)
+            if (info.type == plat::FileType::Unknown)  // not one gone since it was listed
                 record.unreadable[size_t(i)].store(1);
         } else {
             names.append(shownName(path, true));
@@ -531,7 +531,7 @@ void rg_ZhuChuangKouLei::prepareAnchor(rg_DuoXianChengBiJiaoCanShu& record, qint
         bool hasMark = false;
         TextStatus status;
         QString text = rg_ReadText(path, encoding, hasMark, QString(), &status);
-        if (!status.ok())
+        if (status.unreadable())
             record.unreadable[size_t(anchor)].store(1);
         rg_StripHtmlTags(text, QString(), QString(), QString(), QString(), 0);
         record.rg_AnchorText = text;

@@ -30,6 +30,8 @@ struct TextStatus {
     bool knownCharset = true;                      // false: no converter knows the encoding name
     bool cutAtZero = false;  // the bytes held a zero character: the text ends there, the rest is not in it
     bool ok() const { return read == plat::ReadStatus::Ok && knownCharset; }
+    // Not ok, and not because the file was gone before it was opened: it counts as unreadable.
+    bool unreadable() const { return !ok() && read != plat::ReadStatus::Missing; }
 };
 
 // True when the block looks like UTF-8: it holds a byte of 0x80 or more and fewer stray bytes

@@ -144,6 +144,8 @@ private Q_SLOTS:
     void endTitleCountsFilesAndFoldersApart();
     void unexaminableFileIsCounted_data();
     void unexaminableFileIsCounted();
+    void goneBeforeReadIsNoFailure_data();
+    void goneBeforeReadIsNoFailure();
     void deepFoldersAreFiltered();
     void textMatching_data();
     void textMatching();
@@ -598,6 +600,60 @@ void tst_filter_run::unexaminableFileIsCounted()
         names.sort();
     QCOMPARE(names, rows);
     QCOMPARE(endCounts(w.windowTitle()), QStringLiteral("，1 个文件无法读取"));
+}
+
+void tst_filter_run::goneBeforeReadIsNoFailure_data()
+{
+    QTest::addColumn<RunKind>("kind");
+    QTest::addColumn<bool>("large");  // larger than a digest's first block
+    QTest::addColumn<int>("op");
+    QTest::addColumn<QStringList>("rows");
+    const int read = int(plat::FsOp::Read);
+    const int stat = int(plat::FsOp::Stat);
+    const QStringList two{"a.txt", "b.txt"};
+    const QStringList pair{"b.txt", "a.txt"};
+    QTest::newRow("content") << RunKind::Content << false << read << two;
+    QTest::newRow("large content") << RunKind::Content << true << read << two;
+    QTest::newRow("text length") << RunKind::TextLength << false << read << two;
+    QTest::newRow("digest") << RunKind::Digest << false << read << pair;
+    QTest::newRow("large digest") << RunKind::Digest << true << read << pair;
+    QTest::newRow("digest after a test") << RunKind::DigestAfterTest << false << read << pair;
+    QTest::newRow("large digest after a test") << RunKind::DigestAfterTest << true << read << pair;
+    QTest::newRow("similar content") << RunKind::SimilarContent << false << read << two;
+    QTest::newRow("digest, stat") << RunKind::Digest << false << stat << pair;
+    QTest::newRow("size, stat") << RunKind::Size << false << stat << pair;
+    QTest::newRow("size length, stat") << RunKind::SizeLength << false << stat << two;
+    QTest::newRow("time, stat") << RunKind::Time << false << stat << two;
+    QTest::newRow("similar content, stat") << RunKind::SimilarContent << false << stat << two;
+}
+
+// A file gone between the listing and its read (its folder renamed meanwhile) is no read failure:
+// it is left out and not counted, in every run that reads or stats it. The same failure for another
+// reason than a missing name counts it.
+void tst_filter_run::goneBeforeReadIsNoFailure()
+{
+    QFETCH(RunKind, kind);
+    QFETCH(bool, large);
+    QFETCH(int, op);
+    QFETCH(QStringList, rows);
+    // Files of one size: the file that goes is the third of its size, so a digest run reads it.
+    const QByteArray same = QByteArray(large ? 300 * 1024 : 0, 'h') + "same";
+    for (const char* name : {"a.txt", "b.txt", "g.txt"})
+        write(QString::fromLatin1(name), same);
+    startWindow();
+    rg_ZhuChuangKouLei& w = *m_window;
+    setUpRun(w, kind);
+    const QString gone = m_root + QStringLiteral("/g.txt");
+    for (const int error : {ENOENT, ENOTDIR, EACCES}) {
+        plat::failForTesting(plat::FsOp(op), gone, -1, error);
+        press();
+        QStringList names = rowNames(w.rg_ResultList);
+        if (kind == RunKind::SimilarContent)
+            names.sort();
+        QCOMPARE(names, rows);
+        QCOMPARE(endCounts(w.windowTitle()), error == EACCES ? QStringLiteral("，1 个文件无法读取") : QString());
+        plat::clearFailuresForTesting();
+    }
 }
 
 // Files in folders whose paths the kernel takes only in pieces (PATH_MAX bytes or more) are listed,

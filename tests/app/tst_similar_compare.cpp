@@ -158,6 +158,7 @@ void tst_similar_compare::init() { m_home = std::make_unique<testsupport::TempHo
 void tst_similar_compare::cleanup()
 {
     plat::setMessageBoxHandler({});
+    plat::clearFailuresForTesting();
     m_home.reset();
 }
 
@@ -441,12 +442,18 @@ void tst_similar_compare::contentOnFiveWorkers()
         QVERIFY(testsupport::writeRaw(path, text.toUtf8()));
         queue.append(path);
     }
+    // A file gone since it was queued is not counted as unreadable; one that cannot be read is.
     queue.append(m_home->file(QStringLiteral("missing.txt")));
+    const QString unreadable = m_home->file(QStringLiteral("unreadable.txt"));
+    QVERIFY(testsupport::writeRaw(unreadable, texts.first().toUtf8()));
+    plat::failForTesting(plat::FsOp::Read, unreadable);
+    queue.append(unreadable);
     CompareWindow c(ContentMode, QStringLiteral("90%"), 1);
     c.run(queue);
     for (const auto& [copy, base] : nearCopies)
         QVERIFY(c.w.rg_GroupedFiles.contains(copy) || c.w.rg_GroupedFiles.contains(base));
     QCOMPARE(c.w.compareUnreadableCount(), 1);
+    QVERIFY(!c.w.rg_GroupedFiles.contains(qint32(queue.size()) - 1));
 
     // The first files against the pair-by-pair reference.
     QStringList first = queue.mid(0, 500);
