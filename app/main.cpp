@@ -1,5 +1,5 @@
-// Program entry: Qt's own scaling off, one program object, the guarded start, then the message
-// loop while a main window exists.
+// Program entry: Qt's own scaling off (the program scales itself), one program object, the
+// guarded start, then the message loop while a main window exists.
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "platform/ui/desktop_services.h"
@@ -17,6 +17,8 @@ int main(int argc, char** argv)
     // The largest window: the main window (the editor's is as tall and narrower).
     plat::ui::fitScaleToWorkArea(
         QSize(rg_Quorin_app::rg_ZhuChuangKouLei::DesignWidth, rg_Quorin_app::rg_ZhuChuangKouLei::DesignHeight));
+    // The boxes Qt draws for the program (message boxes) at the program's scale, not at Qt's.
+    plat::ui::scaleApplicationFont();
     plat::installDesktopServices();
     auto* program = new rg_Quorin_app::rg_startup_class;
     int code = 0;

@@ -11,6 +11,7 @@
 #include <gio/gio.h>
 
 #include <cerrno>
+#include <map>
 #include <mutex>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@ namespace {
 std::mutex g_mutex;
 UriLauncher g_launcher;
 FileManagerShower g_fileManager;
+std::map<QByteArray, std::optional<QByteArray>> g_launchedVariables;
 
 const QString kFileManagerService = QStringLiteral("org.freedesktop.FileManager1");
 // A file manager that D-Bus has to start first may take a while to answer.
@@ -48,8 +50,21 @@ bool showItemsOverDBus(const QList<QByteArray>& uris)
 
 bool launchWithGio(const QByteArray& uri, QString* error)
 {
+    std::map<QByteArray, std::optional<QByteArray>> variables;
+    {
+        std::lock_guard lock(g_mutex);
+        variables = g_launchedVariables;
+    }
+    GAppLaunchContext* context = g_app_launch_context_new();
+    for (const auto& [name, value] : variables) {
+        if (value)
+            g_app_launch_context_setenv(context, name.constData(), value->constData());
+        else
+            g_app_launch_context_unsetenv(context, name.constData());
+    }
     GError* gerror = nullptr;
-    const gboolean ok = g_app_info_launch_default_for_uri(uri.constData(), nullptr, &gerror);
+    const gboolean ok = g_app_info_launch_default_for_uri(uri.constData(), context, &gerror);
+    g_object_unref(context);
     if (!ok) {
         if (error)
             *error = gerror ? QString::fromUtf8(gerror->message) : QString();
@@ -103,6 +118,12 @@ QByteArray webUriFromAddress(const QString& address)
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
         return {};
     return url.toEncoded();
+}
+
+void setLaunchedProgramVariable(const QByteArray& name, const std::optional<QByteArray>& userValue)
+{
+    std::lock_guard lock(g_mutex);
+    g_launchedVariables[name] = userValue;
 }
 
 bool launchUri(const QByteArray& uri, QString* error)

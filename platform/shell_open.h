@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace plat {
 
@@ -20,6 +21,11 @@ QByteArray webUriFromAddress(const QString& address);
 // Starts the program associated with the URI. False, with a reason in *error, when nothing could
 // be launched.
 bool launchUri(const QByteArray& uri, QString* error = nullptr);
+
+// A variable this program changed in its own environment for itself (Qt's scaling, which the
+// program does itself): the programs it launches get it as the user had it, or without it
+// (nullopt) when the user had none.
+void setLaunchedProgramVariable(const QByteArray& name, const std::optional<QByteArray>& userValue);
 
 using UriLauncher = std::function<bool(const QByteArray& uri, QString* error)>;
 // Replaces the launcher and returns the previous one; an empty launcher restores GIO.

@@ -1,27 +1,79 @@
 #include "platform/ui/scale.h"
 
+#include "platform/shell_open.h"
+
+#include <QFont>
 #include <QGuiApplication>
 #include <QScreen>
 
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace plat::ui {
 
 namespace {
 std::atomic<double> g_testFactor{0.0};
 std::atomic<double> g_screenFactor{0.0};
-}  // namespace
 
-void disableQtScaling() { qputenv("QT_ENABLE_HIGHDPI_SCALING", "0"); }
+// The factors the user gave Qt, taken over before the application object exists.
+bool g_qtFactorsTaken = false;
+double g_globalFactor = 1.0;
+QString g_screenFactorsSpec;
 
-namespace {
+std::optional<QByteArray> variable(const char* name)
+{
+    if (!qEnvironmentVariableIsSet(name))
+        return std::nullopt;
+    return qgetenv(name);
+}
+
+// A factor Qt would take: a finite number above 0.
+double positiveFactor(QStringView text)
+{
+    bool ok = false;
+    const double factor = text.trimmed().toDouble(&ok);
+    return ok && std::isfinite(factor) && factor > 0 ? factor : 0.0;
+}
 
 // floor(factor x v + 0.5), as designToPixels rounds.
 double scaled(double factor, int v) { return std::floor(factor * v + 0.5); }
 
 }  // namespace
+
+void disableQtScaling()
+{
+    if (!g_qtFactorsTaken) {
+        g_qtFactorsTaken = true;
+        for (const char* name : {"QT_ENABLE_HIGHDPI_SCALING", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS"})
+            setLaunchedProgramVariable(name, variable(name));
+        if (const double global = positiveFactor(qEnvironmentVariable("QT_SCALE_FACTOR")); global > 0)
+            g_globalFactor = global;
+        g_screenFactorsSpec = qEnvironmentVariable("QT_SCREEN_SCALE_FACTORS");
+    }
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    // Qt applies these even with its scaling off: every pixel the program draws would be stretched
+    // again, and the windows fitted to the screen would outgrow it.
+    qunsetenv("QT_SCALE_FACTOR");
+    qunsetenv("QT_SCREEN_SCALE_FACTORS");
+}
+
+double screenFactorFromSpec(const QString& spec, const QString& screenName, int screenIndex)
+{
+    // As Qt reads it: entries that give no factor above 0 are dropped before the order counts.
+    int index = 0;
+    for (const QStringView entry : QStringView(spec).split(u';')) {
+        const qsizetype equals = entry.lastIndexOf(u'=');
+        const double factor = positiveFactor(equals < 0 ? entry : entry.sliced(equals + 1));
+        if (factor <= 0)
+            continue;
+        if (equals < 0 ? index == screenIndex : entry.first(equals) == screenName)
+            return factor;
+        ++index;
+    }
+    return 0.0;
+}
 
 double scaleFactor()
 {
@@ -34,8 +86,13 @@ double scaleFactor()
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return 1.0;  // not taken yet: a screen appears with the application object
     factor = 1.0;
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        factor = screen->logicalDotsPerInchY() / 96.0;
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        factor =
+            screenFactorFromSpec(g_screenFactorsSpec, screen->name(), int(QGuiApplication::screens().indexOf(screen)));
+        if (!(factor > 0))
+            factor = std::max(1.0, screen->logicalDotsPerInchY() / 96.0);
+    }
+    factor *= g_globalFactor;
     if (!(factor >= 1.0))
         factor = 1.0;
     g_screenFactor.store(factor, std::memory_order_relaxed);
@@ -85,5 +142,16 @@ int designToPixels(int v)
 }
 
 double textDpi() { return 96.0 * scaleFactor(); }
+
+void scaleApplicationFont()
+{
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return;
+    QFont font = QGuiApplication::font();
+    if (font.pixelSize() > 0 || !(font.pointSizeF() > 0))
+        return;
+    font.setPixelSize(std::max(1, int(font.pointSizeF() * textDpi() / 72.0 + 0.5)));
+    QGuiApplication::setFont(font);
+}
 
 }  // namespace plat::ui

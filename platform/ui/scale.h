@@ -2,16 +2,25 @@
 // The program's one scale factor: design sizes are pixels at 96 DPI times this factor. Qt's own
 // high-DPI scaling is switched off, so nothing scales twice.
 #include <QSize>
+#include <QString>
 #include <QtGlobal>
 
 namespace plat::ui {
 
-// Call before the QApplication is constructed: switches Qt's own high-DPI scaling off.
+// Call before the QApplication is constructed: switches Qt's own high-DPI scaling off and takes
+// over the factors the user gave Qt (QT_SCALE_FACTOR, QT_SCREEN_SCALE_FACTORS): they are removed
+// from the environment, so Qt draws every pixel once and crisp, and scaleFactor() applies them
+// instead. Programs the user opens from this one get those variables as the user set them.
 void disableQtScaling();
 
-// max(1, logical DPI / 96) of the primary screen, taken once on first use (1.0 when there is no
-// screen yet), lowered by fitScaleToWorkArea where the windows would not fit. A factor set by a
-// test takes its place.
+// The primary screen's factor in QT_SCREEN_SCALE_FACTORS: "1.5;2" gives the factors by the
+// screens' order, "HDMI-1=1.5;DP-1=2" by their names (Qt's two forms); 0 when none applies.
+double screenFactorFromSpec(const QString& spec, const QString& screenName, int screenIndex);
+
+// The primary screen's factor: its factor in QT_SCREEN_SCALE_FACTORS when the user gave one (it
+// stands in for the DPI's, as in Qt), else max(1, logical DPI / 96); times QT_SCALE_FACTOR; at
+// least 1. Taken once on first use (1.0 when there is no screen yet), lowered by
+// fitScaleToWorkArea where the windows would not fit. A factor set by a test takes its place.
 double scaleFactor();
 
 // The frame a window manager usually puts around a window, in design pixels: what is reckoned
@@ -36,5 +45,9 @@ int designToPixels(int v);
 
 // The text DPI: 96 x factor.
 double textDpi();
+
+// Gives the application's font its pixel size at the text DPI, so the windows Qt draws for the
+// program (message boxes) follow the program's scale. Call after fitScaleToWorkArea.
+void scaleApplicationFont();
 
 }  // namespace plat::ui

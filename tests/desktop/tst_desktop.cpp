@@ -227,18 +227,35 @@ double bestTextMatch(const QImage& shot, const QRect& area, const QString& text)
     return best;
 }
 
+// What gives the program its scale: the screen's DPI (QT_FONT_DPI, as an X server's DPI does), or
+// the factors the user gives Qt.
+enum class ScaleRoad { Dpi, QtScaleFactor, QtScreenScaleFactors };
+
 // One run of the program under test, on the test's display, with folders of its own.
 class Program {
 public:
-    explicit Program(double scale)
+    explicit Program(double scale, ScaleRoad road = ScaleRoad::Dpi)
     {
         m_process.setProgram(QStringLiteral(PELLIDOR_EXECUTABLE));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DISPLAY"), g_display);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.insert(QStringLiteral("QT_ENABLE_HIGHDPI_SCALING"), QStringLiteral("0"));
-        // The program's scale comes from the screen's logical DPI.
-        env.insert(QStringLiteral("QT_FONT_DPI"), QString::number(qRound(96 * scale)));
+        env.remove(QStringLiteral("QT_SCALE_FACTOR"));
+        env.remove(QStringLiteral("QT_SCREEN_SCALE_FACTORS"));
+        switch (road) {
+        case ScaleRoad::Dpi:
+            env.insert(QStringLiteral("QT_FONT_DPI"), QString::number(qRound(96 * scale)));
+            break;
+        case ScaleRoad::QtScaleFactor:
+            env.insert(QStringLiteral("QT_FONT_DPI"), QStringLiteral("96"));
+            env.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(scale));
+            break;
+        case ScaleRoad::QtScreenScaleFactors:
+            env.insert(QStringLiteral("QT_FONT_DPI"), QStringLiteral("96"));
+            env.insert(QStringLiteral("QT_SCREEN_SCALE_FACTORS"), QString::number(scale));
+            break;
+        }
         env.insert(QStringLiteral("PELLIDOR_HOME"), m_dir.file(QStringLiteral("program")));
         env.insert(QStringLiteral("HOME"), m_dir.file(QStringLiteral("home")));
         env.insert(QStringLiteral("XDG_DATA_HOME"), m_dir.file(QStringLiteral("data")));
@@ -303,6 +320,8 @@ public:
         return QRect(origin + QPoint(px(x), px(y)), QSize(px(w), px(h)));
     }
     int px(int v) const { return int(m_scale * v + 0.5); }
+    // The scale the program took in the end (lower than asked where the windows would not fit).
+    void setTakenScale(double scale) { m_scale = scale; }
 
     // Clicks the main window's button whose design rectangle is given.
     void clickButton(int x, int y, int w, int h) { clickAt(atDesign(x + w / 2, y + h / 2)); }
@@ -401,6 +420,7 @@ private slots:
     void folderBrowseKeys();
     void caseCheckClearOfCaptions_data();
     void caseCheckClearOfCaptions();
+    void mainWindowFitsTheScreen_data();
     void mainWindowFitsTheScreen();
 };
 
@@ -864,10 +884,21 @@ struct Desktop {
 
 }  // namespace
 
+void tst_desktop::mainWindowFitsTheScreen_data()
+{
+    QTest::addColumn<ScaleRoad>("road");
+    QTest::newRow("DPI") << ScaleRoad::Dpi;
+    QTest::newRow("QT_SCALE_FACTOR") << ScaleRoad::QtScaleFactor;
+    QTest::newRow("QT_SCREEN_SCALE_FACTORS") << ScaleRoad::QtScreenScaleFactors;
+}
+
 // At a factor of 1.5 on a 1920 x 1080 screen the main window (1920 x 1080 and its title bar at that
-// factor) takes the largest step that fits, 1.25: it lies wholly on the screen.
+// factor) takes the largest step that fits, 1.25: it lies wholly on the screen, and so does the
+// folder-browse window it opens. Whether the DPI or the user's Qt variables ask for the factor, the
+// program scales once: its window is as large as the step makes it, not stretched again by Qt.
 void tst_desktop::mainWindowFitsTheScreen()
 {
+    QFETCH(ScaleRoad, road);
     const QString first = g_display;
     struct Restore {
         QString display;
@@ -877,8 +908,10 @@ void tst_desktop::mainWindowFitsTheScreen()
     const QString problem = small.start(QStringLiteral("1920x1080x24"));
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
     QVERIFY2(small.windowManagerReady(), "the window manager did not start on the second display");
-    Program program(1.5);
+    Program program(1.5, road);
+    program.addFile(QStringLiteral("tree/one.txt"), "1");
     QVERIFY2(program.start(), "the program's main window did not appear");
+    program.setTakenScale(1.25);
     const WindowPlace main = placeOf(program.mainWindow());
     QCOMPARE(main.client.size(), QSize(1600, 900));
     QVERIFY2(QRect(0, 0, 1920, 1080).contains(main.frame),
@@ -888,6 +921,20 @@ void tst_desktop::mainWindowFitsTheScreen()
                             .arg(main.frame.width())
                             .arg(main.frame.height())));
     QVERIFY(main.titleHeight > 0);
+
+    click(program, kStart);
+    const qulonglong browse = findWindow(QStringLiteral("^选择文件夹$"), 15000);
+    QVERIFY2(browse, "the folder-browse window did not open");
+    QVERIFY(waitFor([&] { return placeOf(browse).titleHeight > 0; }, 3000));
+    const WindowPlace browsePlace = placeOf(browse);
+    QVERIFY2(QRect(0, 0, 1920, 1080).contains(browsePlace.frame),
+             qPrintable(QStringLiteral("folder-browse frame %1,%2 %3x%4 not inside the 1920 x 1080 screen")
+                            .arg(browsePlace.frame.x())
+                            .arg(browsePlace.frame.y())
+                            .arg(browsePlace.frame.width())
+                            .arg(browsePlace.frame.height())));
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    QVERIFY(waitFor([&] { return !findWindow(QStringLiteral("^选择文件夹$"), 0); }, 10000));
 }
 
 int main(int argc, char** argv)
