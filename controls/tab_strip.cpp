@@ -563,8 +563,11 @@ qint32 rg_VelmoraXuanZeGa6::placeTab(rg_VelmoraAnNiu1* tab, qint32 i)
 
     // Width.
     const QString caption = tab->rg_GetCaption();
-    const qint32 textWidth = m_exactTextWidths ? rg_GetCachedTextWidth(&m_measurer, caption, m_fontText)
-                                               : rg_EstimateTextWidth(caption, m_fontSize, 0.6);
+    // The caption as the tab draws it (the measurer carries the tabs' font); the estimate only
+    // widens a tab beyond it, never cuts its caption.
+    const qint32 drawnWidth = rg_GetCachedTextWidth(&m_measurer, caption, m_fontText);
+    const qint32 textWidth =
+        m_exactTextWidths ? drawnWidth : std::max(drawnWidth, rg_EstimateTextWidth(caption, m_fontSize, 0.6));
     qint32 w = textWidth + scaled(textWidth < 1 ? 10 : 15) + 2 * scaled(rg_ExtraPadding);
     if (hasIcon)
         w += tab->rg_NormalBitmap.width() + scaled(tab->rg_ImageGap);

@@ -1,7 +1,6 @@
 #include "util/text_helpers.h"
 
 #include "platform/ascii.h"
-#include "platform/codepage.h"
 #include "util/path_commands.h"
 #include "util/random.h"
 
@@ -135,6 +134,18 @@ void rg_UrlDecode(QString& text)
 
 QString rg_GetRecordSeparator() { return QString(QChar(30)); }
 
+qint64 halfWidthCells(QStringView text)
+{
+    qint64 cells = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        cells += c < 0x80 ? 1 : 2;
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode()))
+            ++i;
+    }
+    return cells;
+}
+
 qint32 rg_EstimateWrappedTextHeight(const QString& text, qint32 width, const rg_VelmoraWeiZhiLei* cell)
 {
     qint32 cellWidth = 6;
@@ -151,8 +162,8 @@ qint32 rg_EstimateWrappedTextHeight(const QString& text, qint32 width, const rg_
     }
     qint64 rows = 0;
     for (const QString& line : lines) {
-        const qint64 bytes = plat::toSystemBytes(line).size() + 1;
-        rows += (bytes + perRow - 1) / perRow;
+        const qint64 cells = halfWidthCells(line) + 1;
+        rows += (cells + perRow - 1) / perRow;
     }
     const qint64 height = rows * cellHeight;
     return qint32(qMin<qint64>(height, std::numeric_limits<qint32>::max()));

@@ -24,9 +24,14 @@ void rg_TrimBlanks(QString& text, qint32 mode = 0);
 void rg_UrlDecode(QString& text);
 // The one character (30) that stands for a line break in stored setting values.
 QString rg_GetRecordSeparator();
-// Estimated pixel height of a text wrapped at a width, counting system-code-page bytes per CR LF
-// line. cell holds the character width and line height; without one (or with no width set in
-// it) a cell of 6 x 12 pixels is assumed.
+// A text's width in half-width cells, the unit of the width estimates: 1 for an ASCII character,
+// 2 for any other (a surrogate pair is one character). That is its length in GBK bytes for
+// Chinese and ASCII text, under every locale: the system code page is no measure, Big5 (zh_TW,
+// zh_HK) lacks the simplified characters and would count each as one.
+qint64 halfWidthCells(QStringView text);
+// Estimated pixel height of a text wrapped at a width, counting half-width cells per CR LF line.
+// cell holds the character width and line height; without one (or with no width set in it) a
+// cell of 6 x 12 pixels is assumed.
 qint32 rg_EstimateWrappedTextHeight(const QString& text, qint32 width, const rg_VelmoraWeiZhiLei* cell = nullptr);
 // Whole values stay; others give value + 1 truncated towards zero (the ceiling for positive
 // values; -2.5 gives -1). 0 gives 1 with zeroGivesOne. Saturates at the int32 range; NaN gives 0.

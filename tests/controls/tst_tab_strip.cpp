@@ -1,5 +1,5 @@
 // The tab strip: tabs from text, the layout (height, rows, wrapping, the per-row limit, widths
-// estimated under the locales), tooltips, icons, presets, clicks and their vetoes, pages created
+// that hold the captions whole under every locale), tooltips, icons, presets, clicks and their vetoes, pages created
 // while their tab shows "载入..", nested layouts, drawing once per layout, and pictures of the
 // presets and of a wrapped strip with icons.
 #include "control_probe.h"
@@ -10,6 +10,7 @@
 #include "util/ui/icon_cache.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QProcess>
 #include <QTest>
@@ -111,8 +112,12 @@ void click(QWidget& w, Qt::MouseButton b = Qt::LeftButton)
     release(w, p, b);
 }
 
-// The child process of estimatedWidthFollowsTheCodePage: the widths of one caption at font
-// sizes 13 and 11 under the locale it was started with.
+// The four captions of the main window's panels, in the strip's own font.
+const QStringList kPanelCaptions{"文字筛选", "长度筛选", "时间筛选", "重复筛选"};
+
+// The child process of captionsWholeUnderEveryLocale: the code page of the locale it was started
+// with, then for the panel captions at font size 13 each tab's width and its caption's drawn
+// width ("94/68"), then the font size 11 and the first tab's width at it.
 int widthProbe(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -121,12 +126,16 @@ int widthProbe(int argc, char** argv)
     window.resize(700, 300);
     rg_VelmoraXuanZeGa6 strip;
     strip.createWindow(&window, 0, 0, 600, 200, 0, Units::Pixels);
-    strip.rg_SetTabsText(QStringLiteral("文字筛选"));
+    strip.rg_SetTabsText(kPanelCaptions.join(QLatin1Char('|')));
     window.show();
-    const int at13 = strip.tabButton(0) ? strip.tabButton(0)->width() : -1;
+    std::printf("%d", plat::systemCodePage());
+    for (int i = 0; i < kPanelCaptions.size(); ++i) {
+        rg_VelmoraAnNiu1* tab = strip.tabButton(i);
+        std::printf(" %d/%d", tab ? tab->width() : -1,
+                    tab ? QFontMetrics(tab->font()).horizontalAdvance(tab->rg_GetCaption()) : -1);
+    }
     strip.rg_SetTabFontText(QStringLiteral("微软雅黑, 11, 0, 0, 0, 0, 0"), 0, 0);
-    const int at11 = strip.tabButton(0) ? strip.tabButton(0)->width() : -1;
-    std::printf("%d %d %d %d\n", plat::systemCodePage(), strip.fontSize(), at13, at11);
+    std::printf(" %d %d\n", strip.fontSize(), strip.tabButton(0) ? strip.tabButton(0)->width() : -1);
     return 0;
 }
 
@@ -268,16 +277,22 @@ private Q_SLOTS:
         QCOMPARE(host.strip.lineUnderTabs().width(), 450);
     }
 
-    void estimatedWidthFollowsTheCodePage_data()
+    void captionsWholeUnderEveryLocale_data()
     {
         QTest::addColumn<QString>("locale");
-        QTest::newRow("C") << "C";
-        QTest::newRow("en_US") << "en_US.UTF-8";
+        QTest::addColumn<int>("codePage");
+        QTest::newRow("C") << "C" << 936;
+        QTest::newRow("en_US") << "en_US.UTF-8" << 936;
+        QTest::newRow("zh_CN") << "zh_CN.UTF-8" << 936;
+        // Big5 has none of the simplified characters of the captions.
+        QTest::newRow("zh_TW") << "zh_TW.UTF-8" << 950;
+        QTest::newRow("zh_HK") << "zh_HK.UTF-8" << 950;
     }
-    void estimatedWidthFollowsTheCodePage()
+    void captionsWholeUnderEveryLocale()
     {
         // The code page is taken from the locale once per process: each locale gets its own.
         QFETCH(QString, locale);
+        QFETCH(int, codePage);
         QProcess probe;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("LANG"));
@@ -289,9 +304,39 @@ private Q_SLOTS:
         probe.start(QCoreApplication::applicationFilePath(), {});
         QVERIFY(probe.waitForFinished(120000));
         QCOMPARE(probe.exitCode(), 0);
-        const QString out = QString::fromLatin1(probe.readAllStandardOutput()).trimmed();
-        // 8 bytes in GBK: trunc(8 x 0.6 x (13 + 3.5)) + 15 and trunc(8 x 0.6 x (11 + 3.5)) + 15.
-        QCOMPARE(out, QStringLiteral("936 11 94 84"));
+        const QStringList out =
+            QString::fromLatin1(probe.readAllStandardOutput()).trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        QCOMPARE(out.size(), 1 + kPanelCaptions.size() + 2);
+        QCOMPARE(out[0].toInt(), codePage);
+        for (int i = 0; i < kPanelCaptions.size(); ++i) {
+            const QStringList widths = out[1 + i].split(QLatin1Char('/'));
+            QCOMPARE(widths.size(), 2);
+            // Whole: the caption as drawn and the tab's 15 pixels of air around it.
+            QVERIFY2(
+                widths[0].toInt() >= widths[1].toInt() + 15,
+                qPrintable(
+                    QStringLiteral("%1: tab %2 for a caption of %3").arg(kPanelCaptions[i], widths[0], widths[1])));
+            // As under zh_CN: trunc(8 x 0.6 x (13 + 3.5)) + 15 for eight half-width cells.
+            QCOMPARE(widths[0].toInt(), 94);
+        }
+        // trunc(8 x 0.6 x (11 + 3.5)) + 15.
+        QCOMPARE(out.mid(1 + kPanelCaptions.size()), (QStringList{"11", "84"}));
+    }
+
+    // A caption drawn wider than the estimate gives it (wide Latin letters in a large font) gets
+    // the width it is drawn with.
+    void tabFitsACaptionWiderThanItsEstimate()
+    {
+        Host host(600, 420);
+        host.strip.setFontText(QStringLiteral("微软雅黑, 13, 1, 0, 0, 0, 0"));
+        host.strip.rg_SetTabsText(QStringLiteral("WWWWMMMM|时间筛选"));
+        host.show();
+        for (int i = 0; i < 2; ++i) {
+            const int drawn = QFontMetrics(host.tab(i).font()).horizontalAdvance(host.tab(i).rg_GetCaption());
+            QVERIFY2(host.tabRect(i).width() >= drawn + 15,
+                     qPrintable(QStringLiteral("tab %1 for a caption of %2").arg(host.tabRect(i).width()).arg(drawn)));
+        }
+        QCOMPARE(host.tabRect(1).width(), 94);  // the estimate, wider than the drawn caption
     }
 
     void wrappedRows()
@@ -388,7 +433,8 @@ private Q_SLOTS:
     void iconsFromTheImageGroup()
     {
         Host host(600, 420);
-        host.strip.rg_SetTabsText(QStringLiteral("a|b|c|d"));
+        // The first two captions alike: their tabs differ by the icon alone.
+        host.strip.rg_SetTabsText(QStringLiteral("a|a|c|d"));
         host.show();
         const qint32 th = host.strip.rg_TextHeight;
         QVERIFY(th > 0);

@@ -155,7 +155,8 @@ private Q_SLOTS:
         QTest::newRow("wraps") << QString(10, u'a') << 60 << 0 << 0 << 24;
         QTest::newRow("two lines") << "ab\r\ncd" << 60 << 0 << 0 << 24;
         QTest::newRow("lone LF is no break") << "ab\ncd" << 60 << 0 << 0 << 12;
-        QTest::newRow("CJK counts two bytes") << QStringLiteral("中文中文中") << 60 << 0 << 0 << 24;  // 11 bytes
+        QTest::newRow("CJK counts two bytes") << QStringLiteral("中文中文中") << 60 << 0 << 0 << 24;   // 11 bytes
+        QTest::newRow("characters Big5 lacks") << QStringLiteral("时间筛选长") << 60 << 0 << 0 << 24;  // 11 cells
         QTest::newRow("own cell") << QString(20, u'a') << 100 << 10 << 20 << 60;  // 21 bytes, 10 a row
         QTest::newRow("narrower than a cell") << "abc" << 3 << 0 << 0 << 48;      // one character a row
         QTest::newRow("zero width") << "" << 0 << 0 << 0 << 12;
@@ -167,16 +168,19 @@ private Q_SLOTS:
         QFETCH(qint32, cellWidth);
         QFETCH(qint32, cellHeight);
         QFETCH(qint32, height);
-        plat::setSystemCodePageForTesting(936);
-        if (cellWidth == 0) {
-            QCOMPARE(rg_EstimateWrappedTextHeight(text, width, nullptr), height);
-            const rg_VelmoraWeiZhiLei unfilled;  // never measured: same as no record
-            QCOMPARE(rg_EstimateWrappedTextHeight(text, width, &unfilled), height);
-        } else {
-            rg_VelmoraWeiZhiLei cell;
-            cell.setCellWidth(cellWidth);
-            cell.setCellHeight(cellHeight);
-            QCOMPARE(rg_EstimateWrappedTextHeight(text, width, &cell), height);
+        // The same under every locale's code page.
+        for (const int codePage : {950, 1252, 936}) {
+            plat::setSystemCodePageForTesting(codePage);
+            if (cellWidth == 0) {
+                QCOMPARE(rg_EstimateWrappedTextHeight(text, width, nullptr), height);
+                const rg_VelmoraWeiZhiLei unfilled;  // never measured: same as no record
+                QCOMPARE(rg_EstimateWrappedTextHeight(text, width, &unfilled), height);
+            } else {
+                rg_VelmoraWeiZhiLei cell;
+                cell.setCellWidth(cellWidth);
+                cell.setCellHeight(cellHeight);
+                QCOMPARE(rg_EstimateWrappedTextHeight(text, width, &cell), height);
+            }
         }
     }
 

@@ -39,11 +39,7 @@ private Q_SLOTS:
         m_control.createWindow(nullptr, 0, 0, 200, 50, 0, plat::ui::Control::Units::Pixels);
     }
     void init() { clearTextSizeCache(); }
-    void cleanup()
-    {
-        plat::ui::setScaleFactorForTesting(0);
-        plat::setSystemCodePageForTesting(0);
-    }
+    void cleanup() { plat::ui::setScaleFactorForTesting(0); }
 
     void cacheKey()
     {
@@ -143,6 +139,10 @@ private Q_SLOTS:
         QTest::newRow("scale 1.5") << QStringLiteral("0123456789") << 11 << 1.5 << 130;      // 130.5 truncated
         QTest::newRow("CJK counts two bytes") << QStringLiteral("字字") << 11 << 1.0 << 34;  // 4 x 14.5 x 0.6
         QTest::newRow("empty") << QString() << 11 << 1.0 << 0;
+        // Characters Big5 lacks count as under GBK.
+        QTest::newRow("simplified") << QStringLiteral("时间筛选") << 13 << 1.0 << 79;         // 8 x 16.5 x 0.6
+        QTest::newRow("mixed") << QStringLiteral("长度a筛选") << 11 << 1.0 << 78;             // 9 x 14.5 x 0.6
+        QTest::newRow("outside the BMP") << QStringLiteral("\U0001F600") << 11 << 1.0 << 17;  // two cells
     }
     void estimate()
     {
@@ -150,9 +150,12 @@ private Q_SLOTS:
         QFETCH(int, size);
         QFETCH(double, factor);
         QFETCH(int, expected);
-        plat::setSystemCodePageForTesting(936);
         plat::ui::setScaleFactorForTesting(factor);
-        QCOMPARE(rg_EstimateTextWidth(text, size, 0.6), expected);
+        // The same under every locale's code page.
+        for (const int codePage : {950, 1252, 936}) {
+            plat::setSystemCodePageForTesting(codePage);
+            QCOMPARE(rg_EstimateTextWidth(text, size, 0.6), expected);
+        }
     }
 
     void uncachedWidthEstimatesVeryLongTexts()

@@ -1,8 +1,8 @@
 #include "util/ui/text_measure.h"
 
 #include "config/ui_caches.h"
-#include "platform/codepage.h"
 #include "platform/ui/control.h"
+#include "util/text_helpers.h"
 #include "util/ui/dpi_commands.h"
 
 #include <QFontMetrics>
@@ -140,7 +140,7 @@ qint32 rg_MeasureTextWidth(const QWidget* control, const QString& text, qint32 f
 
 qint32 rg_EstimateTextWidth(const QString& text, qint32 fontSize, double factor)
 {
-    const double b = double(plat::toSystemBytes(text).size());
+    const double b = double(halfWidthCells(text));
     const double s = libraryScaleFactor();
     const double w = double(fontSize) * b * (s * factor) + s * factor * 3.5 * b;
     if (!(w > std::numeric_limits<qint32>::min()))

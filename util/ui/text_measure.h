@@ -30,7 +30,8 @@ qint32 rg_MeasureMultiLineText(const QWidget* control, QString fontDescription, 
 
 // Uncached width; texts over 5000 characters are estimated instead.
 qint32 rg_MeasureTextWidth(const QWidget* control, const QString& text, qint32 fontSize);
-// (size + 3.5) x factor x scale pixels per byte of the text in the system code page.
+// (size + 3.5) x factor x scale pixels per half-width cell of the text (halfWidthCells): the
+// same under every locale.
 qint32 rg_EstimateTextWidth(const QString& text, qint32 fontSize, double factor);
 // Shortens the text to fit maxWidth with ".." appended; ellipsisWidth 0 measures "..". True when
 // the text was shortened.
