@@ -1,5 +1,7 @@
 #include "engine/thread_pool.h"
 
+#include "platform/error_text.h"
+
 #include <algorithm>
 #include <system_error>
 
@@ -117,7 +119,7 @@ int rg_VelmoraXianChengChiLei::setWantedWorkers(qint32 wanted)
                 ++m_started;
             } catch (const std::system_error& error) {
                 ++m_startFailures;
-                m_lastStartError = QString::fromLocal8Bit(error.what());
+                m_lastStartError = plat::errorText(error.code().value());
                 missing = m_wanted - m_started;
                 break;
             }

@@ -218,8 +218,6 @@ int lastError() { return t_lastError; }
 bool lastWriteSynced() { return t_lastWriteSynced; }
 QString lastErrorText() { return errorText(t_lastError); }
 
-QString errorText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
-
 void failForTesting(FsOp op, const QString& pathPrefix, int times, int error)
 {
     std::lock_guard lock(g_failureMutex);

@@ -1,6 +1,8 @@
 #pragma once
 // The small set of file functions the rest of the program uses on user paths and on its own files.
 // Every function takes path texts and converts them losslessly (platform/paths.h).
+#include "platform/error_text.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -137,11 +139,9 @@ QByteArray temporaryNameIn(const QByteArray& folder, const char* purpose);
 bool removeFile(const QString& path);
 bool removeEmptyFolder(const QString& path);
 
-// errno of the last failed call of this thread, for messages.
+// errno of the last failed call of this thread, and its reason as errorText gives it.
 int lastError();
 QString lastErrorText();
-// The system's text for an errno value, as lastErrorText gives it.
-QString errorText(int err);
 
 // Tests run as root, which ignores permissions: they make operations fail through this switch.
 // List makes opening a folder fail (also for the sync after a rename in it: a folder of mode 0300);

@@ -1,5 +1,6 @@
 #include "platform/shell_open.h"
 
+#include "platform/error_text.h"
 #include "platform/paths.h"
 
 #include <QDBusConnection>
@@ -67,7 +68,7 @@ bool launchWithGio(const QByteArray& uri, QString* error)
     g_object_unref(context);
     if (!ok) {
         if (error)
-            *error = gerror ? QString::fromUtf8(gerror->message) : QString();
+            *error = gioErrorText(gerror, GioAction::Open);
         if (gerror)
             g_error_free(gerror);
         return false;
@@ -135,7 +136,7 @@ bool launchUri(const QByteArray& uri, QString* error)
     }
     if (uri.isEmpty()) {
         if (error)
-            *error = QStringLiteral("empty address");
+            *error = QStringLiteral("地址为空");
         return false;
     }
     return launcher ? launcher(uri, error) : launchWithGio(uri, error);

@@ -47,7 +47,7 @@ bool trashBytes(const QByteArray& bytes, QString* error)
     GError* failure = nullptr;
     const bool ok = g_file_trash(file, nullptr, &failure);
     if (!ok && error)
-        *error = failure ? QString::fromUtf8(failure->message) : QString();
+        *error = gioErrorText(failure, GioAction::Trash);
     if (failure)
         g_error_free(failure);
     g_object_unref(file);

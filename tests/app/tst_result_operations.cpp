@@ -332,7 +332,7 @@ void tst_result_operations::exportAfterTheRenameIsDone()
     if (warned) {
         QCOMPARE(boxes.asked()[0].text,
                  QStringLiteral("已导出到“%1”，但未能同步到磁盘（%2）。如果现在断电，导出的列表可能丢失。")
-                     .arg(file, QString::fromLocal8Bit(std::strerror(EACCES))));
+                     .arg(file, QStringLiteral("权限不足")));
         QCOMPARE(boxes.asked()[0].flags, plat::MbOk | plat::MbIconWarning);
     }
 }
@@ -510,8 +510,8 @@ void tst_result_operations::deleteToTrash()
     QCOMPARE(boxes.asked().size(), 2);
     QCOMPARE(boxes.asked()[0].text, QStringLiteral("你确定要删除选择的 3 个文件到回收站吗？"));
     // Each path that stayed comes with the system's reason.
-    QCOMPARE(boxes.asked()[1].text, QStringLiteral("删除到回收站失败：\r\n") + files[1] + QStringLiteral("（") +
-                                        QString::fromLocal8Bit(std::strerror(EACCES)) + QStringLiteral("）"));
+    QCOMPARE(boxes.asked()[1].text,
+             QStringLiteral("删除到回收站失败：\r\n") + files[1] + QStringLiteral("（权限不足）"));
     QCOMPARE(boxes.asked()[1].caption, QStringLiteral("信息:"));
     QVERIFY(plat::pathExists(files[1]));
     QCOMPARE(rowNames(w.rg_ResultList), QStringList({"f1.txt"}));
@@ -523,7 +523,7 @@ void tst_result_operations::deleteToTrash()
         QVERIFY(plat::pathExists(trash + QStringLiteral("/info/") + name + QStringLiteral(".trashinfo")));
     }
 
-    // A file that went away meanwhile: GIO's own reason stands beside its path.
+    // A file that went away meanwhile: the reason stands beside its path.
     plat::clearFailuresForTesting();
     QVERIFY(plat::removePathTree(files[1]));
     w.rg_ResultList.setSelectedRows({0});
@@ -531,9 +531,7 @@ void tst_result_operations::deleteToTrash()
     press(w.rg_DeleteButton);
     QCOMPARE(vanished.asked().size(), 2);
     const QString head = QStringLiteral("删除到回收站失败：\r\n") + files[1] + QStringLiteral("（");
-    const QString text = vanished.asked()[1].text;
-    QVERIFY2(text.startsWith(head) && text.endsWith(QStringLiteral("）")) && text.size() > head.size() + 1,
-             qPrintable(text));
+    QCOMPARE(vanished.asked()[1].text, head + QStringLiteral("文件不存在）"));
     QCOMPARE(rowNames(w.rg_ResultList), QStringList({"f1.txt"}));
 }
 
@@ -1007,9 +1005,8 @@ void tst_result_operations::namesNotUtf8ShowChineseAndActOnBytes()
         testsupport::ScriptedMessageBoxes boxes;
         press(w.rg_DeleteButton);
         QCOMPARE(boxes.asked().size(), 2);
-        QCOMPARE(boxes.asked()[1].text, QStringLiteral("删除到回收站失败：\r\n") + m_dir +
-                                            QStringLiteral("/资料/报告一.txt（") +
-                                            QString::fromLocal8Bit(std::strerror(EACCES)) + QStringLiteral("）"));
+        QCOMPARE(boxes.asked()[1].text,
+                 QStringLiteral("删除到回收站失败：\r\n") + m_dir + QStringLiteral("/资料/报告一.txt（权限不足）"));
     }
     plat::clearFailuresForTesting();
     list.setSelectedRows({2});

@@ -259,7 +259,7 @@ void tst_editor_commands::saveAfterTheRenameIsDone()
     if (warned) {
         QCOMPARE(boxes.asked()[0].text,
                  QStringLiteral("已保存“%1”，但未能同步到磁盘（%2）。如果现在断电，保存的内容可能丢失。")
-                     .arg(a, QString::fromLocal8Bit(std::strerror(EACCES))));
+                     .arg(a, QStringLiteral("权限不足")));
         QCOMPARE(boxes.asked()[0].caption, QStringLiteral("信息:"));
         QCOMPARE(boxes.asked()[0].flags, plat::MbOk | plat::MbIconWarning);
     }

@@ -4,8 +4,10 @@
 
 #include <cstdio>
 
+#include <QScopeGuard>
 #include <QTest>
 
+#include <clocale>
 #include <glib.h>
 #include <memory>
 #include <sys/stat.h>
@@ -106,6 +108,36 @@ private Q_SLOTS:
         QVERIFY(!error.isEmpty());
         QVERIFY(!plat::moveToTrash(QString()));
         QVERIFY(!plat::moveToTrash(QStringLiteral("a") + QChar(0) + QStringLiteral("b")));
+    }
+
+    // GIO's own failures, under locales whose system messages are English, read in Chinese: a file
+    // that is gone, and a trash folder that is a file (GIO: "Unable to create trash directory …").
+    void gioFailuresReadInChinese_data()
+    {
+        QTest::addColumn<QByteArray>("locale");
+        for (const char* locale : {"C", "C.UTF-8"})
+            QTest::newRow(locale) << QByteArray(locale);
+    }
+    void gioFailuresReadInChinese()
+    {
+        QFETCH(QByteArray, locale);
+        QVERIFY(::setlocale(LC_ALL, locale.constData()));
+        const auto restore = qScopeGuard([] { ::setlocale(LC_ALL, ""); });
+        QString error;
+        QVERIFY(!plat::moveToTrash(m_home->file(QStringLiteral("gone.txt")), &error));
+        QCOMPARE(error, QStringLiteral("文件不存在"));
+
+        const QString trash = plat::pathFromBytes(QByteArray(g_get_user_data_dir()) + "/Trash");
+        const QString saved = m_home->file(QStringLiteral("trash-kept"));
+        QVERIFY(!plat::pathExists(trash) || plat::renameNoReplace(trash, saved));
+        QVERIFY(testsupport::writeRaw(trash, "not a folder"));
+        const QString file = m_home->file(QStringLiteral("stays.txt"));
+        QVERIFY(testsupport::writeRaw(file, "s"));
+        QVERIFY(!plat::moveToTrash(file, &error));
+        QCOMPARE(error, QStringLiteral("不是文件夹"));
+        QCOMPARE(testsupport::readRaw(file), QByteArray("s"));
+        QVERIFY(plat::removeFile(trash));
+        QVERIFY(!plat::pathExists(saved) || plat::renameNoReplace(saved, trash));
     }
 };
 

@@ -384,7 +384,7 @@ private Q_SLOTS:
         plat::failForTesting(plat::FsOp::Remove, odd);
         box.rg_OnKey(46, 0);
         QCOMPARE(boxes.asked().last().text, QStringLiteral("删除到回收站失败：") + t + QStringLiteral("/v/你好/（") +
-                                                QString::fromLocal8Bit(std::strerror(EACCES)) + QStringLiteral("）"));
+                                                QStringLiteral("权限不足）"));
         QCOMPARE(box.nodeCount(), before);
         plat::clearFailuresForTesting();
         box.rg_OnKey(46, 0);

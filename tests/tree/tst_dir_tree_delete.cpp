@@ -50,9 +50,8 @@ private Q_SLOTS:
             plat::failForTesting(plat::FsOp::Remove, folder);
             QVERIFY(!deleteFolderToTrash(nullptr, folder));
             QCOMPARE(boxes.asked().size(), 2);
-            QCOMPARE(boxes.asked()[1].text, QStringLiteral("删除到回收站失败：") + plat::displayPath(folder) +
-                                                QStringLiteral("（") + QString::fromLocal8Bit(std::strerror(EACCES)) +
-                                                QStringLiteral("）"));
+            QCOMPARE(boxes.asked()[1].text,
+                     QStringLiteral("删除到回收站失败：") + plat::displayPath(folder) + QStringLiteral("（权限不足）"));
             QVERIFY(plat::statPath(folder).isDir());
             plat::clearFailuresForTesting();
             QVERIFY(deleteFolderToTrash(nullptr, folder));
