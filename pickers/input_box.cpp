@@ -22,6 +22,7 @@
 #include <QEventLoop>
 #include <QFontMetrics>
 #include <QPlainTextEdit>
+#include <QShortcut>
 
 namespace rg_Velmora_MingLingJi {
 
@@ -113,6 +114,15 @@ bool rg_VelmoraShuRuKuangLei::open(const QString& initialText, const QString& in
     m_open = true;
     m_inputMode = inputMode;
     createChildren();
+    // Escape is the title bar's close (it asks after an edit); Return closes a text that is only
+    // shown, as its one button does. A child with the focus (a button, the text) cannot swallow them.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), m_form);
+    QObject::connect(escape, &QShortcut::activated, m_form, [this] { closeFromTitleBar(); });
+    if (!inputMode) {
+        auto* enter = new QShortcut(m_form);
+        enter->setKeys({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+        QObject::connect(enter, &QShortcut::activated, m_form, [this] { closeWindow(); });
+    }
 
     m_informationText = information;
     m_information->setPlainText(information);

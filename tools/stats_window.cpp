@@ -18,6 +18,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QShortcut>
 
 #include <utility>
 
@@ -67,6 +68,9 @@ void rg_WenJianTongJiChuangKouLei::rg_InitMembers()
         this, [this](rg_Velmora_MingLingJi::rg_VelmoraBianLiZiMuLuLei& walk, qint32 files, qint32 folders,
                      const QString& folder) { rg_OnWalkCounts(walk, files, folders, folder); });
     setWindowTitle(QStringLiteral("文件统计 - 统计指定文件夹下有多少个文件和目录"));
+    // Escape closes the window as its close button does, whichever child has the focus.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    QObject::connect(escape, &QShortcut::activated, this, [this] { close(); });
 }
 
 bool rg_WenJianTongJiChuangKouLei::openWindow(QWidget* owner)

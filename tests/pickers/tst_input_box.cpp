@@ -153,6 +153,55 @@ private Q_SLOTS:
         QCOMPARE(result, std::optional<QString>(QStringLiteral("不变")));
     }
 
+    // Keys typed into the box's window, wherever its focus is: Escape is the title bar's close, and
+    // Return closes a text that is only shown; in input mode Return is a new line.
+    void keysCloseTheBox_data()
+    {
+        QTest::addColumn<bool>("inputMode");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("onButton");  // the focus is on the close button, else on the text
+        QTest::addColumn<bool>("edited");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("shown, Escape") << false << int(Qt::Key_Escape) << false << false << true;
+        QTest::newRow("shown, Return") << false << int(Qt::Key_Return) << false << false << true;
+        QTest::newRow("shown, keypad Enter") << false << int(Qt::Key_Enter) << false << false << true;
+        QTest::newRow("shown, Escape on the button") << false << int(Qt::Key_Escape) << true << false << true;
+        QTest::newRow("shown, Return on the button") << false << int(Qt::Key_Return) << true << false << true;
+        QTest::newRow("input, Escape") << true << int(Qt::Key_Escape) << false << false << true;
+        // Asks first; the answer "取消" keeps it open.
+        QTest::newRow("input, Escape after an edit") << true << int(Qt::Key_Escape) << false << true << false;
+        QTest::newRow("input, Return") << true << int(Qt::Key_Return) << false << false << false;
+    }
+    void keysCloseTheBox()
+    {
+        QFETCH(bool, inputMode);
+        QFETCH(int, key);
+        QFETCH(bool, onButton);
+        QFETCH(bool, edited);
+        QFETCH(bool, closes);
+        testsupport::ScriptedMessageBoxes boxes({plat::IdCancel});
+        Box box;
+        QVERIFY(box.open(QStringLiteral("文本"), QStringLiteral("说明"), QStringLiteral("疑点说明"), inputMode,
+                         QString(), QString(), QString()));
+        QVERIFY(QTest::qWaitForWindowActive(box.window()));
+        if (edited)
+            typeInto(box, QStringLiteral("x"));
+        QWidget* focus = onButton ? static_cast<QWidget*>(box.button(Box::CloseId)) : box.input();
+        focus->setFocus();
+        QCOMPARE(QApplication::focusWidget(), focus);
+        // As the keyboard types it: to the window, which hands it to its focus.
+        QTest::keyClick(box.window()->windowHandle(), Qt::Key(key),
+                        key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        QCOMPARE(!box.isOpen(), closes);
+        QCOMPARE(boxes.asked().size(), edited ? 1 : 0);
+        if (inputMode && key == Qt::Key_Return)
+            QVERIFY(box.input()->rg_GetText().contains(u'\n'));
+        if (box.isOpen())
+            click(box.button(Box::CloseId));
+        std::optional<QString> result;
+        QCOMPARE(box.wait(result), 0);
+    }
+
     void minusOneKeepsThePreviousText()
     {
         testsupport::ScriptedMessageBoxes boxes;

@@ -11,6 +11,7 @@
 #include "tree/folder_browse.h"
 #include "util/path_commands.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -104,6 +105,8 @@ private Q_SLOTS:
     void settingsAndSecondOpening();
     void pressAtFirstPumpStops();
     void closeAtFirstPumpStopsAndSaves();
+    void escapeCloses_data();
+    void escapeCloses();
     void sortDuringRunKeepsSums();
     void mainWindowCloseWaitsForRun();
 
@@ -568,6 +571,49 @@ void tst_stats_window::closeAtFirstPumpStopsAndSaves()
          {"组合框读取=", "组合框过滤器.内容=", "组合框本层文件数大于.内容=", "组合框本层目录数大于.内容="})
         QVERIFY2(saved.contains(QString::fromUtf8(key)), key);
     QVERIFY(saved.contains(QStringLiteral("组合框统计文件夹.内容=") + t(QStringLiteral("T/many"))));
+}
+
+void tst_stats_window::escapeCloses_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<bool>("inRun");  // typed at the first pump point of a run
+    QTest::newRow("start button") << "start" << false;
+    QTest::newRow("folder field") << "folder" << false;
+    QTest::newRow("list") << "list" << false;
+    QTest::newRow("start button, while counting") << "start" << true;
+}
+
+// Escape typed into the window closes it as its close button does, whichever child has the focus;
+// during a run the run stops first.
+void tst_stats_window::escapeCloses()
+{
+    QFETCH(QString, focus);
+    QFETCH(bool, inRun);
+    rg_WenJianTongJiChuangKouLei w;
+    w.openWindow(nullptr);
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QWidget* target = focus == QLatin1String("start")    ? static_cast<QWidget*>(&w.rg_StartCountButton)
+                      : focus == QLatin1String("folder") ? w.rg_CountFolderCombo.editWidget()
+                                                         : static_cast<QWidget*>(&w.rg_FolderCountList);
+    QVERIFY(target);
+    target->setFocus();
+    QVERIFY(target->hasFocus() || target->isAncestorOf(QApplication::focusWidget()));
+    // As the keyboard types it: to the window, which hands it to its focus.
+    const auto escape = [&] { QTest::keyClick(w.windowHandle(), Qt::Key_Escape); };
+    if (inRun) {
+        bool closedInRun = false;
+        g_atNextPump = [&] {
+            escape();
+            closedInRun = w.isRunning();
+        };
+        startRun(w, t(QStringLiteral("T/many")));
+        QVERIFY(closedInRun);
+        QCOMPARE(w.rg_StartCountButton.rg_GetCaption(), QStringLiteral("开始统计"));
+    } else {
+        escape();
+    }
+    QVERIFY(!w.hasWindow());
+    QVERIFY(!w.isVisible());
 }
 
 void tst_stats_window::sortDuringRunKeepsSums()
