@@ -46,7 +46,7 @@ Figures runOnce(const QString& path, qint64 size)
         QCoreApplication::processEvents();
         auto start = Clock::now();
         editor.rg_OpenFiles({path});
-        if (!editor.statusPart(6)->text().endsWith(path))
+        if (!editor.statusText(6).endsWith(path))
             std::fprintf(stderr, "the status bar does not show the file\n");
         f.open = msSince(start);
         auto* box = editor.rg_GetCurrentEditBox();

@@ -25,7 +25,6 @@
 #include <QPointer>
 #include <QPrinter>
 #include <QRegularExpression>
-#include <QStatusBar>
 
 #include <cstring>
 #include <functional>
@@ -128,18 +127,13 @@ void rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_CreateChildren()
     rg_TabStrip.setExactTextWidths(1);
     rg_TabStrip.setTabsKeepOwnIcons(1);
 
-    rg_StatusBar = new QStatusBar(this);
+    std::vector<EditorStatusBar::Field> fields;
+    for (const StatusPart& part : StatusPartsAtCreation)
+        fields.push_back({part.width, QString::fromUtf16(part.text)});
+    rg_StatusBar = new EditorStatusBar(this, fields);
     rg_StatusBar->setObjectName(QStringLiteral("103"));
     rg_StatusBar->setSizeGripEnabled(true);
     rg_StatusBar->setFont(plat::ui::fontFromDescription(EditorFont));
-    for (int i = 0; i < StatusParts; ++i) {
-        const StatusPart& part = StatusPartsAtCreation[i];
-        auto* label = new QLabel(QString::fromUtf16(part.text), rg_StatusBar);
-        if (part.width > 0)
-            label->setFixedWidth(part.width);
-        rg_StatusBar->addWidget(label, part.width > 0 ? 0 : 1);
-        m_statusParts[size_t(i)] = label;
-    }
     rg_StatusBar->setGeometry(plat::ui::designToPixels(0), plat::ui::designToPixels(691),
                               plat::ui::designToPixels(1197), plat::ui::designToPixels(24));
     rg_StatusBar->show();
@@ -938,27 +932,26 @@ void rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_UpdateStatusBar(rg_JiShiBenWenDan
 {
     if (!document || !rg_StatusBar)
         return;
-    QString timing;
+    QStringList times;
     if (document->rg_ReadTime >= 0) {
-        timing = QStringLiteral("读入 ") + rg_FormatDuration(document->rg_ReadTime);
+        times.append(QStringLiteral("读入 ") + rg_FormatDuration(document->rg_ReadTime));
         if (document->rg_DisplayTime >= 0)
-            timing += QStringLiteral(", 显示 ") + rg_FormatDuration(document->rg_DisplayTime);
+            times.append(QStringLiteral("显示 ") + rg_FormatDuration(document->rg_DisplayTime));
     }
-    if (!timing.isEmpty())
-        timing += QStringLiteral(", ");
-    m_statusParts[6]->setText(timing + plat::displayPath(document->rg_Path));
+    rg_StatusBar->setTimesAndPath(times, plat::displayPath(document->rg_Path));
     if (timingsOnly)
         return;
-    m_statusParts[0]->setText(QStringLiteral("位置") + QString::number(document->rg_CaretPosition) +
-                              QStringLiteral(", 列位置") + QString::number(document->rg_CaretColumn));
+    rg_StatusBar->setFieldText(0, QStringLiteral("位置") + QString::number(document->rg_CaretPosition) +
+                                      QStringLiteral(", 列位置") + QString::number(document->rg_CaretColumn));
     static const QString States[] = {QStringLiteral("未加载"), QStringLiteral("未修改"), QStringLiteral("已修改")};
-    m_statusParts[1]->setText(States[std::clamp(document->rg_LoadState, 0, 2)]);
+    rg_StatusBar->setFieldText(1, States[std::clamp(document->rg_LoadState, 0, 2)]);
     static const QString Breaks[] = {QStringLiteral("Win(\\r\\n)"), QStringLiteral("Unix(\\n)"),
                                      QStringLiteral("Mac(\\r)")};
-    m_statusParts[2]->setText(Breaks[std::clamp(document->rg_LineBreakType, 0, 2)]);
-    m_statusParts[3]->setText(rg_FormatLargeCount(document->savedSize()) + QStringLiteral("字节"));
-    m_statusParts[4]->setText(QStringLiteral("共") + QString::number(document->rg_LineCount) + QStringLiteral("行"));
-    m_statusParts[5]->setText(encodingDisplayName(document));
+    rg_StatusBar->setFieldText(2, Breaks[std::clamp(document->rg_LineBreakType, 0, 2)]);
+    rg_StatusBar->setFieldText(3, rg_FormatLargeCount(document->savedSize()) + QStringLiteral("字节"));
+    rg_StatusBar->setFieldText(4,
+                               QStringLiteral("共") + QString::number(document->rg_LineCount) + QStringLiteral("行"));
+    rg_StatusBar->setFieldText(5, encodingDisplayName(document));
 }
 
 // --- first show and window messages ------------------------------------------------------------------

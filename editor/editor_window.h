@@ -10,6 +10,7 @@
 #include "editor/expression_evaluator.h"
 #include "editor/find_panel.h"
 #include "editor/hotkey.h"
+#include "editor/status_bar.h"
 #include "platform/event.h"
 #include "util/path_commands.h"
 
@@ -24,7 +25,6 @@
 
 class QLabel;
 class QPrinter;
-class QStatusBar;
 
 namespace rg_Velmora_MingLingJi {
 class rg_VelmoraWenJianTuoFangLei;
@@ -50,7 +50,7 @@ public:
     // Its window is made by the find commands when first needed.
     rg_ChaZhaoTiHuanMianBanLei rg_FindPanel{this};
     TabStrip rg_TabStrip;
-    QStatusBar* rg_StatusBar = nullptr;  // child of the window, made with the children
+    EditorStatusBar* rg_StatusBar = nullptr;  // child of the window, made with the children
     qint32 rg_CurrentIndex = -1;
     std::vector<rg_JiShiBenWenDang*> rg_Documents;  // owned, one per tab, in tab order
     QStringList rg_StartupPaths;
@@ -78,7 +78,9 @@ public:
     void rg_FitEditBox(Box* box);
     // Non-zero refuses the close.
     qint32 rg_OnCloseQuery();
-    QLabel* statusPart(int index) const { return m_statusParts[size_t(index)]; }
+    // A status field's label, and its whole text (the label shows less, or hides, when the bar is narrow).
+    QLabel* statusPart(int index) const { return rg_StatusBar->fieldLabel(index); }
+    QString statusText(int index) const { return rg_StatusBar->fieldText(index); }
 
     // --- tabs and documents ---------------------------------------------------------------------
     qint32 rg_AddDocument(QString& path, qint32 deferLayout, qint32 mayReuse);
@@ -158,7 +160,6 @@ private:
     // "保存失败：" + path, the one message of every save that wrote nothing.
     void showSaveFailure(const QString& path);
 
-    std::array<QLabel*, StatusParts> m_statusParts{};
     std::unique_ptr<rg_Velmora_MingLingJi::rg_VelmoraWenJianTuoFangLei> m_drop;
     QStringList m_dropped;
     bool m_created = false;

@@ -33,7 +33,7 @@ struct Standalone {
         editor.rg_OpenFiles({path});
         return editor.rg_GetCurrentDocument();
     }
-    QString field(int i) const { return editor.statusPart(i)->text(); }
+    QString field(int i) const { return editor.statusText(i); }
     Box* box() const { return editor.rg_GetCurrentEditBox(); }
     QString caption() const { return editor.rg_TabStrip.tabButton(editor.rg_CurrentIndex)->rg_GetCaption(); }
 };

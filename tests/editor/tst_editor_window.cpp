@@ -9,6 +9,7 @@
 #include "platform/ui/qt_clipboard.h"
 #include "platform/ui/scale.h"
 #include "support/test_support.h"
+#include "util/number_format.h"
 #include "util/ui/title_hint.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QSizeGrip>
 #include <QStatusBar>
 #include <QtTest>
 
@@ -92,6 +94,8 @@ private Q_SLOTS:
     void promptsOpenOverTheEditor();
     void settingsThatCannotBeWrittenAreReported();
     void standaloneHandOver();
+    void statusFieldsShowWhole_data();
+    void statusFieldsShowWhole();
     void screenshots();
 
 private:
@@ -612,8 +616,8 @@ void tst_editor_window::nameNotUtf8ShowsChineseAndSavesToItsBytes()
     editor.rg_OpenFiles({a});
     const qint32 index = editor.rg_CurrentIndex;
     QCOMPARE(tabCaption(editor, index), QStringLiteral("报告一.txt"));
-    QVERIFY2(editor.statusPart(6)->text().endsWith(m_home->path() + QStringLiteral("/报告一.txt")),
-             qPrintable(editor.statusPart(6)->text()));
+    QVERIFY2(editor.statusText(6).endsWith(m_home->path() + QStringLiteral("/报告一.txt")),
+             qPrintable(editor.statusText(6)));
     rg_JiShiBenWenDang* doc = editor.rg_Documents[size_t(index)];
     doc->rg_EditBox()->SendScintilla(Box::SCI_DOCUMENTEND);
     typeInto(editor, QStringLiteral("+typed"));
@@ -717,6 +721,95 @@ void tst_editor_window::standaloneHandOver()
         QVERIFY(!plat::pathExists(ini + QStringLiteral("传递文本.txt")));
     }
     QCOMPARE(testsupport::readRaw(ini + QStringLiteral("已活动的主窗口句柄.txt")), utf16(QStringLiteral("0")));
+}
+
+void tst_editor_window::statusFieldsShowWhole_data()
+{
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("allWhole");  // wide enough for every field as it is
+    QTest::newRow("wide") << 1.0 << 2400 << true;
+    QTest::newRow("as reported, 1104 pixels") << 1.0 << 1104 << false;
+    QTest::newRow("narrow") << 1.0 << 600 << false;
+    QTest::newRow("very narrow") << 1.0 << 160 << false;
+    QTest::newRow("1.5, 1104 pixels") << 1.5 << 1104 << false;
+    QTest::newRow("2, 1400 pixels") << 2.0 << 1400 << false;
+    QTest::newRow("2, wide") << 2.0 << 4800 << true;
+}
+
+// Large figures (a 26 MB file's) in a window of any width: each field of the status bar shows
+// whole, or gives way by whole parts (a time, leading folders of the path, a whole field), never
+// cut inside a word. Measured in the font the labels draw with.
+void tst_editor_window::statusFieldsShowWhole()
+{
+    QFETCH(double, scale);
+    QFETCH(int, width);
+    QFETCH(bool, allWhole);
+    plat::ui::setScaleFactorForTesting(scale);
+    const QString folder = m_home->file(QStringLiteral("很长的文件夹名称一/很长的文件夹名称二"));
+    QVERIFY(plat::makeFolderChain(folder));
+    const QString path = folder + QStringLiteral("/二零二五年度报告总结.txt");
+    QByteArray lines;
+    for (int i = 0; i < 1000; ++i)
+        lines += QByteArray(99, 'a') + '\n';
+    QVERIFY(testsupport::writeRaw(path, lines));
+    rg_DuoBiaoQianJiShiBenZhuChuangKouLei editor;
+    editor.rg_CreateWindow(nullptr, width, 500);
+    editor.show();
+    editor.rg_OpenFiles({path});
+    rg_JiShiBenWenDang* document = editor.rg_GetCurrentDocument();
+    QVERIFY(document && document->rg_Path == path);
+    document->rg_ReadTime = 19;
+    document->rg_DisplayTime = 396;
+    document->rg_CaretPosition = 27262976;
+    document->rg_CaretColumn = 1048576;
+    document->rg_LineCount = 488281;
+    editor.rg_UpdateStatusBar(document, 0);
+    QCoreApplication::processEvents();
+
+    const QString times = QStringLiteral("读入 19 毫秒, 显示 396 毫秒");
+    const QStringList whole{QStringLiteral("位置27262976, 列位置1048576"),
+                            QStringLiteral("未修改"),
+                            QStringLiteral("Unix(\\n)"),
+                            rg_Velmora_MingLingJi::rg_FormatLargeCount(lines.size()) + QStringLiteral("字节"),
+                            QStringLiteral("共488281行"),
+                            QStringLiteral("UTF-8"),
+                            times + QStringLiteral(", ") + path};
+    // The last field's forms by whole parts: without the display time, without both times, the
+    // path from a later folder on.
+    QStringList lastForms{whole[6], QStringLiteral("读入 19 毫秒, ") + path, path};
+    for (qsizetype at = path.indexOf(u'/', 1); at >= 0; at = path.indexOf(u'/', at + 1))
+        lastForms.append(QStringLiteral("…") + path.mid(at));
+
+    QStatusBar* bar = editor.rg_StatusBar;
+    const QSizeGrip* grip = bar->findChild<QSizeGrip*>();
+    const int end = grip && grip->isVisible() ? grip->x() : bar->width();
+    int shown = 0;
+    int previousEnd = 0;
+    for (int i = 0; i < 7; ++i) {
+        const QLabel* label = editor.statusPart(i);
+        if (label->isHidden())
+            continue;
+        ++shown;
+        const QString text = label->text();
+        if (i < 6)
+            QCOMPARE(text, whole[i]);
+        else
+            QVERIFY2(lastForms.contains(text), qPrintable(text));
+        QVERIFY2(label->contentsRect().width() >= label->fontMetrics().horizontalAdvance(text), qPrintable(text));
+        QVERIFY2(label->width() >= label->minimumSizeHint().width(), qPrintable(text));
+        QVERIFY2(label->x() >= previousEnd && label->geometry().right() < end, qPrintable(text));
+        previousEnd = label->geometry().right() + 1;
+    }
+    if (allWhole) {
+        QCOMPARE(shown, 7);
+        QCOMPARE(editor.statusPart(6)->text(), whole[6]);
+    }
+    // The caret position is the last field to go.
+    if (width >= 600)
+        QVERIFY(editor.statusPart(0)->isVisible());
+    QDir().mkpath(QStringLiteral("tests/screenshots"));
+    QVERIFY(bar->grab().save(QStringLiteral("tests/screenshots/editor_status_%1_%2.png").arg(scale).arg(width)));
 }
 
 void tst_editor_window::screenshots()

@@ -558,7 +558,7 @@ void tst_find_panel::replaceAllUndoesAsOneStep()
     Editor e;
     e.prepare("ab\r\nab\r\n");
     QCoreApplication::processEvents();
-    const auto field = [&e](int i) { return e.editor.statusPart(i)->text(); };
+    const auto field = [&e](int i) { return e.editor.statusText(i); };
     QCOMPARE(field(1), QStringLiteral("未修改"));
     for (const bool regex : {false, true}) {
         e.setFind(QStringLiteral("b"));
