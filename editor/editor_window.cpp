@@ -941,17 +941,16 @@ void rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_UpdateStatusBar(rg_JiShiBenWenDan
     rg_StatusBar->setTimesAndPath(times, plat::displayPath(document->rg_Path));
     if (timingsOnly)
         return;
-    rg_StatusBar->setFieldText(0, QStringLiteral("位置") + QString::number(document->rg_CaretPosition) +
-                                      QStringLiteral(", 列位置") + QString::number(document->rg_CaretColumn));
     static const QString States[] = {QStringLiteral("未加载"), QStringLiteral("未修改"), QStringLiteral("已修改")};
-    rg_StatusBar->setFieldText(1, States[std::clamp(document->rg_LoadState, 0, 2)]);
     static const QString Breaks[] = {QStringLiteral("Win(\\r\\n)"), QStringLiteral("Unix(\\n)"),
                                      QStringLiteral("Mac(\\r)")};
-    rg_StatusBar->setFieldText(2, Breaks[std::clamp(document->rg_LineBreakType, 0, 2)]);
-    rg_StatusBar->setFieldText(3, rg_FormatLargeCount(document->savedSize()) + QStringLiteral("字节"));
-    rg_StatusBar->setFieldText(4,
-                               QStringLiteral("共") + QString::number(document->rg_LineCount) + QStringLiteral("行"));
-    rg_StatusBar->setFieldText(5, encodingDisplayName(document));
+    rg_StatusBar->setFieldTexts({QStringLiteral("位置") + QString::number(document->rg_CaretPosition) +
+                                     QStringLiteral(", 列位置") + QString::number(document->rg_CaretColumn),
+                                 States[std::clamp(document->rg_LoadState, 0, 2)],
+                                 Breaks[std::clamp(document->rg_LineBreakType, 0, 2)],
+                                 rg_FormatLargeCount(document->savedSize()) + QStringLiteral("字节"),
+                                 QStringLiteral("共") + QString::number(document->rg_LineCount) + QStringLiteral("行"),
+                                 encodingDisplayName(document)});
 }
 
 // --- first show and window messages ------------------------------------------------------------------

@@ -39,20 +39,23 @@ EditorStatusBar::EditorStatusBar(QWidget* parent, const std::vector<Field>& fiel
 
 QString EditorStatusBar::fieldText(int index) const { return m_fields[size_t(index)].text; }
 
-void EditorStatusBar::setFieldText(int index, const QString& text)
+void EditorStatusBar::setFieldTexts(const QStringList& texts)
 {
-    if (index == fieldCount() - 1) {
-        setTimesAndPath({}, text);
-        return;
+    bool changed = false;
+    for (int i = 0; i < fieldCount() - 1 && i < texts.size(); ++i) {
+        if (m_fields[size_t(i)].text != texts[i]) {
+            m_fields[size_t(i)].text = texts[i];
+            changed = true;
+        }
     }
-    if (m_fields[size_t(index)].text == text)
-        return;
-    m_fields[size_t(index)].text = text;
-    arrange();
+    if (changed)
+        arrange();
 }
 
 void EditorStatusBar::setTimesAndPath(const QStringList& times, const QString& path)
 {
+    if (times == m_times && path == m_path)
+        return;
     m_times = times;
     m_path = path;
     m_fields.back().text = lastFieldForms().value(0);

@@ -28,7 +28,8 @@ public:
     QString fieldText(int index) const;
     // The label that shows it; hidden while the field gave way.
     QLabel* fieldLabel(int index) const { return m_fields[size_t(index)].label; }
-    void setFieldText(int index, const QString& text);
+    // The fields before the last, in order; the bar is laid out again once, when one changed.
+    void setFieldTexts(const QStringList& texts);
     // The last field: times ("读入 19 毫秒") and the path (or the name of a new page).
     void setTimesAndPath(const QStringList& times, const QString& path);
 

@@ -804,6 +804,10 @@ void tst_editor_window::statusFieldsShowWhole()
     if (allWhole) {
         QCOMPARE(shown, 7);
         QCOMPARE(editor.statusPart(6)->text(), whole[6]);
+        QCOMPARE(bar->toolTip(), QString());
+    } else if (shown < 7 || editor.statusPart(6)->text() != whole[6]) {
+        // What gave way is still there to read, whole.
+        QCOMPARE(bar->toolTip(), whole.join(u'\n'));
     }
     // The caret position is the last field to go.
     if (width >= 600)
