@@ -56,6 +56,7 @@ struct FailureRule {
     QString prefix;
     int remaining;  // < 0: every time
     int error;
+    int after;  // matching operations that still pass before the first failure
 };
 
 std::atomic<bool> g_anyFailureRule{false};
@@ -220,8 +221,13 @@ QString lastErrorText() { return errorText(t_lastError); }
 
 void failForTesting(FsOp op, const QString& pathPrefix, int times, int error)
 {
+    failForTesting(op, pathPrefix, InjectedFailure{times, error, 0});
+}
+
+void failForTesting(FsOp op, const QString& pathPrefix, InjectedFailure how)
+{
     std::lock_guard lock(g_failureMutex);
-    failureRules().append({unsigned(op), pathPrefix, times > 0 ? times : -1, error});
+    failureRules().append({unsigned(op), pathPrefix, how.times > 0 ? how.times : -1, how.error, how.after});
     g_anyFailureRule = true;
 }
 
@@ -239,6 +245,10 @@ bool failureInjected(FsOp op, const QString& path)
     std::lock_guard lock(g_failureMutex);
     for (FailureRule& rule : failureRules()) {
         if ((rule.ops & unsigned(op)) && rule.remaining != 0 && path.startsWith(rule.prefix)) {
+            if (rule.after > 0) {
+                --rule.after;
+                continue;
+            }
             if (rule.remaining > 0)
                 --rule.remaining;
             fail(rule.error);

@@ -167,6 +167,14 @@ enum class FsOp : unsigned {
 // (EACCES by default; ENOSPC for PartialWrite). times > 0: only the first that many such operations
 // fail. ENOENT makes the path look gone to the operation: a stat finds it Missing, a read Missing.
 void failForTesting(FsOp op, const QString& pathPrefix, int times = -1, int error = EACCES);
+// The same, told how: a fault round fails each call in turn (after: the matching operations that
+// pass before the first failure), once or from then on, with the errno given.
+struct InjectedFailure {
+    int times = -1;  // > 0: that many failures, else every one
+    int error = EACCES;
+    int after = 0;
+};
+void failForTesting(FsOp op, const QString& pathPrefix, InjectedFailure how);
 void clearFailuresForTesting();
 // True when a test asked the operation on that path to fail; sets errno to the rule's error then.
 bool failureInjected(FsOp op, const QString& path);

@@ -228,13 +228,26 @@ bool removePathTree(const QString& path, QString* error, std::optional<FolderIde
     const QByteArray bytes = pathToBytes(path);
     if (bytes.isEmpty())
         return failed(ENOENT);
-    if (isGuardedFromRemoval(path))
-        return failed(EPERM, removalGuardReason());
     QByteArray last;
     QString reason;
     const int parent = openHoldingFolder(bytes, listedIn, last, &reason);
-    if (parent < 0)
-        return failed(errno, reason);
+    if (parent < 0) {
+        const int err = errno;
+        if (err == EINVAL) {
+            // The root, or a path ending in "." or "..": no entry of a folder, so nothing is removed;
+            // a guarded folder is still named as such.
+            const RemovalGuardVerdict verdict = checkRemovalGuard(path);
+            if (verdict.guarded)
+                return failed(verdict.error, verdict.reason);
+        }
+        return failed(err, reason);
+    }
+    // Judged on the folder as held and the entry in it, which is what goes below.
+    const RemovalGuardVerdict verdict = checkRemovalGuard(parent, last, path);
+    if (verdict.guarded) {
+        ::close(parent);
+        return failed(verdict.error, verdict.reason);
+    }
     reason.clear();
     bool ok = ::unlinkat(parent, last.constData(), 0) == 0;
     int err = errno;
