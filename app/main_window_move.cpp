@@ -201,16 +201,17 @@ void rg_ZhuChuangKouLei::rg_RunMoveOrCopy(bool move)
         bool replace = false;
         bool done = false;
         TargetState state = TargetState::Free;
-        if (move && plat::isGuardedFromRemoval(row.path)) {
-            // A move takes its source away as a delete would, here before the rename below.
-            failures.append(plat::trashFailureLine(row.path, plat::removalGuardReason()));
-            percent = qint32((j + 1) * 100 / n);
-            continue;
-        }
         if (move) {
             // Within one file system a move to a free name is one rename that never replaces: it
-            // answers the existence test as well.
-            done = plat::renameNoReplace(row.path, direct);
+            // answers the existence test as well. A move takes its source away as a delete would:
+            // the guard judges the entry the rename acts on.
+            plat::RemovalGuardVerdict guard;
+            done = plat::renameGuardedNoReplace(row.path, direct, &guard);
+            if (guard.guarded) {
+                failures.append(plat::trashFailureLine(row.path, guard.reason));
+                percent = qint32((j + 1) * 100 / n);
+                continue;
+            }
             if (!done)
                 state = plat::lastError() == EEXIST ? TargetState::Taken : examineTarget(direct);
         } else {

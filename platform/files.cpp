@@ -665,29 +665,77 @@ bool makePrivateFolder(const QString& path)
     return ok;
 }
 
-bool renameNoReplace(const QString& from, const QString& to)
+namespace {
+
+// renameat2 with RENAME_NOREPLACE, and where the file system cannot refuse replacement itself, a
+// check of the target first. False with the failure kept.
+bool renameAtNoReplace(int fromDir, const char* fromName, int toDir, const char* toName)
 {
-    if (failureInjected(FsOp::Rename, from) || failureInjected(FsOp::Rename, to))
-        return false;
-    const QByteArray a = pathToBytes(from);
-    const QByteArray b = pathToBytes(to);
-    if (::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_NOREPLACE) == 0)
+    if (::renameat2(fromDir, fromName, toDir, toName, RENAME_NOREPLACE) == 0)
         return true;
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
         fail(errno);
         return false;
     }
-    // The file system cannot refuse replacement itself: check first.
     struct stat st;
-    if (::lstat(b.constData(), &st) == 0) {
+    if (::fstatat(toDir, toName, &st, AT_SYMLINK_NOFOLLOW) == 0) {
         fail(EEXIST);
         return false;
     }
-    if (::rename(a.constData(), b.constData()) != 0) {
+    if (::renameat(fromDir, fromName, toDir, toName) != 0) {
         fail(errno);
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool renameNoReplace(const QString& from, const QString& to)
+{
+    if (failureInjected(FsOp::Rename, from) || failureInjected(FsOp::Rename, to))
+        return false;
+    return renameAtNoReplace(AT_FDCWD, pathToBytes(from).constData(), AT_FDCWD, pathToBytes(to).constData());
+}
+
+bool renameGuardedNoReplace(const QString& from, const QString& to, RemovalGuardVerdict* verdict)
+{
+    if (verdict)
+        *verdict = {};
+    if (failureInjected(FsOp::Rename, from) || failureInjected(FsOp::Rename, to))
+        return false;
+    const QByteArray source = pathToBytes(from);
+    const QByteArray target = pathToBytes(to);
+    QByteArray folderPart;
+    QByteArray name;
+    if (!splitAtLastName(source, folderPart, name)) {
+        // The root, or a path ending in "." or "..": no entry of a folder to rename.
+        const RemovalGuardVerdict judged = checkRemovalGuard(from);
+        if (verdict)
+            *verdict = judged;
+        fail(judged.guarded ? judged.error : source.isEmpty() ? ENOENT : EINVAL);
+        return false;
+    }
+    const int folder = openPath(folderPart, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) {
+        fail(errno);
+        return false;
+    }
+    const RemovalGuardVerdict judged = checkRemovalGuard(folder, name, from);
+    if (verdict)
+        *verdict = judged;
+    bool ok = false;
+    const PathAt at(target);
+    if (judged.guarded)
+        fail(judged.error);
+    else if (!at.ok())
+        fail(errno);
+    else
+        ok = renameAtNoReplace(folder, name.constData(), at.dir(), at.name());
+    const int err = errno;
+    ::close(folder);
+    errno = err;
+    return ok;
 }
 
 bool renameReplace(const QString& from, const QString& to)
@@ -716,15 +764,28 @@ bool removeEmptyFolder(const QString& path)
 {
     if (failureInjected(FsOp::Remove, path))
         return false;
-    if (isGuardedFromRemoval(path)) {
-        fail(EPERM);
+    const QByteArray bytes = pathToBytes(path);
+    QByteArray folderPart;
+    QByteArray name;
+    if (!splitAtLastName(bytes, folderPart, name)) {
+        // The root, or a path ending in "." or "..": no entry of a folder to remove.
+        const RemovalGuardVerdict verdict = checkRemovalGuard(path);
+        fail(verdict.guarded ? verdict.error : bytes.isEmpty() ? ENOENT : EINVAL);
         return false;
     }
-    if (::rmdir(pathToBytes(path).constData()) != 0) {
+    // The guard judges the folder as held, and the remove acts on that folder's entry.
+    const int folder = openPath(folderPart, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) {
         fail(errno);
         return false;
     }
-    return true;
+    const RemovalGuardVerdict verdict = checkRemovalGuard(folder, name, path);
+    const bool ok = !verdict.guarded && ::unlinkat(folder, name.constData(), AT_REMOVEDIR) == 0;
+    const int err = verdict.guarded ? verdict.error : errno;
+    ::close(folder);
+    if (!ok)
+        fail(err);
+    return ok;
 }
 
 namespace {

@@ -12,6 +12,8 @@
 
 namespace plat {
 
+struct RemovalGuardVerdict;
+
 // Unknown: the path could not be examined for another reason than a missing name (permission,
 // a link loop, an I/O error); something may be there, so it counts as existing and is never
 // written over or replaced on a guess.
@@ -126,6 +128,11 @@ bool makePrivateFolder(const QString& path);
 
 // Renames without ever replacing an existing target (RENAME_NOREPLACE, else an existence check).
 bool renameNoReplace(const QString& from, const QString& to);
+// The same for a rename that takes an entry away from its name as a delete would (moving a folder,
+// renaming one): the folder holding `from` is opened and judged by the removal guard
+// (platform/removal_guard.h) as held, and the rename acts on that folder's entry. A refusal leaves
+// lastError() the verdict's error; verdict, when given, receives the guard's judgement.
+bool renameGuardedNoReplace(const QString& from, const QString& to, RemovalGuardVerdict* verdict = nullptr);
 // Renames and replaces an existing file target; only for callers that asked for replacement.
 bool renameReplace(const QString& from, const QString& to);
 
@@ -137,6 +144,8 @@ bool writeAllToDescriptor(int fd, const char* data, qsizetype size);
 QByteArray temporaryNameIn(const QByteArray& folder, const char* purpose);
 
 bool removeFile(const QString& path);
+// Removes an empty folder, unless the removal guard (platform/removal_guard.h) refuses it as held
+// (lastError() then EPERM, or the errno of what could not be examined).
 bool removeEmptyFolder(const QString& path);
 
 // errno of the last failed call of this thread, and its reason as errorText gives it.

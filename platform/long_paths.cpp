@@ -58,6 +58,22 @@ PathAt::~PathAt()
     }
 }
 
+bool splitAtLastName(const QByteArray& path, QByteArray& folder, QByteArray& name)
+{
+    qsizetype end = path.size();
+    while (end > 1 && path[end - 1] == '/')
+        --end;
+    const qsizetype slash = path.lastIndexOf('/', end - 1);
+    name = path.mid(slash + 1, end - slash - 1);
+    if (name.isEmpty() || name == "." || name == "..") {
+        folder = path.left(end);
+        name.clear();
+        return false;
+    }
+    folder = slash < 0 ? QByteArray(".") : path.left(slash + 1);
+    return true;
+}
+
 int openPath(const QByteArray& path, int flags, unsigned mode)
 {
     if (!isOverPathLimit(path))

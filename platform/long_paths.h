@@ -33,6 +33,12 @@ private:
     const char* m_name;
 };
 
+// The folder part and the last name of a path, as a call that takes the path whole resolves it:
+// "a/b/" is "a/" and "b", the folder part of "b" is ".". False when the path names no entry of a
+// folder (empty, slashes only, or ending in "." or ".."): folder then receives the path without its
+// trailing slashes, the folder it leads to.
+bool splitAtLastName(const QByteArray& path, QByteArray& folder, QByteArray& name);
+
 // open(2) and statx(2) on such paths as on any other (flags as theirs; -1 and errno on failure).
 int openPath(const QByteArray& path, int flags, unsigned mode = 0);
 int statxPath(const QByteArray& path, int flags, unsigned mask, struct statx* out);

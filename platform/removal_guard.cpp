@@ -172,22 +172,17 @@ RemovalGuardVerdict checkRemovalGuard(const QString& path)
     const QByteArray bytes = pathToBytes(path);
     if (bytes.isEmpty())
         return {};
-    qsizetype end = bytes.size();
-    while (end > 1 && bytes[end - 1] == '/')
-        --end;
-    const qsizetype slash = bytes.lastIndexOf('/', end - 1);
-    const QByteArray last = bytes.mid(slash + 1, end - slash - 1);
+    QByteArray holder;
+    QByteArray last;
     // A path of slashes only, or one ending in "." or "..", leads to a folder that no name of its
     // holder is given for: it is judged as itself.
-    const bool whole = last.isEmpty() || last == "." || last == "..";
-    const QByteArray holder = whole ? bytes.left(end) : slash < 0 ? QByteArray(".") : bytes.left(slash + 1);
-    Examiner examine(path);
+    splitAtLastName(bytes, holder, last);
     int folder = -1;
     if (!failureInjected(FsOp::Stat, path))
         folder = openPath(holder, O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0)
         return errno == ENOENT ? RemovalGuardVerdict() : unexamined(errno);
-    const RemovalGuardVerdict verdict = checkRemovalGuard(folder, whole ? QByteArray() : last, path);
+    const RemovalGuardVerdict verdict = checkRemovalGuard(folder, last, path);
     ::close(folder);
     return verdict;
 }

@@ -1,6 +1,7 @@
 #include "platform/trash.h"
 
 #include "platform/files.h"
+#include "platform/long_paths.h"
 #include "platform/paths.h"
 #include "platform/removal_guard.h"
 #include "platform/remove_tree.h"
@@ -8,6 +9,7 @@
 #include <gio/gio.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,8 +38,6 @@ bool refused(const QString& path, const QByteArray& bytes, QString* error)
         return !failed(error, errorText(ENOENT));
     if (failureInjected(FsOp::Remove, path))
         return !failed(error, errorText(EACCES));
-    if (isGuardedFromRemoval(path))
-        return !failed(error, removalGuardReason());
     return false;
 }
 
@@ -54,12 +54,86 @@ bool trashBytes(const QByteArray& bytes, QString* error)
     return ok;
 }
 
+bool sameEntry(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// The path GIO is handed for the entry `last` of the held folder: the folder's canonical path (no
+// link, no ".", no doubled slash, so GIO's own clean-up of the text changes nothing) and the name,
+// and only while that path leads to the held folder and the entry examined. Empty, error set, when
+// it cannot be made so.
+QByteArray pathForTrash(int folder, const QByteArray& folderPart, const QByteArray& last, const struct stat& entry,
+                        QString* error)
+{
+    struct stat held;
+    struct stat reached;
+    char* canonical = ::fstat(folder, &held) == 0 ? ::realpath(folderPart.constData(), nullptr) : nullptr;
+    if (!canonical) {
+        failed(error, errorText(errno));
+        return {};
+    }
+    QByteArray result(canonical);
+    std::free(canonical);
+    if (!result.endsWith('/'))
+        result += '/';
+    result += last;
+    if (::stat(folderPart.constData(), &reached) != 0 || !sameEntry(reached, held) ||
+        ::lstat(result.constData(), &reached) != 0 || !sameEntry(reached, entry)) {
+        failed(error, QStringLiteral("路径已不通向检查过的文件，没有移到回收站"));
+        return {};
+    }
+    return result;
+}
+
+// Trashes the entry `last` of the held folder (reached from the path's folder part), judged by the
+// removal guard there first; afterwards the entry must have left that folder.
+bool trashHeldEntry(const QString& path, int folder, const QByteArray& folderPart, const QByteArray& last,
+                    QString* error)
+{
+    const RemovalGuardVerdict verdict = checkRemovalGuard(folder, last, path);
+    if (verdict.guarded)
+        return failed(error, verdict.reason);
+    struct stat before;
+    if (::fstatat(folder, last.constData(), &before, AT_SYMLINK_NOFOLLOW) != 0)
+        return failed(error, errorText(errno));
+    const QByteArray given = pathForTrash(folder, folderPart, last, before, error);
+    if (given.isEmpty())
+        return false;
+    if (beforeTrash())
+        beforeTrash()(path);
+    bool ok = trashBytes(given, error);
+    struct stat after;
+    if (ok && ::fstatat(folder, last.constData(), &after, AT_SYMLINK_NOFOLLOW) == 0 && sameEntry(after, before)) {
+        // GIO found the path leading elsewhere: what it moved is the same name of another folder.
+        ok = failed(error, QStringLiteral("删除时所在文件夹被替换，别处的同名文件被移到了回收站，可从回收站还原"));
+    }
+    return ok;
+}
+
+// A path that names no entry of a folder (the root, "x/."): a guarded folder says so; nothing is
+// trashed either way.
+bool noEntry(const QString& path, QString* error)
+{
+    const RemovalGuardVerdict verdict = checkRemovalGuard(path);
+    return failed(error, verdict.guarded ? verdict.reason : errorText(EINVAL));
+}
+
 }  // namespace
 
 bool moveToTrash(const QString& path, QString* error)
 {
     const QByteArray bytes = pathToBytes(path);
-    return !refused(path, bytes, error) && trashBytes(bytes, error);
+    if (refused(path, bytes, error))
+        return false;
+    QByteArray folderPart;
+    QByteArray last;
+    if (!splitAtLastName(bytes, folderPart, last))
+        return noEntry(path, error);
+    // Reached as GIO would reach it, links on the way followed.
+    const int folder = openPath(folderPart, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return failed(error, errorText(errno));
+    const bool ok = trashHeldEntry(path, folder, folderPart, last, error);
+    ::close(folder);
+    return ok;
 }
 
 bool moveListedToTrash(const QString& path, std::optional<FolderIdentity> listedIn, QString* error)
@@ -67,25 +141,14 @@ bool moveListedToTrash(const QString& path, std::optional<FolderIdentity> listed
     const QByteArray bytes = pathToBytes(path);
     if (refused(path, bytes, error))
         return false;
+    QByteArray folderPart;
     QByteArray last;
+    if (!splitAtLastName(bytes, folderPart, last))
+        return noEntry(path, error);
     const int folder = openHoldingFolder(bytes, listedIn, last, error);
     if (folder < 0)
         return false;
-    struct stat before;
-    if (::fstatat(folder, last.constData(), &before, AT_SYMLINK_NOFOLLOW) != 0) {
-        const int err = errno;
-        ::close(folder);
-        return failed(error, errorText(err));
-    }
-    if (beforeTrash())
-        beforeTrash()(path);
-    bool ok = trashBytes(bytes, error);
-    struct stat after;
-    if (ok && ::fstatat(folder, last.constData(), &after, AT_SYMLINK_NOFOLLOW) == 0 && after.st_dev == before.st_dev &&
-        after.st_ino == before.st_ino) {
-        // GIO found the path leading elsewhere: what it moved is the same name of another folder.
-        ok = failed(error, QStringLiteral("删除时所在文件夹被替换，别处的同名文件被移到了回收站，可从回收站还原"));
-    }
+    const bool ok = trashHeldEntry(path, folder, folderPart, last, error);
     ::close(folder);
     return ok;
 }

@@ -11,8 +11,10 @@
 namespace plat {
 
 // True when the file or folder (a link itself, not its target) is in the trash now. Tests make it
-// fail through failForTesting(FsOp::Remove, ...). A folder guarded from removal
-// (platform/removal_guard.h) is refused.
+// fail through failForTesting(FsOp::Remove, ...). The folder holding the entry is opened (links on
+// the way followed) and the removal guard (platform/removal_guard.h) judges the entry there; GIO
+// is then handed that folder's canonical path and the name, only while they lead to the entry
+// judged, so that no alias of the path ("//…/x", "a/./…/x") reaches anything else.
 bool moveToTrash(const QString& path, QString* error = nullptr);
 
 // The same for an entry a listing found (a result row): its folder is reached and checked as
@@ -23,7 +25,7 @@ bool moveToTrash(const QString& path, QString* error = nullptr);
 // failure says so.
 bool moveListedToTrash(const QString& path, std::optional<FolderIdentity> listedIn, QString* error = nullptr);
 
-// Tests: runs between moveListedToTrash's check of the folder and the trash (empty: nothing).
+// Tests: runs between the last check of the path GIO is handed and the trash (empty: nothing).
 void setBeforeTrashForTesting(std::function<void(const QString& path)> step);
 
 // How a failure is shown to the user: the path as shown, then the system's reason in brackets.

@@ -16,9 +16,10 @@ const QString Caption = QStringLiteral("信息:");
 // Moves the folder to the trash, or tells why not. True when it is gone.
 bool trashFolder(QObject* owner, const QString& path)
 {
-    if (isProtectedFolder(path)) {
-        plat::messageBox(owner, QStringLiteral("不能将此文件夹删除到回收站：") + plat::displayPath(path), Caption,
-                         plat::MbOk | plat::MbIconWarning);
+    QString reason;
+    if (isProtectedFolder(path, &reason)) {
+        plat::messageBox(owner, QStringLiteral("不能将此文件夹删除到回收站：") + plat::trashFailureLine(path, reason),
+                         Caption, plat::MbOk | plat::MbIconWarning);
         return false;
     }
     QString error;

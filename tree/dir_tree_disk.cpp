@@ -104,7 +104,8 @@ bool renameFolderOnDisk(const QString& folderPath, const QString& newName)
     if (QStringView(from).mid(slash + 1) == newName)
         return false;
     const QString to = plat::joinPath(from.left(slash + 1), newName);
-    return plat::renameNoReplace(from, to);
+    // The old name goes as with a delete: the guard judges the folder the rename acts on.
+    return plat::renameGuardedNoReplace(from, to);
 }
 
 }  // namespace rg_VelmoraMingLingJi_ChuangKouZuJian_MuLuShu

@@ -30,8 +30,9 @@ QString freeNewFolderPath(const QString& base);
 QString createNewFolder(QObject* owner, const QString& base);
 
 // Renames the folder (its path, with or without trailing "/") to newName beside it. False, with
-// nothing changed, when the name is not usable, is the old name, is taken by any entry, or the
-// rename fails.
+// nothing changed, when the name is not usable, is the old name, is taken by any entry, the folder
+// is guarded from removal ("/", a folder directly below it, the home folder: platform/removal_guard.h)
+// or the rename fails.
 bool renameFolderOnDisk(const QString& folderPath, const QString& newName);
 
 }  // namespace rg_VelmoraMingLingJi_ChuangKouZuJian_MuLuShu

@@ -10,6 +10,7 @@
 
 #include <QDir>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -119,10 +120,14 @@ bool isProtectedAs(const QString& folder, const QString& home, const QString& pr
 
 }  // namespace
 
-bool isProtectedFolder(const QString& path)
+bool isProtectedFolder(const QString& path, QString* reason)
 {
-    if (plat::isGuardedFromRemoval(path))
+    const plat::RemovalGuardVerdict verdict = plat::checkRemovalGuard(path);
+    if (verdict.guarded) {
+        if (reason && verdict.error != EPERM)
+            *reason = verdict.reason;
         return true;
+    }
     const QString home = QDir::homePath();
     const QString program = plat::programFolder();
     return isProtectedAs(rg_AddTrailingBackslash(path), rg_AddTrailingBackslash(home),

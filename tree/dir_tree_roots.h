@@ -55,7 +55,9 @@ LocateBase locateBase(const QString& path, const RootTables& tables);
 // A name a folder may be renamed to: not empty, not "." or "..", without "/" or NUL.
 bool isUsableFolderName(const QString& name);
 // Folders never moved to the trash from the tree: those guarded from removal ("/", a folder directly
-// below it, the home folder), and the program's folder or any folder that holds it.
-bool isProtectedFolder(const QString& path);
+// below it, the home folder, and what the guard cannot examine), and the program's folder or any
+// folder that holds it. reason, when given, receives the guard's reason for a folder it could not
+// examine (else it is left as it was).
+bool isProtectedFolder(const QString& path, QString* reason = nullptr);
 
 }  // namespace rg_VelmoraMingLingJi_ChuangKouZuJian_MuLuShu

@@ -25,11 +25,13 @@ namespace {
 // The guarded folders are tried for real inside a fake root: a child process changes its root to a
 // folder the test made (chroot), so "/", "/usr" and the home folder are that folder's own, and a
 // fault could only empty the test's folder. Each of these must be refused by every remove and move.
+// Whatever is directly below the root stays, a file too.
 const char* const kGuarded[] = {
     "/",      "//",         "/usr",        "/usr/", "/./usr", "/x/../usr", "/usr/.",     "/bin",
-    "/empty", "/home/user", "/home/user/", "/home", "usr",    "x/..",      "/link-home", "/home/user/to-usr"};
+    "/empty", "/home/user", "/home/user/", "/home", "usr",    "x/..",      "/link-home", "/home/user/to-usr",
+    "/a.txt"};
 // These go: the guard is no wall around everything.
-const char* const kRemovable[] = {"/usr/share/doc", "/home/user/doc", "/a.txt"};
+const char* const kRemovable[] = {"/usr/share/doc", "/home/user/doc", "/usr/a.txt"};
 
 bool writeText(const char* path, const QByteArray& text)
 {
@@ -140,7 +142,7 @@ private Q_SLOTS:
         for (const char* folder : {"usr/share/doc", "usr/bin", "empty", "x", "home/user/doc", "home/user/.local/share"})
             QVERIFY(plat::makeFolderChain(at(folder)));
         for (const char* file : {"usr/share/x.txt", "usr/bin/y", "usr/share/doc/d.txt", "home/user/kept.txt",
-                                 "home/user/doc/d.txt", "a.txt"})
+                                 "home/user/doc/d.txt", "a.txt", "usr/a.txt"})
             QVERIFY(testsupport::writeRaw(at(file), "x"));
         QVERIFY(link(QStringLiteral("usr/bin"), at("bin")));  // as on a merged-/usr system
         QVERIFY(link(QStringLiteral("/home/user"), at("link-home")));
@@ -160,13 +162,13 @@ private Q_SLOTS:
         QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
                  child.readAllStandardError().constData());
 
-        for (const char* kept : {"usr/share/x.txt", "usr/bin/y", "home/user/kept.txt"})
+        for (const char* kept : {"usr/share/x.txt", "usr/bin/y", "home/user/kept.txt", "a.txt"})
             QCOMPARE(testsupport::readRaw(at(kept)), QByteArray("x"));
         for (const char* kept : {"empty", "x"})
             QVERIFY(plat::statPath(at(kept)).isDir());
         for (const char* link : {"bin", "link-home", "home/user/to-usr"})
             QCOMPARE(plat::statPath(at(link), false).type, plat::FileType::Symlink);
-        for (const char* gone : {"usr/share/doc", "home/user/doc", "a.txt"})
+        for (const char* gone : {"usr/share/doc", "home/user/doc", "usr/a.txt"})
             QVERIFY(!plat::pathExists(at(gone)));
         QVERIFY(!plat::pathExists(at("moved")));
     }
