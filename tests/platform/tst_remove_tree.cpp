@@ -71,16 +71,35 @@ int checkInsideFakeRoot(const char* root)
             ++faults;
         }
     };
-    for (const char* path : kGuarded) {
-        const QString p = QString::fromUtf8(path);
+    QList<QByteArray> guarded(std::begin(kGuarded), std::end(kGuarded));
+    // Aliases longer than PATH_MAX, which the kernel refuses whole; the operations reach them a
+    // piece at a time, and so must the guard.
+    const QByteArray slashes(4100, '/');
+    QByteArray dots;
+    while (dots.size() < 4200)
+        dots += "./";
+    guarded << slashes << slashes + "empty" << slashes + "home/user" << slashes + "a.txt"
+            << "/home/" + dots + "user"
+            << "/home/user/" + dots << "/usr/share/" + dots + "..";
+    for (const QByteArray& bytes : std::as_const(guarded)) {
+        const QString p = plat::pathFromBytes(bytes);
+        const char* path = bytes.size() < 60 ? bytes.constData() : "(a long alias)";
         expect(plat::isGuardedFromRemoval(p), "not guarded:", path);
         QString error;
         expect(!plat::removePathTree(p, &error) && error == plat::removalGuardReason(), "removed for good:", path);
         error.clear();
         expect(!plat::moveToTrash(p, &error) && error == plat::removalGuardReason(), "trashed:", path);
+        error.clear();
+        expect(!plat::moveListedToTrash(p, std::nullopt, &error) && error == plat::removalGuardReason(),
+               "trashed as listed:", path);
         expect(!plat::removeEmptyFolder(p), "removed as empty:", path);
         expect(rg_Velmora_MingLingJi::rg_CopyOrMovePath(p, QStringLiteral("/moved"), true) == 0, "moved:", path);
     }
+    // The root as a held folder: whatever the name, nothing below it goes.
+    const int held = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    for (const char* name : {"a.txt", "usr", "no-such-name", ""})
+        expect(plat::checkRemovalGuard(held, name).guarded, "not guarded in the root:", name);
+    ::close(held);
     for (const char* path : kRemovable) {
         expect(!plat::isGuardedFromRemoval(QString::fromUtf8(path)), "guarded:", path);
         expect(plat::removePathTree(QString::fromUtf8(path)), "not removed:", path);
@@ -186,6 +205,110 @@ private Q_SLOTS:
         QVERIFY(!plat::moveToTrash(own));
         QCOMPARE(testsupport::readRaw(own + QStringLiteral("/kept.txt")), QByteArray("k"));
         QVERIFY(!plat::isGuardedFromRemoval(home.path()));
+    }
+
+    // Other spellings of the (test's) home folder lead to the same folder, and the guard judges the
+    // folder, not the text: longer than PATH_MAX too, which the kernel refuses whole but the removes
+    // reach a piece at a time.
+    void homeAliasesAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("prefix");  // before the temporary folder's path
+        QTest::addColumn<QByteArray>("middle");  // between it and "home"
+        QTest::addColumn<QByteArray>("suffix");  // after "home"
+        QByteArray dots;
+        while (dots.size() < PATH_MAX)
+            dots += "./";
+        QTest::newRow("trailing slash") << QByteArray() << QByteArray("/") << QByteArray("/");
+        QTest::newRow("dots before it, over PATH_MAX") << QByteArray() << "/" + dots << QByteArray();
+        QTest::newRow("dots after it, over PATH_MAX") << QByteArray() << QByteArray("/") << "/" + dots;
+        QTest::newRow("4100 leading slashes") << QByteArray(4100, '/') << QByteArray("/") << QByteArray();
+        QTest::newRow("slashes and dots") << QByteArray(2000, '/') << "//" + dots << QByteArray("//.");
+    }
+    void homeAliasesAreRefused()
+    {
+        QFETCH(QByteArray, prefix);
+        QFETCH(QByteArray, middle);
+        QFETCH(QByteArray, suffix);
+        testsupport::TempHome home;
+        const QString own = home.file(QStringLiteral("home"));
+        QVERIFY(testsupport::writeRaw(own + QStringLiteral("/kept.txt"), "k"));
+        const QString alias = plat::pathFromBytes(prefix + plat::pathToBytes(home.path()) + middle + "home" + suffix);
+        QVERIFY(plat::isGuardedFromRemoval(alias));
+        QString error;
+        QVERIFY(!plat::removePathTree(alias, &error));
+        QCOMPARE(error, plat::removalGuardReason());
+        error.clear();
+        QVERIFY(!plat::moveToTrash(alias, &error));
+        QCOMPARE(error, plat::removalGuardReason());
+        error.clear();
+        QVERIFY(!plat::moveListedToTrash(alias, std::nullopt, &error));
+        QCOMPARE(error, plat::removalGuardReason());
+        QVERIFY(!plat::removeEmptyFolder(alias));
+        QCOMPARE(plat::lastError(), EPERM);
+        QCOMPARE(rg_Velmora_MingLingJi::rg_CopyOrMovePath(alias, home.file(QStringLiteral("moved")), true), 0);
+        QCOMPARE(testsupport::readRaw(own + QStringLiteral("/kept.txt")), QByteArray("k"));
+        QVERIFY(!plat::pathExists(home.file(QStringLiteral("moved"))));
+    }
+
+    // What the guard cannot examine counts as guarded, with the system's reason: a failure of any of
+    // its examinations (through the failure switch) keeps an ordinary folder from every remove, the
+    // trash and a move. Only a missing entry is no reason to refuse.
+    void unexaminedIsRefused_data()
+    {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<int>("after");  // examinations that pass before the failure
+        QTest::newRow("EIO on the first") << EIO << 0;
+        QTest::newRow("EACCES on the first") << EACCES << 0;
+        QTest::newRow("EIO on the second") << EIO << 1;
+        QTest::newRow("EACCES on the fourth") << EACCES << 3;
+        QTest::newRow("EIO on the sixth") << EIO << 5;
+    }
+    void unexaminedIsRefused()
+    {
+        QFETCH(int, error);
+        QFETCH(int, after);
+        testsupport::TempHome home;
+        const QString folder = home.file(QStringLiteral("folder"));
+        QVERIFY(plat::makeFolderChain(folder));
+        QVERIFY(testsupport::writeRaw(folder + QStringLiteral("/kept.txt"), "k"));
+        const QString reason = plat::errorText(error);
+        const auto failing = [&] {
+            plat::clearFailuresForTesting();
+            plat::failForTesting(plat::FsOp::Stat, folder, plat::InjectedFailure{-1, error, after});
+        };
+
+        QString text;
+        failing();
+        QVERIFY(!plat::removePathTree(folder, &text));
+        QVERIFY2(text.endsWith(reason), qPrintable(text));
+        QCOMPARE(testsupport::readRaw(folder + QStringLiteral("/kept.txt")), QByteArray("k"));
+        failing();
+        const plat::RemovalGuardVerdict verdict = plat::checkRemovalGuard(folder);
+        QVERIFY(verdict.guarded);
+        QCOMPARE(verdict.error, error);
+        QVERIFY2(verdict.reason.endsWith(reason), qPrintable(verdict.reason));
+        text.clear();
+        failing();
+        QVERIFY(!plat::moveToTrash(folder, &text));
+        QVERIFY2(text.endsWith(reason), qPrintable(text));
+        text.clear();
+        failing();
+        QVERIFY(!plat::moveListedToTrash(folder, std::nullopt, &text));
+        QVERIFY2(text.endsWith(reason), qPrintable(text));
+        failing();
+        QVERIFY(!plat::removeEmptyFolder(folder));
+        QCOMPARE(plat::lastError(), error);  // not "not empty": it never came to the remove
+        failing();
+        QCOMPARE(rg_Velmora_MingLingJi::rg_CopyOrMovePath(folder, home.file(QStringLiteral("moved")), true), 0);
+        plat::clearFailuresForTesting();
+        QCOMPARE(testsupport::readRaw(folder + QStringLiteral("/kept.txt")), QByteArray("k"));
+        QVERIFY(!plat::pathExists(home.file(QStringLiteral("moved"))));
+
+        // Missing: nothing to guard, and the remove says what is wrong.
+        QVERIFY(!plat::checkRemovalGuard(home.file(QStringLiteral("missing/x"))).guarded);
+        QVERIFY(!plat::checkRemovalGuard(folder + QStringLiteral("/missing")).guarded);
+        QVERIFY(!plat::removePathTree(folder + QStringLiteral("/missing"), &text));
+        QCOMPARE(text, plat::errorText(ENOENT));
     }
 
     // A row whose folder is known as it was listed: reached through links, at any depth (a path

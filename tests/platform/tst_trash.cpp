@@ -55,6 +55,45 @@ private Q_SLOTS:
         QCOMPARE(testsupport::readRaw(target), QByteArray("t"));
     }
 
+    // GIO cleans a path's text before it acts ("a/link/.." becomes "a"), where the kernel goes
+    // through the link: the trash hands GIO the canonical path of the folder it opened and judged,
+    // so the entry that goes is the one the path leads to, never a namesake GIO's text leads to
+    // (the home folder among them).
+    void trashTakesTheEntryThePathLeadsTo_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("file") << QStringLiteral("entry.txt");
+        QTest::newRow("namesake of the home folder") << QStringLiteral("home");
+    }
+    void trashTakesTheEntryThePathLeadsTo()
+    {
+        QFETCH(QString, name);
+        const QString tag = QString::fromUtf8(QTest::currentDataTag()).replace(u' ', u'-');
+        const QString real = m_home->file(QStringLiteral("real-") + tag);
+        const QString link = m_home->file(QStringLiteral("link-") + tag);
+        QVERIFY(plat::makeFolderChain(real + QStringLiteral("/sub")));
+        QCOMPARE(::symlink(plat::pathToBytes(real + QStringLiteral("/sub")).constData(),
+                           plat::pathToBytes(link).constData()),
+                 0);
+        // The entry the path leads to, and the namesake beside the link that GIO's text names.
+        const QString meant = plat::joinPath(real, name);
+        const QString namesake = m_home->file(name);
+        const bool folders = name == QLatin1String("home");
+        if (folders) {
+            QVERIFY(plat::makeFolderChain(meant));
+            QVERIFY(testsupport::writeRaw(namesake + QStringLiteral("/kept.txt"), "namesake"));
+        } else {
+            QVERIFY(testsupport::writeRaw(meant, "meant"));
+            QVERIFY(testsupport::writeRaw(namesake, "namesake"));
+        }
+
+        QString error;
+        QVERIFY2(plat::moveToTrash(link + QStringLiteral("/../") + name, &error), qPrintable(error));
+        QVERIFY(!plat::pathExists(meant));
+        QCOMPARE(testsupport::readRaw(folders ? namesake + QStringLiteral("/kept.txt") : namesake),
+                 QByteArray("namesake"));
+    }
+
     // GIO takes the path after the check of the folder: a swap that lands in between moves the same
     // name of the other folder to the trash (where it can be restored from). The entry listed stays,
     // and the failure says what happened.

@@ -113,6 +113,31 @@ private Q_SLOTS:
         QVERIFY(!plat::pathExists(m_home->file(QStringLiteral("b2"))));
     }
 
+    // A rename takes a folder away from its name as a delete would: the (test's) home folder, a link
+    // to it and a folder the removal guard cannot examine keep their names, as the delete keeps them.
+    void renameOfAGuardedFolderIsRefused()
+    {
+        const QString t = m_home->path();
+        const QString own = m_home->file(QStringLiteral("home"));
+        QVERIFY(!renameFolderOnDisk(own, QStringLiteral("moved")));
+        QVERIFY(!renameFolderOnDisk(own + QStringLiteral("/"), QStringLiteral("moved")));
+        const QString link = t + QStringLiteral("/to-home");
+        QCOMPARE(::symlink(plat::pathToBytes(own).constData(), plat::pathToBytes(link).constData()), 0);
+        QVERIFY(!renameFolderOnDisk(link, QStringLiteral("moved")));
+        QVERIFY(plat::statPath(own).isDir());
+        QCOMPARE(plat::statPath(link, false).type, plat::FileType::Symlink);
+        QVERIFY(!plat::pathExists(t + QStringLiteral("/moved")));
+
+        const QString folder = t + QStringLiteral("/plain");
+        QVERIFY(plat::makeFolderChain(folder));
+        plat::failForTesting(plat::FsOp::Stat, folder, plat::InjectedFailure{-1, EIO, 2});
+        QVERIFY(!renameFolderOnDisk(folder, QStringLiteral("moved")));
+        plat::clearFailuresForTesting();
+        QVERIFY(plat::statPath(folder).isDir());
+        QVERIFY(renameFolderOnDisk(folder, QStringLiteral("moved")));
+        QVERIFY(plat::statPath(t + QStringLiteral("/moved")).isDir());
+    }
+
     void renameFromBytesAndFailure()
     {
         const QString t = m_home->path();
