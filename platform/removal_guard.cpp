@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <mutex>
+#include <optional>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -70,9 +72,16 @@ RemovalGuardVerdict unexamined(int err)
 }
 
 // The account's home from the password database: $HOME may point elsewhere (tests set it). Empty
-// when the account has none there (a process in a fake root may have no password database).
+// when the account has none there (a process in a fake root may have no password database). The
+// answer is kept once found (the database is read afresh for every guarded operation otherwise); a
+// failure to read it is not.
 QByteArray accountHomePath(int& error)
 {
+    static std::mutex mutex;
+    static std::optional<QByteArray> known;
+    std::lock_guard lock(mutex);
+    if (known)
+        return *known;
     std::vector<char> buffer(16384);
     struct passwd entry;
     struct passwd* found = nullptr;
@@ -83,9 +92,12 @@ QByteArray accountHomePath(int& error)
             continue;
         }
         // "Not found" comes as no entry, or as one of these depending on the source of the database.
-        if (err != 0 && err != ENOENT && err != ESRCH && err != EBADF && err != EPERM)
+        if (err != 0 && err != ENOENT && err != ESRCH && err != EBADF && err != EPERM) {
             error = err;
-        return err == 0 && found && found->pw_dir ? QByteArray(found->pw_dir) : QByteArray();
+            return {};
+        }
+        known = err == 0 && found && found->pw_dir ? QByteArray(found->pw_dir) : QByteArray();
+        return *known;
     }
 }
 
