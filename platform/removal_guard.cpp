@@ -47,6 +47,25 @@ public:
             failedWith(errno);
         return fd;
     }
+    // The root's identity. It is examined once: a process's root changes only through chroot(2),
+    // which the program never calls (a test's child calls it before anything else), and the guard
+    // runs for every moved row.
+    bool root(Identity& out)
+    {
+        static std::mutex mutex;
+        static std::optional<Identity> known;
+        if (injected())
+            return false;
+        std::lock_guard lock(mutex);
+        if (!known) {
+            struct stat st;
+            if (::stat("/", &st) != 0)
+                return failedWith(errno);
+            known = identityOf(st);
+        }
+        out = *known;
+        return true;
+    }
     // Keeps the cause of a failure found otherwise; false.
     bool failedWith(int err)
     {
@@ -144,9 +163,9 @@ RemovalGuardVerdict checkRemovalGuard(int heldFolder, const QByteArray& entryNam
 {
     Examiner examine(knownAs);
     struct stat st;
-    if (!examine.stat(AT_FDCWD, "/", 0, st))
+    Identity root;
+    if (!examine.root(root))
         return unexamined(examine.error());
-    const Identity root = identityOf(st);
     if (!examine.stat(heldFolder, "", AT_EMPTY_PATH, st))
         return unexamined(examine.error());
     if (identityOf(st) == root)
