@@ -120,8 +120,11 @@ QByteArray accountHomePath(int& error)
     }
 }
 
-// Whether the open folder is the root, directly below it, or a home folder.
-bool isGuardedFolder(Examiner& examine, int folder, const Identity& root, bool& known)
+// Whether the open folder is the root, directly below it, or a home folder. parentJudged: it was
+// opened as an entry of a folder already known not to be the root, which is its parent then (a
+// mount point's ".." too leads to the folder holding it), so its own ".." need not be examined (a
+// folder of mode 0 could not be).
+bool isGuardedFolder(Examiner& examine, int folder, const Identity& root, bool parentJudged, bool& known)
 {
     known = false;
     struct stat st;
@@ -130,11 +133,12 @@ bool isGuardedFolder(Examiner& examine, int folder, const Identity& root, bool& 
     const Identity self = identityOf(st);
     if (self == root)
         return known = true;
-    // Its parent, as ".." leads from it (from a mount point, the folder holding the mount).
-    if (!examine.stat(folder, "..", 0, st))
-        return false;
-    if (identityOf(st) == root)
-        return known = true;
+    if (!parentJudged) {
+        if (!examine.stat(folder, "..", 0, st))
+            return false;
+        if (identityOf(st) == root)
+            return known = true;
+    }
     int error = 0;
     const QByteArray homes[] = {qgetenv("HOME"), accountHomePath(error)};
     if (error != 0)
@@ -191,7 +195,7 @@ RemovalGuardVerdict checkRemovalGuard(int heldFolder, const QByteArray& entryNam
         return {};  // a file, which no guarded folder is
     }
     bool known = false;
-    const bool guarded = isGuardedFolder(examine, folder, root, known);
+    const bool guarded = isGuardedFolder(examine, folder, root, !itself && S_ISDIR(st.st_mode), known);
     ::close(folder);
     if (!known)
         return unexamined(examine.error());
