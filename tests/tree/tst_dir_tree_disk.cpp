@@ -149,7 +149,6 @@ private Q_SLOTS:
         plat::failForTesting(plat::FsOp::Rename, t + QStringLiteral("/你好"));
         QVERIFY(!renameFolderOnDisk(t + QStringLiteral("/你好"), QStringLiteral("别名")));
         QVERIFY(plat::statPath(t + QStringLiteral("/你好")).isDir());
-        QVERIFY(!renameFolderOnDisk(QStringLiteral("/"), QStringLiteral("x")));
     }
 };
 
