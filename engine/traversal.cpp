@@ -5,7 +5,6 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "util/keyword_match.h"
-#include "util/path_commands.h"
 
 #include <QSet>
 
@@ -445,7 +444,7 @@ qint32 rg_VelmoraBianLiZiMuLuLei::rg_WalkFolders(rg_WenJianLuJingShuZuLei& loose
         return 0;
     Run run(*this);
     if (!looseFiles.isEmpty())
-        fireFilesEventOf(looseFiles, rg_GetParentPath(looseFiles.rg_GetPath(0)), std::nullopt);
+        fireFilesEventOf(looseFiles, plat::parentPath(looseFiles.rg_GetPath(0)), std::nullopt);
     plat::pumpIfDue();
     for (qint32 i = 0; i < folders.count(); ++i)
         if (!rg_Walk(folders.rg_GetPath(i), wildcards, 1, exclusions, 0, 0))
@@ -475,7 +474,7 @@ qint32 rg_VelmoraBianLiZiMuLuLei::rg_WalkDroppedPaths(const QStringList& paths, 
         // FIFOs, sockets and devices are never files.
     }
     if (!looseFiles.isEmpty())
-        fireFilesEventOf(looseFiles, rg_GetParentPath(looseFiles.rg_GetPath(0)), std::nullopt);
+        fireFilesEventOf(looseFiles, plat::parentPath(looseFiles.rg_GetPath(0)), std::nullopt);
     plat::pumpIfDue();
     for (qint32 i = 0; i < folders.count(); ++i)
         if (!rg_Walk(folders.rg_GetPath(i), wildcards, recurse, exclusions, 0, 0))

@@ -77,6 +77,19 @@ bool DirReader::open(const QString& folder)
     return true;
 }
 
+bool DirReader::openAt(int folder, const char* name, const QString& path)
+{
+    close();
+    if (failureInjected(FsOp::List, path))
+        return false;
+    m_fd = ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (m_fd < 0)
+        return false;
+    m_buffer = takeListingBuffer();
+    m_failEntries = failureInjected(FsOp::ListEntries, path);
+    return true;
+}
+
 void DirReader::close()
 {
     if (m_fd >= 0)

@@ -20,8 +20,14 @@ public:
     // Opens a folder (a link to a folder is followed). False when it cannot be read: missing, not a
     // folder, no permission, or a test asked for the failure (FsOp::List).
     bool open(const QString& folder);
+    // Opens the folder `name` of the open folder `folder`, never through a link: a link there (a
+    // folder swapped for one since it was listed) fails with ELOOP, what is no folder with ENOTDIR.
+    // path: the folder's path, for the failure switch.
+    bool openAt(int folder, const char* name, const QString& path);
     void close();
     bool isOpen() const { return m_fd >= 0; }
+    // The open folder's descriptor, for acting on its entries by name; valid while it is open.
+    int descriptor() const { return m_fd; }
 
     // Device and inode of the open folder, encoded as FileInfo does.
     bool identity(quint64& device, quint64& inode) const;

@@ -9,22 +9,13 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace plat {
 
 namespace {
-
-QByteArray folderOf(const QByteArray& path)
-{
-    const qsizetype slash = path.lastIndexOf('/');
-    if (slash < 0)
-        return QByteArrayLiteral(".");
-    if (slash == 0)
-        return QByteArrayLiteral("/");
-    return path.left(slash);
-}
 
 // Copies the rest of src, which held `expected` bytes when it was opened, into dst; the number of
 // bytes copied, or -1.
@@ -91,14 +82,13 @@ int openOnFileSystemOf(const QString& folder)
     return unnamed;
 }
 
-// Makes the name just given to the file `to` durable: its folder is synced. Where the folder cannot
-// be opened for that (write and enter only, mode 0300), its whole file system is, through the
-// file's own descriptor `fd` (or one opened for it when fd < 0).
-bool syncNewName(const QByteArray& folder, const QString& to, int fd)
+// Makes the name just given to the file `name` (path `to`) in the open folder durable: the folder is
+// synced. Where it cannot be opened for that (write and enter only, mode 0300), its whole file
+// system is, through the file's own descriptor `fd` (or one opened for it when fd < 0).
+bool syncNewName(int folder, const QByteArray& name, const QString& to, int fd)
 {
-    const int dfd = failureInjected(FsOp::List, pathFromBytes(folder))
-                        ? -1
-                        : ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dfd =
+        failureInjected(FsOp::List, parentPath(to)) ? -1 : ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         // EINVAL: the file system has no sync for folders.
         const bool ok = !failureInjected(FsOp::FolderSync, to) && (::fsync(dfd) == 0 || errno == EINVAL);
@@ -107,7 +97,7 @@ bool syncNewName(const QByteArray& folder, const QString& to, int fd)
         errno = err;
         return ok;
     }
-    const int own = fd >= 0 ? -1 : ::open(pathToBytes(to).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    const int own = fd >= 0 ? -1 : ::openat(folder, name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0 && own < 0)
         return false;
     const bool ok = !failureInjected(FsOp::Sync, to) && ::syncfs(fd >= 0 ? fd : own) == 0;
@@ -118,11 +108,44 @@ bool syncNewName(const QByteArray& folder, const QString& to, int fd)
     return ok;
 }
 
-// Gives the finished temporary entry its real name.
-bool placeTemp(const QByteArray& temp, const QString& to, bool replaceExisting)
+// A temporary entry's name in a folder: hidden, and unlikely to be taken.
+QByteArray temporaryName(const char* purpose)
 {
-    const QString tempText = pathFromBytes(temp);
-    return replaceExisting ? renameReplace(tempText, to) : renameNoReplace(tempText, to);
+    static std::atomic<unsigned> counter{0};
+    return ".pellidor-" + QByteArray(purpose) + "-" + QByteArray::number(::getpid()) + "-" +
+           QByteArray::number(counter.fetch_add(1)) + "-" + QByteArray::number(quint32(std::random_device{}()), 36);
+}
+
+// Creates a temporary file in the open folder; its name goes to `name`.
+int openTemporaryFileAt(int folder, const char* purpose, QByteArray& name)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = temporaryName(purpose);
+        const int fd = ::openat(folder, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+// Gives the finished temporary entry of the open folder its real name there.
+bool placeTemp(int folder, const QByteArray& temp, const QByteArray& name, const QString& to, bool replaceExisting)
+{
+    if (failureInjected(FsOp::Rename, to))
+        return false;
+    if (replaceExisting)
+        return ::renameat(folder, temp.constData(), folder, name.constData()) == 0;
+    if (::renameat2(folder, temp.constData(), folder, name.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return false;
+    // The file system cannot refuse replacement itself: check first.
+    struct stat st;
+    if (::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::renameat(folder, temp.constData(), folder, name.constData()) == 0;
 }
 
 // Files opened without a name can be given one through /proc/self/fd only where /proc is mounted.
@@ -140,7 +163,8 @@ int failWith(int err)
 
 }  // namespace
 
-bool copyFile(const QString& from, const QString& to, CopyOptions options)
+bool copyOpenFile(int src, int folder, const QByteArray& name, const QString& from, const QString& to,
+                  CopyOptions options, CopyRecord* record)
 {
     const bool replaceExisting = options.replaceExisting;
     // A replacement must never leave a target that lost its data in a crash; a copy a move's
@@ -149,24 +173,13 @@ bool copyFile(const QString& from, const QString& to, CopyOptions options)
     if (failureInjected(FsOp::Copy, from) || failureInjected(FsOp::Read, from) || failureInjected(FsOp::Copy, to) ||
         failureInjected(FsOp::Write, to))
         return false;
-    const QByteArray target = pathToBytes(to);
-    // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below anyway.
-    const int src = ::open(pathToBytes(from).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (src < 0)
-        return false;
     struct stat st;
-    if (::fstat(src, &st) != 0) {
-        const int err = errno;
-        ::close(src);
-        failWith(err);
+    if (::fstat(src, &st) != 0)
         return false;
-    }
     if (!S_ISREG(st.st_mode)) {
-        ::close(src);
         failWith(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
         return false;
     }
-    const QByteArray folder = folderOf(target);
     // A copy to a free name is written to a file without a name (O_TMPFILE) and linked under its
     // name once complete: nothing half-written is ever seen, and nothing is left behind when the
     // program dies. It is cheaper than a named temporary file and a rename. File systems without
@@ -174,27 +187,16 @@ bool copyFile(const QString& from, const QString& to, CopyOptions options)
     QByteArray temp;
     int dst = -1;
     if (!replaceExisting && procFdAvailable()) {
-        dst = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-        if (dst < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
-            const int err = errno;
-            ::close(src);
-            failWith(err);
+        dst = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        if (dst < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
             return false;
-        }
     }
-    if (dst < 0) {
-        temp = temporaryNameIn(folder, "copy");
-        dst = ::mkostemp(temp.data(), O_CLOEXEC);
-    }
-    if (dst < 0) {
-        const int err = errno;
-        ::close(src);
-        failWith(err);
+    if (dst < 0)
+        dst = openTemporaryFileAt(folder, "copy", temp);
+    if (dst < 0)
         return false;
-    }
     const bool unnamed = temp.isEmpty();
     const qint64 copied = copyData(src, dst, qint64(st.st_size));
-    ::close(src);
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     struct stat after;
     bool ok = copied >= 0 && ::fchmod(dst, st.st_mode & 07777) == 0 && ::futimens(dst, times) == 0 &&
@@ -209,29 +211,39 @@ bool copyFile(const QString& from, const QString& to, CopyOptions options)
     if (unnamed) {
         // linkat never replaces an existing entry (EEXIST).
         if (ok && (failureInjected(FsOp::Rename, to) ||
-                   ::linkat(AT_FDCWD, QByteArray("/proc/self/fd/" + QByteArray::number(dst)).constData(), AT_FDCWD,
-                            target.constData(), AT_SYMLINK_FOLLOW) != 0)) {
+                   ::linkat(AT_FDCWD, QByteArray("/proc/self/fd/" + QByteArray::number(dst)).constData(), folder,
+                            name.constData(), AT_SYMLINK_FOLLOW) != 0)) {
             ok = false;
             err = errno;
         }
     } else {
+        // Closed before it takes its name: a write error that only the close reports never
+        // replaces an old target.
         if (::close(dst) != 0 && ok) {
             ok = false;
             err = errno;
         }
         dst = -1;
-        if (ok && !placeTemp(temp, to, replaceExisting)) {
+        if (ok && !placeTemp(folder, temp, name, to, replaceExisting)) {
             ok = false;
             err = errno;
         }
         if (!ok)
-            ::unlink(temp.constData());
+            ::unlinkat(folder, temp.constData(), 0);
+    }
+    const EntryIdentity made = ok ? identityOf(after) : EntryIdentity();
+    if (ok) {
+        if (record) {
+            record->source = identityOf(st);
+            record->made = made;
+        }
+        transferStep(TransferStep::Copied, to);
     }
     // The new name must be on disk too before a move deletes the source. Where it may not be, a copy
     // under a free name goes again: the source stays, and trying once more finds the name free. (A
     // replacement has taken the old target's place and stays.)
     const bool linked = ok;
-    if (ok && options.durable && !syncNewName(folder, to, dst)) {
+    if (ok && options.durable && !syncNewName(folder, name, to, dst)) {
         ok = false;
         err = errno;
     }
@@ -239,8 +251,10 @@ bool copyFile(const QString& from, const QString& to, CopyOptions options)
         ok = false;
         err = errno;
     }
+    // The entry just made holds no more than a failed copy; it goes only while it is that file:
+    // another program may have saved over it since.
     if (linked && !ok && !replaceExisting)
-        ::unlink(target.constData());  // the entry just made, which holds no more than a failed copy
+        removeIfUnchanged(folder, name.constData(), made, to);
     if (!ok) {
         failWith(err);
         return false;
@@ -248,12 +262,20 @@ bool copyFile(const QString& from, const QString& to, CopyOptions options)
     return true;
 }
 
-bool copyLink(const QString& from, const QString& to, bool replaceExisting)
+bool copyLinkAt(int fromFolder, const QByteArray& fromName, int toFolder, const QByteArray& toName, const QString& from,
+                const QString& to, bool replaceExisting, CopyRecord* record)
 {
     if (failureInjected(FsOp::Copy, from) || failureInjected(FsOp::Copy, to) || failureInjected(FsOp::Write, to))
         return false;
+    struct stat st;
+    if (::fstatat(fromFolder, fromName.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    if (!S_ISLNK(st.st_mode)) {
+        failWith(EINVAL);
+        return false;
+    }
     QByteArray content(4096, Qt::Uninitialized);
-    const ssize_t n = ::readlink(pathToBytes(from).constData(), content.data(), size_t(content.size()));
+    const ssize_t n = ::readlinkat(fromFolder, fromName.constData(), content.data(), size_t(content.size()));
     if (n < 0)
         return false;
     if (n >= content.size()) {
@@ -261,22 +283,26 @@ bool copyLink(const QString& from, const QString& to, bool replaceExisting)
         return false;
     }
     content.truncate(n);
-    const QByteArray target = pathToBytes(to);
     if (!replaceExisting) {
-        // symlink() itself never replaces an existing entry.
-        return ::symlink(content.constData(), target.constData()) == 0;
+        // symlinkat() itself never replaces an existing entry.
+        if (::symlinkat(content.constData(), toFolder, toName.constData()) != 0)
+            return false;
+    } else {
+        const QByteArray temp = temporaryName("link");
+        if (::symlinkat(content.constData(), toFolder, temp.constData()) != 0)
+            return false;
+        if (!placeTemp(toFolder, temp, toName, to, true)) {
+            const int err = errno;
+            ::unlinkat(toFolder, temp.constData(), 0);
+            failWith(err);
+            return false;
+        }
     }
-    static std::atomic<unsigned> counter{0};
-    const QByteArray temp = temporaryNameIn(folderOf(target), "link").chopped(6) + QByteArray::number(::getpid()) +
-                            "-" + QByteArray::number(counter.fetch_add(1));
-    if (::symlink(content.constData(), temp.constData()) != 0)
-        return false;
-    if (!placeTemp(temp, to, true)) {
-        const int err = errno;
-        ::unlink(temp.constData());
-        failWith(err);
-        return false;
+    if (record) {
+        record->source = identityOf(st);
+        record->made = identityAt(toFolder, toName.constData(), QString());
     }
+    transferStep(TransferStep::Copied, to);
     return true;
 }
 
@@ -317,17 +343,6 @@ bool FileSystemSync::sync()
         return false;
     }
     return ::syncfs(m_fd) == 0;
-}
-
-bool copyFolderAttributes(const QString& from, const QString& to)
-{
-    struct stat st;
-    const QByteArray target = pathToBytes(to);
-    if (::stat(pathToBytes(from).constData(), &st) != 0)
-        return false;
-    const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    return ::chmod(target.constData(), st.st_mode & 07777) == 0 &&
-           ::utimensat(AT_FDCWD, target.constData(), times, 0) == 0;
 }
 
 }  // namespace plat

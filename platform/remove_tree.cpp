@@ -3,6 +3,7 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/removal_guard.h"
+#include "platform/tree_walk.h"
 
 #include <QList>
 
@@ -46,26 +47,6 @@ bool isFolderEntry(int folder, const dirent* entry)
     return ::fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
 }
 
-enum class FileSystemCheck { Same, Other, Unknown };
-
-// Whether the open folder lies on the given file system: another device, or the root of a mount
-// (a bind mount of the same file system has the same device), is another. Unknown, errno set,
-// when it cannot be examined.
-FileSystemCheck fileSystemOf(int fd, dev_t device)
-{
-    struct statx sx;
-    if (::statx(fd, "", AT_EMPTY_PATH, STATX_TYPE, &sx) == 0) {
-        const bool mountRoot =
-            (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
-        const bool same = !mountRoot && makedev(sx.stx_dev_major, sx.stx_dev_minor) == device;
-        return same ? FileSystemCheck::Same : FileSystemCheck::Other;
-    }
-    struct stat st;
-    if (::fstat(fd, &st) != 0)
-        return FileSystemCheck::Unknown;
-    return st.st_dev == device ? FileSystemCheck::Same : FileSystemCheck::Other;
-}
-
 // A whole-tree remove: the file system of the folder that holds the removed entry, which it keeps
 // to; the first folder met that lies on another (relative to the removed folder); and the cause of
 // the first thing that could not be removed.
@@ -106,7 +87,7 @@ bool removeContents(int fd, TreeRemoval& removal, const QByteArray& relative)
                 continue;
             bool removed = false;
             if (isFolderEntry(folder, entry)) {
-                const int child = ::openat(folder, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                const int child = openSubfolder(folder, entry->d_name, true);
                 const FileSystemCheck check =
                     child >= 0 ? fileSystemOf(child, removal.device) : FileSystemCheck::Unknown;
                 if (check == FileSystemCheck::Same) {

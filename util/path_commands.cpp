@@ -1,15 +1,18 @@
 #include "util/path_commands.h"
 
-#include "platform/dir_reader.h"
 #include "platform/file_copy.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/removal_guard.h"
+#include "platform/remove_tree.h"
+#include "platform/tree_walk.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <fcntl.h>
 #include <optional>
-#include <set>
+#include <sys/stat.h>
 #include <utility>
 #include <vector>
 
@@ -101,6 +104,9 @@ const QString SourceKeptText = QStringLiteral("无法删除源文件：");
 const QString SourceChangedText = QStringLiteral("源文件在复制后被改动");
 const QString SourceUnexaminedText = QStringLiteral("无法检查源文件：");
 const QString TargetUnexaminedText = QStringLiteral("无法检查目标文件：");
+const QString OtherFileSystemText = QStringLiteral("另一个文件系统的挂载点，没有删除其中的文件");
+// How many kept entries of a folder move are named per reason.
+constexpr qsizetype kKeptNamesShown = 20;
 
 // An entry that could not be examined has no identity: it is the same as nothing.
 bool sameEntry(const plat::FileInfo& a, const plat::FileInfo& b)
@@ -108,15 +114,6 @@ bool sameEntry(const plat::FileInfo& a, const plat::FileInfo& b)
     return a.exists() && b.exists() && a.type != plat::FileType::Unknown && b.type != plat::FileType::Unknown &&
            a.device == b.device && a.inode == b.inode;
 }
-
-// The entry is still the one that was seen: same file, same size, same modification.
-bool unchanged(const plat::FileInfo& now, const plat::FileInfo& seen)
-{
-    return sameEntry(now, seen) && now.type == seen.type && now.size == seen.size &&
-           now.modificationTime == seen.modificationTime;
-}
-
-bool unchanged(const QString& path, const plat::FileInfo& seen) { return unchanged(plat::statPath(path, false), seen); }
 
 // True when `path` or one of its existing ancestors is the folder `folder` (links followed).
 bool isAtOrBelow(const QString& path, const plat::FileInfo& folder)
@@ -128,136 +125,72 @@ bool isAtOrBelow(const QString& path, const plat::FileInfo& folder)
     return !path.startsWith(u'/') && sameEntry(plat::statPath(QStringLiteral(".")), folder);
 }
 
+QString folderOfPath(const QString& path)
+{
+    const QString parent = rg_GetParentPath(path);
+    return parent.isEmpty() ? QStringLiteral(".") : parent;
+}
+
+// The open folder's identity; none when it cannot be examined (nothing is then found there again).
+plat::FolderIdentity folderIdentity(int fd)
+{
+    struct stat st;
+    return ::fstat(fd, &st) == 0 ? plat::identityOf(st).folder() : plat::FolderIdentity{};
+}
+
 bool makeParentFolder(const QString& path)
 {
     const QString parent = rg_GetParentPath(path);
     return parent.isEmpty() || plat::makeFolderChain(parent);
 }
 
-struct TreeCopy {
-    bool replace = false;
-    bool recordForDelete = false;
-    bool failed = false;
-    bool refused = false;  // a name clash or an entry that cannot be copied: trying again cannot help
-    QString firstFailure;  // the system's reason of the first entry that failed
-    // Source entries copied, children before their folder, for deleting them after a move.
-    std::vector<std::pair<QString, bool>> copied;
-    // For a move, the entries it made at the target (not those it replaced), each folder before
-    // what it holds, for taking them away again when the move fails.
-    std::vector<std::pair<QString, bool>> made;
-    std::set<std::pair<quint64, quint64>> foldersSeen;
-
-    void fail()
-    {
-        if (!failed)
-            firstFailure = plat::errorText(errno);
-        failed = true;
-    }
-
-    void record(const QString& path, bool folder)
-    {
-        if (recordForDelete)
-            copied.emplace_back(path, folder);
-    }
-
-    void recordMade(const QString& path, bool folder)
-    {
-        if (recordForDelete)
-            made.emplace_back(path, folder);
-    }
-
-    // A move that failed before it deleted anything leaves the target as it was: its sources all
-    // stay, and a second try finds the names free instead of its own leftovers (no "a (1)").
-    void removeMade()
-    {
-        for (auto it = made.rbegin(); it != made.rend(); ++it)
-            it->second ? plat::removeEmptyFolder(it->first) : plat::removeFile(it->first);
-        made.clear();
-    }
-
-    // Copies the contents of the folder `from` into the existing folder `to`.
-    void copyContents(const QString& from, const QString& to)
-    {
-        struct Child {
-            QString name;
-            plat::FileType type;
-        };
-        std::vector<Child> children;
-        {
-            plat::DirReader reader;
-            if (!reader.open(from)) {
-                fail();
-                return;
-            }
-            quint64 device = 0, inode = 0;
-            if (reader.identity(device, inode) && !foldersSeen.insert({device, inode}).second) {
-                refused = true;  // the tree reaches itself again (a bind mount): it has no end
-                return;
-            }
-            const char* name;
-            qsizetype length;
-            plat::FileType type;
-            while (reader.next(name, length, type))
-                children.push_back({plat::pathFromBytes(name, length), type});
-            if (reader.failed()) {
-                fail();  // not every entry was seen: the copy would be incomplete
-                return;
-            }
+// What stays of a folder move's sources after the copy, each kept entry named by its path below
+// the folder that held the moved one, grouped by why it stayed.
+QString keptText(const std::vector<plat::FolderCopy::Kept>& kept, const QString& source)
+{
+    const QString base = plat::parentPath(source);
+    const auto shown = [&](const QString& path) {
+        QString relative = path;
+        if (!base.isEmpty() && path.startsWith(base))
+            relative = path.mid(base.size());
+        while (relative.startsWith(u'/'))
+            relative.remove(0, 1);
+        return plat::displayPath(relative);
+    };
+    struct Group {
+        QString heading;
+        QStringList names;
+    };
+    std::vector<Group> groups;
+    for (const plat::FolderCopy::Kept& k : kept) {
+        QString heading;
+        switch (k.why) {
+        case plat::FolderCopy::Why::Changed:
+            heading = SourceChangedText;
+            break;
+        case plat::FolderCopy::Why::Unexamined:
+            heading = SourceUnexaminedText + plat::errorText(k.error);
+            break;
+        case plat::FolderCopy::Why::NotRemoved:
+            heading = SourceKeptText + plat::errorText(k.error);
+            break;
+        case plat::FolderCopy::Why::OtherFileSystem:
+            heading = OtherFileSystemText;
+            break;
         }
-        for (const Child& child : children) {
-            const QString source = plat::joinPath(from, child.name);
-            const QString target = plat::joinPath(to, child.name);
-            const plat::FileInfo existing = plat::statPath(target, false);
-            switch (child.type) {
-            case plat::FileType::Directory:
-                if (existing.exists() && !existing.isDir()) {
-                    refused = true;
-                    continue;
-                }
-                // A folder merged into its own parent may hold one of its own name, whose target is
-                // then a folder of the source: writing there would overwrite what is being copied.
-                if (existing.exists() && foldersSeen.count({existing.device, existing.inode})) {
-                    refused = true;
-                    continue;
-                }
-                if (!existing.exists()) {
-                    recordMade(target, true);  // first: one made whose check then failed goes too
-                    if (!plat::makeFolderChain(target)) {
-                        fail();
-                        continue;
-                    }
-                }
-                copyContents(source, target);
-                if (!existing.exists())  // a folder that was there keeps its own mode and times
-                    plat::copyFolderAttributes(source, target);
-                record(source, true);
-                break;
-            case plat::FileType::Regular:
-            case plat::FileType::Symlink: {
-                if (existing.exists() && (!replace || existing.isDir())) {
-                    refused = true;
-                    continue;
-                }
-                // Not synced one by one: a move syncs the whole batch once before it deletes sources.
-                const bool ok = child.type == plat::FileType::Regular
-                                    ? plat::copyFile(source, target, {.replaceExisting = replace})
-                                    : plat::copyLink(source, target, replace);
-                if (!ok) {
-                    fail();
-                    continue;
-                }
-                if (!existing.exists())
-                    recordMade(target, false);
-                record(source, false);
-                break;
-            }
-            default:  // FIFOs, sockets and devices are not copied, so a move keeps them
-                refused = true;
-                break;
-            }
-        }
+        auto group = std::find_if(groups.begin(), groups.end(), [&](const Group& g) { return g.heading == heading; });
+        if (group == groups.end())
+            group = groups.insert(groups.end(), Group{heading, {}});
+        if (group->names.size() < kKeptNamesShown)
+            group->names.append(shown(k.path));
+        else if (group->names.size() == kKeptNamesShown)
+            group->names.append(QStringLiteral("……"));
     }
-};
+    QStringList parts;
+    for (const Group& g : groups)
+        parts.append(g.heading + QStringLiteral("：") + g.names.join(QStringLiteral("、")));
+    return parts.join(QStringLiteral("；"));
+}
 
 Outcome copyOrMoveFolder(const QString& source, const plat::FileInfo& src, const QString& target,
                          const plat::FileInfo& tgt, bool move, bool replace)
@@ -275,26 +208,21 @@ Outcome copyOrMoveFolder(const QString& source, const plat::FileInfo& src, const
             if (plat::lastError() != EXDEV)
                 return failed();
         }
-        if (!plat::makeFolderChain(target))
-            return failed();
     }
+    // Before anything is copied (see FileSystemSync); a folder made for the target is made on the
+    // file system of the folder that holds it.
     std::optional<plat::FileSystemSync> sync;
     if (move)
-        sync.emplace(target);  // before anything is copied: see FileSystemSync
-    TreeCopy copy;
-    copy.replace = replace;
-    copy.recordForDelete = move;
-    if (!tgt.exists())
-        copy.recordMade(target, true);
-    copy.copyContents(source, target);
-    if (!tgt.exists())  // a folder merged into keeps its own mode and times
-        plat::copyFolderAttributes(source, target);
-    if (copy.refused || copy.failed)
-        copy.removeMade();
-    if (copy.refused)
-        return refused(FolderEntriesText);
-    if (copy.failed) {
-        t_transferFailure = copy.firstFailure;
+        sync.emplace(tgt.exists() ? target : folderOfPath(target));
+    plat::FolderCopy copy({.replaceExisting = replace, .forMove = move});
+    const plat::FolderCopy::End end = copy.copy(source, src, target);
+    if (end != plat::FolderCopy::End::Done) {
+        // A move that failed before it deleted anything leaves the target as it was: its sources
+        // all stay, and a second try finds the names free instead of its own leftovers (no "a (1)").
+        copy.takeBack();
+        if (end == plat::FolderCopy::End::Refused)
+            return refused(FolderEntriesText);
+        t_transferFailure = copy.failure();
         return Outcome::Failed;
     }
     if (!move)
@@ -303,26 +231,14 @@ Outcome copyOrMoveFolder(const QString& source, const plat::FileInfo& src, const
     // serves the whole batch. Where that fails, the copies go again and the sources stay.
     if (!sync->sync()) {
         failed(SyncFailureText);
-        copy.removeMade();
+        copy.takeBack();
         return Outcome::Failed;
     }
-    // Every entry was copied and checked: only those are deleted, so an entry that appeared in the
-    // meantime keeps its folder (which then stays, and the move reports failure).
-    QString kept;
-    const auto remove = [&](bool ok) {
-        if (!ok && kept.isEmpty())
-            kept = SourceKeptText + plat::errorText(errno);
-    };
-    for (const auto& [path, folder] : copy.copied)
-        remove(folder ? plat::removeEmptyFolder(path) : plat::removeFile(path));
-    remove(plat::removeEmptyFolder(source));
-    return kept.isEmpty() ? Outcome::Done : refused(kept);
-}
-
-QString folderOfPath(const QString& path)
-{
-    const QString parent = rg_GetParentPath(path);
-    return parent.isEmpty() ? QStringLiteral(".") : parent;
+    // Only what was copied goes, and only while it is still what was copied: an entry changed or
+    // added in the meantime stays with its folders, and the move names it.
+    const std::vector<plat::FolderCopy::Kept> kept = copy.removeSources();
+    copy.finishModes();
+    return kept.empty() ? Outcome::Done : refused(keptText(kept, source));
 }
 
 }  // namespace
@@ -330,9 +246,11 @@ QString folderOfPath(const QString& path)
 struct MoveBatch::State {
     struct Pending {
         QString source;
-        plat::FileInfo copied;  // the source as it was copied
+        plat::EntryIdentity copied;  // the source as it was copied
+        plat::FolderIdentity sourceFolder;
         QString copy;
-        plat::FileInfo made;  // the copy
+        plat::EntryIdentity made;  // the copy
+        plat::FolderIdentity copyFolder;
         size_t sync = 0;
     };
     std::vector<Pending> pending;
@@ -375,42 +293,74 @@ Outcome copyOrMoveFile(const QString& source, const plat::FileInfo& src, const Q
             return failed();
     }
     // A copy, or a move to another file system: copy (checked; for a move on disk), then delete the
-    // source. In a batch, a move to a free name leaves the deletion to the batch's one sync; a
-    // replacement is synced at once, since it has already taken the old target's place.
+    // source. Both folders are held from here on: the source that is deleted is the file that was
+    // copied, in the folder it was copied from, whatever happens to the paths meanwhile. In a batch,
+    // a move to a free name leaves the deletion to the batch's one sync; a replacement is synced at
+    // once, since it has already taken the old target's place.
+    QByteArray sourceName, targetName;
+    const plat::HeldFolder from(plat::openFolderHolding(source, sourceName));
+    if (!from.ok())
+        return failed();
+    const plat::EntryIdentity examined = plat::identityAt(from.fd(), sourceName.constData(), source);
+    if (examined.device != src.device || examined.inode != src.inode || examined.type != src.type) {
+        errno = ESTALE;  // not the entry examined: it is examined again
+        return failed();
+    }
+    const plat::HeldFolder to(plat::openFolderHolding(target, targetName));
+    if (!to.ok())
+        return failed();
     const bool wait = move && batch && !replace;
     const size_t sync = wait ? batch->syncFor(folderOfPath(target)) : 0;
+    plat::CopyRecord record;
     bool copied;
-    if (src.type == plat::FileType::Regular || (src.type == plat::FileType::Symlink && !move && resolved.isFile()))
-        copied = plat::copyFile(source, target, {.replaceExisting = replace, .durable = move && !wait});
-    else if (src.type == plat::FileType::Symlink) {
-        copied = plat::copyLink(source, target, replace);
+    if (src.type == plat::FileType::Regular || (src.type == plat::FileType::Symlink && !move && resolved.isFile())) {
+        const plat::HeldFolder file(::openat(from.fd(), sourceName.constData(),
+                                             O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY |
+                                                 (src.type == plat::FileType::Regular ? O_NOFOLLOW : 0)));
+        copied = file.ok() && plat::copyOpenFile(file.fd(), to.fd(), targetName, source, target,
+                                                 {.replaceExisting = replace, .durable = move && !wait}, &record);
+    } else if (src.type == plat::FileType::Symlink) {
+        copied = plat::copyLinkAt(from.fd(), sourceName, to.fd(), targetName, source, target, replace, &record);
         if (copied && move && !wait && !plat::syncFileSystemOf(folderOfPath(target))) {
             // The new link may not be on disk: the source stays, and a link made under a free name
             // goes again, so that trying once more finds the name free.
+            const int err = errno;
             if (!replace)
-                plat::removeFile(target);
+                plat::removeIfUnchanged(to.fd(), targetName.constData(), record.made, target);
+            errno = err;
             copied = false;
         }
     } else
         return refused(SpecialFileText);  // FIFOs, sockets and devices are never read
     if (!copied)
         return failed();
-    const plat::FileInfo made = move ? plat::statPath(target, false) : plat::FileInfo();
     if (wait) {
-        batch->pending.push_back({source, src, target, made, sync});
+        batch->pending.push_back(
+            {source, record.source, folderIdentity(from.fd()), target, record.made, folderIdentity(to.fd()), sync});
         batch->bytes += src.size;
         return Outcome::Waiting;
     }
-    if (move && !plat::removeFile(source)) {
-        // The move failed: the source stays, and a copy made under a free name goes again (unless
-        // something else took its name since), so a caller that tries once more does not find its
-        // own leftover in the way. A link's copy has times of its own: it is known by what was made.
-        failed(SourceKeptText);
-        if (!replace && sameEntry(plat::statPath(source, false), src) && unchanged(target, made))
-            plat::removeFile(target);
+    if (!move)
+        return Outcome::Done;
+    switch (plat::removeIfUnchanged(from.fd(), sourceName.constData(), record.source, source)) {
+    case plat::Removal::Removed:
+        return Outcome::Done;
+    case plat::Removal::Changed:
+        // Newer than its copy (or gone): it stays, and so does the copy.
+        return refused(SourceChangedText);
+    case plat::Removal::Unexamined:
+        failed(SourceUnexaminedText);
         return Outcome::Refused;
+    case plat::Removal::Failed:
+        break;
     }
-    return Outcome::Done;
+    // The move failed: the source stays as it was copied, and a copy made under a free name goes
+    // again (while it is what was made: another program may have saved over it since), so a caller
+    // that tries once more does not find its own leftover in the way.
+    failed(SourceKeptText);
+    if (!replace)
+        plat::removeIfUnchanged(to.fd(), targetName.constData(), record.made, target);
+    return Outcome::Refused;
 }
 
 Outcome transfer(const QString& source, const QString& target, bool move, bool replaceExisting, MoveBatch::State* batch)
@@ -488,6 +438,19 @@ qsizetype MoveBatch::waiting() const { return qsizetype(m_state->pending.size())
 
 qint64 MoveBatch::waitingBytes() const { return m_state->bytes; }
 
+namespace {
+
+// Removes a waiting move's copy, in the folder it was made in and while it is the file made.
+void takeBackCopy(const MoveBatch::State::Pending& p)
+{
+    QByteArray last;
+    const plat::HeldFolder folder(plat::openHoldingFolder(plat::pathToBytes(p.copy), p.copyFolder, last));
+    if (folder.ok())
+        plat::removeIfUnchanged(folder.fd(), last.constData(), p.made, p.copy);
+}
+
+}  // namespace
+
 std::vector<bool> MoveBatch::finish(QStringList* failures)
 {
     State& s = *m_state;
@@ -523,25 +486,36 @@ std::vector<bool> MoveBatch::finish(QStringList* failures)
         if (!synced[p.sync]) {
             // The copy may not be on disk: the source stays, and the copy, made under a free name,
             // goes again unless something else has taken its name since.
-            if (unchanged(p.copy, p.made))
-                plat::removeFile(p.copy);
+            takeBackCopy(p);
             finished(false, syncFailures[p.sync]);
             continue;
         }
-        // A source that changed after it was copied (rewritten, replaced) is newer than its copy.
-        const plat::FileInfo now = plat::statPath(p.source, false);
-        if (now.type == plat::FileType::Unknown) {
-            finished(false, SourceUnexaminedText + plat::lastErrorText());
-        } else if (!unchanged(now, p.copied)) {
+        // The source is deleted in the folder it was copied from, and only while it is the file
+        // that was copied: one rewritten or replaced since is newer than its copy.
+        QByteArray last;
+        QString reason;
+        const plat::HeldFolder folder(
+            plat::openHoldingFolder(plat::pathToBytes(p.source), p.sourceFolder, last, &reason));
+        if (!folder.ok()) {
+            finished(false, errno == ESTALE || errno == ENOENT ? SourceChangedText : SourceUnexaminedText + reason);
+            continue;
+        }
+        switch (plat::removeIfUnchanged(folder.fd(), last.constData(), p.copied, p.source)) {
+        case plat::Removal::Removed:
+            finished(true, QString());
+            break;
+        case plat::Removal::Changed:
             finished(false, SourceChangedText);
-        } else if (!plat::removeFile(p.source)) {
-            finished(false, SourceKeptText + plat::lastErrorText());
+            break;
+        case plat::Removal::Unexamined:
+            finished(false, SourceUnexaminedText + plat::errorText(errno));
+            break;
+        case plat::Removal::Failed:
+            finished(false, SourceKeptText + plat::errorText(errno));
             // The source stays as it was copied: its copy, made under a free name, goes again unless
             // something else has taken its name since, so a second try finds the name free.
-            if (unchanged(p.copy, p.made))
-                plat::removeFile(p.copy);
-        } else {
-            finished(true, QString());
+            takeBackCopy(p);
+            break;
         }
     }
     s.pending.clear();

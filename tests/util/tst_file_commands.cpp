@@ -1,4 +1,5 @@
 #include "platform/dir_reader.h"
+#include "platform/tree_walk.h"
 #include "support/test_support.h"
 #include "util/path_commands.h"
 
@@ -31,6 +32,43 @@ QStringList namesIn(const QString& folder)
         out.append(plat::pathFromBytes(name, length));
     out.sort();
     return out;
+}
+
+// Acts at the copy's and move's test points while it lives.
+class TransferHook {
+public:
+    explicit TransferHook(std::function<void(plat::TransferStep, const QString&)> hook)
+    {
+        plat::setTransferHookForTesting(std::move(hook));
+    }
+    ~TransferHook() { plat::setTransferHookForTesting({}); }
+    TransferHook(const TransferHook&) = delete;
+    TransferHook& operator=(const TransferHook&) = delete;
+};
+
+// What another local user who may rename inside a shared folder does: the folder goes elsewhere
+// and a link to a folder of the mover's takes its place.
+bool swapForLink(const QString& folder, const QString& elsewhere, const QString& linkTarget)
+{
+    return ::rename(plat::pathToBytes(folder).constData(), plat::pathToBytes(elsewhere).constData()) == 0 &&
+           ::symlink(plat::pathToBytes(linkTarget).constData(), plat::pathToBytes(folder).constData()) == 0;
+}
+
+bool append(const QString& path, const QByteArray& data)
+{
+    const int fd = ::open(plat::pathToBytes(path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    const bool ok = fd >= 0 && ::write(fd, data.constData(), size_t(data.size())) == data.size();
+    return fd >= 0 && ::close(fd) == 0 && ok;
+}
+
+// Saves new content over a file as an editor does: in place, or as a new file renamed over it.
+bool saveOver(const QString& path, const QByteArray& data, bool inPlace)
+{
+    if (inPlace)
+        return writeRaw(path, data);
+    const QString temp = path + ".saving";
+    return writeRaw(temp, data) &&
+           ::rename(plat::pathToBytes(temp).constData(), plat::pathToBytes(path).constData()) == 0;
 }
 
 }  // namespace
@@ -562,6 +600,183 @@ private Q_SLOTS:
         }
         QCOMPARE(readRaw(near), QByteArray("s"));
         QVERIFY(batch.finish().empty());
+    }
+
+    // A move to another file system out of a shared folder, where another user swaps a folder of
+    // the moved tree for a link to a folder of the mover's that holds the same names: before the
+    // copy enters it, or after the copy, before the sources go. The mover's files are neither
+    // copied nor deleted, and the move says what stayed.
+    void swappedFolderLeadsTheMoveNowhere_data()
+    {
+        QTest::addColumn<QString>("source");  // below "shared"
+        QTest::addColumn<QString>("swapped");
+        QTest::addColumn<plat::TransferStep>("when");
+        QTest::addColumn<QString>("at");  // the path the hook acts at ends so
+        QTest::addColumn<bool>("moved");
+        QTest::newRow("folder, before the copy enters it")
+            << "tree"
+            << "tree/keys" << plat::TransferStep::Copied << "/tree/a.txt" << false;
+        QTest::newRow("folder, after the copy")
+            << "tree"
+            << "tree/keys" << plat::TransferStep::Removing << "/tree/a.txt" << false;
+        QTest::newRow("file, after its copy") << "tree/keys/id_ed25519"
+                                              << "tree/keys" << plat::TransferStep::Copied << "/id_ed25519" << true;
+    }
+    void swappedFolderLeadsTheMoveNowhere()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, swapped);
+        QFETCH(plat::TransferStep, when);
+        QFETCH(QString, at);
+        QFETCH(bool, moved);
+        testsupport::TempHome home;
+        testsupport::TempFolder other(testsupport::TempFolder::OtherFileSystem);
+        if (!other.onOtherFileSystemThan(home.path()))
+            QSKIP("no second file system to move to (scripts/test gives one)");
+        const QString shared = home.file("shared"), mine = home.file("mover/.ssh");
+        makeFile(shared + "/tree/a.txt", "a");
+        makeFile(shared + "/tree/keys/id_ed25519", "shared key");
+        makeFile(mine + "/id_ed25519", "secret");
+        makeFile(mine + "/known_hosts", "hosts");
+        const QString target = other.file(plat::parentPath(source).isEmpty() ? source : rg_GetFileName(source));
+        int acted = 0;
+        TransferHook hook([&](plat::TransferStep step, const QString& path) {
+            if (step == when && path.endsWith(at) && acted++ == 0)
+                QVERIFY(swapForLink(plat::joinPath(shared, swapped), home.file("away"), mine));
+        });
+        QCOMPARE(rg_CopyOrMovePath(plat::joinPath(shared, source), target, true), moved ? 1 : 0);
+        QCOMPARE(acted, 1);
+        QCOMPARE(readRaw(mine + "/id_ed25519"), QByteArray("secret"));
+        QCOMPARE(readRaw(mine + "/known_hosts"), QByteArray("hosts"));
+        QVERIFY(!plat::pathExists(other.file("tree/keys/known_hosts")));
+        QVERIFY(readRaw(other.file("tree/keys/id_ed25519")) != "secret");
+        if (moved) {
+            QCOMPARE(readRaw(target), QByteArray("shared key"));
+            QVERIFY(!plat::pathExists(home.file("away/id_ed25519")));  // the file that was moved
+        } else {
+            QVERIFY2(!lastTransferFailure().isEmpty(), "a move that kept entries says so");
+            QCOMPARE(readRaw(home.file("away/id_ed25519")), QByteArray("shared key"));
+        }
+    }
+
+    // A line added to a file of a folder that is being moved, after that file was copied: the
+    // source keeps it and is named; what did not change is moved.
+    void editDuringAFolderMoveKeepsTheSource()
+    {
+        testsupport::TempHome home;
+        testsupport::TempFolder other(testsupport::TempFolder::OtherFileSystem);
+        if (!other.onOtherFileSystemThan(home.path()))
+            QSKIP("no second file system to move to (scripts/test gives one)");
+        const QString src = home.file("tree");
+        makeFile(src + "/notes.txt", "line 1\n");
+        makeFile(src + "/sub/b.txt", "b");
+        int appended = 0;
+        TransferHook hook([&](plat::TransferStep step, const QString& path) {
+            if (step == plat::TransferStep::Copied && path.endsWith("/notes.txt") && appended++ == 0)
+                QVERIFY(append(src + "/notes.txt", "line 2\n"));
+        });
+        QCOMPARE(rg_CopyOrMovePath(src, other.file("tree"), true), 0);
+        QCOMPARE(appended, 1);
+        QCOMPARE(lastTransferFailure(), QStringLiteral("源文件在复制后被改动：tree/notes.txt"));
+        QCOMPARE(readRaw(src + "/notes.txt"), QByteArray("line 1\nline 2\n"));
+        QCOMPARE(readRaw(other.file("tree/notes.txt")), QByteArray("line 1\n"));
+        QCOMPARE(namesIn(src), QStringList{"notes.txt"});
+        QCOMPARE(readRaw(other.file("tree/sub/b.txt")), QByteArray("b"));
+    }
+
+    // A move that fails after some of its copies were made takes back only what it made, as it
+    // made it: a copy another program saved over in the meantime, a file that appeared in a folder
+    // the move made, and the mover's files behind a made folder swapped for a link all stay.
+    void takeBackRemovesOnlyWhatItMade_data()
+    {
+        QTest::addColumn<QString>("race");
+        QTest::newRow("copy saved over in place") << "in place";
+        QTest::newRow("copy saved over by a rename") << "rename";
+        QTest::newRow("new file in a made folder") << "new file";
+        QTest::newRow("made folder swapped for a link") << "link";
+    }
+    void takeBackRemovesOnlyWhatItMade()
+    {
+        QFETCH(QString, race);
+        testsupport::TempHome home;
+        testsupport::TempFolder other(testsupport::TempFolder::OtherFileSystem);
+        if (!other.onOtherFileSystemThan(home.path()))
+            QSKIP("no second file system to move to (scripts/test gives one)");
+        const QString src = home.file("tree"), mine = home.file("mover/docs"), out = other.file("tree");
+        makeFile(src + "/sub/b.txt", "b");
+        makeFile(src + "/sub/deeper/c.txt", "c");
+        makeFile(mine + "/b.txt", "mine");
+        plat::failForTesting(plat::FsOp::Copy, src + "/sub/deeper/c.txt");
+        int acted = 0;
+        TransferHook hook([&](plat::TransferStep step, const QString& path) {
+            if (step != plat::TransferStep::Copied || !path.endsWith("/sub/b.txt") || acted++ > 0)
+                return;
+            if (race == "link")
+                QVERIFY(swapForLink(out + "/sub", other.file("away"), mine));
+            else if (race == "new file")
+                QVERIFY(writeRaw(out + "/sub/new.txt", "new"));
+            else
+                QVERIFY(saveOver(path, "saved", race == "in place"));
+        });
+        QCOMPARE(rg_CopyOrMovePath(src, out, true), 0);
+        QCOMPARE(acted, 1);
+        QCOMPARE(readRaw(src + "/sub/b.txt"), QByteArray("b"));
+        QCOMPARE(readRaw(src + "/sub/deeper/c.txt"), QByteArray("c"));
+        QCOMPARE(readRaw(mine + "/b.txt"), QByteArray("mine"));
+        if (race == "link") {
+            QCOMPARE(readRaw(other.file("away/b.txt")), QByteArray("b"));  // not the move's any more
+        } else if (race == "new file") {
+            QCOMPARE(namesIn(out + "/sub"), QStringList{"new.txt"});
+        } else {
+            QCOMPARE(namesIn(out + "/sub"), QStringList{"b.txt"});
+            QCOMPARE(readRaw(out + "/sub/b.txt"), QByteArray("saved"));
+        }
+    }
+
+    // A move's copy whose new name cannot be made durable goes again, but only while it is the
+    // file the copy made: one another program saved in its place since stays.
+    void failedNameSyncKeepsASavedFile()
+    {
+        testsupport::TempHome home;
+        testsupport::TempFolder other(testsupport::TempFolder::OtherFileSystem);
+        if (!other.onOtherFileSystemThan(home.path()))
+            QSKIP("no second file system to move to (scripts/test gives one)");
+        const QString source = home.file("a.txt"), target = other.file("a.txt");
+        makeFile(source, "old");
+        plat::failForTesting(plat::FsOp::FolderSync, target);
+        int saved = 0;
+        TransferHook hook([&](plat::TransferStep step, const QString& path) {
+            if (step == plat::TransferStep::Copied && path == target && saved++ == 0)
+                QVERIFY(saveOver(target, "saved", false));
+        });
+        QCOMPARE(rg_CopyOrMovePath(source, target, true), 0);
+        QVERIFY(saved > 0);
+        QCOMPARE(readRaw(source), QByteArray("old"));
+        QCOMPARE(readRaw(target), QByteArray("saved"));
+    }
+
+    // The folders a move makes are the mover's only until the move is done (another user cannot
+    // swap what is inside them); then they get their source's mode.
+    void madeFoldersOpenOnlyOnceMoved()
+    {
+        testsupport::TempHome home;
+        testsupport::TempFolder other(testsupport::TempFolder::OtherFileSystem);
+        if (!other.onOtherFileSystemThan(home.path()))
+            QSKIP("no second file system to move to (scripts/test gives one)");
+        const QString src = home.file("tree"), out = other.file("tree");
+        makeFile(src + "/group/a.txt", "a");
+        for (const QString& folder : {src, src + "/group"})
+            QCOMPARE(::chmod(plat::pathToBytes(folder).constData(), 0777), 0);
+        QList<quint32> modesWhileMoving;
+        TransferHook hook([&](plat::TransferStep step, const QString&) {
+            if (step == plat::TransferStep::Removing && modesWhileMoving.isEmpty())
+                modesWhileMoving = {plat::statPath(out).mode & 07777, plat::statPath(out + "/group").mode & 07777};
+        });
+        QCOMPARE(rg_CopyOrMovePath(src, out, true), 1);
+        QCOMPARE(modesWhileMoving, QList<quint32>({0700, 0700}));
+        QCOMPARE(plat::statPath(out).mode & 07777, 0777u);
+        QCOMPARE(plat::statPath(out + "/group").mode & 07777, 0777u);
+        QCOMPARE(readRaw(out + "/group/a.txt"), QByteArray("a"));
     }
 
     void freeNames_data()

@@ -1,0 +1,158 @@
+#pragma once
+// Walking folder trees by descriptor. Every folder is opened relative to the one that holds it and
+// never through a link (O_NOFOLLOW), so a folder swapped for a link while a walk runs leads nowhere
+// else. The permanent delete (remove_tree.cpp) empties trees with these pieces; the copy of a
+// folder, the move to another file system and the take-back of a failed move walk the source and
+// the target with them, remember what each entry was (device, inode, size, modification time), and
+// remove a source, or a copy they made, only while it is still that entry.
+#include "platform/files.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+struct stat;
+
+namespace plat {
+
+// What an entry was when it was looked at: its file (device encoded as FileInfo encodes it, inode),
+// its type, size and modification time (nanoseconds). Missing: not there; Unknown: it could not be
+// examined.
+struct EntryIdentity {
+    FileType type = FileType::Missing;
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modified = 0;
+
+    bool exists() const { return type != FileType::Missing; }
+    bool known() const { return type != FileType::Missing && type != FileType::Unknown; }
+    // The same file (a folder's size and times change with what it holds).
+    bool sameFile(const EntryIdentity& other) const
+    {
+        return known() && other.known() && device == other.device && inode == other.inode;
+    }
+    // The same file, unchanged since: also of the same type, size and modification time.
+    bool unchanged(const EntryIdentity& other) const
+    {
+        return sameFile(other) && type == other.type && size == other.size && modified == other.modified;
+    }
+    FolderIdentity folder() const { return {device, inode}; }
+};
+
+EntryIdentity identityOf(const struct stat& st);
+// The entry `name` of the open folder: a link as itself, never what it points to. Unknown (errno
+// set) when it cannot be examined. path: the entry's path, for the failure switch (FsOp::Stat).
+EntryIdentity identityAt(int folder, const char* name, const QString& path);
+
+// A descriptor, closed with the object.
+class HeldFolder {
+public:
+    explicit HeldFolder(int fd = -1) : m_fd(fd) {}
+    ~HeldFolder() { reset(); }
+    HeldFolder(HeldFolder&& other) noexcept : m_fd(other.m_fd) { other.m_fd = -1; }
+    HeldFolder& operator=(HeldFolder&& other) noexcept;
+    HeldFolder(const HeldFolder&) = delete;
+    HeldFolder& operator=(const HeldFolder&) = delete;
+
+    int fd() const { return m_fd; }
+    bool ok() const { return m_fd >= 0; }
+    void reset(int fd = -1);
+
+private:
+    int m_fd;
+};
+
+// Opens the folder `name` of the open folder, never through a link: a link there, or an entry that
+// is no folder, fails (ELOOP or ENOTDIR). readable: for reading its entries and changing its mode
+// and times; otherwise held by its place alone (O_PATH), which is enough to act on its entries.
+int openSubfolder(int folder, const char* name, bool readable);
+
+// Opens (O_PATH) the folder that holds the path's last component, as the folder part leads now
+// (links in it followed, at any length); `last` receives the component. What a move or copy takes
+// from the user's path: from here on it acts on that folder, whatever happens to the path. -1 with
+// errno set on failure (EINVAL for a path whose last component names no entry: "/", ".", "..").
+int openFolderHolding(const QString& path, QByteArray& last);
+
+enum class FileSystemCheck { Same, Other, Unknown };
+// Whether the open folder lies on the file system of the device (st_dev): another device, or the
+// root of a mount (a bind mount of the same file system has the same device), is another. Unknown,
+// errno set, when it cannot be examined.
+FileSystemCheck fileSystemOf(int fd, quint64 device);
+
+enum class Removal {
+    Removed,
+    Changed,     // no longer the entry it was (or gone): kept
+    Unexamined,  // could not be examined (errno): kept
+    Failed       // the removal itself failed (errno)
+};
+// Removes the entry `name` of the open folder only while it is the entry `expected`: a folder that
+// is still that folder (and is empty), anything else still that file, unchanged. path: the entry's
+// path, for the failure switch (FsOp::Remove) and the test hook.
+Removal removeIfUnchanged(int folder, const char* name, const EntryIdentity& expected, const QString& path);
+
+// A point in a copy or move at which tests act (swap a folder for a link, save over a fresh copy,
+// append to a source), so that races happen at a known moment.
+enum class TransferStep {
+    Copied,   // an entry got its name at the target (path: the new entry), before anything is synced
+    Removing  // a source, or an entry a copy made, is about to be removed (path: that entry)
+};
+void setTransferHookForTesting(std::function<void(TransferStep, const QString& path)> hook);
+void transferStep(TransferStep step, const QString& path);
+
+// Copies a folder tree into a folder, by descriptor: the source is walked folder by folder without
+// following a link, and written through the target's folders as they were made or opened. A link
+// in the tree is copied as a link; FIFOs, sockets and devices are not copied. For a move it records
+// every entry it copied and every entry it made, so that afterwards the sources, or on failure its
+// own copies, go only while each is still what it was; the folders it makes are the user's only
+// (0700) until finishModes() gives them their source's mode. A copy gives them their mode at once.
+class FolderCopy {
+public:
+    struct Options {
+        bool replaceExisting = false;  // a file of the same name in a folder merged into is replaced
+        bool forMove = false;
+    };
+    enum class End {
+        Done,
+        Refused,  // a name clash, an entry that cannot be copied, or a tree that reaches itself
+        Failed    // a system call failed: failure() says why
+    };
+    // Why a source entry stayed after its copy.
+    enum class Why { Changed, Unexamined, NotRemoved, OtherFileSystem };
+    struct Kept {
+        QString path;
+        Why why;
+        int error;  // errno, for Unexamined and NotRemoved
+    };
+
+    explicit FolderCopy(Options options);
+    ~FolderCopy();
+    FolderCopy(const FolderCopy&) = delete;
+    FolderCopy& operator=(const FolderCopy&) = delete;
+
+    // Copies the contents of the folder `source`, which must still be the folder `expected`
+    // (device and inode) and no link, into the folder `target`: made when missing (its folder must
+    // exist), merged into when there (a link to a folder there is followed).
+    End copy(const QString& source, const FileInfo& expected, const QString& target);
+    QString failure() const { return m_failure; }
+
+    // After a copy for a move: removes the source entries that are still what was copied, each
+    // folder after what it held, and the source folder last. What stays is listed.
+    std::vector<Kept> removeSources();
+    // After a failed copy for a move: removes the entries it made that are still what it made.
+    void takeBack();
+    // After a move: the folders it made get their source's mode.
+    void finishModes();
+
+    struct Node;
+    struct State;
+
+private:
+    std::unique_ptr<State> m_state;
+    QString m_failure;
+};
+
+}  // namespace plat
