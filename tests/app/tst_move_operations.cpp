@@ -7,6 +7,7 @@
 #include "platform/modal.h"
 #include "platform/paths.h"
 #include "platform/removal_guard.h"
+#include "platform/tree_walk.h"
 #include "support/test_support.h"
 #include "tree/folder_browse.h"
 #include "util/ui/title_hint.h"
@@ -56,6 +57,7 @@ private Q_SLOTS:
     void failuresTellTheirReason_data();
     void failuresTellTheirReason();
     void moveRefusesTheHomeFolder();
+    void editedFileOfAMovedFolderStays();
 
 private:
     // The folder chooser answers with this path ("" cancels) and records its prompt.
@@ -743,6 +745,43 @@ void tst_move_operations::moveRefusesTheHomeFolder()
     QCOMPARE(boxes.asked().size(), 1);
     QCOMPARE(boxes.asked()[0].text, QStringLiteral("移动失败：\r\n") + home + QStringLiteral("（") +
                                         plat::removalGuardReason() + QStringLiteral("）"));
+}
+
+// A file of a folder row that is edited while the folder moves to another file system, after its
+// copy was made: it stays where it was, with the new line, and the failure names it.
+void tst_move_operations::editedFileOfAMovedFolderStays()
+{
+    testsupport::TempFolder other(testsupport::TempFolder::OtherFileSystem);
+    if (!other.onOtherFileSystemThan(m_dir))
+        QSKIP("no second file system to move to (scripts/test gives one)");
+    rg_ZhuChuangKouLei w;
+    QVERIFY(w.rg_CreateMainWindow());
+    const QString src = m_dir + QStringLiteral("/src");
+    const QString notes = src + QStringLiteral("/tree/notes.txt");
+    QVERIFY(plat::makeFolderChain(src + QStringLiteral("/tree/sub")));
+    QVERIFY(testsupport::writeRaw(notes, "line 1\n"));
+    QVERIFY(testsupport::writeRaw(src + QStringLiteral("/tree/sub/b.txt"), "b"));
+    addFileRow(w.rg_ResultList, src, QStringLiteral("tree"));
+    w.rg_ResultList.setSelectedRows({0});
+    answerFolder(other.path());
+    int appended = 0;
+    plat::setTransferHookForTesting([&](plat::TransferStep step, const QString& path) {
+        if (step == plat::TransferStep::Copied && path.endsWith(QStringLiteral("/tree/notes.txt")) && appended++ == 0) {
+            const int fd = ::open(plat::pathToBytes(notes).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+            QVERIFY(fd >= 0 && ::write(fd, "line 2\n", 7) == 7 && ::close(fd) == 0);
+        }
+    });
+    testsupport::ScriptedMessageBoxes boxes;
+    press(w.rg_MoveToButton);
+    plat::setTransferHookForTesting({});
+    QCOMPARE(appended, 1);
+    QCOMPARE(testsupport::readRaw(notes), QByteArray("line 1\nline 2\n"));
+    QCOMPARE(testsupport::readRaw(other.path() + QStringLiteral("/tree/notes.txt")), QByteArray("line 1\n"));
+    QCOMPARE(testsupport::readRaw(other.path() + QStringLiteral("/tree/sub/b.txt")), QByteArray("b"));
+    QCOMPARE(w.rg_ResultList.rg_GetCellText(0, 4), src);
+    QCOMPARE(boxes.asked().size(), 1);
+    QCOMPARE(boxes.asked()[0].text, QStringLiteral("移动失败：\r\n") + src + QStringLiteral("/tree（") +
+                                        QStringLiteral("源文件在复制后被改动：tree/notes.txt）"));
 }
 
 QTEST_MAIN(tst_move_operations)

@@ -611,14 +611,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("source");  // below "shared"
         QTest::addColumn<QString>("swapped");
         QTest::addColumn<plat::TransferStep>("when");
-        QTest::addColumn<QString>("at");  // the path the hook acts at ends so
+        QTest::addColumn<QString>("at");  // the hook acts at the first path that ends so
         QTest::addColumn<bool>("moved");
         QTest::newRow("folder, before the copy enters it")
             << "tree"
             << "tree/keys" << plat::TransferStep::Copied << "/tree/a.txt" << false;
-        QTest::newRow("folder, after the copy")
-            << "tree"
-            << "tree/keys" << plat::TransferStep::Removing << "/tree/a.txt" << false;
+        QTest::newRow("folder, after the copy") << "tree"
+                                                << "tree/keys" << plat::TransferStep::Removing << "" << false;
         QTest::newRow("file, after its copy") << "tree/keys/id_ed25519"
                                               << "tree/keys" << plat::TransferStep::Copied << "/id_ed25519" << true;
     }
@@ -638,7 +637,7 @@ private Q_SLOTS:
         makeFile(shared + "/tree/keys/id_ed25519", "shared key");
         makeFile(mine + "/id_ed25519", "secret");
         makeFile(mine + "/known_hosts", "hosts");
-        const QString target = other.file(plat::parentPath(source).isEmpty() ? source : rg_GetFileName(source));
+        const QString target = other.file(rg_GetFileName(source));
         int acted = 0;
         TransferHook hook([&](plat::TransferStep step, const QString& path) {
             if (step == when && path.endsWith(at) && acted++ == 0)
