@@ -131,21 +131,7 @@ int openTemporaryFileAt(int folder, const char* purpose, QByteArray& name)
 // Gives the finished temporary entry of the open folder its real name there.
 bool placeTemp(int folder, const QByteArray& temp, const QByteArray& name, const QString& to, bool replaceExisting)
 {
-    if (failureInjected(FsOp::Rename, to))
-        return false;
-    if (replaceExisting)
-        return ::renameat(folder, temp.constData(), folder, name.constData()) == 0;
-    if (::renameat2(folder, temp.constData(), folder, name.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
-        return false;
-    // The file system cannot refuse replacement itself: check first.
-    struct stat st;
-    if (::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        errno = EEXIST;
-        return false;
-    }
-    return ::renameat(folder, temp.constData(), folder, name.constData()) == 0;
+    return renameAt(folder, temp.constData(), folder, name.constData(), replaceExisting, QString(), to);
 }
 
 // Files opened without a name can be given one through /proc/self/fd only where /proc is mounted.

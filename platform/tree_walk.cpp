@@ -100,6 +100,26 @@ int openFolderHolding(const QString& path, QByteArray& last)
     return openPath(folder, O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
 
+bool renameAt(int fromFolder, const char* fromName, int toFolder, const char* toName, bool replaceExisting,
+              const QString& from, const QString& to)
+{
+    if ((!from.isEmpty() && failureInjected(FsOp::Rename, from)) || failureInjected(FsOp::Rename, to))
+        return false;
+    if (replaceExisting)
+        return ::renameat(fromFolder, fromName, toFolder, toName) == 0;
+    if (::renameat2(fromFolder, fromName, toFolder, toName, RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return false;
+    // The file system cannot refuse replacement itself: check first.
+    struct stat st;
+    if (::fstatat(toFolder, toName, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::renameat(fromFolder, fromName, toFolder, toName) == 0;
+}
+
 FileSystemCheck fileSystemOf(int fd, quint64 device)
 {
     struct statx sx;
@@ -248,7 +268,8 @@ FolderCopy::FolderCopy(Options options) : m_state(std::make_unique<State>()) { m
 
 FolderCopy::~FolderCopy() = default;
 
-FolderCopy::End FolderCopy::copy(const QString& source, const FileInfo& expected, const QString& target)
+FolderCopy::End FolderCopy::copy(int holder, const QByteArray& name, const QString& source, const FileInfo& expected,
+                                 const QString& target)
 {
     State& s = *m_state;
     s.sourcePath = source;
@@ -258,7 +279,8 @@ FolderCopy::End FolderCopy::copy(const QString& source, const FileInfo& expected
             m_failure = errorText(s.firstError);
         return s.refused ? End::Refused : s.failed ? End::Failed : End::Done;
     };
-    s.sourceHolder.reset(openFolderHolding(source, s.sourceName));
+    s.sourceName = name;
+    s.sourceHolder.reset(::fcntl(holder, F_DUPFD_CLOEXEC, 0));
     if (!s.sourceHolder.ok()) {
         s.fail(errno);
         return end();

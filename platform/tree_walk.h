@@ -77,6 +77,13 @@ int openSubfolder(int folder, const char* name, bool readable);
 // errno set on failure (EINVAL for a path whose last component names no entry: "/", ".", "..").
 int openFolderHolding(const QString& path, QByteArray& last);
 
+// Renames the entry `fromName` of the open folder `fromFolder` to `toName` in the open folder
+// `toFolder`: never over an existing entry unless replaceExisting is set (RENAME_NOREPLACE, else
+// an existence check first). from and to: the paths, for the failure switch (FsOp::Rename). False
+// with errno set (EXDEV: the folders lie on different file systems).
+bool renameAt(int fromFolder, const char* fromName, int toFolder, const char* toName, bool replaceExisting,
+              const QString& from, const QString& to);
+
 enum class FileSystemCheck { Same, Other, Unknown };
 // Whether the open folder lies on the file system of the device (st_dev): another device, or the
 // root of a mount (a bind mount of the same file system has the same device), is another. Unknown,
@@ -133,10 +140,12 @@ public:
     FolderCopy(const FolderCopy&) = delete;
     FolderCopy& operator=(const FolderCopy&) = delete;
 
-    // Copies the contents of the folder `source`, which must still be the folder `expected`
-    // (device and inode) and no link, into the folder `target`: made when missing (its folder must
-    // exist), merged into when there (a link to a folder there is followed).
-    End copy(const QString& source, const FileInfo& expected, const QString& target);
+    // Copies the contents of the folder `name` of the open folder `holder` (path `source`), which
+    // must still be the folder `expected` (device and inode) and no link, into the folder `target`:
+    // made when missing (its folder must exist), merged into when there (a link to a folder there
+    // is followed).
+    End copy(int holder, const QByteArray& name, const QString& source, const FileInfo& expected,
+             const QString& target);
     QString failure() const { return m_failure; }
 
     // After a copy for a move: removes the source entries that are still what was copied, each

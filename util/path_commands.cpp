@@ -192,9 +192,29 @@ QString keptText(const std::vector<plat::FolderCopy::Kept>& kept, const QString&
     return parts.join(QStringLiteral("；"));
 }
 
-Outcome copyOrMoveFolder(const QString& source, const plat::FileInfo& src, const QString& target,
+// The source of a transfer: its path, and the folder that holds it, held from the start. What is
+// judged, renamed, copied and deleted is the entry of that name in that folder, whatever happens to
+// the path meanwhile.
+struct HeldSource {
+    const QString& path;
+    const plat::HeldFolder& folder;
+    const QByteArray& name;
+};
+
+// Renames the held source to the target path, within one file system: never over an existing
+// entry unless replace is set. errno says why not (EXDEV: another file system).
+bool renameTo(const HeldSource& source, const QString& target, bool replace)
+{
+    QByteArray targetName;
+    const plat::HeldFolder to(plat::openFolderHolding(target, targetName));
+    return to.ok() && plat::renameAt(source.folder.fd(), source.name.constData(), to.fd(), targetName.constData(),
+                                     replace, source.path, target);
+}
+
+Outcome copyOrMoveFolder(const HeldSource& held, const plat::FileInfo& src, const QString& target,
                          const plat::FileInfo& tgt, bool move, bool replace)
 {
+    const QString& source = held.path;
     if (isAtOrBelow(target, src))
         return refused(IntoItselfText);
     if (tgt.exists() && !plat::statPath(target).isDir())
@@ -203,9 +223,9 @@ Outcome copyOrMoveFolder(const QString& source, const plat::FileInfo& src, const
         if (!makeParentFolder(target))
             return failed();
         if (move) {
-            if (plat::renameNoReplace(source, target))
+            if (renameTo(held, target, false))
                 return Outcome::Done;
-            if (plat::lastError() != EXDEV)
+            if (errno != EXDEV)
                 return failed();
         }
     }
@@ -215,7 +235,7 @@ Outcome copyOrMoveFolder(const QString& source, const plat::FileInfo& src, const
     if (move)
         sync.emplace(tgt.exists() ? target : folderOfPath(target));
     plat::FolderCopy copy({.replaceExisting = replace, .forMove = move});
-    const plat::FolderCopy::End end = copy.copy(source, src, target);
+    const plat::FolderCopy::End end = copy.copy(held.folder.fd(), held.name, source, src, target);
     if (end != plat::FolderCopy::End::Done) {
         // A move that failed before it deleted anything leaves the target as it was: its sources
         // all stay, and a second try finds the names free instead of its own leftovers (no "a (1)").
@@ -273,9 +293,10 @@ struct MoveBatch::State {
 
 namespace {
 
-Outcome copyOrMoveFile(const QString& source, const plat::FileInfo& src, const QString& target,
+Outcome copyOrMoveFile(const HeldSource& held, const plat::FileInfo& src, const QString& target,
                        const plat::FileInfo& tgt, bool move, bool replace, MoveBatch::State* batch)
 {
+    const QString& source = held.path;
     const plat::FileInfo resolved = src.type == plat::FileType::Symlink ? plat::statPath(source) : src;
     if (tgt.exists()) {
         const plat::FileInfo tgtResolved = tgt.type == plat::FileType::Symlink ? plat::statPath(target) : tgt;
@@ -287,20 +308,18 @@ Outcome copyOrMoveFile(const QString& source, const plat::FileInfo& src, const Q
     if (!makeParentFolder(target))
         return failed();
     if (move) {
-        if (replace ? plat::renameReplace(source, target) : plat::renameNoReplace(source, target))
+        if (renameTo(held, target, replace))
             return Outcome::Done;
-        if (plat::lastError() != EXDEV)
+        if (errno != EXDEV)
             return failed();
     }
     // A copy, or a move to another file system: copy (checked; for a move on disk), then delete the
-    // source. Both folders are held from here on: the source that is deleted is the file that was
-    // copied, in the folder it was copied from, whatever happens to the paths meanwhile. In a batch,
-    // a move to a free name leaves the deletion to the batch's one sync; a replacement is synced at
-    // once, since it has already taken the old target's place.
-    QByteArray sourceName, targetName;
-    const plat::HeldFolder from(plat::openFolderHolding(source, sourceName));
-    if (!from.ok())
-        return failed();
+    // source. The target's folder is held too: what is taken back is what was made there. In a
+    // batch, a move to a free name leaves the deletion to the batch's one sync; a replacement is
+    // synced at once, since it has already taken the old target's place.
+    const plat::HeldFolder& from = held.folder;
+    const QByteArray& sourceName = held.name;
+    QByteArray targetName;
     const plat::EntryIdentity examined = plat::identityAt(from.fd(), sourceName.constData(), source);
     if (examined.device != src.device || examined.inode != src.inode || examined.type != src.type) {
         errno = ESTALE;  // not the entry examined: it is examined again
@@ -368,13 +387,32 @@ Outcome transfer(const QString& source, const QString& target, bool move, bool r
     t_transferFailure.clear();
     if (source.isEmpty() || target.isEmpty())
         return refused(SourceGoneText);
-    if (move && plat::isGuardedFromRemoval(source))
-        return refused(plat::removalGuardReason());  // a move takes its source away as a delete would
+    QByteArray sourceName;
+    const plat::HeldFolder folder(plat::openFolderHolding(source, sourceName));
+    if (!folder.ok()) {
+        const int err = errno;
+        if (move) {
+            // "/" and the like name no entry of a folder; the guard names what they lead to.
+            const plat::RemovalGuardVerdict verdict = plat::checkRemovalGuard(source);
+            if (verdict.guarded)
+                return refused(verdict.reason);
+        }
+        errno = err;
+        return err == ENOENT || err == ENOTDIR ? refused(SourceGoneText) : failed(SourceUnexaminedText);
+    }
+    const HeldSource held{source, folder, sourceName};
+    if (move) {
+        // A move takes its source away as a delete would: judged on the folder held and the entry in
+        // it, which is what is renamed, or copied and deleted, below.
+        const plat::RemovalGuardVerdict verdict = plat::checkRemovalGuard(folder.fd(), sourceName, source);
+        if (verdict.guarded)
+            return refused(verdict.reason);
+    }
     // Within one file system a move to a free name is one rename that never replaces: the kernel
     // refuses an existing target (the entry itself or a hard link of it included) and a folder
     // moved into itself. Any failure (a clash, another file system, a missing folder) is decided
     // by the checked path below.
-    if (move && !replaceExisting && plat::renameNoReplace(source, target))
+    if (move && !replaceExisting && renameTo(held, target, false))
         return Outcome::Done;
     for (int attempt = 0; attempt < 3; ++attempt) {
         const plat::FileInfo src = plat::statPath(source, false);
@@ -389,9 +427,9 @@ Outcome transfer(const QString& source, const QString& target, bool move, bool r
             return refused(OntoItselfText);
         if (src.isDir()) {
             // A second attempt would clash with what the first one copied: folders get one.
-            return copyOrMoveFolder(source, src, target, tgt, move, replaceExisting);
+            return copyOrMoveFolder(held, src, target, tgt, move, replaceExisting);
         }
-        const Outcome outcome = copyOrMoveFile(source, src, target, tgt, move, replaceExisting, batch);
+        const Outcome outcome = copyOrMoveFile(held, src, target, tgt, move, replaceExisting, batch);
         if (outcome != Outcome::Failed)
             return outcome;
     }
