@@ -1,5 +1,7 @@
 #include "platform/dir_reader.h"
+#include "platform/remove_tree.h"
 #include "platform/tree_walk.h"
+#include "support/deep_chain.h"
 #include "support/test_support.h"
 #include "util/path_commands.h"
 
@@ -776,6 +778,31 @@ private Q_SLOTS:
         QCOMPARE(plat::statPath(out).mode & 07777, 0777u);
         QCOMPARE(plat::statPath(out + "/group").mode & 07777, 0777u);
         QCOMPARE(readRaw(out + "/group/a.txt"), QByteArray("a"));
+    }
+
+    // A tree deeper than the longest path the kernel takes whole is copied, and moved to another
+    // file system, whole: the walk goes folder by folder.
+    void deepTreeCopiesAndMoves()
+    {
+        testsupport::TempHome home;
+        testsupport::TempFolder other(testsupport::TempFolder::OtherFileSystem);
+        if (!other.onOtherFileSystemThan(home.path()))
+            QSKIP("no second file system to move to (scripts/test gives one)");
+        QVERIFY(plat::makeFolderChain(home.file("deep")));
+        testsupport::DeepChain chain(home.file("deep"), 80, [](int k) { return QByteArray::number(k); });
+        QVERIFY(chain.ok());
+        QVERIFY(plat::pathToBytes(chain.file(80)).size() > PATH_MAX);
+        const QString top = chain.folder(1);
+        const auto below = [&](const QString& base) { return base + chain.file(80).mid(top.size()); };
+        QCOMPARE(rg_CopyOrMovePath(top, home.file("copy"), false), 1);
+        QCOMPARE(readRaw(below(home.file("copy"))), QByteArray("80"));
+        QCOMPARE(rg_CopyOrMovePath(top, other.file("moved"), true), 1);
+        QCOMPARE(readRaw(below(other.file("moved"))), QByteArray("80"));
+        QCOMPARE(readRaw(plat::joinPath(other.file("moved"), QString::fromLatin1(chain.fileName(1)))), QByteArray("1"));
+        QVERIFY(!plat::pathExists(top));
+        // The fixtures' own removal cannot reach that deep.
+        QVERIFY(plat::removePathTree(home.file("copy")));
+        QVERIFY(plat::removePathTree(other.file("moved")));
     }
 
     void freeNames_data()
