@@ -382,15 +382,21 @@ Outcome copyOrMoveFile(const HeldSource& held, const plat::FileInfo& src, const 
     return Outcome::Refused;
 }
 
-Outcome transfer(const QString& source, const QString& target, bool move, bool replaceExisting, MoveBatch::State* batch)
+Outcome transfer(const QString& source, const QString& target, bool move, bool replaceExisting, MoveBatch::State* batch,
+                 std::optional<plat::FolderIdentity> listedIn)
 {
     t_transferFailure.clear();
     if (source.isEmpty() || target.isEmpty())
         return refused(SourceGoneText);
     QByteArray sourceName;
-    const plat::HeldFolder folder(plat::openFolderHolding(source, sourceName));
+    QString notListed;
+    const plat::HeldFolder folder(
+        listedIn ? plat::openHoldingFolder(plat::pathToBytes(source), listedIn, sourceName, &notListed)
+                 : plat::openFolderHolding(source, sourceName));
     if (!folder.ok()) {
         const int err = errno;
+        if (err == ESTALE)
+            return refused(notListed);  // not the folder the row was listed in any more
         if (move) {
             // "/" and the like name no entry of a folder; the guard names what they lead to.
             const plat::RemovalGuardVerdict verdict = plat::checkRemovalGuard(source);
@@ -445,9 +451,10 @@ qint32 rg_WriteBytesToFile(const QString& path, const QByteArray& data)
     return plat::writeFileSafely(path, data) ? 1 : 0;
 }
 
-qint32 rg_CopyOrMovePath(const QString& source, const QString& target, bool move, bool replaceExisting)
+qint32 rg_CopyOrMovePath(const QString& source, const QString& target, bool move, bool replaceExisting,
+                         std::optional<plat::FolderIdentity> listedIn)
 {
-    return transfer(source, target, move, replaceExisting, nullptr) == Outcome::Done ? 1 : 0;
+    return transfer(source, target, move, replaceExisting, nullptr, listedIn) == Outcome::Done ? 1 : 0;
 }
 
 QString lastTransferFailure() { return t_transferFailure; }
@@ -460,9 +467,10 @@ MoveBatch::~MoveBatch()
         finish();
 }
 
-MoveBatch::Step MoveBatch::move(const QString& source, const QString& target, bool replaceExisting)
+MoveBatch::Step MoveBatch::move(const QString& source, const QString& target, bool replaceExisting,
+                                std::optional<plat::FolderIdentity> listedIn)
 {
-    switch (transfer(source, target, true, replaceExisting, m_state.get())) {
+    switch (transfer(source, target, true, replaceExisting, m_state.get(), listedIn)) {
     case Outcome::Done:
         return Step::Done;
     case Outcome::Waiting:

@@ -2,12 +2,15 @@
 // Taking paths apart, writing a byte block to a file and copying or moving files and folders.
 // Every subsystem splits paths only through these. "/" is the separator; file paths have the
 // leading "/" as their root, addresses keep "://".
+#include "platform/files.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace rg_Velmora_MingLingJi {
@@ -41,8 +44,12 @@ qint32 rg_WriteBytesToFile(const QString& path, const QByteArray& data);
 // it). An existing target is replaced only when replaceExisting is set, and then atomically; a
 // folder is merged into an existing folder under the same rule for each file. A move deletes the
 // source only after its copy succeeded and was checked. A file is never copied or moved onto
-// itself, nor a folder into itself. 1 done, 0 failed or refused; nothing is shown.
-qint32 rg_CopyOrMovePath(const QString& source, const QString& target, bool move, bool replaceExisting = false);
+// itself, nor a folder into itself. 1 done, 0 failed or refused; nothing is shown. The folder that
+// holds the source is held from the start, and everything acts on the entry in it. listedIn: the
+// folder the source was listed in (a result row's); the path's folder part must still lead to it,
+// else the transfer is refused, as a delete of the row would be.
+qint32 rg_CopyOrMovePath(const QString& source, const QString& target, bool move, bool replaceExisting = false,
+                         std::optional<plat::FolderIdentity> listedIn = {});
 // Why the last rg_CopyOrMovePath or MoveBatch::move of this thread that did not succeed failed, as
 // the per-file failure texts say it: the system's reason, or why the program refused.
 QString lastTransferFailure();
@@ -63,7 +70,8 @@ public:
     MoveBatch(const MoveBatch&) = delete;
     MoveBatch& operator=(const MoveBatch&) = delete;
 
-    Step move(const QString& source, const QString& target, bool replaceExisting = false);
+    Step move(const QString& source, const QString& target, bool replaceExisting = false,
+              std::optional<plat::FolderIdentity> listedIn = {});
     // How many moves wait, and the bytes their copies hold.
     qsizetype waiting() const;
     qint64 waitingBytes() const;

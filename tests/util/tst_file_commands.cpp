@@ -660,6 +660,35 @@ private Q_SLOTS:
         }
     }
 
+    // A row's source whose folder was swapped for a link since it was listed: the move is refused
+    // (with the listing's folder known), and nothing of the folder the link leads to is touched.
+    void sourceOfASwappedListedFolderIsRefused()
+    {
+        testsupport::TempHome home;
+        const QString shared = home.file("shared/dir"), mine = home.file("mover/docs");
+        makeFile(shared + "/a.txt", "shared");
+        makeFile(mine + "/a.txt", "mine");
+        const plat::FileInfo listed = plat::statPath(shared);
+        QVERIFY(swapForLink(shared, home.file("away"), mine));
+        const QString why = QStringLiteral("所在文件夹已被替换，不是列出时的那个文件夹");
+        QCOMPARE(rg_CopyOrMovePath(shared + "/a.txt", home.file("out/a.txt"), true, false,
+                                   plat::FolderIdentity{listed.device, listed.inode}),
+                 0);
+        QCOMPARE(lastTransferFailure(), why);
+        MoveBatch batch;
+        QCOMPARE(batch.move(shared + "/a.txt", home.file("out/a.txt"), false,
+                            plat::FolderIdentity{listed.device, listed.inode}),
+                 MoveBatch::Step::Failed);
+        QCOMPARE(lastTransferFailure(), why);
+        QCOMPARE(readRaw(mine + "/a.txt"), QByteArray("mine"));
+        QVERIFY(!plat::pathExists(home.file("out/a.txt")));
+        // Through the folder it was listed in, wherever that is now, it goes.
+        QCOMPARE(rg_CopyOrMovePath(home.file("away/a.txt"), home.file("out/a.txt"), true, false,
+                                   plat::FolderIdentity{listed.device, listed.inode}),
+                 1);
+        QCOMPARE(readRaw(home.file("out/a.txt")), QByteArray("shared"));
+    }
+
     // A line added to a file of a folder that is being moved, after that file was copied: the
     // source keeps it and is named; what did not change is moved.
     void editDuringAFolderMoveKeepsTheSource()
