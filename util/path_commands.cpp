@@ -351,8 +351,13 @@ Outcome copyOrMoveFile(const HeldSource& held, const plat::FileInfo& src, const 
         }
     } else
         return refused(SpecialFileText);  // FIFOs, sockets and devices are never read
-    if (!copied)
-        return failed();
+    if (!copied) {
+        failed();
+        // A copy that got its name before a later step failed is not made again: a replacement has
+        // taken the old target's place and stays, and whatever is there now (another program may
+        // have saved over it) is not replaced a second time.
+        return record.made.known() ? Outcome::Refused : Outcome::Failed;
+    }
     if (wait) {
         batch->pending.push_back(
             {source, record.source, folderIdentity(from.fd()), target, record.made, folderIdentity(to.fd()), sync});

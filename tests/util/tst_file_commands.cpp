@@ -764,24 +764,34 @@ private Q_SLOTS:
     }
 
     // A move's copy whose new name cannot be made durable goes again, but only while it is the
-    // file the copy made: one another program saved in its place since stays.
+    // file the copy made: one another program saved in its place since stays. A replacement stays
+    // where it is, and what was saved over it is not replaced a second time.
+    void failedNameSyncKeepsASavedFile_data()
+    {
+        QTest::addColumn<bool>("replace");
+        QTest::newRow("free name") << false;
+        QTest::newRow("replacing") << true;
+    }
     void failedNameSyncKeepsASavedFile()
     {
+        QFETCH(bool, replace);
         testsupport::TempHome home;
         testsupport::TempFolder other(testsupport::TempFolder::OtherFileSystem);
         if (!other.onOtherFileSystemThan(home.path()))
             QSKIP("no second file system to move to (scripts/test gives one)");
         const QString source = home.file("a.txt"), target = other.file("a.txt");
-        makeFile(source, "old");
+        makeFile(source, "new");
+        if (replace)
+            makeFile(target, "old");
         plat::failForTesting(plat::FsOp::FolderSync, target);
         int saved = 0;
         TransferHook hook([&](plat::TransferStep step, const QString& path) {
             if (step == plat::TransferStep::Copied && path == target && saved++ == 0)
                 QVERIFY(saveOver(target, "saved", false));
         });
-        QCOMPARE(rg_CopyOrMovePath(source, target, true), 0);
-        QVERIFY(saved > 0);
-        QCOMPARE(readRaw(source), QByteArray("old"));
+        QCOMPARE(rg_CopyOrMovePath(source, target, true, replace), 0);
+        QCOMPARE(saved, 1);
+        QCOMPARE(readRaw(source), QByteArray("new"));
         QCOMPARE(readRaw(target), QByteArray("saved"));
     }
 
