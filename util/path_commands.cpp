@@ -2,6 +2,7 @@
 
 #include "platform/file_copy.h"
 #include "platform/files.h"
+#include "platform/long_paths.h"
 #include "platform/paths.h"
 #include "platform/removal_guard.h"
 #include "platform/remove_tree.h"
@@ -192,38 +193,59 @@ QString keptText(const std::vector<plat::FolderCopy::Kept>& kept, const QString&
     return parts.join(QStringLiteral("；"));
 }
 
-// The source of a transfer: its path, and the folder that holds it, held from the start. What is
-// judged, renamed, copied and deleted is the entry of that name in that folder, whatever happens to
-// the path meanwhile.
+// The source of a transfer: its path, and the folder that holds it. A move holds that folder from
+// the start, and so does a transfer told the folder its source was listed in: what is judged,
+// renamed, copied and deleted is then the entry of that name in that folder, whatever happens to
+// the path meanwhile. A copy takes the folder when it needs it (a folder or a link to copy); a file
+// it copies is opened by its path.
 struct HeldSource {
     const QString& path;
-    const plat::HeldFolder& folder;
-    const QByteArray& name;
+    plat::HeldFolder folder;
+    QByteArray name;
+
+    bool hold()
+    {
+        if (!folder.ok())
+            folder.reset(plat::openFolderHolding(path, name));
+        return folder.ok();
+    }
 };
 
-// Renames the held source to the target path, within one file system: never over an existing
-// entry unless replace is set. errno says why not (EXDEV: another file system).
-bool renameTo(const HeldSource& source, const QString& target, bool replace)
+// Opens the folder that will hold the target (made with its parents when missing); `name`
+// receives the target's name in it.
+int openTargetFolder(const QString& target, QByteArray& name)
 {
-    QByteArray targetName;
-    const plat::HeldFolder to(plat::openFolderHolding(target, targetName));
-    return to.ok() && plat::renameAt(source.folder.fd(), source.name.constData(), to.fd(), targetName.constData(),
-                                     replace, source.path, target);
+    const int fd = plat::openFolderHolding(target, name);
+    if (fd >= 0 || errno != ENOENT || !makeParentFolder(target))
+        return fd;
+    return plat::openFolderHolding(target, name);
 }
 
-Outcome copyOrMoveFolder(const HeldSource& held, const plat::FileInfo& src, const QString& target,
-                         const plat::FileInfo& tgt, bool move, bool replace)
+// Renames the held source to the target in its folder, within one file system: never over an
+// existing entry unless replace is set. errno says why not (EXDEV: another file system).
+bool renameTo(HeldSource& source, int targetFolder, const QByteArray& targetName, const QString& target, bool replace)
+{
+    return source.hold() && plat::renameAt(source.folder.fd(), source.name.constData(), targetFolder,
+                                           targetName.constData(), replace, source.path, target);
+}
+
+Outcome copyOrMoveFolder(HeldSource& held, const plat::FileInfo& src, const QString& target, const plat::FileInfo& tgt,
+                         bool move, bool replace)
 {
     const QString& source = held.path;
     if (isAtOrBelow(target, src))
         return refused(IntoItselfText);
     if (tgt.exists() && !plat::statPath(target).isDir())
         return refused(TargetTakenText);  // a folder never replaces a file
+    if (!held.hold())
+        return failed();
     if (!tgt.exists()) {
-        if (!makeParentFolder(target))
+        QByteArray targetName;
+        const plat::HeldFolder to(openTargetFolder(target, targetName));
+        if (!to.ok())
             return failed();
         if (move) {
-            if (renameTo(held, target, false))
+            if (renameTo(held, to.fd(), targetName, target, false))
                 return Outcome::Done;
             if (errno != EXDEV)
                 return failed();
@@ -293,8 +315,8 @@ struct MoveBatch::State {
 
 namespace {
 
-Outcome copyOrMoveFile(const HeldSource& held, const plat::FileInfo& src, const QString& target,
-                       const plat::FileInfo& tgt, bool move, bool replace, MoveBatch::State* batch)
+Outcome copyOrMoveFile(HeldSource& held, const plat::FileInfo& src, const QString& target, const plat::FileInfo& tgt,
+                       bool move, bool replace, MoveBatch::State* batch)
 {
     const QString& source = held.path;
     const plat::FileInfo resolved = src.type == plat::FileType::Symlink ? plat::statPath(source) : src;
@@ -305,41 +327,35 @@ Outcome copyOrMoveFile(const HeldSource& held, const plat::FileInfo& src, const 
         if (!replace || tgt.isDir() || tgtResolved.isDir())
             return refused(TargetTakenText);
     }
-    if (!makeParentFolder(target))
+    QByteArray targetName;
+    const plat::HeldFolder to(openTargetFolder(target, targetName));
+    if (!to.ok())
         return failed();
     if (move) {
-        if (renameTo(held, target, replace))
+        if (renameTo(held, to.fd(), targetName, target, replace))
             return Outcome::Done;
         if (errno != EXDEV)
             return failed();
     }
     // A copy, or a move to another file system: copy (checked; for a move on disk), then delete the
-    // source. The target's folder is held too: what is taken back is what was made there. In a
-    // batch, a move to a free name leaves the deletion to the batch's one sync; a replacement is
-    // synced at once, since it has already taken the old target's place.
-    const plat::HeldFolder& from = held.folder;
-    const QByteArray& sourceName = held.name;
-    QByteArray targetName;
-    const plat::EntryIdentity examined = plat::identityAt(from.fd(), sourceName.constData(), source);
-    if (examined.device != src.device || examined.inode != src.inode || examined.type != src.type) {
-        errno = ESTALE;  // not the entry examined: it is examined again
-        return failed();
-    }
-    const plat::HeldFolder to(plat::openFolderHolding(target, targetName));
-    if (!to.ok())
-        return failed();
+    // source in its held folder, only while it is the file that was copied. The target's folder is
+    // held too: what is taken back is what was made there. In a batch, a move to a free name leaves
+    // the deletion to the batch's one sync; a replacement is synced at once, since it has already
+    // taken the old target's place.
     const bool wait = move && batch && !replace;
     const size_t sync = wait ? batch->syncFor(folderOfPath(target)) : 0;
     plat::CopyRecord record;
     bool copied;
     if (src.type == plat::FileType::Regular || (src.type == plat::FileType::Symlink && !move && resolved.isFile())) {
-        const plat::HeldFolder file(::openat(from.fd(), sourceName.constData(),
-                                             O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY |
-                                                 (src.type == plat::FileType::Regular ? O_NOFOLLOW : 0)));
+        const int flags =
+            O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (src.type == plat::FileType::Regular ? O_NOFOLLOW : 0);
+        const plat::HeldFolder file(held.folder.ok() ? ::openat(held.folder.fd(), held.name.constData(), flags)
+                                                     : plat::openPath(plat::pathToBytes(source), flags));
         copied = file.ok() && plat::copyOpenFile(file.fd(), to.fd(), targetName, source, target,
                                                  {.replaceExisting = replace, .durable = move && !wait}, &record);
     } else if (src.type == plat::FileType::Symlink) {
-        copied = plat::copyLinkAt(from.fd(), sourceName, to.fd(), targetName, source, target, replace, &record);
+        copied = held.hold() &&
+                 plat::copyLinkAt(held.folder.fd(), held.name, to.fd(), targetName, source, target, replace, &record);
         if (copied && move && !wait && !plat::syncFileSystemOf(folderOfPath(target))) {
             // The new link may not be on disk: the source stays, and a link made under a free name
             // goes again, so that trying once more finds the name free.
@@ -359,14 +375,14 @@ Outcome copyOrMoveFile(const HeldSource& held, const plat::FileInfo& src, const 
         return record.made.known() ? Outcome::Refused : Outcome::Failed;
     }
     if (wait) {
-        batch->pending.push_back(
-            {source, record.source, folderIdentity(from.fd()), target, record.made, folderIdentity(to.fd()), sync});
+        batch->pending.push_back({source, record.source, folderIdentity(held.folder.fd()), target, record.made,
+                                  folderIdentity(to.fd()), sync});
         batch->bytes += src.size;
         return Outcome::Waiting;
     }
     if (!move)
         return Outcome::Done;
-    switch (plat::removeIfUnchanged(from.fd(), sourceName.constData(), record.source, source)) {
+    switch (plat::removeIfUnchanged(held.folder.fd(), held.name.constData(), record.source, source)) {
     case plat::Removal::Removed:
         return Outcome::Done;
     case plat::Removal::Changed:
@@ -393,38 +409,40 @@ Outcome transfer(const QString& source, const QString& target, bool move, bool r
     t_transferFailure.clear();
     if (source.isEmpty() || target.isEmpty())
         return refused(SourceGoneText);
-    QByteArray sourceName;
-    QString notListed;
-    const plat::HeldFolder folder(
-        listedIn ? plat::openHoldingFolder(plat::pathToBytes(source), listedIn, sourceName, &notListed)
-                 : plat::openFolderHolding(source, sourceName));
-    if (!folder.ok()) {
-        const int err = errno;
-        if (err == ESTALE)
-            return refused(notListed);  // not the folder the row was listed in any more
-        if (move) {
-            // "/" and the like name no entry of a folder; the guard names what they lead to.
-            const plat::RemovalGuardVerdict verdict = plat::checkRemovalGuard(source);
-            if (verdict.guarded)
-                return refused(verdict.reason);
+    HeldSource held{source, plat::HeldFolder(), QByteArray()};
+    if (move || listedIn) {
+        QString notListed;
+        held.folder.reset(listedIn ? plat::openHoldingFolder(plat::pathToBytes(source), listedIn, held.name, &notListed)
+                                   : plat::openFolderHolding(source, held.name));
+        if (!held.folder.ok()) {
+            const int err = errno;
+            if (err == ESTALE)
+                return refused(notListed);  // not the folder the row was listed in any more
+            if (move) {
+                // "/" and the like name no entry of a folder; the guard names what they lead to.
+                const plat::RemovalGuardVerdict verdict = plat::checkRemovalGuard(source);
+                if (verdict.guarded)
+                    return refused(verdict.reason);
+            }
+            errno = err;
+            return err == ENOENT || err == ENOTDIR ? refused(SourceGoneText) : failed(SourceUnexaminedText);
         }
-        errno = err;
-        return err == ENOENT || err == ENOTDIR ? refused(SourceGoneText) : failed(SourceUnexaminedText);
     }
-    const HeldSource held{source, folder, sourceName};
     if (move) {
         // A move takes its source away as a delete would: judged on the folder held and the entry in
         // it, which is what is renamed, or copied and deleted, below.
-        const plat::RemovalGuardVerdict verdict = plat::checkRemovalGuard(folder.fd(), sourceName, source);
+        const plat::RemovalGuardVerdict verdict = plat::checkRemovalGuard(held.folder.fd(), held.name, source);
         if (verdict.guarded)
             return refused(verdict.reason);
+        // Within one file system a move to a free name is one rename that never replaces: the
+        // kernel refuses an existing target (the entry itself or a hard link of it included) and a
+        // folder moved into itself. Any failure (a clash, another file system, a missing folder) is
+        // decided by the checked path below.
+        QByteArray targetName;
+        const plat::HeldFolder to(plat::openFolderHolding(target, targetName));
+        if (!replaceExisting && to.ok() && renameTo(held, to.fd(), targetName, target, false))
+            return Outcome::Done;
     }
-    // Within one file system a move to a free name is one rename that never replaces: the kernel
-    // refuses an existing target (the entry itself or a hard link of it included) and a folder
-    // moved into itself. Any failure (a clash, another file system, a missing folder) is decided
-    // by the checked path below.
-    if (move && !replaceExisting && renameTo(held, target, false))
-        return Outcome::Done;
     for (int attempt = 0; attempt < 3; ++attempt) {
         const plat::FileInfo src = plat::statPath(source, false);
         if (!src.exists() || src.type == plat::FileType::Unknown)
