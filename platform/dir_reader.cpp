@@ -22,20 +22,6 @@ namespace {
 
 constexpr size_t kListingBytes = 32 * 1024;
 
-FileType typeFromMode(mode_t mode)
-{
-    switch (mode & S_IFMT) {
-    case S_IFREG:
-        return FileType::Regular;
-    case S_IFDIR:
-        return FileType::Directory;
-    case S_IFLNK:
-        return FileType::Symlink;
-    default:
-        return FileType::Other;
-    }
-}
-
 // Listing buffers, kept per thread for the readers it opens (they may nest): a walk opens thousands
 // of folders, and a fresh block for each would have the allocator tidy its small blocks each time.
 thread_local std::vector<std::unique_ptr<char[]>> t_spareListingBuffers;
@@ -165,7 +151,7 @@ bool DirReader::next(const char*& name, qsizetype& length, FileType& type)
                     m_failed = true;  // there, but of unknown type: left out, and the listing says so
                 continue;             // vanished since it was listed
             }
-            type = typeFromMode(sx.stx_mode);
+            type = fileTypeOfMode(sx.stx_mode);
             break;
         }
         default:
@@ -183,7 +169,7 @@ FileType DirReader::linkTarget(const char* name) const
     struct statx sx;
     if (m_fd < 0 || ::statx(m_fd, name, AT_NO_AUTOMOUNT, STATX_TYPE, &sx) != 0)
         return FileType::Missing;
-    return typeFromMode(sx.stx_mode);
+    return fileTypeOfMode(sx.stx_mode);
 }
 
 }  // namespace plat

@@ -258,6 +258,20 @@ bool failureInjected(FsOp op, const QString& path)
     return false;
 }
 
+FileType fileTypeOfMode(unsigned mode)
+{
+    switch (mode & S_IFMT) {
+    case S_IFREG:
+        return FileType::Regular;
+    case S_IFDIR:
+        return FileType::Directory;
+    case S_IFLNK:
+        return FileType::Symlink;
+    default:
+        return FileType::Other;
+    }
+}
+
 FileInfo statPath(const QString& path, bool followLinks)
 {
     FileInfo info;
@@ -277,20 +291,7 @@ FileInfo statPath(const QString& path, bool followLinks)
             info.type = FileType::Unknown;
         return info;
     }
-    switch (sx.stx_mode & S_IFMT) {
-    case S_IFREG:
-        info.type = FileType::Regular;
-        break;
-    case S_IFDIR:
-        info.type = FileType::Directory;
-        break;
-    case S_IFLNK:
-        info.type = FileType::Symlink;
-        break;
-    default:
-        info.type = FileType::Other;
-        break;
-    }
+    info.type = fileTypeOfMode(sx.stx_mode);
     info.size = qint64(sx.stx_size);
     info.modificationTime = toMs(sx.stx_mtime);
     info.accessTime = toMs(sx.stx_atime);

@@ -41,6 +41,8 @@ struct FileInfo {
 // A device number encoded as FileInfo::device encodes it (major in the high half), so that numbers
 // from stat(), statx() and the mount table compare.
 inline quint64 encodeDevice(quint64 major, quint64 minor) { return (major << 32) | minor; }
+// The type of a file from its mode bits (st_mode, stx_mode).
+FileType fileTypeOfMode(unsigned mode);
 
 // A folder by device and inode, encoded as FileInfo encodes them: what a listing found at a path,
 // to tell later whether the path still leads to that folder.

@@ -22,20 +22,7 @@ namespace plat {
 EntryIdentity identityOf(const struct stat& st)
 {
     EntryIdentity id;
-    switch (st.st_mode & S_IFMT) {
-    case S_IFREG:
-        id.type = FileType::Regular;
-        break;
-    case S_IFDIR:
-        id.type = FileType::Directory;
-        break;
-    case S_IFLNK:
-        id.type = FileType::Symlink;
-        break;
-    default:
-        id.type = FileType::Other;
-        break;
-    }
+    id.type = fileTypeOfMode(st.st_mode);
     id.device = encodeDevice(major(st.st_dev), minor(st.st_dev));
     id.inode = st.st_ino;
     id.size = st.st_size;

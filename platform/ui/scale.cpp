@@ -20,7 +20,7 @@ std::atomic<double> g_screenFactor{0.0};
 // The factors the user gave Qt, taken over before the application object exists.
 bool g_qtFactorsTaken = false;
 double g_globalFactor = 1.0;
-QString g_screenFactorsSpec;
+QString g_screenFactorsList;
 
 std::optional<QByteArray> variable(const char* name)
 {
@@ -50,7 +50,7 @@ void disableQtScaling()
             setLaunchedProgramVariable(name, variable(name));
         if (const double global = positiveFactor(qEnvironmentVariable("QT_SCALE_FACTOR")); global > 0)
             g_globalFactor = global;
-        g_screenFactorsSpec = qEnvironmentVariable("QT_SCREEN_SCALE_FACTORS");
+        g_screenFactorsList = qEnvironmentVariable("QT_SCREEN_SCALE_FACTORS");
     }
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     // Qt applies these even with its scaling off: every pixel the program draws would be stretched
@@ -59,11 +59,11 @@ void disableQtScaling()
     qunsetenv("QT_SCREEN_SCALE_FACTORS");
 }
 
-double screenFactorFromSpec(const QString& spec, const QString& screenName, int screenIndex)
+double screenFactorFromList(const QString& factors, const QString& screenName, int screenIndex)
 {
     // As Qt reads it: entries that give no factor above 0 are dropped before the order counts.
     int index = 0;
-    for (const QStringView entry : QStringView(spec).split(u';')) {
+    for (const QStringView entry : QStringView(factors).split(u';')) {
         const qsizetype equals = entry.lastIndexOf(u'=');
         const double factor = positiveFactor(equals < 0 ? entry : entry.sliced(equals + 1));
         if (factor <= 0)
@@ -88,7 +88,7 @@ double scaleFactor()
     factor = 1.0;
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         factor =
-            screenFactorFromSpec(g_screenFactorsSpec, screen->name(), int(QGuiApplication::screens().indexOf(screen)));
+            screenFactorFromList(g_screenFactorsList, screen->name(), int(QGuiApplication::screens().indexOf(screen)));
         if (!(factor > 0))
             factor = std::max(1.0, screen->logicalDotsPerInchY() / 96.0);
     }

@@ -15,7 +15,7 @@ void disableQtScaling();
 
 // The primary screen's factor in QT_SCREEN_SCALE_FACTORS: "1.5;2" gives the factors by the
 // screens' order, "HDMI-1=1.5;DP-1=2" by their names (Qt's two forms); 0 when none applies.
-double screenFactorFromSpec(const QString& spec, const QString& screenName, int screenIndex);
+double screenFactorFromList(const QString& factors, const QString& screenName, int screenIndex);
 
 // The primary screen's factor: its factor in QT_SCREEN_SCALE_FACTORS when the user gave one (it
 // stands in for the DPI's, as in Qt), else max(1, logical DPI / 96); times QT_SCALE_FACTOR; at

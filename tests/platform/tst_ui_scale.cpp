@@ -108,9 +108,9 @@ private Q_SLOTS:
         QCOMPARE(plat::ui::scaleFactor(), 1.25);
     }
 
-    void screenFactorFromSpec_data()
+    void screenFactorFromList_data()
     {
-        QTest::addColumn<QString>("spec");
+        QTest::addColumn<QString>("factors");
         QTest::addColumn<int>("index");
         QTest::addColumn<double>("expected");
         QTest::newRow("none") << QString() << 0 << 0.0;
@@ -123,12 +123,12 @@ private Q_SLOTS:
         QTest::newRow("bad entries do not count") << "x;0;-1;2.5" << 0 << 2.5;
         QTest::newRow("bad factor by name") << "wide=big" << 0 << 0.0;
     }
-    void screenFactorFromSpec()
+    void screenFactorFromList()
     {
-        QFETCH(QString, spec);
+        QFETCH(QString, factors);
         QFETCH(int, index);
         QFETCH(double, expected);
-        QCOMPARE(plat::ui::screenFactorFromSpec(spec, QStringLiteral("wide"), index), expected);
+        QCOMPARE(plat::ui::screenFactorFromList(factors, QStringLiteral("wide"), index), expected);
     }
 
     // Whatever sets the factor, the program scales once (Qt's device-pixel ratio stays 1: nothing
