@@ -258,14 +258,17 @@ void rg_ZhuChuangKouLei::rg_RunMoveOrCopy(bool move)
         const MovedRow movedRow{&row, target != direct ? rg_Velmora_MingLingJi::rg_GetFileName(target) : QString()};
         // Without the answer to replace, a target that appeared meanwhile makes the transfer fail.
         bool waitingNow = false;
+        // Only from the folder the row was listed in, when that is known, as its delete would.
+        const std::optional<plat::FolderIdentity> listedIn =
+            m_listedFolders.find(rg_Velmora_MingLingJi::rg_GetParentPath(row.path));
         if (!done && move) {
-            const auto step = batch.move(row.path, target, replace);
+            const auto step = batch.move(row.path, target, replace, listedIn);
             done = step == rg_Velmora_MingLingJi::MoveBatch::Step::Done;
             waitingNow = step == rg_Velmora_MingLingJi::MoveBatch::Step::Waiting;
             if (waitingNow)
                 waiting.push_back(movedRow);
         } else if (!done) {
-            done = rg_Velmora_MingLingJi::rg_CopyOrMovePath(row.path, target, move, replace) == 1;
+            done = rg_Velmora_MingLingJi::rg_CopyOrMovePath(row.path, target, move, replace, listedIn) == 1;
         }
         if (!done && !waitingNow)
             failures.append(plat::trashFailureLine(row.path, rg_Velmora_MingLingJi::lastTransferFailure()));
