@@ -149,6 +149,14 @@ int failWith(int err)
 
 }  // namespace
 
+unsigned modeOfCopy(unsigned sourceMode, CopyPurpose purpose)
+{
+    // Read once: a batch copies many files, and the umask is the user's setting for the session.
+    static const unsigned umask = processUmask();
+    const unsigned kept = sourceMode & 01777;
+    return purpose == CopyPurpose::Move ? kept : kept & ~umask;
+}
+
 bool copyOpenFile(int src, int folder, const QByteArray& name, const QString& from, const QString& to,
                   CopyOptions options, CopyRecord* record)
 {
@@ -185,8 +193,9 @@ bool copyOpenFile(int src, int folder, const QByteArray& name, const QString& fr
     const qint64 copied = copyData(src, dst, qint64(st.st_size));
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     struct stat after;
-    bool ok = copied >= 0 && ::fchmod(dst, st.st_mode & 07777) == 0 && ::futimens(dst, times) == 0 &&
-              (!syncData || (!failureInjected(FsOp::Sync, to) && ::fsync(dst) == 0)) && ::fstat(dst, &after) == 0;
+    bool ok = copied >= 0 && ::fchmod(dst, modeOfCopy(st.st_mode, options.purpose)) == 0 &&
+              ::futimens(dst, times) == 0 && (!syncData || (!failureInjected(FsOp::Sync, to) && ::fsync(dst) == 0)) &&
+              ::fstat(dst, &after) == 0;
     int err = ok ? 0 : errno;
     // The copy must hold exactly what the source held: a source that changed while it was copied,
     // or a short write, is a failure.
@@ -217,7 +226,14 @@ bool copyOpenFile(int src, int folder, const QByteArray& name, const QString& fr
         if (!ok)
             ::unlinkat(folder, temp.constData(), 0);
     }
-    const EntryIdentity made = ok ? identityOf(after) : EntryIdentity();
+    // Taking its name changed the copy's change time: what was made is the entry as named now, if
+    // it is still the file written (else the earlier look, which nothing there will match).
+    EntryIdentity made = ok ? identityOf(after) : EntryIdentity();
+    if (ok) {
+        const EntryIdentity named = identityAt(folder, name.constData(), QString());
+        if (named.sameFile(made) && named.size == made.size)
+            made = named;
+    }
     if (ok) {
         if (record) {
             record->source = identityOf(st);

@@ -9,6 +9,15 @@
 
 namespace plat {
 
+// What a copy is for: the mode of what it makes depends on it.
+enum class CopyPurpose {
+    Copy,  // the source's permission bits less the umask, as cp without -p
+    Move   // the source's permission bits, as mv keeps them
+};
+// The mode a copy gives what it makes from a source of mode `sourceMode`: never setuid or setgid,
+// since the copy belongs to whoever makes it.
+unsigned modeOfCopy(unsigned sourceMode, CopyPurpose purpose);
+
 struct CopyOptions {
     // Replace an existing target, in one atomic step. The copy is then always synced before it
     // takes the old file's place.
@@ -16,6 +25,7 @@ struct CopyOptions {
     // The copy and its name are on disk when copyOpenFile returns (a move deletes its source next).
     // Without it a copy to a free name is not synced: its source stays whatever happens.
     bool durable = false;
+    CopyPurpose purpose = CopyPurpose::Copy;
 };
 
 // What a copy read and what it made: a move deletes its source, and a failed one takes its copy
@@ -26,12 +36,11 @@ struct CopyRecord {
 };
 
 // Copies the regular file open as `source` into the folder open as `folder` (O_PATH is enough)
-// under `name`, keeping its mode and times. The data goes to a temporary file in that folder, which
-// is closed and checked against the source's size, then given the name: never over an existing
-// entry unless replaceExisting is set. A failure leaves the target as it was and removes the
-// temporary file, and a name made before a later step failed goes again only while it is still the
-// file made. FIFOs, sockets and devices are refused, never read. from and to: the paths, for the
-// failure switch and the test hook.
+// under `name`, keeping its times, with the mode modeOfCopy gives it. The data goes to a temporary file in that folder,
+// which is closed and checked against the source's size, then given the name: never over an existing entry unless
+// replaceExisting is set. A failure leaves the target as it was and removes the temporary file, and a name made before
+// a later step failed goes again only while it is still the file made. FIFOs, sockets and devices are refused, never
+// read. from and to: the paths, for the failure switch and the test hook.
 bool copyOpenFile(int source, int folder, const QByteArray& name, const QString& from, const QString& to,
                   CopyOptions options, CopyRecord* record = nullptr);
 

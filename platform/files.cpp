@@ -161,6 +161,8 @@ ReadStatus openForReading(const QString& path, qint64 maxBytes, int& fd, struct 
     return ReadStatus::Ok;
 }
 
+}  // namespace
+
 // The process's umask without changing it (umask(2) would have to set it, racing other threads).
 mode_t processUmask()
 {
@@ -183,6 +185,8 @@ mode_t processUmask()
     }
     return 022;
 }
+
+namespace {
 
 // The path a write goes to: the file a link names (links resolved), else the path itself. False,
 // with errno set, when the path cannot be examined or its link cannot be resolved (a path longer
@@ -574,7 +578,9 @@ bool writeSafely(const QString& path, std::span<const QByteArrayView> data, Writ
     if (kind == WriteTarget::PrivateOwnFile) {
         mode = 0600;  // also when an older file was readable by others
     } else if (info.exists()) {
-        mode = info.mode & 07777;
+        // The new file is the writer's: another owner's setuid or setgid bits would make it a
+        // program that runs as the writer.
+        mode = info.mode & 01777;
     } else {
         mode = 0666 & ~processUmask();
     }

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <functional>
 #include <span>
+#include <sys/types.h>
 
 namespace plat {
 
@@ -51,6 +52,9 @@ struct FolderIdentity {
     quint64 inode = 0;
     bool operator==(const FolderIdentity&) const = default;
 };
+
+// The process's umask, read without changing it (umask(2) would have to set it, racing other threads).
+mode_t processUmask();
 
 // followLinks: a link reports its target (a dangling link is Missing); otherwise the link itself.
 // Missing only when the name does not exist (ENOENT, ENOTDIR); any other failure is Unknown.

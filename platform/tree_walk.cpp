@@ -27,6 +27,7 @@ EntryIdentity identityOf(const struct stat& st)
     id.inode = st.st_ino;
     id.size = st.st_size;
     id.modified = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    id.changed = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
     return id;
 }
 

@@ -3,7 +3,7 @@
 // never through a link (O_NOFOLLOW), so a folder swapped for a link while a walk runs leads nowhere
 // else. The permanent delete (remove_tree.cpp) empties trees with these pieces; the copy of a
 // folder, the move to another file system and the take-back of a failed move walk the source and
-// the target with them, remember what each entry was (device, inode, size, modification time), and
+// the target with them, remember what each entry was (device, inode, size, modification and change time), and
 // remove a source, or a copy they made, only while it is still that entry.
 #include "platform/files.h"
 
@@ -19,14 +19,16 @@ struct stat;
 namespace plat {
 
 // What an entry was when it was looked at: its file (device encoded as FileInfo encodes it, inode),
-// its type, size and modification time (nanoseconds). Missing: not there; Unknown: it could not be
-// examined.
+// its type, size, modification and change time (nanoseconds). The change time catches an edit that
+// kept the size and put the old modification time back: no user can set it. Missing: not there;
+// Unknown: it could not be examined.
 struct EntryIdentity {
     FileType type = FileType::Missing;
     quint64 device = 0;
     quint64 inode = 0;
     qint64 size = 0;
     qint64 modified = 0;
+    qint64 changed = 0;
 
     bool exists() const { return type != FileType::Missing; }
     bool known() const { return type != FileType::Missing && type != FileType::Unknown; }
@@ -35,10 +37,11 @@ struct EntryIdentity {
     {
         return known() && other.known() && device == other.device && inode == other.inode;
     }
-    // The same file, unchanged since: also of the same type, size and modification time.
+    // The same file, unchanged since: also of the same type, size, modification and change time.
     bool unchanged(const EntryIdentity& other) const
     {
-        return sameFile(other) && type == other.type && size == other.size && modified == other.modified;
+        return sameFile(other) && type == other.type && size == other.size && modified == other.modified &&
+               changed == other.changed;
     }
     FolderIdentity folder() const { return {device, inode}; }
 };
