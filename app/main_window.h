@@ -236,6 +236,11 @@ public:
     qint32 rg_FolderColumn() const;
     // Refills the array with the path of every row, in row order (no prefix).
     void rg_GetResultPaths(rg_Velmora_MingLingJi::rg_WenJianLuJingShuZuLei& paths);
+    // The folder the rows of this folder text were listed in, when known.
+    std::optional<plat::FolderIdentity> listedFolderOf(const QString& folder) const
+    {
+        return m_listedFolders.find(folder);
+    }
     // The path of a row (folder cell joined with the name cell); empty for a row that does not exist.
     QString rg_GetRowPath(qint32 row) const;
     // A selected row as an operation finds it when it starts: the operation works on these, not
@@ -282,6 +287,8 @@ private:
     std::shared_ptr<FilterRun> m_filterRun;
     // The folders the result rows were listed in (by a run's walk, or when dropped on the list).
     ListedFolders m_listedFolders;
+    // The files the move-to-parent run could not move or copy, each with its reason.
+    QStringList m_moveToParentFailures;
     // Learns, while the user sets up the first run, which bytes the system charset decodes to which
     // character (the content filter's keyword forms need it); joined when the window goes.
     std::thread m_charsetWarmUp;
@@ -289,7 +296,8 @@ private:
     bool readFilterPanels(FilterRun& run);
     qint32 filterFolder(rg_Velmora_MingLingJi::rg_VelmoraBianLiZiMuLuLei& walk,
                         rg_Velmora_MingLingJi::rg_WenJianLuJingShuZuLei& files, const QString& folder);
-    qint32 moveFilesToParent(rg_Velmora_MingLingJi::rg_WenJianLuJingShuZuLei& files);
+    qint32 moveFilesToParent(rg_Velmora_MingLingJi::rg_VelmoraBianLiZiMuLuLei& walk,
+                             rg_Velmora_MingLingJi::rg_WenJianLuJingShuZuLei& files);
     // Redraws the result list and its row count after rows were added.
     void redrawFilterRows(FilterRun& run);
     // The move-to-parent tool (main_window_slots.cpp): a run from the folder question to the

@@ -19,6 +19,7 @@
 #include "platform/numbers.h"
 #include "platform/paths.h"
 #include "platform/regex_object.h"
+#include "platform/trash.h"
 #include "platform/ui/input_state.h"
 #include "tree/folder_browse.h"
 #include "util/number_format.h"
@@ -958,7 +959,7 @@ qint32 rg_ZhuChuangKouLei::rg_FilterFolderFiles(rg_VelmoraBianLiZiMuLuLei& walk,
     if (&walk == &rg_FilterWalk)
         return filterFolder(walk, files, folder);
     if (&walk == &rg_MoveToParentWalk)
-        return moveFilesToParent(files);
+        return moveFilesToParent(walk, files);
     return 0;
 }
 
@@ -1218,8 +1219,10 @@ namespace {
 // Moves or copies a file into the folder under its own name, or under the first free
 // "name (n).ext" when that name is taken: nothing is overwritten. A file that already is its own
 // target stays; so does one whose target cannot be examined. True when the file was moved or copied.
-bool placeInFolder(const QString& source, const QString& folder, bool copy, const std::function<bool()>& keepGoing)
+bool placeInFolder(const plat::ListedEntry& entry, const QString& folder, bool copy,
+                   const std::function<bool()>& keepGoing, QString& failure)
 {
+    const QString& source = entry.path;
     const QString target = plat::joinPath(folder, rg_GetFileName(source));
     const plat::FileInfo from = plat::statPath(source, false);
     const plat::FileInfo at = plat::statPath(target, false);
@@ -1235,8 +1238,9 @@ bool placeInFolder(const QString& source, const QString& folder, bool copy, cons
         const FreeName free = freeNameBeside(target, {.keepGoing = keepGoing});
         if (free.path.isEmpty())
             return false;
-        if (rg_CopyOrMovePath(source, free.path, !copy, false))
+        if (rg_CopyOrMovePath(entry, free.path, !copy, false))
             return true;
+        failure = lastTransferFailure();
         const plat::FileInfo now = plat::statPath(free.path, false);
         if (!now.exists() ||
             (now.type == from.type && now.size == from.size && now.modificationTime == from.modificationTime))
@@ -1247,19 +1251,34 @@ bool placeInFolder(const QString& source, const QString& folder, bool copy, cons
 
 }  // namespace
 
-qint32 rg_ZhuChuangKouLei::moveFilesToParent(rg_WenJianLuJingShuZuLei& files)
+qint32 rg_ZhuChuangKouLei::moveFilesToParent(rg_VelmoraBianLiZiMuLuLei& walk, rg_WenJianLuJingShuZuLei& files)
 {
     const qint32 n = files.count();
     const bool copy = rg_MoveToParentCopyMode != 0;
     const QString word = copy ? QStringLiteral("复制 ") : QStringLiteral("移动 ");
+    // Each file is taken in the folder the walk found it in; the loose files of the chosen folder,
+    // which come without one, in their folder as it is now.
+    const std::optional<plat::FolderIdentity> walked = walk.listedFolderIdentity();
     for (qint32 i = 0; i < n && rg_MoveToParentState != 2; ++i) {
         plat::pumpIfDue();
         const QString source = files.rg_GetPath(i);
-        if (placeInFolder(source, rg_MoveToParentFolder, copy, [this] {
-                plat::pumpIfDue();
-                return rg_MoveToParentState != 2;
-            }))
+        plat::ListedEntry entry{source, walked};
+        if (!walked) {
+            const plat::FileInfo folder = plat::statPath(rg_GetParentPath(source));
+            if (folder.isDir())
+                entry.folder = plat::FolderIdentity{folder.device, folder.inode};
+        }
+        QString failure;
+        if (placeInFolder(
+                entry, rg_MoveToParentFolder, copy,
+                [this] {
+                    plat::pumpIfDue();
+                    return rg_MoveToParentState != 2;
+                },
+                failure))
             ++rg_MoveToParentCount;
+        else if (!failure.isEmpty())
+            m_moveToParentFailures.append(plat::trashFailureLine(source, failure));
         rg_SetTitleHint(QStringLiteral("(") + QString::number(n) + QLatin1Char(':') + QString::number(i + 1) +
                         QStringLiteral(") 已") + word + QString::number(rg_MoveToParentCount) +
                         QStringLiteral(" 个文件..") + shownName(source));

@@ -75,7 +75,10 @@ void rg_ZhuChuangKouLei::promptNameClash(const QString& source, const QString& t
         rg_NameClashDontAskCheck.rg_Checked = 0;
         rg_NameClashDontAskCheck.rg_Redraw();
     }
-    rg_NameClashTargetLabel.rg_SetCaption(QStringLiteral("【目的文件名】") + plat::displayPath(name));
+    // A link there is replaced itself, never what it leads to: the question says what is there.
+    const bool link = plat::statPath(target, false).type == plat::FileType::Symlink;
+    rg_NameClashTargetLabel.rg_SetCaption(QStringLiteral("【目的文件名】") + plat::displayPath(name) +
+                                          (link ? QStringLiteral("（链接，替换的是链接本身）") : QString()));
     rg_NameClashTargetLabel.setTagText(target);
     rg_NameClashSourceLabel.rg_SetCaption(QStringLiteral("【来源文件夹】") +
                                           plat::displayPath(rg_Velmora_MingLingJi::rg_GetParentPath(source)));
@@ -201,14 +204,19 @@ void rg_ZhuChuangKouLei::rg_RunMoveOrCopy(bool move)
         bool replace = false;
         bool done = false;
         TargetState state = TargetState::Free;
+        // Every step takes the file in the folder the row was listed in, as its delete would.
+        const plat::ListedEntry entry{row.path,
+                                      m_listedFolders.find(rg_Velmora_MingLingJi::rg_GetParentPath(row.path))};
         if (move) {
             // Within one file system a move to a free name is one rename that never replaces: it
             // answers the existence test as well. A move takes its source away as a delete would:
             // the guard judges the entry the rename acts on.
             plat::RemovalGuardVerdict guard;
-            done = plat::renameGuardedNoReplace(row.path, direct, &guard);
-            if (guard.guarded) {
-                failures.append(plat::trashFailureLine(row.path, guard.reason));
+            QString refusal;
+            done = plat::renameGuardedNoReplace(entry, direct, &guard, &refusal);
+            if (!done && !refusal.isEmpty()) {
+                // Guarded, or not in the folder it was listed in any more.
+                failures.append(plat::trashFailureLine(row.path, refusal));
                 percent = qint32((j + 1) * 100 / n);
                 continue;
             }
@@ -258,17 +266,14 @@ void rg_ZhuChuangKouLei::rg_RunMoveOrCopy(bool move)
         const MovedRow movedRow{&row, target != direct ? rg_Velmora_MingLingJi::rg_GetFileName(target) : QString()};
         // Without the answer to replace, a target that appeared meanwhile makes the transfer fail.
         bool waitingNow = false;
-        // Only from the folder the row was listed in, when that is known, as its delete would.
-        const std::optional<plat::FolderIdentity> listedIn =
-            m_listedFolders.find(rg_Velmora_MingLingJi::rg_GetParentPath(row.path));
         if (!done && move) {
-            const auto step = batch.move(row.path, target, replace, listedIn);
+            const auto step = batch.move(entry, target, replace);
             done = step == rg_Velmora_MingLingJi::MoveBatch::Step::Done;
             waitingNow = step == rg_Velmora_MingLingJi::MoveBatch::Step::Waiting;
             if (waitingNow)
                 waiting.push_back(movedRow);
         } else if (!done) {
-            done = rg_Velmora_MingLingJi::rg_CopyOrMovePath(row.path, target, move, replace, listedIn) == 1;
+            done = rg_Velmora_MingLingJi::rg_CopyOrMovePath(entry, target, move, replace) == 1;
         }
         if (!done && !waitingNow)
             failures.append(plat::trashFailureLine(row.path, rg_Velmora_MingLingJi::lastTransferFailure()));

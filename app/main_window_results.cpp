@@ -95,11 +95,16 @@ qint32 rg_ZhuChuangKouLei::rg_RenameRowFile(rg_VelmoraChaoLieKuang1* list, qint3
     // A new name is one name: no separator, no NUL, not the folder itself or its parent.
     const bool oneName = !newText.isEmpty() && !newText.contains(u'/') && !newText.contains(QChar(0)) &&
                          newText != u"." && newText != u"..";
-    // Never replaces what already has the new name, a folder included.
-    if (oneName && plat::renameNoReplace(oldPath, plat::joinPath(folder, newText)))
+    // Never replaces what already has the new name, a folder included; the file is renamed in the
+    // folder its row was listed in, as its delete would act there.
+    QString refusal;
+    if (oneName && plat::renameGuardedNoReplace(plat::ListedEntry{oldPath, m_listedFolders.find(folder)},
+                                                plat::joinPath(folder, newText), nullptr, &refusal))
         return 0;
     // The box has closed: the user is told why the name stayed.
-    const QString why = oneName ? plat::lastErrorText() : QStringLiteral("不是有效的文件名");
+    const QString why = !oneName             ? QStringLiteral("不是有效的文件名")
+                        : !refusal.isEmpty() ? refusal
+                                             : plat::lastErrorText();
     resultBox(this, QStringLiteral("重命名失败：") + plat::trashFailureLine(oldPath, why), plat::MbOk);
     return 1;
 }

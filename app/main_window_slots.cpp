@@ -2,6 +2,7 @@
 // moves (or with Ctrl held at the click copies) the matching files of every sub-folder of a chosen
 // folder, at any depth, into that folder. The per-folder step lives with the filter run.
 #include "app/main_window.h"
+#include "app/result_run.h"
 #include "engine/dir_listing.h"
 #include "platform/active_runs.h"
 #include "platform/message_box.h"
@@ -124,15 +125,22 @@ void rg_ZhuChuangKouLei::runMoveToParent()
     rg_ListDirectory(folder, QStringLiteral("*.*"), subfolders, 1, 0);
     rg_WenJianLuJingShuZuLei looseFiles;
     rg_MoveToParentWalk.m_maxDepth = 0;
+    m_moveToParentFailures.clear();
     rg_MoveToParentWalk.rg_WalkFolders(looseFiles, subfolders, wildcards, 0, QString());
 
     const QString summary = mode + QStringLiteral("了 ") + QString::number(rg_MoveToParentCount) +
                             QStringLiteral(" 个文件！") + timer.rg_Lap(QString(), 1);
     if (rg_MoveToParentCount == 0)
         rg_SetTitleHint(summary);
-    // A close request ended the run: the window goes without a box waiting for an answer.
+    // A close request ended the run: the window goes without a box waiting for an answer. Files
+    // that stayed where they were are named with their reasons.
+    const QString failures =
+        m_moveToParentFailures.isEmpty()
+            ? QString()
+            : QStringLiteral("\r\n\r\n") + failureListText(mode + QStringLiteral("失败："), m_moveToParentFailures);
+    m_moveToParentFailures.clear();
     if (!closing)
-        plat::messageBox(nullptr, summary, QStringLiteral("信息:"), plat::MbOk | plat::MbIconInformation);
+        plat::messageBox(nullptr, summary + failures, QStringLiteral("信息:"), plat::MbOk | plat::MbIconInformation);
     setSlotCaption(rg_Banner, kIdleCaption);
     rg_MoveToParentState = 0;
 }

@@ -6,6 +6,7 @@
 #include "platform/paths.h"
 #include "platform/program_folder.h"
 #include "platform/removal_guard.h"
+#include "platform/remove_tree.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -276,6 +277,29 @@ FileType fileTypeOfMode(unsigned mode)
     }
 }
 
+namespace {
+
+FileInfo infoOf(const struct statx& sx)
+{
+    FileInfo info;
+    info.type = fileTypeOfMode(sx.stx_mode);
+    info.size = qint64(sx.stx_size);
+    info.modificationTime = toMs(sx.stx_mtime);
+    info.accessTime = toMs(sx.stx_atime);
+    if (sx.stx_mask & STATX_BTIME)
+        info.creationTime = toMs(sx.stx_btime);
+    else
+        info.creationTime = std::min(info.modificationTime, toMs(sx.stx_ctime));
+    info.device = encodeDevice(sx.stx_dev_major, sx.stx_dev_minor);
+    info.inode = sx.stx_ino;
+    info.mode = sx.stx_mode;
+    info.linkCount = sx.stx_nlink;
+    info.owner = sx.stx_uid;
+    return info;
+}
+
+}  // namespace
+
 FileInfo statPath(const QString& path, bool followLinks)
 {
     FileInfo info;
@@ -295,20 +319,25 @@ FileInfo statPath(const QString& path, bool followLinks)
             info.type = FileType::Unknown;
         return info;
     }
-    info.type = fileTypeOfMode(sx.stx_mode);
-    info.size = qint64(sx.stx_size);
-    info.modificationTime = toMs(sx.stx_mtime);
-    info.accessTime = toMs(sx.stx_atime);
-    if (sx.stx_mask & STATX_BTIME)
-        info.creationTime = toMs(sx.stx_btime);
-    else
-        info.creationTime = std::min(info.modificationTime, toMs(sx.stx_ctime));
-    info.device = encodeDevice(sx.stx_dev_major, sx.stx_dev_minor);
-    info.inode = sx.stx_ino;
-    info.mode = sx.stx_mode;
-    info.linkCount = sx.stx_nlink;
-    info.owner = sx.stx_uid;
-    return info;
+    return infoOf(sx);
+}
+
+FileInfo statAt(int folder, const QByteArray& name, const QString& path)
+{
+    FileInfo info;
+    if (failureInjected(FsOp::Stat, path)) {
+        if (!nameIsGone(errno))
+            info.type = FileType::Unknown;
+        return info;
+    }
+    struct statx sx;
+    if (::statx(folder, name.constData(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) {
+        fail(errno);
+        if (!nameIsGone(errno))
+            info.type = FileType::Unknown;
+        return info;
+    }
+    return infoOf(sx);
 }
 
 namespace {
@@ -705,44 +734,95 @@ bool renameNoReplace(const QString& from, const QString& to)
     return renameAtNoReplace(AT_FDCWD, pathToBytes(from).constData(), AT_FDCWD, pathToBytes(to).constData());
 }
 
+namespace {
+
+// Renames the entry `name` of the held folder (closed here) to `to`, judged by the removal guard.
+// A target beside the source (`newName` not empty) is named in the held folder itself.
+bool renameHeldGuardedNoReplace(int folder, const QByteArray& name, const QString& from, const QString& to,
+                                const QByteArray& newName, RemovalGuardVerdict* verdict, QString* refusal)
+{
+    const QByteArray target = pathToBytes(to);
+    const RemovalGuardVerdict judged = checkRemovalGuard(folder, name, from);
+    if (refusal && judged.guarded)
+        *refusal = judged.reason;
+    if (verdict)
+        *verdict = judged;
+    bool ok = false;
+    std::optional<PathAt> at;
+    if (newName.isEmpty())
+        at.emplace(target);
+    if (judged.guarded)
+        fail(judged.error);
+    else if (!newName.isEmpty())
+        ok = renameAtNoReplace(folder, name.constData(), folder, newName.constData());
+    else if (!at->ok())
+        fail(errno);
+    else
+        ok = renameAtNoReplace(folder, name.constData(), at->dir(), at->name());
+    const int err = errno;
+    ::close(folder);
+    errno = err;
+    return ok;
+}
+
+// The root, or a path ending in "." or "..": no entry of a folder to rename.
+bool refuseNoEntry(const QString& from, RemovalGuardVerdict* verdict, QString* refusal)
+{
+    const RemovalGuardVerdict judged = checkRemovalGuard(from);
+    if (verdict)
+        *verdict = judged;
+    if (refusal && judged.guarded)
+        *refusal = judged.reason;
+    fail(judged.guarded ? judged.error : from.isEmpty() ? ENOENT : EINVAL);
+    return false;
+}
+
+}  // namespace
+
 bool renameGuardedNoReplace(const QString& from, const QString& to, RemovalGuardVerdict* verdict)
 {
     if (verdict)
         *verdict = {};
     if (failureInjected(FsOp::Rename, from) || failureInjected(FsOp::Rename, to))
         return false;
-    const QByteArray source = pathToBytes(from);
-    const QByteArray target = pathToBytes(to);
     QByteArray folderPart;
     QByteArray name;
-    if (!splitAtLastName(source, folderPart, name)) {
-        // The root, or a path ending in "." or "..": no entry of a folder to rename.
-        const RemovalGuardVerdict judged = checkRemovalGuard(from);
-        if (verdict)
-            *verdict = judged;
-        fail(judged.guarded ? judged.error : source.isEmpty() ? ENOENT : EINVAL);
-        return false;
-    }
+    if (!splitAtLastName(pathToBytes(from), folderPart, name))
+        return refuseNoEntry(from, verdict, nullptr);
     const int folder = openPath(folderPart, O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0) {
         fail(errno);
         return false;
     }
-    const RemovalGuardVerdict judged = checkRemovalGuard(folder, name, from);
+    return renameHeldGuardedNoReplace(folder, name, from, to, QByteArray(), verdict, nullptr);
+}
+
+bool renameGuardedNoReplace(const ListedEntry& from, const QString& to, RemovalGuardVerdict* verdict, QString* refusal)
+{
     if (verdict)
-        *verdict = judged;
-    bool ok = false;
-    const PathAt at(target);
-    if (judged.guarded)
-        fail(judged.error);
-    else if (!at.ok())
-        fail(errno);
-    else
-        ok = renameAtNoReplace(folder, name.constData(), at.dir(), at.name());
-    const int err = errno;
-    ::close(folder);
-    errno = err;
-    return ok;
+        *verdict = {};
+    if (refusal)
+        refusal->clear();
+    if (failureInjected(FsOp::Rename, from.path) || failureInjected(FsOp::Rename, to))
+        return false;
+    QByteArray name;
+    QString why;
+    const int folder = openHoldingFolder(pathToBytes(from.path), from.folder, name, &why);
+    if (folder < 0) {
+        const int err = errno;
+        if (err == EINVAL)
+            return refuseNoEntry(from.path, verdict, refusal);
+        if (refusal && (err == ESTALE || err == ELOOP))
+            *refusal = why;
+        fail(err);
+        return false;
+    }
+    // A new name beside it (a row renamed in the list) is given in the folder it was listed in.
+    QByteArray fromFolder, toFolder, unused, newName;
+    if (splitAtLastName(pathToBytes(from.path), fromFolder, unused) &&
+        splitAtLastName(pathToBytes(to), toFolder, newName) && fromFolder != toFolder)
+        newName.clear();
+    return renameHeldGuardedNoReplace(folder, name, from.path, to, newName, verdict, refusal);
 }
 
 bool renameReplace(const QString& from, const QString& to)

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <functional>
+#include <optional>
 #include <span>
 #include <sys/types.h>
 
@@ -56,9 +57,21 @@ struct FolderIdentity {
 // The process's umask, read without changing it (umask(2) would have to set it, racing other threads).
 mode_t processUmask();
 
+// An entry as a listing or a walk handed it out: its path and the folder it was found in. Whatever
+// acts on it (a rename, a copy, a move) takes it in that folder: the path's folder part must still
+// lead there, else the entry is refused as a row whose folder was swapped. Without a folder (not
+// known), the entry is reached only along a path without links. A path the user typed or chose in a
+// dialog is no listed entry: it is taken where it leads now.
+struct ListedEntry {
+    QString path;
+    std::optional<FolderIdentity> folder;
+};
+
 // followLinks: a link reports its target (a dangling link is Missing); otherwise the link itself.
 // Missing only when the name does not exist (ENOENT, ENOTDIR); any other failure is Unknown.
 FileInfo statPath(const QString& path, bool followLinks = true);
+// The entry `name` of the open folder, never followed; path: its path, for the failure switch.
+FileInfo statAt(int folder, const QByteArray& name, const QString& path);
 inline bool pathExists(const QString& path) { return statPath(path, false).exists(); }
 
 enum class ReadStatus { Ok, Missing, Unreadable, NotRegularFile, TooLarge };
@@ -139,6 +152,11 @@ bool renameNoReplace(const QString& from, const QString& to);
 // (platform/removal_guard.h) as held, and the rename acts on that folder's entry. A refusal leaves
 // lastError() the verdict's error; verdict, when given, receives the guard's judgement.
 bool renameGuardedNoReplace(const QString& from, const QString& to, RemovalGuardVerdict* verdict = nullptr);
+// The same for a listed entry, taken in the folder it was listed in. A folder swapped since leaves
+// lastError() ESTALE; refusal, when given, receives why the entry was not taken (the swap, a link on
+// a path without a known folder, the guard's reason).
+bool renameGuardedNoReplace(const ListedEntry& from, const QString& to, RemovalGuardVerdict* verdict = nullptr,
+                            QString* refusal = nullptr);
 // Renames and replaces an existing file target; only for callers that asked for replacement.
 bool renameReplace(const QString& from, const QString& to);
 

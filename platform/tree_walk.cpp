@@ -257,7 +257,8 @@ FolderCopy::FolderCopy(Options options) : m_state(std::make_unique<State>()) { m
 FolderCopy::~FolderCopy() = default;
 
 FolderCopy::End FolderCopy::copy(int holder, const QByteArray& name, const QString& source, const FileInfo& expected,
-                                 const QString& target)
+                                 int targetHolder, const QByteArray& targetName, const QString& target,
+                                 const EntryIdentity& examined)
 {
     State& s = *m_state;
     s.sourcePath = source;
@@ -292,28 +293,43 @@ FolderCopy::End FolderCopy::copy(int holder, const QByteArray& name, const QStri
     }
     s.sourceTop.reset(::fcntl(top.descriptor(), F_DUPFD_CLOEXEC, 0));
 
-    s.targetHolder.reset(openFolderHolding(target, s.targetName));
+    s.targetName = targetName;
+    s.targetHolder.reset(::fcntl(targetHolder, F_DUPFD_CLOEXEC, 0));
     if (!s.targetHolder.ok()) {
         s.fail(errno);
         return end();
     }
-    const EntryIdentity there = identityAt(s.targetHolder.fd(), s.targetName.constData(), target);
-    if (there.type == FileType::Unknown) {
-        s.fail(errno);
-        return end();
-    }
-    if (there.exists()) {
-        // A folder merged into, or a link to one: the user's choice of target, followed.
-        s.targetTop.reset(::openat(s.targetHolder.fd(), s.targetName.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    // What was examined, or nothing: a link at the name is never followed.
+    const auto targetChanged = [&] {
+        s.refused = true;
+        m_failure = QStringLiteral("目标文件夹在检查后被替换");
+        return End::Refused;
+    };
+    if (examined.type == FileType::Directory) {
+        s.targetTop.reset(openSubfolder(s.targetHolder.fd(), s.targetName.constData(), false));
         struct stat tst;
-        if (!s.targetTop.ok() || ::fstat(s.targetTop.fd(), &tst) != 0) {
+        if (!s.targetTop.ok()) {
+            if (errno == ELOOP || errno == ENOTDIR || errno == ENOENT)
+                return targetChanged();
+            s.fail(errno);
+            return end();
+        }
+        if (::fstat(s.targetTop.fd(), &tst) != 0) {
             s.fail(errno);
             return end();
         }
         s.root.target = identityOf(tst);
+        if (!s.root.target.sameFile(examined)) {
+            s.targetTop.reset();
+            return targetChanged();
+        }
+    } else if (examined.type != FileType::Missing) {
+        return targetChanged();
     } else {
         s.targetTop.reset(makeOwnFolder(s.targetHolder.fd(), s.targetName.constData(), target));
         if (!s.targetTop.ok()) {
+            if (errno == EEXIST)
+                return targetChanged();
             s.fail(errno);
             return end();
         }
@@ -331,7 +347,7 @@ FolderCopy::End FolderCopy::copy(int holder, const QByteArray& name, const QStri
     if (s.root.made) {
         giveTimes(s.targetTop.fd(), st);
         if (!s.options.forMove)
-            ::fchmod(s.targetTop.fd(), s.root.mode);
+            ::fchmod(s.targetTop.fd(), modeOfCopy(s.root.mode, CopyPurpose::Copy));
     }
     return end();
 }
@@ -385,7 +401,9 @@ void FolderCopy::State::copyContents(Node& node, DirReader& from, int to, const 
             const int fd =
                 ::openat(source, child.name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
             ok = fd >= 0 && copyOpenFile(fd, to, child.name, fromEntry, toEntry,
-                                         {.replaceExisting = options.replaceExisting}, &record);
+                                         {.replaceExisting = options.replaceExisting,
+                                          .purpose = options.forMove ? CopyPurpose::Move : CopyPurpose::Copy},
+                                         &record);
             if (fd >= 0) {
                 const int err = errno;
                 ::close(fd);
@@ -470,7 +488,7 @@ void FolderCopy::State::copyFolder(Node& parent, int from, int to, const QByteAr
     if (child.made) {  // a folder that was there keeps its own mode and times
         giveTimes(target.fd(), st);
         if (!options.forMove)
-            ::fchmod(target.fd(), child.mode);
+            ::fchmod(target.fd(), modeOfCopy(child.mode, CopyPurpose::Copy));
     }
 }
 
@@ -603,7 +621,7 @@ void FolderCopy::finishModes()
         return;
     s.finishModesBelow(s.root, s.targetTop.fd());
     if (s.root.made)
-        ::fchmod(s.targetTop.fd(), s.root.mode);  // held since it was made
+        ::fchmod(s.targetTop.fd(), modeOfCopy(s.root.mode, CopyPurpose::Move));  // held since it was made
 }
 
 // Gives the folders made below the open folder their source's mode, deepest first (a mode
@@ -617,7 +635,7 @@ void FolderCopy::State::finishModesBelow(const Node& node, int folder)
             continue;
         finishModesBelow(*child, inner.fd());
         if (child->made)
-            ::fchmod(inner.fd(), child->mode);
+            ::fchmod(inner.fd(), modeOfCopy(child->mode, CopyPurpose::Move));
     }
 }
 

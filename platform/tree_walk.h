@@ -144,11 +144,14 @@ public:
     FolderCopy& operator=(const FolderCopy&) = delete;
 
     // Copies the contents of the folder `name` of the open folder `holder` (path `source`), which
-    // must still be the folder `expected` (device and inode) and no link, into the folder `target`:
-    // made when missing (its folder must exist), merged into when there (a link to a folder there
-    // is followed).
-    End copy(int holder, const QByteArray& name, const QString& source, const FileInfo& expected,
-             const QString& target);
+    // must still be the folder `expected` (device and inode) and no link, into the target: the entry
+    // `targetName` of the folder open as `targetHolder`, as examined before: `examined` Missing (the
+    // name was free: the folder is made now; anything there since is refused, nothing written) or
+    // Directory (a folder to merge into: opened without following a link, and only while it is
+    // still that folder; else refused, nothing written). target: its path, for texts, the failure
+    // switch and the test hook.
+    End copy(int holder, const QByteArray& name, const QString& source, const FileInfo& expected, int targetHolder,
+             const QByteArray& targetName, const QString& target, const EntryIdentity& examined);
     QString failure() const { return m_failure; }
 
     // After a copy for a move: removes the source entries that are still what was copied, each

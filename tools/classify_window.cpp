@@ -1,6 +1,7 @@
 #include "tools/classify_window.h"
 
 #include "app/main_window.h"
+#include "app/result_run.h"
 #include "app/startup.h"
 #include "app/window_building.h"
 #include "controls/control_state_store.h"
@@ -14,6 +15,7 @@
 #include "platform/message_box.h"
 #include "platform/numbers.h"
 #include "platform/paths.h"
+#include "platform/trash.h"
 #include "platform/ui/scale.h"
 #include "platform/ui/window_place.h"
 #include "tree/folder_browse.h"
@@ -501,17 +503,41 @@ void rg_WenJianGuiLeiChuangKouLei::startOrStop(rg_VelmoraAnNiu1* button)
 
 void rg_WenJianGuiLeiChuangKouLei::collectResultPaths(rg_WenJianLuJingShuZuLei& paths)
 {
+    m_resultFolders.clear();
+    rg_ZhuChuangKouLei* main = nullptr;
     if (m_resultPaths) {
         m_resultPaths(paths);
-        return;
+    } else {
+        main = dynamic_cast<rg_ZhuChuangKouLei*>(parentWidget());
+        if (!main && rg_ProgramObject)
+            main = &rg_ProgramObject->rg_MainWindow;
+        if (main)
+            main->rg_GetResultPaths(paths);
+        else
+            paths.rg_Clear();
     }
-    rg_ZhuChuangKouLei* main = dynamic_cast<rg_ZhuChuangKouLei*>(parentWidget());
-    if (!main && rg_ProgramObject)
-        main = &rg_ProgramObject->rg_MainWindow;
-    if (main)
-        main->rg_GetResultPaths(paths);
-    else
-        paths.rg_Clear();
+    // Each file is taken in the folder its row was listed in (the test source's: as found now).
+    for (qint32 i = 0; i < paths.count(); ++i) {
+        const QString folder = rg_GetParentPath(paths.rg_GetPath(i));
+        if (m_resultFolders.contains(folder))
+            continue;
+        std::optional<plat::FolderIdentity> listed;
+        if (main) {
+            listed = main->listedFolderOf(folder);
+        } else {
+            const plat::FileInfo info = plat::statPath(folder);
+            if (info.isDir())
+                listed = plat::FolderIdentity{info.device, info.inode};
+        }
+        if (listed)
+            m_resultFolders.insert(folder, *listed);
+    }
+}
+
+std::optional<plat::FolderIdentity> rg_WenJianGuiLeiChuangKouLei::resultFolderOf(const QString& file) const
+{
+    const auto it = m_resultFolders.constFind(rg_GetParentPath(file));
+    return it == m_resultFolders.constEnd() ? std::nullopt : std::optional(it.value());
 }
 
 void rg_WenJianGuiLeiChuangKouLei::runClassify(rg_VelmoraAnNiu1* button)
@@ -532,6 +558,7 @@ void rg_WenJianGuiLeiChuangKouLei::runClassify(rg_VelmoraAnNiu1* button)
         rg_ProcessedCount = rg_ClassifiedCount = 0;
         rg_BatchNumber = 1;
         rg_NewPathListing.clear();
+        m_failures.clear();
         // Read once: switching them during the run would classify some files twice.
         m_shuffle = rg_ShuffleCheck.rg_Checked != 0;
         m_searchMode = rg_SearchModeCombo.rg_GetCurrentIndex();
@@ -602,6 +629,9 @@ void rg_WenJianGuiLeiChuangKouLei::runClassify(rg_VelmoraAnNiu1* button)
         rg_AskText(rg_NewPathListing, prompt, QString(), none);
         if (!self)
             return;
+        // The files that stayed where they were, each with its reason.
+        if (!m_failures.isEmpty())
+            plat::messageBox(this, failureListText(QStringLiteral("归类失败："), m_failures), kInfoTitle, plat::MbOk);
     }
     setWindowTitle(kCaption);
 }
@@ -728,8 +758,10 @@ QString rg_WenJianGuiLeiChuangKouLei::expandTemplate(const QString& pathTemplate
     return out;
 }
 
-bool rg_WenJianGuiLeiChuangKouLei::classifyOne(const QString& file, const QString& newPath, QString& used)
+bool rg_WenJianGuiLeiChuangKouLei::classifyOne(const plat::ListedEntry& entry, const QString& newPath, QString& used,
+                                               QString& failure)
 {
+    const QString& file = entry.path;
     used = newPath;
     if (rg_DryRun == 1)
         return true;
@@ -745,7 +777,10 @@ bool rg_WenJianGuiLeiChuangKouLei::classifyOne(const QString& file, const QStrin
         if (used.isEmpty())
             return false;
     }
-    return rg_CopyOrMovePath(file, used, rg_MoveMode == 1, false) == 1;
+    if (rg_CopyOrMovePath(entry, used, rg_MoveMode == 1, false) == 1)
+        return true;
+    failure = lastTransferFailure();
+    return false;
 }
 
 qint32 rg_WenJianGuiLeiChuangKouLei::rg_ClassifyFiles(rg_VelmoraBianLiZiMuLuLei& source,
@@ -757,6 +792,8 @@ qint32 rg_WenJianGuiLeiChuangKouLei::rg_ClassifyFiles(rg_VelmoraBianLiZiMuLuLei&
     const QPointer<rg_WenJianGuiLeiChuangKouLei> self(this);
     const qint32 n = files.count();
     rg_VelmoraAnNiu1& button = rg_MoveMode == 1 ? rg_StartMoveButton : rg_StartCopyButton;
+    // The folder the walk found these files in; none for the result list's files.
+    const std::optional<plat::FolderIdentity> walked = rg_ClassifyWalk.listedFolderIdentity();
     const QString count = QString::number(n);
     for (qint32 i = 0; i < n; ++i) {
         plat::pumpIfDue();
@@ -781,9 +818,12 @@ qint32 rg_WenJianGuiLeiChuangKouLei::rg_ClassifyFiles(rg_VelmoraBianLiZiMuLuLei&
         // "/" names no file.
         if (!newPath.startsWith(u'/') || newPath.endsWith(u'/'))
             continue;
-        QString used;
-        if (!classifyOne(file, newPath, used))
+        QString used, failure;
+        if (!classifyOne({file, walked ? walked : resultFolderOf(file)}, newPath, used, failure)) {
+            if (!failure.isEmpty())
+                m_failures.append(plat::trashFailureLine(file, failure));
             continue;
+        }
         const qint32 c = ++rg_ClassifiedCount;
         if (c == 1 || c % rg_BatchSize == 0) {
             if (c % rg_BatchSize == 0)

@@ -12,12 +12,15 @@
 #include "engine/traversal.h"
 #include "engine/ui/file_drop.h"
 #include "pickers/combo_box.h"
+#include "platform/files.h"
 #include "platform/ui/control.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace rg_Quorin_app {
 
@@ -133,7 +136,10 @@ private:
     void insertIntoTemplate(const QString& text);
     // 1 classified (moved, copied, listed, or already at its place), 0 failed. used receives the
     // path the file went to.
-    bool classifyOne(const QString& file, const QString& newPath, QString& used);
+    // The file is taken in the folder its walk or listing found it in; why it failed goes to failure.
+    bool classifyOne(const plat::ListedEntry& file, const QString& newPath, QString& used, QString& failure);
+    // The folder a result row's file was listed in, as collectResultPaths found it.
+    std::optional<plat::FolderIdentity> resultFolderOf(const QString& file) const;
     QString keywordFor(const QString& file);
 
     rg_Velmora_MingLingJi::rg_VelmoraWenJianTuoFangLei m_drop;
@@ -145,6 +151,10 @@ private:
     bool m_shuffle = false;
     qint32 m_searchMode = 0;
     ResultPathsSource m_resultPaths;
+    // The folders the result rows were listed in, by folder text; the files a run could not
+    // classify, each with its reason.
+    QHash<QString, plat::FolderIdentity> m_resultFolders;
+    QStringList m_failures;
 };
 
 }  // namespace rg_Quorin_app

@@ -105,6 +105,7 @@ const QString SourceKeptText = QStringLiteral("无法删除源文件：");
 const QString SourceChangedText = QStringLiteral("源文件在复制后被改动");
 const QString SourceUnexaminedText = QStringLiteral("无法检查源文件：");
 const QString TargetUnexaminedText = QStringLiteral("无法检查目标文件：");
+const QString TargetChangedText = QStringLiteral("目标在检查后被改动");
 const QString OtherFileSystemText = QStringLiteral("另一个文件系统的挂载点，没有删除其中的文件");
 // How many kept entries of a folder move are named per reason.
 constexpr qsizetype kKeptNamesShown = 20;
@@ -229,41 +230,62 @@ bool renameTo(HeldSource& source, int targetFolder, const QByteArray& targetName
                                            targetName.constData(), replace, source.path, target);
 }
 
-Outcome copyOrMoveFolder(HeldSource& held, const plat::FileInfo& src, const QString& target, const plat::FileInfo& tgt,
-                         bool move, bool replace)
+Outcome copyOrMoveFolder(HeldSource& held, const plat::FileInfo& src, const QString& target, bool move, bool replace)
 {
     const QString& source = held.path;
     if (isAtOrBelow(target, src))
         return refused(IntoItselfText);
-    if (tgt.exists() && !plat::statPath(target).isDir())
-        return refused(TargetTakenText);  // a folder never replaces a file
     if (!held.hold())
         return failed();
-    if (!tgt.exists()) {
-        QByteArray targetName;
-        const plat::HeldFolder to(openTargetFolder(target, targetName));
-        if (!to.ok())
+    // The target as examined in the folder that holds it: a link there is never followed, and
+    // what is written goes into what was examined, or nowhere.
+    QByteArray targetName;
+    const plat::HeldFolder to(openTargetFolder(target, targetName));
+    if (!to.ok())
+        return failed();
+    plat::EntryIdentity there = plat::identityAt(to.fd(), targetName.constData(), target);
+    if (there.type == plat::FileType::Unknown)
+        return failed(TargetUnexaminedText);
+    if (there.type == plat::FileType::Symlink) {
+        // Replacing a link replaces the link itself, and only while it is the link examined.
+        if (!replace)
+            return refused(TargetTakenText);
+        switch (plat::removeIfUnchanged(to.fd(), targetName.constData(), there, target)) {
+        case plat::Removal::Removed:
+            there = {};
+            break;
+        case plat::Removal::Changed:
+            return refused(TargetChangedText);
+        case plat::Removal::Unexamined:
+            return failed(TargetUnexaminedText);
+        case plat::Removal::Failed:
             return failed();
-        if (move) {
-            if (renameTo(held, to.fd(), targetName, target, false))
-                return Outcome::Done;
-            if (errno != EXDEV)
-                return failed();
         }
+    }
+    if (there.exists() && there.type != plat::FileType::Directory)
+        return refused(TargetTakenText);  // a folder never replaces a file
+    if (!there.exists() && move) {
+        if (renameTo(held, to.fd(), targetName, target, false))
+            return Outcome::Done;
+        if (errno == EEXIST)
+            return refused(TargetChangedText);  // something took the free name meanwhile
+        if (errno != EXDEV)
+            return failed();
     }
     // Before anything is copied (see FileSystemSync); a folder made for the target is made on the
     // file system of the folder that holds it.
     std::optional<plat::FileSystemSync> sync;
     if (move)
-        sync.emplace(tgt.exists() ? target : folderOfPath(target));
+        sync.emplace(there.exists() ? target : folderOfPath(target));
     plat::FolderCopy copy({.replaceExisting = replace, .forMove = move});
-    const plat::FolderCopy::End end = copy.copy(held.folder.fd(), held.name, source, src, target);
+    const plat::FolderCopy::End end =
+        copy.copy(held.folder.fd(), held.name, source, src, to.fd(), targetName, target, there);
     if (end != plat::FolderCopy::End::Done) {
         // A move that failed before it deleted anything leaves the target as it was: its sources
         // all stay, and a second try finds the names free instead of its own leftovers (no "a (1)").
         copy.takeBack();
         if (end == plat::FolderCopy::End::Refused)
-            return refused(FolderEntriesText);
+            return refused(copy.failure().isEmpty() ? FolderEntriesText : copy.failure());
         t_transferFailure = copy.failure();
         return Outcome::Failed;
     }
@@ -324,7 +346,8 @@ Outcome copyOrMoveFile(HeldSource& held, const plat::FileInfo& src, const QStrin
         const plat::FileInfo tgtResolved = tgt.type == plat::FileType::Symlink ? plat::statPath(target) : tgt;
         if (sameEntry(resolved, tgtResolved))
             return refused(OntoItselfText);
-        if (!replace || tgt.isDir() || tgtResolved.isDir())
+        // A link there is replaced itself (a rename over it), whatever it leads to.
+        if (!replace || tgt.isDir())
             return refused(TargetTakenText);
     }
     QByteArray targetName;
@@ -352,7 +375,10 @@ Outcome copyOrMoveFile(HeldSource& held, const plat::FileInfo& src, const QStrin
         const plat::HeldFolder file(held.folder.ok() ? ::openat(held.folder.fd(), held.name.constData(), flags)
                                                      : plat::openPath(plat::pathToBytes(source), flags));
         copied = file.ok() && plat::copyOpenFile(file.fd(), to.fd(), targetName, source, target,
-                                                 {.replaceExisting = replace, .durable = move && !wait}, &record);
+                                                 {.replaceExisting = replace,
+                                                  .durable = move && !wait,
+                                                  .purpose = move ? plat::CopyPurpose::Move : plat::CopyPurpose::Copy},
+                                                 &record);
     } else if (src.type == plat::FileType::Symlink) {
         copied = held.hold() &&
                  plat::copyLinkAt(held.folder.fd(), held.name, to.fd(), targetName, source, target, replace, &record);
@@ -403,21 +429,31 @@ Outcome copyOrMoveFile(HeldSource& held, const plat::FileInfo& src, const QStrin
     return Outcome::Refused;
 }
 
-Outcome transfer(const QString& source, const QString& target, bool move, bool replaceExisting, MoveBatch::State* batch,
-                 std::optional<plat::FolderIdentity> listedIn)
+// Where a transfer's source is taken: where the user's path leads now, or in the folder a listing
+// found it in (listed; without a known folder, along a path without links).
+struct SourceSpec {
+    const QString& path;
+    bool listed = false;
+    std::optional<plat::FolderIdentity> folder;
+};
+
+Outcome transfer(const SourceSpec& from, const QString& target, bool move, bool replaceExisting,
+                 MoveBatch::State* batch)
 {
+    const QString& source = from.path;
     t_transferFailure.clear();
     if (source.isEmpty() || target.isEmpty())
         return refused(SourceGoneText);
     HeldSource held{source, plat::HeldFolder(), QByteArray()};
-    if (move || listedIn) {
+    if (move || from.listed) {
         QString notListed;
-        held.folder.reset(listedIn ? plat::openHoldingFolder(plat::pathToBytes(source), listedIn, held.name, &notListed)
-                                   : plat::openFolderHolding(source, held.name));
+        held.folder.reset(from.listed
+                              ? plat::openHoldingFolder(plat::pathToBytes(source), from.folder, held.name, &notListed)
+                              : plat::openFolderHolding(source, held.name));
         if (!held.folder.ok()) {
             const int err = errno;
-            if (err == ESTALE)
-                return refused(notListed);  // not the folder the row was listed in any more
+            if (from.listed && (err == ESTALE || err == ELOOP))
+                return refused(notListed);  // not the folder it was listed in any more
             if (move) {
                 // "/" and the like name no entry of a folder; the guard names what they lead to.
                 const plat::RemovalGuardVerdict verdict = plat::checkRemovalGuard(source);
@@ -444,7 +480,9 @@ Outcome transfer(const QString& source, const QString& target, bool move, bool r
             return Outcome::Done;
     }
     for (int attempt = 0; attempt < 3; ++attempt) {
-        const plat::FileInfo src = plat::statPath(source, false);
+        // The entry held, where the source's folder is held: what acts below is that entry.
+        const plat::FileInfo src =
+            held.folder.ok() ? plat::statAt(held.folder.fd(), held.name, source) : plat::statPath(source, false);
         if (!src.exists() || src.type == plat::FileType::Unknown)
             return refused(src.type == plat::FileType::Missing ? SourceGoneText
                                                                : SourceUnexaminedText + plat::lastErrorText());
@@ -456,7 +494,7 @@ Outcome transfer(const QString& source, const QString& target, bool move, bool r
             return refused(OntoItselfText);
         if (src.isDir()) {
             // A second attempt would clash with what the first one copied: folders get one.
-            return copyOrMoveFolder(held, src, target, tgt, move, replaceExisting);
+            return copyOrMoveFolder(held, src, target, move, replaceExisting);
         }
         const Outcome outcome = copyOrMoveFile(held, src, target, tgt, move, replaceExisting, batch);
         if (outcome != Outcome::Failed)
@@ -474,10 +512,15 @@ qint32 rg_WriteBytesToFile(const QString& path, const QByteArray& data)
     return plat::writeFileSafely(path, data) ? 1 : 0;
 }
 
-qint32 rg_CopyOrMovePath(const QString& source, const QString& target, bool move, bool replaceExisting,
-                         std::optional<plat::FolderIdentity> listedIn)
+qint32 rg_CopyOrMovePath(const QString& source, const QString& target, bool move, bool replaceExisting)
 {
-    return transfer(source, target, move, replaceExisting, nullptr, listedIn) == Outcome::Done ? 1 : 0;
+    return transfer({source}, target, move, replaceExisting, nullptr) == Outcome::Done ? 1 : 0;
+}
+
+qint32 rg_CopyOrMovePath(const plat::ListedEntry& source, const QString& target, bool move, bool replaceExisting)
+{
+    return transfer({source.path, true, source.folder}, target, move, replaceExisting, nullptr) == Outcome::Done ? 1
+                                                                                                                 : 0;
 }
 
 QString lastTransferFailure() { return t_transferFailure; }
@@ -490,17 +533,30 @@ MoveBatch::~MoveBatch()
         finish();
 }
 
-MoveBatch::Step MoveBatch::move(const QString& source, const QString& target, bool replaceExisting,
-                                std::optional<plat::FolderIdentity> listedIn)
+namespace {
+
+MoveBatch::Step stepOf(Outcome outcome)
 {
-    switch (transfer(source, target, true, replaceExisting, m_state.get(), listedIn)) {
+    switch (outcome) {
     case Outcome::Done:
-        return Step::Done;
+        return MoveBatch::Step::Done;
     case Outcome::Waiting:
-        return Step::Waiting;
+        return MoveBatch::Step::Waiting;
     default:
-        return Step::Failed;
+        return MoveBatch::Step::Failed;
     }
+}
+
+}  // namespace
+
+MoveBatch::Step MoveBatch::move(const QString& source, const QString& target, bool replaceExisting)
+{
+    return stepOf(transfer({source}, target, true, replaceExisting, m_state.get()));
+}
+
+MoveBatch::Step MoveBatch::move(const plat::ListedEntry& source, const QString& target, bool replaceExisting)
+{
+    return stepOf(transfer({source.path, true, source.folder}, target, true, replaceExisting, m_state.get()));
 }
 
 qsizetype MoveBatch::waiting() const { return qsizetype(m_state->pending.size()); }

@@ -45,11 +45,14 @@ qint32 rg_WriteBytesToFile(const QString& path, const QByteArray& data);
 // folder is merged into an existing folder under the same rule for each file. A move deletes the
 // source only after its copy succeeded and was checked. A file is never copied or moved onto
 // itself, nor a folder into itself. 1 done, 0 failed or refused; nothing is shown. The folder that
-// holds the source is held from the start, and everything acts on the entry in it. listedIn: the
-// folder the source was listed in (a result row's); the path's folder part must still lead to it,
-// else the transfer is refused, as a delete of the row would be.
-qint32 rg_CopyOrMovePath(const QString& source, const QString& target, bool move, bool replaceExisting = false,
-                         std::optional<plat::FolderIdentity> listedIn = {});
+// holds the source is held from the start, and everything acts on the entry in it. A link at the
+// target's name is never written through: replaceExisting replaces the link itself. This form takes
+// a path the user typed or chose, where it leads now.
+qint32 rg_CopyOrMovePath(const QString& source, const QString& target, bool move, bool replaceExisting = false);
+// The same for an entry a listing or walk found (a result row, a file a tool's walk reached): taken
+// in the folder it was found in, and refused, as a delete of it would be, when its folder changed.
+qint32 rg_CopyOrMovePath(const plat::ListedEntry& source, const QString& target, bool move,
+                         bool replaceExisting = false);
 // Why the last rg_CopyOrMovePath or MoveBatch::move of this thread that did not succeed failed, as
 // the per-file failure texts say it: the system's reason, or why the program refused.
 QString lastTransferFailure();
@@ -70,8 +73,8 @@ public:
     MoveBatch(const MoveBatch&) = delete;
     MoveBatch& operator=(const MoveBatch&) = delete;
 
-    Step move(const QString& source, const QString& target, bool replaceExisting = false,
-              std::optional<plat::FolderIdentity> listedIn = {});
+    Step move(const QString& source, const QString& target, bool replaceExisting = false);
+    Step move(const plat::ListedEntry& source, const QString& target, bool replaceExisting = false);
     // How many moves wait, and the bytes their copies hold.
     qsizetype waiting() const;
     qint64 waitingBytes() const;

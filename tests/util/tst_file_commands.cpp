@@ -671,20 +671,17 @@ private Q_SLOTS:
         const plat::FileInfo listed = plat::statPath(shared);
         QVERIFY(swapForLink(shared, home.file("away"), mine));
         const QString why = QStringLiteral("所在文件夹已被替换，不是列出时的那个文件夹");
-        QCOMPARE(rg_CopyOrMovePath(shared + "/a.txt", home.file("out/a.txt"), true, false,
-                                   plat::FolderIdentity{listed.device, listed.inode}),
-                 0);
+        const plat::FolderIdentity listedIn{listed.device, listed.inode};
+        QCOMPARE(rg_CopyOrMovePath(plat::ListedEntry{shared + "/a.txt", listedIn}, home.file("out/a.txt"), true), 0);
         QCOMPARE(lastTransferFailure(), why);
         MoveBatch batch;
-        QCOMPARE(batch.move(shared + "/a.txt", home.file("out/a.txt"), false,
-                            plat::FolderIdentity{listed.device, listed.inode}),
+        QCOMPARE(batch.move(plat::ListedEntry{shared + "/a.txt", listedIn}, home.file("out/a.txt")),
                  MoveBatch::Step::Failed);
         QCOMPARE(lastTransferFailure(), why);
         QCOMPARE(readRaw(mine + "/a.txt"), QByteArray("mine"));
         QVERIFY(!plat::pathExists(home.file("out/a.txt")));
         // Through the folder it was listed in, wherever that is now, it goes.
-        QCOMPARE(rg_CopyOrMovePath(home.file("away/a.txt"), home.file("out/a.txt"), true, false,
-                                   plat::FolderIdentity{listed.device, listed.inode}),
+        QCOMPARE(rg_CopyOrMovePath(plat::ListedEntry{home.file("away/a.txt"), listedIn}, home.file("out/a.txt"), true),
                  1);
         QCOMPARE(readRaw(home.file("out/a.txt")), QByteArray("shared"));
     }
