@@ -49,6 +49,8 @@ private Q_SLOTS:
     void chooserAndSelection();
     void closeRequestWhilePanelWaits();
     void folderRowsMoveWhole();
+    void linkAtTheTargetIsReplacedItself_data();
+    void linkAtTheTargetIsReplacedItself();
     void autoRenameOfLongNameFails_data();
     void autoRenameOfLongNameFails();
     void stopEndsFreeNameSearch();
@@ -579,6 +581,51 @@ void tst_move_operations::folderRowsMoveWhole()
     press(w.rg_MoveToButton);
     QVERIFY(plat::pathExists(src + QStringLiteral("/tree/sub/x.txt")));
     QVERIFY(titleHint(w).startsWith(QStringLiteral("共 1 个文件，移动成功了 0 个。")));
+}
+
+void tst_move_operations::linkAtTheTargetIsReplacedItself_data()
+{
+    QTest::addColumn<bool>("move");
+    QTest::newRow("move") << true;
+    QTest::newRow("copy") << false;
+}
+
+// A link at the target's name ("drop/pkg" leading to "elsewhere"): the question says it is a link,
+// and 替换 replaces the link itself; nothing is written into the folder it leads to.
+void tst_move_operations::linkAtTheTargetIsReplacedItself()
+{
+    QFETCH(bool, move);
+    rg_ZhuChuangKouLei w;
+    QVERIFY(w.rg_CreateMainWindow());
+    const QString src = m_dir + QStringLiteral("/src");
+    const QString dst = m_dir + QStringLiteral("/drop");
+    const QString elsewhere = m_dir + QStringLiteral("/elsewhere");
+    QVERIFY(plat::makeFolderChain(src + QStringLiteral("/pkg")));
+    QVERIFY(testsupport::writeRaw(src + QStringLiteral("/pkg/f.txt"), "new"));
+    QVERIFY(testsupport::writeRaw(src + QStringLiteral("/pkg/g.txt"), "new g"));
+    QVERIFY(plat::makeFolderChain(elsewhere));
+    QVERIFY(testsupport::writeRaw(elsewhere + QStringLiteral("/f.txt"), "keep"));
+    QVERIFY(plat::makeFolderChain(dst));
+    QCOMPARE(::symlink(plat::pathToBytes(elsewhere).constData(),
+                       plat::pathToBytes(dst + QStringLiteral("/pkg")).constData()),
+             0);
+    addFileRow(w.rg_ResultList, src, QStringLiteral("pkg"));
+    w.rg_ResultList.setSelectedRows({0});
+    answerFolder(dst);
+    answerClashes(w, {{&w.rg_OverwriteButton}});
+    press(move ? w.rg_MoveToButton : w.rg_CopyToButton);
+    QCOMPARE(m_questions, 1);
+    QCOMPARE(m_panelTexts.value(2), QStringLiteral("【目的文件名】pkg（链接，替换的是链接本身）"));
+    QCOMPARE(testsupport::readRaw(elsewhere + QStringLiteral("/f.txt")), QByteArray("keep"));
+    QVERIFY(!plat::pathExists(elsewhere + QStringLiteral("/g.txt")));
+    QCOMPARE(plat::statPath(dst + QStringLiteral("/pkg"), false).type, plat::FileType::Directory);
+    QCOMPARE(testsupport::readRaw(dst + QStringLiteral("/pkg/f.txt")), QByteArray("new"));
+    QCOMPARE(testsupport::readRaw(dst + QStringLiteral("/pkg/g.txt")), QByteArray("new g"));
+    QCOMPARE(plat::pathExists(src + QStringLiteral("/pkg")), !move);
+    QVERIFY2(titleHint(w).startsWith(QStringLiteral("共 1 个文件，") +
+                                     (move ? QStringLiteral("移动") : QStringLiteral("复制")) +
+                                     QStringLiteral("成功了 1 个")),
+             qPrintable(titleHint(w)));
 }
 
 void tst_move_operations::autoRenameOfLongNameFails_data()

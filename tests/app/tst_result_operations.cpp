@@ -59,6 +59,8 @@ private Q_SLOTS:
     void deleteActsInTheListedFolder();
     void deleteOfRowsAddedOtherwise_data();
     void deleteOfRowsAddedOtherwise();
+    void transfersActInTheListedFolder_data();
+    void transfersActInTheListedFolder();
     void deleteForGoodStaysOnItsFileSystem_data();
     void deleteForGoodStaysOnItsFileSystem();
     void deleteActsOnConfirmedFilesAfterSort();
@@ -653,6 +655,90 @@ void tst_result_operations::deleteActsInTheListedFolder()
                                         QStringLiteral("\r\n") + plat::joinPath(root, names[0]) + reason);
     QVERIFY(titleHint(w).startsWith(QStringLiteral("共 2 个文件，删除成功了 0 个。")));
     QCOMPARE(rowNames(w.rg_ResultList), names);
+}
+
+void tst_result_operations::transfersActInTheListedFolder_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<bool>("swapped");  // after the listing "real" moved away, a link to "outside" in its place
+    for (const char* operation : {"移动", "复制", "重命名"}) {
+        for (const bool swapped : {false, true})
+            QTest::addRow("%s, %s", operation, swapped ? "swapped after the listing" : "unchanged")
+                << QString::fromUtf8(operation) << swapped;
+    }
+}
+
+// 移动到 and 复制到 (within one file system) and the list's rename take each row's file in the folder
+// it was listed in: once the rows' path leads elsewhere they act nowhere, say why, and count
+// nothing; outside's files of the same names always stay where and as they are.
+void tst_result_operations::transfersActInTheListedFolder()
+{
+    QFETCH(QString, operation);
+    QFETCH(bool, swapped);
+    const QString real = plat::joinPath(m_dir, QStringLiteral("real"));
+    const QString outside = plat::joinPath(m_dir, QStringLiteral("outside"));
+    const QString movedAway = plat::joinPath(m_dir, QStringLiteral("moved-away"));
+    const QString target = plat::joinPath(m_dir, QStringLiteral("target"));
+    const QStringList names{QStringLiteral("a.txt"), QStringLiteral("b.txt")};
+    QVERIFY(plat::makeFolderChain(target));
+    for (const QString& base : {real, outside}) {
+        QVERIFY(plat::makeFolderChain(base));
+        for (const QString& name : names)
+            QVERIFY(testsupport::writeRaw(plat::joinPath(base, name), base == real ? "listed" : "outside"));
+    }
+    rg_ZhuChuangKouLei w;
+    QVERIFY(w.rg_CreateMainWindow());
+    {
+        testsupport::FolderAnswer answer(real);
+        press(w.rg_StartButton);
+    }
+    QCOMPARE(rowNames(w.rg_ResultList), names);
+    const QString listedFolder = swapped ? movedAway : real;
+    if (swapped) {
+        QCOMPARE(::rename(plat::pathToBytes(real).constData(), plat::pathToBytes(movedAway).constData()), 0);
+        QVERIFY(makeLink(outside, real));
+    }
+
+    testsupport::ScriptedMessageBoxes boxes;
+    const bool rename = operation == QStringLiteral("重命名");
+    if (rename) {
+        QCOMPARE(w.rg_RenameRowFile(&w.rg_ResultList, 0, 0, names[0], QStringLiteral("c.txt")), swapped ? 1 : 0);
+    } else {
+        w.rg_ResultList.setSelectedRows({0, 1});
+        testsupport::FolderAnswer answer(target);
+        press(operation == QStringLiteral("移动") ? w.rg_MoveToButton : w.rg_CopyToButton);
+        QCOMPARE(answer.asked, 1);
+    }
+    for (const QString& name : names + QStringList{QStringLiteral("c.txt")}) {
+        QCOMPARE(testsupport::readRaw(plat::joinPath(outside, name)),
+                 name == QStringLiteral("c.txt") ? QByteArray() : QByteArray("outside"));
+        QVERIFY(testsupport::readRaw(plat::joinPath(target, name)) != "outside");
+    }
+    const QString reason = QStringLiteral("（所在文件夹已被替换，不是列出时的那个文件夹）");
+    if (rename) {
+        QCOMPARE(plat::pathExists(plat::joinPath(listedFolder, QStringLiteral("c.txt"))), !swapped);
+        QCOMPARE(plat::pathExists(plat::joinPath(listedFolder, names[0])), swapped);
+        if (swapped) {
+            QCOMPARE(boxes.asked().size(), 1);
+            QCOMPARE(boxes.asked()[0].text, QStringLiteral("重命名失败：") + plat::joinPath(real, names[0]) + reason);
+        }
+        return;
+    }
+    const bool moved = operation == QStringLiteral("移动");
+    for (const QString& name : names) {
+        QCOMPARE(testsupport::readRaw(plat::joinPath(target, name)), swapped ? QByteArray() : QByteArray("listed"));
+        QCOMPARE(plat::pathExists(plat::joinPath(listedFolder, name)), swapped || !moved);
+    }
+    QVERIFY2(titleHint(w).startsWith(QStringLiteral("共 2 个文件，") + operation +
+                                     QStringLiteral("成功了 %1 个").arg(swapped ? 0 : 2)),
+             qPrintable(titleHint(w)));
+    if (swapped) {
+        QCOMPARE(boxes.asked().size(), 1);
+        QCOMPARE(boxes.asked()[0].text, operation + QStringLiteral("失败：\r\n") + plat::joinPath(real, names[0]) +
+                                            reason + QStringLiteral("\r\n") + plat::joinPath(real, names[1]) + reason);
+        QCOMPARE(rowNames(w.rg_ResultList), names);
+        QCOMPARE(w.rg_ResultList.rg_GetCellText(0, 4), real);
+    }
 }
 
 void tst_result_operations::deleteOfRowsAddedOtherwise_data()

@@ -79,6 +79,8 @@ private Q_SLOTS:
     void emptyFolderAndCancel();
     void stopClickDuringRun();
     void linkedFoldersStayOut();
+    void walkedFolderSwappedForALink_data();
+    void walkedFolderSwappedForALink();
     void sourceThatStaysIsCopiedOnce();
     void failedFolderSyncLeavesNoCopy();
     void closeDuringRun();
@@ -328,6 +330,60 @@ void tst_tool_slots::linkedFoldersStayOut()
     QVERIFY(!plat::pathExists(at(QStringLiteral("r/y.txt"))));
     QCOMPARE(plat::statPath(at(QStringLiteral("r/l")), false).type, plat::FileType::Symlink);
     QCOMPARE(m_window->rg_MoveToParentCount, 1);
+}
+
+void tst_tool_slots::walkedFolderSwappedForALink_data()
+{
+    QTest::addColumn<bool>("ctrl");
+    QTest::newRow("move") << false;
+    QTest::newRow("copy with ctrl") << true;
+}
+
+// A walked sub-folder swapped for a link to another folder (the user's keys) after its first file
+// was handled: the files the link leads to are neither moved nor copied into the chosen folder, and
+// the box names the file that stayed with the reason.
+void tst_tool_slots::walkedFolderSwappedForALink()
+{
+    QFETCH(bool, ctrl);
+    write(QStringLiteral("proj/sub/f0.txt"), "project 0");
+    write(QStringLiteral("proj/sub/f1.txt"), "project 1");
+    const QString keys = m_home->file(QStringLiteral("keys"));
+    QVERIFY(plat::makeFolderChain(keys));
+    QVERIFY(testsupport::writeRaw(plat::joinPath(keys, QStringLiteral("f0.txt")), "key 0"));
+    QVERIFY(testsupport::writeRaw(plat::joinPath(keys, QStringLiteral("f1.txt")), "key 1"));
+    startWindow();
+    rg_ZhuChuangKouLei& w = *m_window;
+    const QString sub = at(QStringLiteral("proj/sub"));
+    const QString away = at(QStringLiteral("proj/away"));
+    bool swapped = false;
+    g_pumpAction = [&] {
+        swapped = ::rename(plat::pathToBytes(sub).constData(), plat::pathToBytes(away).constData()) == 0 &&
+                  ::symlink(plat::pathToBytes(keys).constData(), plat::pathToBytes(sub).constData()) == 0;
+    };
+    g_pumpWindow = &w;
+    plat::setTickSourceForTesting(&advancingTicks);
+    plat::setPumpForTesting(&pumpWithAction);
+    plat::ui::setKeyHeldForTesting(plat::ui::VkControl, ctrl);
+    testsupport::ScriptedMessageBoxes boxes;
+    {
+        FolderAnswer answer(at(QStringLiteral("proj")));
+        clickSlot(w, 2);
+    }
+    QVERIFY(swapped);
+    QCOMPARE(w.rg_MoveToParentCount, 1);
+    QCOMPARE(testsupport::readRaw(at(QStringLiteral("proj/f0.txt"))), QByteArray("project 0"));
+    QVERIFY(!plat::pathExists(at(QStringLiteral("proj/f1.txt"))));
+    QCOMPARE(testsupport::readRaw(plat::joinPath(keys, QStringLiteral("f0.txt"))), QByteArray("key 0"));
+    QCOMPARE(testsupport::readRaw(plat::joinPath(keys, QStringLiteral("f1.txt"))), QByteArray("key 1"));
+    QCOMPARE(testsupport::readRaw(plat::joinPath(away, QStringLiteral("f1.txt"))), QByteArray("project 1"));
+    const QString word = ctrl ? QStringLiteral("复制") : QStringLiteral("移动");
+    QCOMPARE(boxes.asked().size(), 1);
+    const QString text = boxes.asked().first().text;
+    QVERIFY2(text.startsWith(word + QStringLiteral("了 1 个文件！")), qPrintable(text));
+    QVERIFY2(text.endsWith(QStringLiteral("\r\n\r\n") + word + QStringLiteral("失败：\r\n") +
+                           plat::joinPath(sub, QStringLiteral("f1.txt")) +
+                           QStringLiteral("（所在文件夹已被替换，不是列出时的那个文件夹）")),
+             qPrintable(text));
 }
 
 // A sub-folder on another file system whose files cannot be removed (a read-only mount): each file

@@ -74,6 +74,13 @@ private Q_SLOTS:
         QVERIFY(plat::writeDocument(path, "second"));
         QCOMPARE(readRaw(path), QByteArray("second"));
         QCOMPARE(plat::statPath(path).mode & 07777, 0640u);
+        // The saved file is the writer's: another owner's setuid and setgid bits do not come along.
+        for (const uint mode : {04755u, 02755u, 06750u}) {
+            QCOMPARE(::chmod(plat::pathToBytes(path).constData(), mode), 0);
+            QVERIFY(plat::writeDocument(path, "third"));
+            QCOMPARE(readRaw(path), QByteArray("third"));
+            QCOMPARE(plat::statPath(path).mode & 07777, mode & 01777);
+        }
     }
 
     void linkIsFollowed()

@@ -124,6 +124,8 @@ private Q_SLOTS:
     void moveFailureAndCrossChecks();
     void moveToAnotherFileSystem_data();
     void moveToAnotherFileSystem();
+    void folderSwappedForALinkDuringTheRun_data();
+    void folderSwappedForALinkDuringTheRun();
     void relativeNewPathFails();
     void parentSubSegment();
     void shuffledResultList();
@@ -795,6 +797,68 @@ void tst_classify_window::moveToAnotherFileSystem()
     const QStringList left = QDir(out).entryList(QDir::Files | QDir::Hidden);
     QCOMPARE(left, moved ? QStringList{QStringLiteral("a.bin")} : QStringList());
     QCOMPARE(testsupport::readRaw(moved ? out + QStringLiteral("/a.bin") : source), QByteArray(5000, 'a'));
+}
+
+void tst_classify_window::folderSwappedForALinkDuringTheRun_data()
+{
+    QTest::addColumn<bool>("walked");  // from a source folder's walk, else from the result list
+    QTest::addColumn<bool>("move");
+    for (const bool walked : {true, false}) {
+        for (const bool move : {false, true})
+            QTest::addRow("%s, %s", walked ? "walked" : "result list", move ? "move" : "copy") << walked << move;
+    }
+}
+
+// The folder that holds the files swapped for a link to another folder (the user's keys) after the
+// first file was classified: the files the link leads to stay where and as they are, the second
+// file is refused, and a box names it with the reason.
+void tst_classify_window::folderSwappedForALinkDuringTheRun()
+{
+    QFETCH(bool, walked);
+    QFETCH(bool, move);
+    const QString sub = t(QStringLiteral("in/proj/sub"));
+    const QString keys = t(QStringLiteral("keys"));
+    for (const QString& folder : {sub, keys}) {
+        for (const char* name : {"f0", "f1"})
+            QVERIFY(writeFile(folder + u'/' + QLatin1String(name),
+                              (folder == keys ? "key " : "project ") + QByteArray(name)));
+    }
+    auto w = makeWindow();
+    w->rg_DryRunCheck.rg_SetChecked(0);
+    if (walked) {
+        w->rg_UseSourceFolderCheck.rg_SetChecked(1);
+        w->rg_SourceFolderCombo.rg_SetText(t(QStringLiteral("in")));
+        w->rg_SourceDepthCombo.rg_SetCurrentIndex(1);
+    } else {
+        w->setResultPathsSourceForTesting([&](rg_Velmora_MingLingJi::rg_WenJianLuJingShuZuLei& p) {
+            p.rg_Clear();
+            p.rg_AddPath(sub + QStringLiteral("/f0"));
+            p.rg_AddPath(sub + QStringLiteral("/f1"));
+        });
+    }
+    w->rg_TemplateCombo.rg_SetText(t(QStringLiteral("out/[文件名]")));
+    bool swapped = false;
+    g_inPump = [&] {
+        if (swapped || !w->windowTitle().contains(QStringLiteral("(2:1)")))
+            return;
+        const QString away = t(QStringLiteral("in/proj/away"));
+        swapped = ::rename(plat::pathToBytes(sub).constData(), plat::pathToBytes(away).constData()) == 0 &&
+                  ::symlink(plat::pathToBytes(keys).constData(), plat::pathToBytes(sub).constData()) == 0;
+    };
+    plat::setPumpForTesting(&testPump);
+    testsupport::ScriptedMessageBoxes boxes;
+    InputBoxAnswers answers;
+    runCopy(*w, move);
+    QVERIFY(swapped);
+    QCOMPARE(w->rg_ClassifiedCount, 1);
+    QCOMPARE(testsupport::readRaw(t(QStringLiteral("out/f0"))), QByteArray("project f0"));
+    QVERIFY(!plat::pathExists(t(QStringLiteral("out/f1"))));
+    QCOMPARE(testsupport::readRaw(keys + QStringLiteral("/f0")), QByteArray("key f0"));
+    QCOMPARE(testsupport::readRaw(keys + QStringLiteral("/f1")), QByteArray("key f1"));
+    QCOMPARE(testsupport::readRaw(t(QStringLiteral("in/proj/away/f1"))), QByteArray("project f1"));
+    QCOMPARE(boxes.asked().size(), 1);
+    QCOMPARE(boxes.asked()[0].text, QStringLiteral("归类失败：\r\n") + sub +
+                                        QStringLiteral("/f1（所在文件夹已被替换，不是列出时的那个文件夹）"));
 }
 
 void tst_classify_window::relativeNewPathFails()

@@ -124,6 +124,75 @@ private Q_SLOTS:
         QCOMPARE(namesIn(home.file("new/folder")), QStringList({"a.txt"}));
     }
 
+    // What a copy makes never carries setuid or setgid, and takes the umask as cp does; a move
+    // keeps the mode as mv does, less setuid and setgid where it had to copy.
+    void modesOfCopiesAndMoves_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<uint>("mode");
+        const uint umask = plat::processUmask();
+        for (const uint mode : {0666u, 04755u, 02755u, 0640u}) {
+            const QByteArray octal = QByteArray::number(mode, 8);
+            QTest::addRow("copy %s", octal.constData()) << "copy" << mode;
+            QTest::addRow("move %s to another file system", octal.constData()) << "other" << mode;
+            QTest::addRow("move %s by rename", octal.constData()) << "rename" << mode;
+        }
+        QVERIFY2(umask != 0, "the cases need a umask that takes bits away");
+    }
+    void modesOfCopiesAndMoves()
+    {
+        QFETCH(QString, how);
+        QFETCH(uint, mode);
+        testsupport::TempHome home;
+        testsupport::TempFolder other(testsupport::TempFolder::OtherFileSystem);
+        if (how == "other" && !other.onOtherFileSystemThan(home.path()))
+            QSKIP("no second file system to move to (scripts/test gives one)");
+        const QString src = home.file("src/prog");
+        makeFile(src, "#!/bin/sh\n");
+        QCOMPARE(::chmod(plat::pathToBytes(src).constData(), mode), 0);
+        const QString dst = how == "other" ? other.file("prog") : home.file("dst/prog");
+        QCOMPARE(rg_CopyOrMovePath(src, dst, how != "copy"), 1);
+        const uint expected = how == "rename"  ? mode
+                              : how == "other" ? mode & 01777
+                                               : mode & 01777 & ~plat::processUmask();
+        QCOMPARE(plat::statPath(dst).mode & 07777, expected);
+    }
+
+    // An edit that keeps the size and puts the old modification time back, made after the copy:
+    // the change time tells it, and the source stays with the edit.
+    void sameSizeEditWithOldTimeKeepsTheSource_data()
+    {
+        QTest::addColumn<bool>("folder");
+        QTest::newRow("a file") << false;
+        QTest::newRow("a file of a folder") << true;
+    }
+    void sameSizeEditWithOldTimeKeepsTheSource()
+    {
+        QFETCH(bool, folder);
+        testsupport::TempHome home;
+        testsupport::TempFolder other(testsupport::TempFolder::OtherFileSystem);
+        if (!other.onOtherFileSystemThan(home.path()))
+            QSKIP("no second file system to move to (scripts/test gives one)");
+        const QString file = home.file("tree/notes.txt");
+        makeFile(file, "draft 1\n");
+        const QString source = folder ? home.file("tree") : file;
+        int edited = 0;
+        TransferHook hook([&](plat::TransferStep step, const QString& path) {
+            if (step != plat::TransferStep::Copied || !path.endsWith("/notes.txt") || edited++ != 0)
+                return;
+            struct stat before;
+            QCOMPARE(::stat(plat::pathToBytes(file).constData(), &before), 0);
+            QVERIFY(testsupport::writeRaw(file, "draft 2\n"));
+            const struct timespec times[2] = {before.st_atim, before.st_mtim};
+            QCOMPARE(::utimensat(AT_FDCWD, plat::pathToBytes(file).constData(), times, 0), 0);
+        });
+        const QString target = other.file(folder ? "tree" : "notes.txt");
+        QCOMPARE(rg_CopyOrMovePath(source, target, true), 0);
+        QCOMPARE(edited, 1);
+        QCOMPARE(readRaw(file), QByteArray("draft 2\n"));
+        QVERIFY(lastTransferFailure().startsWith(QStringLiteral("源文件在复制后被改动")));
+    }
+
     void replaceOnlyWhenAsked_data()
     {
         QTest::addColumn<bool>("move");
