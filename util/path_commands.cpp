@@ -239,17 +239,15 @@ Outcome copyOrMoveFolder(HeldSource& held, const plat::FileInfo& src, const QStr
         return refused(TargetTakenText);  // a folder never replaces a file
     if (!held.hold())
         return failed();
-    if (!tgt.exists()) {
-        QByteArray targetName;
-        const plat::HeldFolder to(openTargetFolder(target, targetName));
-        if (!to.ok())
+    QByteArray targetName;
+    const plat::HeldFolder to(openTargetFolder(target, targetName));
+    if (!to.ok())
+        return failed();
+    if (!tgt.exists() && move) {
+        if (renameTo(held, to.fd(), targetName, target, false))
+            return Outcome::Done;
+        if (errno != EXDEV)
             return failed();
-        if (move) {
-            if (renameTo(held, to.fd(), targetName, target, false))
-                return Outcome::Done;
-            if (errno != EXDEV)
-                return failed();
-        }
     }
     // Before anything is copied (see FileSystemSync); a folder made for the target is made on the
     // file system of the folder that holds it.
@@ -257,13 +255,18 @@ Outcome copyOrMoveFolder(HeldSource& held, const plat::FileInfo& src, const QStr
     if (move)
         sync.emplace(tgt.exists() ? target : folderOfPath(target));
     plat::FolderCopy copy({.replaceExisting = replace, .forMove = move});
-    const plat::FolderCopy::End end = copy.copy(held.folder.fd(), held.name, source, src, target);
+    // The target as it is now, a link as itself: the copy writes only into what was examined.
+    const plat::EntryIdentity examined = plat::identityAt(to.fd(), targetName.constData(), target);
+    if (examined.type == plat::FileType::Unknown)
+        return failed();
+    const plat::FolderCopy::End end =
+        copy.copy(held.folder.fd(), held.name, source, src, to.fd(), targetName, target, examined);
     if (end != plat::FolderCopy::End::Done) {
         // A move that failed before it deleted anything leaves the target as it was: its sources
         // all stay, and a second try finds the names free instead of its own leftovers (no "a (1)").
         copy.takeBack();
         if (end == plat::FolderCopy::End::Refused)
-            return refused(FolderEntriesText);
+            return refused(copy.failure().isEmpty() ? FolderEntriesText : copy.failure());
         t_transferFailure = copy.failure();
         return Outcome::Failed;
     }
