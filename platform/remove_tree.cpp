@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+#include <vector>
 
 namespace plat {
 
@@ -39,6 +40,12 @@ QString mountPointReason(const QByteArray& relative)
                               : displayPath(pathFromBytes(relative)) + QStringLiteral(" ") + tail;
 }
 
+const QString& folderMovedReason()
+{
+    static const QString reason = QStringLiteral("删除中的文件夹被移走或替换，没有继续");
+    return reason;
+}
+
 bool isFolderEntry(int folder, const dirent* entry)
 {
     if (entry->d_type != DT_UNKNOWN)
@@ -55,6 +62,7 @@ struct TreeRemoval {
     bool mountMet = false;
     QByteArray mountPoint;
     int firstError = 0;
+    bool lost = false;  // a folder was moved away or swapped during the walk: it stopped
 
     void failedWith(int err)
     {
@@ -63,72 +71,150 @@ struct TreeRemoval {
     }
 };
 
-// Empties the open folder (the descriptor is taken over), never entering a folder of another
-// file system. relative: the folder's path below the removed one. True when nothing is left in it.
-bool removeContents(int fd, TreeRemoval& removal, const QByteArray& relative)
-{
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-        removal.failedWith(errno);
-        ::close(fd);
-        return false;
-    }
-    const int folder = ::dirfd(dir);
-    bool ok = true;
-    // Entries removed while the folder is read may make the reading skip others: read again
-    // until a pass finds nothing left, or removes nothing.
-    for (bool removedAny = true; removedAny;) {
-        removedAny = false;
-        bool left = false;
-        ::rewinddir(dir);
+// The entries of a folder, read whole before any goes (a removal while the folder is read may make
+// the reading skip others): their names one after another, and which are folders.
+struct Listing {
+    QByteArray names;
+    std::vector<qsizetype> starts;
+    std::vector<bool> folders;
+
+    size_t size() const { return starts.size(); }
+    const char* name(size_t i) const { return names.constData() + starts[i]; }
+    // Reads the open folder (readable); false, errno set, when it cannot be read whole.
+    bool read(int folder)
+    {
+        names.clear();
+        starts.clear();
+        folders.clear();
+        // A second descriptor of the same open folder, read from its start.
+        const int own = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+        DIR* dir = own >= 0 ? ::fdopendir(own) : nullptr;
+        if (dir)
+            ::rewinddir(dir);
+        if (!dir) {
+            const int err = errno;
+            if (own >= 0)
+                ::close(own);
+            errno = err;
+            return false;
+        }
         errno = 0;
         while (const dirent* entry = ::readdir(dir)) {
-            if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
-                continue;
-            bool removed = false;
-            if (isFolderEntry(folder, entry)) {
-                const int child = openSubfolder(folder, entry->d_name, true);
-                const FileSystemCheck check =
-                    child >= 0 ? fileSystemOf(child, removal.device) : FileSystemCheck::Unknown;
-                if (check == FileSystemCheck::Same) {
-                    const QByteArray inner =
-                        relative.isEmpty() ? QByteArray(entry->d_name) : relative + '/' + entry->d_name;
-                    removed =
-                        removeContents(child, removal, inner) && ::unlinkat(folder, entry->d_name, AT_REMOVEDIR) == 0;
-                    if (!removed)
-                        removal.failedWith(errno);
-                } else if (check == FileSystemCheck::Other) {
-                    ::close(child);
-                    if (!removal.mountMet) {
-                        removal.mountMet = true;
-                        removal.mountPoint =
-                            relative.isEmpty() ? QByteArray(entry->d_name) : relative + '/' + entry->d_name;
-                    }
-                } else {
-                    removal.failedWith(errno);
-                    if (child >= 0)
-                        ::close(child);
-                }
-            } else {
-                removed = ::unlinkat(folder, entry->d_name, 0) == 0;
-                if (!removed)
-                    removal.failedWith(errno);
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+                starts.push_back(names.size());
+                names.append(entry->d_name, qsizetype(std::strlen(entry->d_name)) + 1);
+                folders.push_back(isFolderEntry(folder, entry));
             }
-            removedAny = removedAny || removed;
-            left = left || !removed;
             errno = 0;
         }
-        if (errno != 0) {
-            // The reading stopped on an error: what it did not reach may still be there.
-            removal.failedWith(errno);
-            left = true;
-        }
-        ok = !left;
-        if (ok)
-            break;
+        const int err = errno;
+        ::closedir(dir);
+        errno = err;
+        return err == 0;
     }
-    ::closedir(dir);
-    return ok;
+};
+
+// Empties the open folder (readable), never entering a folder of another file system. The walk
+// keeps no recursion on the stack and at most kOpenWalkLevels folders open: folders further up are
+// reopened through ".." on the way back, and only while each is the folder it left; where one is
+// not, the walk stops. True when nothing is left in it.
+bool removeContents(int top, TreeRemoval& removal)
+{
+    struct Level {
+        HeldFolder fd;
+        EntryIdentity identity;
+        QByteArray name;  // in the folder above
+        Listing listing;
+        size_t next = 0;
+        bool removedAny = false;
+        bool left = false;
+        qsizetype relativeAt = 0;
+    };
+    QByteArray relative;  // the folder's path below the removed one
+    std::vector<Level> levels;
+    const auto enter = [&](HeldFolder fd, const QByteArray& name) {
+        Level& level = levels.emplace_back();
+        level.fd = std::move(fd);
+        level.name = name;
+        struct stat st;
+        if (::fstat(level.fd.fd(), &st) == 0)
+            level.identity = identityOf(st);
+        if (!level.listing.read(level.fd.fd())) {
+            removal.failedWith(errno);
+            level.left = true;
+        }
+        if (levels.size() > kOpenWalkLevels + 1)
+            levels[levels.size() - 1 - kOpenWalkLevels].fd.reset();  // reopened on the way back
+    };
+    enter(HeldFolder(::fcntl(top, F_DUPFD_CLOEXEC, 0)), QByteArray());
+    while (true) {
+        Level& level = levels.back();
+        if (level.next < level.listing.size()) {
+            const size_t i = level.next++;
+            const char* name = level.listing.name(i);
+            if (!level.listing.folders[i]) {
+                const bool removed = ::unlinkat(level.fd.fd(), name, 0) == 0;
+                if (!removed)
+                    removal.failedWith(errno);
+                level.removedAny = level.removedAny || removed;
+                level.left = level.left || !removed;
+                continue;
+            }
+            HeldFolder child(openSubfolder(level.fd.fd(), name, true));
+            const FileSystemCheck check =
+                child.ok() ? fileSystemOf(child.fd(), removal.device) : FileSystemCheck::Unknown;
+            if (check == FileSystemCheck::Same) {
+                const qsizetype at = relative.size();
+                if (!relative.isEmpty())
+                    relative += '/';
+                relative += name;
+                enter(std::move(child), QByteArray(name));
+                levels.back().relativeAt = at;
+                continue;
+            }
+            level.left = true;
+            if (check == FileSystemCheck::Other) {
+                if (!removal.mountMet) {
+                    removal.mountMet = true;
+                    removal.mountPoint = relative.isEmpty() ? QByteArray(name) : relative + '/' + name;
+                }
+            } else {
+                removal.failedWith(errno);
+            }
+            continue;
+        }
+        // What stayed is tried once more after a pass that removed something.
+        const bool emptied = !level.left;
+        if (level.left && level.removedAny) {
+            level.next = 0;
+            level.removedAny = level.left = false;
+            if (!level.listing.read(level.fd.fd())) {
+                removal.failedWith(errno);
+                level.left = true;
+            }
+            continue;
+        }
+        if (levels.size() == 1)
+            return emptied;
+        Level& above = levels[levels.size() - 2];
+        if (!above.fd.ok()) {
+            above.fd.reset(openFolderAbove(level.fd.fd(), above.identity, true));
+            if (!above.fd.ok()) {
+                removal.failedWith(errno);
+                removal.lost = true;
+                return false;  // where the walk would go on is unknown: nothing more goes
+            }
+        }
+        const QByteArray name = level.name;
+        relative.truncate(level.relativeAt);
+        levels.pop_back();
+        Level& up = levels.back();
+        const bool removed = emptied && ::unlinkat(up.fd.fd(), name.constData(), AT_REMOVEDIR) == 0;
+        if (emptied && !removed)
+            removal.failedWith(errno);
+        up.removedAny = up.removedAny || removed;
+        up.left = up.left || !removed;
+    }
 }
 
 }  // namespace
@@ -250,10 +336,14 @@ bool removePathTree(const QString& path, QString* error, std::optional<FolderIde
         } else {
             TreeRemoval removal;
             removal.device = holder.st_dev;
-            const bool emptied = removeContents(fd, removal, QByteArray());
+            const bool emptied = removeContents(fd, removal);
+            ::close(fd);
             ok = ::unlinkat(parent, last.constData(), AT_REMOVEDIR) == 0 && emptied;
             err = errno;
-            if (!ok && removal.mountMet) {
+            if (removal.lost) {
+                err = removal.firstError;
+                reason = folderMovedReason();
+            } else if (!ok && removal.mountMet) {
                 err = EXDEV;
                 reason = mountPointReason(removal.mountPoint);
             } else if (!ok && removal.firstError != 0) {

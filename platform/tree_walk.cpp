@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <deque>
 #include <fcntl.h>
 #include <mutex>
 #include <set>
@@ -69,6 +70,22 @@ void HeldFolder::reset(int fd)
 int openSubfolder(int folder, const char* name, bool readable)
 {
     return ::openat(folder, name, (readable ? O_RDONLY | O_NONBLOCK : O_PATH) | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+int openFolderAbove(int folder, const EntryIdentity& expected, bool readable)
+{
+    // ".." is never a link; O_NOFOLLOW only keeps the flags those of every other open of a walk.
+    const int fd =
+        ::openat(folder, "..", (readable ? O_RDONLY | O_NONBLOCK : O_PATH) | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !identityOf(st).sameFile(expected)) {
+        ::close(fd);
+        errno = ESTALE;
+        return -1;
+    }
+    return fd;
 }
 
 int openFolderHolding(const QString& path, QByteArray& last)
@@ -173,13 +190,55 @@ void transferStep(TransferStep step, const QString& path)
 
 // ---- Copying a folder tree ----------------------------------------------------------------------
 
-// A folder of the copy: the source folder and the target folder it was copied into.
+namespace {
+
+const QString& targetReplacedReason()
+{
+    static const QString reason = QStringLiteral("目标文件夹在检查后被替换");
+    return reason;
+}
+
+const QString& folderLostReason()
+{
+    static const QString reason = QStringLiteral("复制中的文件夹被移走或替换，没有继续");
+    return reason;
+}
+
+// A path grown and cut back as a walk goes down and up: one string for the whole walk, however
+// deep, instead of one per level.
+class WalkPath {
+public:
+    explicit WalkPath(const QString& top) : m_path(top) {}
+    // Goes into `name`; returns the length to cut back to.
+    qsizetype enter(const QByteArray& name)
+    {
+        const qsizetype at = m_path.size();
+        if (!m_path.endsWith(u'/'))
+            m_path.append(u'/');
+        m_path.append(pathFromBytes(name));
+        return at;
+    }
+    void leave(qsizetype at) { m_path.truncate(at); }
+    const QString& path() const { return m_path; }
+    QString with(const QByteArray& name) const { return joinPath(m_path, pathFromBytes(name)); }
+
+private:
+    QString m_path;
+};
+
+int duplicate(int fd) { return fd < 0 ? -1 : ::fcntl(fd, F_DUPFD_CLOEXEC, 0); }
+
+}  // namespace
+
+// A folder of the copy: the source folder and the target folder it was copied into. The folders
+// are kept in one list and name their sub-folders by place, so that neither building nor dropping
+// the record of a deep tree recurses.
 struct FolderCopy::Node {
     QByteArray name;  // in the folder above; empty for the top
     EntryIdentity source;
     EntryIdentity target;
     bool made = false;  // the copy made the target folder
-    mode_t mode = 0;    // the source folder's, which a made folder gets in the end
+    mode_t mode = 0;    // the source folder's, from which a made folder gets its own in the end
     // For a move: the files and links copied, and the folders below, in the order they were copied.
     struct Leaf {
         QByteArray name;
@@ -187,7 +246,7 @@ struct FolderCopy::Node {
         bool made;  // under a free name (not over a file that was there)
     };
     std::vector<Leaf> leaves;
-    std::vector<std::unique_ptr<Node>> folders;
+    std::vector<size_t> folders;
 };
 
 struct FolderCopy::State {
@@ -195,6 +254,7 @@ struct FolderCopy::State {
     bool refused = false;
     bool failed = false;
     int firstError = 0;
+    QString reason;  // said instead of the error's text
     // The source folders entered: a tree that reaches one again (a bind mount) has no end.
     std::set<std::pair<quint64, quint64>> sourceFolders;
     // The folders that hold the source and the target, and the two folders themselves.
@@ -202,52 +262,77 @@ struct FolderCopy::State {
     QByteArray sourceName, targetName;
     QString sourcePath, targetPath;
     quint64 sourceDevice = 0;  // st_dev of the source folder
-    Node root;
+    std::deque<Node> nodes;    // the top first
 
-    void fail(int err)
+    void fail(int err, const QString& why = QString())
     {
-        if (!failed)
+        if (!failed) {
             firstError = err;
+            reason = why;
+        }
         failed = true;
     }
+    void refuse(const QString& why = QString())
+    {
+        if (!refused && !failed)
+            reason = why;
+        refused = true;
+    }
     bool stopped() const { return refused || failed; }
+    CopyPurpose purpose() const { return options.forMove ? CopyPurpose::Move : CopyPurpose::Copy; }
 
-    void copyContents(Node& node, DirReader& from, int to, const QString& fromPath, const QString& toPath);
-    void copyFolder(Node& node, int from, int to, const QByteArray& name, const QString& fromPath,
-                    const QString& toPath);
-    bool removeContents(const Node& node, int folder, const QString& path, std::vector<Kept>& kept);
-    void takeBackContents(const Node& node, int folder, const QString& path);
-    void finishModesBelow(const Node& node, int folder);
+    // A level of the copy's walk: a source folder and its target folder, both closed while the
+    // level lies more than kOpenWalkLevels above the folder being copied.
+    struct CopyLevel {
+        size_t node = 0;
+        HeldFolder from, to;
+        std::vector<QByteArray> folders;  // its sub-folders, copied one after another
+        size_t next = 0;
+        struct timespec times[2] = {};  // the source folder's, for a made folder
+        qsizetype fromAt = 0, toAt = 0;
+    };
+    void copyTree(DirReader& top, const struct stat& topStat);
+    void copyEntries(CopyLevel& level, DirReader& from, WalkPath& fromPath, WalkPath& toPath);
+    bool enterFolder(std::vector<CopyLevel>& levels, const QByteArray& name, WalkPath& fromPath, WalkPath& toPath);
+    void finishFolder(const CopyLevel& level);
+
+    // A walk over the folders the copy recorded, on the source's side or the target's, each folder
+    // after the one that holds it and left after all below it; folders above the last
+    // kOpenWalkLevels are closed and reopened through "..". enter(node, holder, path) opens a
+    // sub-folder (an invalid descriptor: not entered); files(node, folder, path) acts on its files
+    // (false: not all went); leave(node, holder, own, path, all) acts on it once all below it is
+    // done (false: it stays). False when a folder was lost on the way up, and nothing more was done.
+    enum class Side { Source, Target };
+    template <typename Enter, typename Files, typename Leave>
+    bool walkRecorded(Side side, int top, const QString& topPath, bool readableMade, bool& all, Enter enter,
+                      Files files, Leave leave);
 };
 
 namespace {
 
-// The times and mode a made folder gets from its source, once what it holds is copied.
-void giveTimes(int made, const struct stat& source)
-{
-    const struct timespec times[2] = {source.st_atim, source.st_mtim};
-    ::futimens(made, times);
-}
-
 // Makes the folder `name` in the open folder, the user's only, and opens it (readable). What is
-// opened must be the folder just made: a folder of the user's, still empty.
+// opened must be the folder just made: a folder of the user's, still empty. A folder made that
+// cannot be opened or is not as made goes again at once: nothing unrecorded stays behind.
 int makeOwnFolder(int folder, const char* name, const QString& path)
 {
     if (failureInjected(FsOp::MakeFolder, path))
         return -1;
     if (::mkdirat(folder, name, 0700) != 0)
         return -1;
+    errno = 0;
+    const EntryIdentity made = identityAt(folder, name, QString());
     const int fd = openSubfolder(folder, name, true);
     struct stat st;
-    if (fd < 0)
-        return -1;
-    if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid() || st.st_nlink > 2 || ::fchmod(fd, 0700) != 0) {
-        const int err = errno;
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && st.st_nlink <= 2 &&
+        identityOf(st).sameFile(made) && ::fchmod(fd, 0700) == 0)
+        return fd;
+    const int err = errno == 0 ? EPERM : errno;
+    if (fd >= 0)
         ::close(fd);
-        errno = err == 0 ? EPERM : err;
-        return -1;
-    }
-    return fd;
+    if (made.type == FileType::Directory && identityAt(folder, name, QString()).sameFile(made))
+        ::unlinkat(folder, name, AT_REMOVEDIR);
+    errno = err;
+    return -1;
 }
 
 }  // namespace
@@ -264,12 +349,18 @@ FolderCopy::End FolderCopy::copy(int holder, const QByteArray& name, const QStri
     s.sourcePath = source;
     s.targetPath = target;
     const auto end = [&] {
-        if (s.failed)
+        if (!s.reason.isEmpty())
+            m_failure = s.reason;
+        else if (s.failed && !s.refused)
             m_failure = errorText(s.firstError);
         return s.refused ? End::Refused : s.failed ? End::Failed : End::Done;
     };
+    if (examined.type != FileType::Missing && examined.type != FileType::Directory) {
+        s.refuse(QStringLiteral("目标已存在"));  // a folder never replaces a file, nor writes through a link
+        return end();
+    }
     s.sourceName = name;
-    s.sourceHolder.reset(::fcntl(holder, F_DUPFD_CLOEXEC, 0));
+    s.sourceHolder.reset(duplicate(holder));
     if (!s.sourceHolder.ok()) {
         s.fail(errno);
         return end();
@@ -284,105 +375,165 @@ FolderCopy::End FolderCopy::copy(int holder, const QByteArray& name, const QStri
         s.fail(errno);
         return end();
     }
-    s.root.source = identityOf(st);
+    Node& root = s.nodes.emplace_back();
+    root.source = identityOf(st);
     s.sourceDevice = st.st_dev;
-    s.root.mode = st.st_mode & 07777;
-    if (s.root.source.device != expected.device || s.root.source.inode != expected.inode) {
+    root.mode = st.st_mode & 07777;
+    if (root.source.device != expected.device || root.source.inode != expected.inode) {
         s.fail(ESTALE);  // not the folder that was examined
         return end();
     }
-    s.sourceTop.reset(::fcntl(top.descriptor(), F_DUPFD_CLOEXEC, 0));
+    s.sourceTop.reset(duplicate(top.descriptor()));
 
     s.targetName = targetName;
-    s.targetHolder.reset(::fcntl(targetHolder, F_DUPFD_CLOEXEC, 0));
-    if (!s.targetHolder.ok()) {
+    s.targetHolder.reset(duplicate(targetHolder));
+    if (!s.sourceTop.ok() || !s.targetHolder.ok()) {
         s.fail(errno);
         return end();
     }
-    // What was examined, or nothing: a link at the name is never followed.
-    const auto targetChanged = [&] {
-        s.refused = true;
-        m_failure = QStringLiteral("目标文件夹在检查后被替换");
-        return End::Refused;
-    };
     if (examined.type == FileType::Directory) {
+        // A folder merged into: the one examined, never through a link, and only while it is it.
         s.targetTop.reset(openSubfolder(s.targetHolder.fd(), s.targetName.constData(), false));
         struct stat tst;
-        if (!s.targetTop.ok()) {
-            if (errno == ELOOP || errno == ENOTDIR || errno == ENOENT)
-                return targetChanged();
+        if (!s.targetTop.ok() && errno != ELOOP && errno != ENOTDIR && errno != ENOENT) {
             s.fail(errno);
             return end();
         }
-        if (::fstat(s.targetTop.fd(), &tst) != 0) {
-            s.fail(errno);
-            return end();
-        }
-        s.root.target = identityOf(tst);
-        if (!s.root.target.sameFile(examined)) {
+        if (!s.targetTop.ok() || ::fstat(s.targetTop.fd(), &tst) != 0 || !identityOf(tst).sameFile(examined)) {
             s.targetTop.reset();
-            return targetChanged();
+            s.refuse(targetReplacedReason());
+            return end();
         }
-    } else if (examined.type != FileType::Missing) {
-        return targetChanged();
+        root.target = identityOf(tst);
     } else {
+        // The name was free: whatever took it since is not written into.
         s.targetTop.reset(makeOwnFolder(s.targetHolder.fd(), s.targetName.constData(), target));
         if (!s.targetTop.ok()) {
             if (errno == EEXIST)
-                return targetChanged();
-            s.fail(errno);
+                s.refuse(targetReplacedReason());
+            else
+                s.fail(errno);
             return end();
         }
-        s.root.made = true;
+        root.made = true;
         struct stat tst;
         ::fstat(s.targetTop.fd(), &tst);
-        s.root.target = identityOf(tst);
+        root.target = identityOf(tst);
         transferStep(TransferStep::Copied, target);
     }
-    if (s.root.target.sameFile(s.root.source)) {
-        s.refused = true;  // onto itself
+    if (root.target.sameFile(root.source)) {
+        s.refuse();  // onto itself
         return end();
     }
-    s.copyContents(s.root, top, s.targetTop.fd(), source, target);
-    if (s.root.made) {
-        giveTimes(s.targetTop.fd(), st);
-        if (!s.options.forMove)
-            ::fchmod(s.targetTop.fd(), modeOfCopy(s.root.mode, CopyPurpose::Copy));
-    }
+    s.copyTree(top, st);
     return end();
 }
 
-void FolderCopy::State::copyContents(Node& node, DirReader& from, int to, const QString& fromPath,
-                                     const QString& toPath)
+// Copies the tree below the top folders, level after level on a stack of its own.
+void FolderCopy::State::copyTree(DirReader& top, const struct stat& topStat)
+{
+    WalkPath fromPath(sourcePath), toPath(targetPath);
+    std::vector<CopyLevel> levels;
+    {
+        CopyLevel& level = levels.emplace_back();
+        level.from.reset(duplicate(sourceTop.fd()));
+        level.to.reset(duplicate(targetTop.fd()));
+        level.times[0] = topStat.st_atim;
+        level.times[1] = topStat.st_mtim;
+        if (!level.from.ok() || !level.to.ok()) {
+            fail(errno);
+            return;
+        }
+        copyEntries(level, top, fromPath, toPath);
+    }
+    top.close();
+    while (!levels.empty()) {
+        if (stopped() && options.forMove)
+            return;  // a move that failed takes back what it made: nothing more to make
+        CopyLevel& level = levels.back();
+        if (level.next < level.folders.size()) {
+            const QByteArray name = level.folders[level.next++];
+            if (enterFolder(levels, name, fromPath, toPath) && levels.size() > kOpenWalkLevels + 1) {
+                // Far enough above: closed, and reopened through ".." on the way back up. The top
+                // level stays open.
+                CopyLevel& far = levels[levels.size() - 1 - kOpenWalkLevels];
+                far.from.reset();
+                far.to.reset();
+            }
+            continue;
+        }
+        if (levels.size() > 1) {
+            // The level above is open again before this one closes: by "..", while it is the
+            // folder it was.
+            CopyLevel& above = levels[levels.size() - 2];
+            const Node& node = nodes[above.node];
+            if (!above.from.ok())
+                above.from.reset(openFolderAbove(level.from.fd(), node.source, false));
+            if (above.from.ok() && !above.to.ok())
+                above.to.reset(openFolderAbove(level.to.fd(), node.target, node.made));
+            if (!above.from.ok() || !above.to.ok()) {
+                fail(errno, errno == ESTALE ? folderLostReason() : QString());
+                return;  // where the walk would go on is unknown: nothing more is written
+            }
+        }
+        finishFolder(level);
+        fromPath.leave(level.fromAt);
+        toPath.leave(level.toAt);
+        levels.pop_back();
+    }
+}
+
+// A made folder gets its source's times, and for a copy its mode, once what it holds is copied; a
+// folder that was there keeps its own.
+void FolderCopy::State::finishFolder(const CopyLevel& level)
+{
+    const Node& node = nodes[level.node];
+    if (!node.made)
+        return;
+    ::futimens(level.to.fd(), level.times);
+    if (!options.forMove)
+        ::fchmod(level.to.fd(), modeOfCopy(node.mode, CopyPurpose::Copy));
+}
+
+// Reads the open source folder of the level and copies its files and links into the level's
+// target; its sub-folders are left to the walk.
+void FolderCopy::State::copyEntries(CopyLevel& level, DirReader& from, WalkPath& fromPath, WalkPath& toPath)
 {
     quint64 device = 0, inode = 0;
     if (from.identity(device, inode) && !sourceFolders.insert({device, inode}).second) {
-        refused = true;  // the tree reaches itself again (a bind mount): it has no end
+        refuse();  // the tree reaches itself again (a bind mount): it has no end
         return;
     }
     struct Child {
         QByteArray name;
         FileType type;
     };
-    std::vector<Child> files, folders;
+    std::vector<Child> files;
     const char* name;
     qsizetype length;
     FileType type;
-    while (from.next(name, length, type))
-        (type == FileType::Directory ? folders : files).push_back({QByteArray(name, length), type});
+    while (from.next(name, length, type)) {
+        if (type == FileType::Directory)
+            level.folders.emplace_back(name, length);
+        else
+            files.push_back({QByteArray(name, length), type});
+    }
     if (from.failed()) {
         fail(errno);  // not every entry was seen: the copy would be incomplete
+        level.folders.clear();
         return;
     }
     const int source = from.descriptor();
+    const int to = level.to.fd();
+    Node& node = nodes[level.node];
     // Files first: a folder is entered once everything beside it is done.
     for (const Child& child : files) {
         if (stopped() && options.forMove)
             return;  // a move that failed takes back what it made: nothing more to make
-        const QString fromEntry = joinPath(fromPath, pathFromBytes(child.name));
-        const QString toEntry = joinPath(toPath, pathFromBytes(child.name));
+        const QString fromEntry = fromPath.with(child.name);
+        const QString toEntry = toPath.with(child.name);
         if (child.type != FileType::Regular && child.type != FileType::Symlink) {
-            refused = true;  // FIFOs, sockets and devices are not copied, so a move keeps them
+            refuse();  // FIFOs, sockets and devices are not copied, so a move keeps them
             continue;
         }
         const EntryIdentity existing = identityAt(to, child.name.constData(), toEntry);
@@ -391,7 +542,7 @@ void FolderCopy::State::copyContents(Node& node, DirReader& from, int to, const 
             continue;
         }
         if (existing.exists() && (!options.replaceExisting || existing.type == FileType::Directory)) {
-            refused = true;
+            refuse();
             continue;
         }
         CopyRecord record;
@@ -401,9 +552,7 @@ void FolderCopy::State::copyContents(Node& node, DirReader& from, int to, const 
             const int fd =
                 ::openat(source, child.name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
             ok = fd >= 0 && copyOpenFile(fd, to, child.name, fromEntry, toEntry,
-                                         {.replaceExisting = options.replaceExisting,
-                                          .purpose = options.forMove ? CopyPurpose::Move : CopyPurpose::Copy},
-                                         &record);
+                                         {.replaceExisting = options.replaceExisting, .purpose = purpose()}, &record);
             if (fd >= 0) {
                 const int err = errno;
                 ::close(fd);
@@ -419,77 +568,153 @@ void FolderCopy::State::copyContents(Node& node, DirReader& from, int to, const 
         if (options.forMove)
             node.leaves.push_back({child.name, record, !existing.exists()});
     }
-    for (const Child& child : folders) {
-        if (stopped() && options.forMove)
-            return;
-        copyFolder(node, source, to, child.name, joinPath(fromPath, pathFromBytes(child.name)),
-                   joinPath(toPath, pathFromBytes(child.name)));
-    }
 }
 
-void FolderCopy::State::copyFolder(Node& parent, int from, int to, const QByteArray& name, const QString& fromPath,
-                                   const QString& toPath)
+// Goes into the sub-folder `name` of the last level: makes or opens its target, records it, copies
+// its files and adds its level. False when it was not entered.
+bool FolderCopy::State::enterFolder(std::vector<CopyLevel>& levels, const QByteArray& name, WalkPath& fromPath,
+                                    WalkPath& toPath)
 {
-    const EntryIdentity existing = identityAt(to, name.constData(), toPath);
+    const size_t parent = levels.back().node;
+    const int from = levels.back().from.fd(), to = levels.back().to.fd();
+    const QString fromEntry = fromPath.with(name), toEntry = toPath.with(name);
+    const EntryIdentity existing = identityAt(to, name.constData(), toEntry);
     if (existing.type == FileType::Unknown) {
         fail(errno);
-        return;
+        return false;
     }
     if (existing.exists() && existing.type != FileType::Directory) {
-        refused = true;  // a folder never replaces a file or a link
-        return;
+        refuse();  // a folder never replaces a file or a link
+        return false;
     }
     // A folder merged into its own parent may hold one of its own name, whose target is then a
     // folder of the source: writing there would overwrite what is being copied.
     if (existing.exists() && sourceFolders.count({existing.device, existing.inode})) {
-        refused = true;
-        return;
+        refuse();
+        return false;
     }
     // Never through a link: a folder swapped for one since the listing fails here.
     DirReader reader;
-    if (!reader.openAt(from, name.constData(), fromPath)) {
+    if (!reader.openAt(from, name.constData(), fromEntry)) {
         fail(errno);
-        return;
+        return false;
     }
     struct stat st;
     if (::fstat(reader.descriptor(), &st) != 0) {
         fail(errno);
-        return;
+        return false;
     }
-    auto node = std::make_unique<Node>();
-    node->name = name;
-    node->source = identityOf(st);
-    node->mode = st.st_mode & 07777;
-    HeldFolder target;
+    CopyLevel level;
+    level.times[0] = st.st_atim;
+    level.times[1] = st.st_mtim;
+    level.from.reset(duplicate(reader.descriptor()));
+    if (!level.from.ok()) {
+        fail(errno);
+        return false;
+    }
+    EntryIdentity target;
     if (existing.exists()) {
-        target.reset(openSubfolder(to, name.constData(), false));
+        // Merged into only while it is the folder just examined, and never through a link.
+        level.to.reset(openSubfolder(to, name.constData(), false));
         struct stat tst;
-        if (!target.ok() || ::fstat(target.fd(), &tst) != 0) {
+        if (!level.to.ok() || ::fstat(level.to.fd(), &tst) != 0) {
             fail(errno);
-            return;
+            return false;
         }
-        node->target = identityOf(tst);
+        target = identityOf(tst);
+        if (!target.sameFile(existing)) {
+            refuse();
+            return false;
+        }
     } else {
-        target.reset(makeOwnFolder(to, name.constData(), toPath));
-        if (!target.ok()) {
+        level.to.reset(makeOwnFolder(to, name.constData(), toEntry));
+        if (!level.to.ok()) {
             fail(errno);
-            return;
+            return false;
         }
-        node->made = true;
         struct stat tst;
-        ::fstat(target.fd(), &tst);
-        node->target = identityOf(tst);
-        transferStep(TransferStep::Copied, toPath);
+        ::fstat(level.to.fd(), &tst);
+        target = identityOf(tst);
     }
-    Node& child = *node;
     // Recorded before its contents: a move that fails inside takes back what it made there too.
-    parent.folders.push_back(std::move(node));
-    copyContents(child, reader, target.fd(), fromPath, toPath);
-    if (child.made) {  // a folder that was there keeps its own mode and times
-        giveTimes(target.fd(), st);
-        if (!options.forMove)
-            ::fchmod(target.fd(), modeOfCopy(child.mode, CopyPurpose::Copy));
+    level.node = nodes.size();
+    Node& node = nodes.emplace_back();
+    node.name = name;
+    node.source = identityOf(st);
+    node.mode = st.st_mode & 07777;
+    node.target = target;
+    node.made = !existing.exists();
+    nodes[parent].folders.push_back(level.node);
+    if (node.made)
+        transferStep(TransferStep::Copied, toEntry);
+    level.fromAt = fromPath.enter(name);
+    level.toAt = toPath.enter(name);
+    copyEntries(level, reader, fromPath, toPath);
+    levels.push_back(std::move(level));
+    return true;
+}
+
+template <typename Enter, typename Files, typename Leave>
+bool FolderCopy::State::walkRecorded(Side side, int top, const QString& topPath, bool readableMade, bool& all,
+                                     Enter enter, Files files, Leave leave)
+{
+    struct Level {
+        size_t node;
+        HeldFolder fd;
+        size_t next = 0;
+        bool all = true;
+        qsizetype pathAt = 0;
+    };
+    const auto identity = [&](const Node& node) -> const EntryIdentity& {
+        return side == Side::Source ? node.source : node.target;
+    };
+    WalkPath path(topPath);
+    std::vector<Level> levels;
+    levels.push_back({0, HeldFolder(duplicate(top))});
+    if (!levels.back().fd.ok())
+        return false;
+    levels.back().all = files(nodes[0], top, path.path());
+    while (true) {
+        Level& level = levels.back();
+        const Node& node = nodes[level.node];
+        if (level.next < node.folders.size()) {
+            const size_t index = node.folders[level.next++];
+            const Node& child = nodes[index];
+            const qsizetype at = path.enter(child.name);
+            bool entered = true;
+            HeldFolder inner(enter(child, level.fd.fd(), path.path(), entered));
+            if (!inner.ok()) {
+                level.all = level.all && entered;
+                path.leave(at);
+                continue;
+            }
+            const int fd = inner.fd();
+            levels.push_back({index, std::move(inner), 0, true, at});
+            levels.back().all = files(child, fd, path.path());
+            if (levels.size() > kOpenWalkLevels + 1)
+                levels[levels.size() - 1 - kOpenWalkLevels].fd.reset();
+            continue;
+        }
+        if (levels.size() == 1)
+            break;
+        Level& above = levels[levels.size() - 2];
+        if (!above.fd.ok()) {
+            const Node& up = nodes[above.node];
+            above.fd.reset(openFolderAbove(level.fd.fd(), identity(up), readableMade && up.made));
+            if (!above.fd.ok())
+                return false;  // where the walk would go on is unknown: it stops
+        }
+        HeldFolder own = std::move(level.fd);
+        const bool allBelow = level.all;
+        const qsizetype at = level.pathAt;
+        const size_t index = level.node;
+        levels.pop_back();
+        levels.back().all =
+            leave(nodes[index], levels.back().fd.fd(), std::move(own), path.path(), allBelow) && levels.back().all;
+        path.leave(at);
     }
+    all = levels.back().all;
+    return true;
 }
 
 std::vector<FolderCopy::Kept> FolderCopy::removeSources()
@@ -498,32 +723,7 @@ std::vector<FolderCopy::Kept> FolderCopy::removeSources()
     std::vector<Kept> kept;
     if (!s.sourceTop.ok() || !s.options.forMove)
         return kept;
-    if (!s.removeContents(s.root, s.sourceTop.fd(), s.sourcePath, kept))
-        return kept;
-    s.sourceTop.reset();
-    switch (removeIfUnchanged(s.sourceHolder.fd(), s.sourceName.constData(), s.root.source, s.sourcePath)) {
-    case Removal::Removed:
-        break;
-    case Removal::Changed:
-        kept.push_back({s.sourcePath, Why::Changed, 0});
-        break;
-    case Removal::Unexamined:
-        kept.push_back({s.sourcePath, Why::Unexamined, errno});
-        break;
-    case Removal::Failed:
-        kept.push_back({s.sourcePath, Why::NotRemoved, errno});
-        break;
-    }
-    return kept;
-}
-
-// Removes what was copied out of the open source folder; true when all of it went.
-bool FolderCopy::State::removeContents(const Node& node, int folder, const QString& path, std::vector<Kept>& kept)
-{
-    bool all = true;
-    const auto keep = [&](const QString& entry, Removal removal) {
-        all = false;
-        const int err = errno;
+    const auto keep = [&](const QString& entry, Removal removal, int err) {
         switch (removal) {
         case Removal::Removed:
             break;
@@ -538,47 +738,64 @@ bool FolderCopy::State::removeContents(const Node& node, int folder, const QStri
             break;
         }
     };
-    for (const Node::Leaf& leaf : node.leaves) {
-        const QString entry = joinPath(path, pathFromBytes(leaf.name));
-        const Removal removal = removeIfUnchanged(folder, leaf.name.constData(), leaf.record.source, entry);
-        if (removal != Removal::Removed)
-            keep(entry, removal);
-    }
-    for (const std::unique_ptr<Node>& child : node.folders) {
-        const QString entry = joinPath(path, pathFromBytes(child->name));
-        HeldFolder inner(openSubfolder(folder, child->name.constData(), false));
+    const auto enter = [&](const Node& child, int folder, const QString& entry, bool& entered) {
+        entered = false;
+        HeldFolder inner(openSubfolder(folder, child.name.constData(), false));
         if (!inner.ok()) {
             const int err = errno;
             // A link or a file in its place, or nothing: not the folder that was copied.
-            keep(entry, err == ELOOP || err == ENOTDIR || err == ENOENT ? Removal::Changed : Removal::Unexamined);
-            continue;
+            keep(entry, err == ELOOP || err == ENOTDIR || err == ENOENT ? Removal::Changed : Removal::Unexamined, err);
+            return HeldFolder();
         }
         struct stat st;
         if (::fstat(inner.fd(), &st) != 0) {
-            keep(entry, Removal::Unexamined);
-            continue;
+            keep(entry, Removal::Unexamined, errno);
+            return HeldFolder();
         }
-        if (!identityOf(st).sameFile(child->source)) {
-            keep(entry, Removal::Changed);
-            continue;
+        if (!identityOf(st).sameFile(child.source)) {
+            keep(entry, Removal::Changed, 0);
+            return HeldFolder();
         }
         // What the copy entered on another file system (a mount point) is not deleted.
-        const FileSystemCheck check = fileSystemOf(inner.fd(), sourceDevice);
+        const FileSystemCheck check = fileSystemOf(inner.fd(), s.sourceDevice);
         if (check != FileSystemCheck::Same) {
-            all = false;
             kept.push_back({entry, check == FileSystemCheck::Other ? Why::OtherFileSystem : Why::Unexamined, errno});
-            continue;
+            return HeldFolder();
         }
-        if (!removeContents(*child, inner.fd(), entry, kept)) {
-            all = false;
-            continue;
+        return inner;
+    };
+    const auto files = [&](const Node& node, int folder, const QString& path) {
+        bool all = true;
+        for (const Node::Leaf& leaf : node.leaves) {
+            const QString entry = joinPath(path, pathFromBytes(leaf.name));
+            const Removal removal = removeIfUnchanged(folder, leaf.name.constData(), leaf.record.source, entry);
+            if (removal != Removal::Removed) {
+                keep(entry, removal, errno);
+                all = false;
+            }
         }
-        inner.reset();
-        const Removal removal = removeIfUnchanged(folder, child->name.constData(), child->source, entry);
-        if (removal != Removal::Removed)
-            keep(entry, removal);
+        return all;
+    };
+    const auto leave = [&](const Node& child, int folder, HeldFolder own, const QString& entry, bool all) {
+        if (!all)
+            return false;
+        own.reset();
+        const Removal removal = removeIfUnchanged(folder, child.name.constData(), child.source, entry);
+        keep(entry, removal, errno);
+        return removal == Removal::Removed;
+    };
+    bool all = false;
+    if (!s.walkRecorded(State::Side::Source, s.sourceTop.fd(), s.sourcePath, false, all, enter, files, leave)) {
+        // A folder moved away while its contents went: what is left stays where it is now.
+        kept.push_back({s.sourcePath, Why::Changed, 0});
+        return kept;
     }
-    return all;
+    if (!all)
+        return kept;
+    s.sourceTop.reset();
+    keep(s.sourcePath,
+         removeIfUnchanged(s.sourceHolder.fd(), s.sourceName.constData(), s.nodes[0].source, s.sourcePath), errno);
+    return kept;
 }
 
 void FolderCopy::takeBack()
@@ -586,31 +803,35 @@ void FolderCopy::takeBack()
     State& s = *m_state;
     if (!s.options.forMove || !s.targetTop.ok())
         return;
-    s.takeBackContents(s.root, s.targetTop.fd(), s.targetPath);
-    if (s.root.made) {
-        s.targetTop.reset();
-        removeIfUnchanged(s.targetHolder.fd(), s.targetName.constData(), s.root.target, s.targetPath);
-    }
-}
-
-// Removes from the open target folder what the copy made there, while it is what was made.
-void FolderCopy::State::takeBackContents(const Node& node, int folder, const QString& path)
-{
-    for (const Node::Leaf& leaf : node.leaves) {
-        if (leaf.made)
-            removeIfUnchanged(folder, leaf.name.constData(), leaf.record.made,
-                              joinPath(path, pathFromBytes(leaf.name)));
-    }
-    for (const std::unique_ptr<Node>& child : node.folders) {
-        const QString entry = joinPath(path, pathFromBytes(child->name));
-        HeldFolder inner(openSubfolder(folder, child->name.constData(), false));
+    // Only a folder the copy wrote into, still that folder, is entered.
+    const auto enter = [&](const Node& child, int folder, const QString&, bool& entered) {
+        entered = false;
+        HeldFolder inner(openSubfolder(folder, child.name.constData(), false));
         struct stat st;
-        if (!inner.ok() || ::fstat(inner.fd(), &st) != 0 || !identityOf(st).sameFile(child->target))
-            continue;  // not the folder the copy wrote into: nothing of it is touched
-        takeBackContents(*child, inner.fd(), entry);
-        inner.reset();
-        if (child->made)
-            removeIfUnchanged(folder, child->name.constData(), child->target, entry);
+        if (!inner.ok() || ::fstat(inner.fd(), &st) != 0 || !identityOf(st).sameFile(child.target))
+            return HeldFolder();
+        return inner;
+    };
+    const auto files = [&](const Node& node, int folder, const QString& path) {
+        for (const Node::Leaf& leaf : node.leaves) {
+            if (leaf.made)
+                removeIfUnchanged(folder, leaf.name.constData(), leaf.record.made,
+                                  joinPath(path, pathFromBytes(leaf.name)));
+        }
+        return true;
+    };
+    const auto leave = [&](const Node& child, int folder, HeldFolder own, const QString& entry, bool) {
+        own.reset();
+        if (child.made)
+            removeIfUnchanged(folder, child.name.constData(), child.target, entry);
+        return true;
+    };
+    bool all = false;
+    if (!s.walkRecorded(State::Side::Target, s.targetTop.fd(), s.targetPath, false, all, enter, files, leave))
+        return;
+    if (s.nodes[0].made) {
+        s.targetTop.reset();
+        removeIfUnchanged(s.targetHolder.fd(), s.targetName.constData(), s.nodes[0].target, s.targetPath);
     }
 }
 
@@ -619,24 +840,27 @@ void FolderCopy::finishModes()
     State& s = *m_state;
     if (!s.options.forMove || !s.targetTop.ok())
         return;
-    s.finishModesBelow(s.root, s.targetTop.fd());
-    if (s.root.made)
-        ::fchmod(s.targetTop.fd(), modeOfCopy(s.root.mode, CopyPurpose::Move));  // held since it was made
-}
-
-// Gives the folders made below the open folder their source's mode, deepest first (a mode
-// without search rights would keep the walk out of a folder that it still has to visit).
-void FolderCopy::State::finishModesBelow(const Node& node, int folder)
-{
-    for (const std::unique_ptr<Node>& child : node.folders) {
-        const HeldFolder inner(openSubfolder(folder, child->name.constData(), child->made));
+    // Deepest first: a mode without search rights would keep the walk out of a folder that it
+    // still has to visit.
+    const auto enter = [&](const Node& child, int folder, const QString&, bool& entered) {
+        entered = false;
+        HeldFolder inner(openSubfolder(folder, child.name.constData(), child.made));
         struct stat st;
-        if (!inner.ok() || ::fstat(inner.fd(), &st) != 0 || !identityOf(st).sameFile(child->target))
-            continue;
-        finishModesBelow(*child, inner.fd());
-        if (child->made)
-            ::fchmod(inner.fd(), modeOfCopy(child->mode, CopyPurpose::Move));
-    }
+        if (!inner.ok() || ::fstat(inner.fd(), &st) != 0 || !identityOf(st).sameFile(child.target))
+            return HeldFolder();
+        return inner;
+    };
+    const auto files = [](const Node&, int, const QString&) { return true; };
+    const auto leave = [&](const Node& child, int, HeldFolder own, const QString&, bool) {
+        if (child.made)
+            ::fchmod(own.fd(), modeOfCopy(child.mode, CopyPurpose::Move));
+        return true;
+    };
+    bool all = false;
+    if (!s.walkRecorded(State::Side::Target, s.targetTop.fd(), s.targetPath, true, all, enter, files, leave))
+        return;
+    if (s.nodes[0].made)
+        ::fchmod(s.targetTop.fd(), modeOfCopy(s.nodes[0].mode, CopyPurpose::Move));  // held since it was made
 }
 
 }  // namespace plat

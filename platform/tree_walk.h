@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -74,6 +75,16 @@ private:
 // and times; otherwise held by its place alone (O_PATH), which is enough to act on its entries.
 int openSubfolder(int folder, const char* name, bool readable);
 
+// How many levels of a walk down a folder tree keep their folders open. A deeper walk closes the
+// folders above and, coming back up, reopens each through ".." of the one below (openFolderAbove):
+// trees of any depth are walked with a bounded number of descriptors.
+constexpr size_t kOpenWalkLevels = 64;
+
+// Opens the folder that holds the open folder (its ".."), and only while it is the folder
+// `expected` (device and inode): one moved or swapped meanwhile fails with ESTALE, so a walk coming
+// back up never goes on elsewhere. readable as for openSubfolder.
+int openFolderAbove(int folder, const EntryIdentity& expected, bool readable);
+
 // Opens (O_PATH) the folder that holds the path's last component, as the folder part leads now
 // (links in it followed, at any length); `last` receives the component. What a move or copy takes
 // from the user's path: from here on it acts on that folder, whatever happens to the path. -1 with
@@ -118,7 +129,9 @@ void transferStep(TransferStep step, const QString& path);
 // in the tree is copied as a link; FIFOs, sockets and devices are not copied. For a move it records
 // every entry it copied and every entry it made, so that afterwards the sources, or on failure its
 // own copies, go only while each is still what it was; the folders it makes are the user's only
-// (0700) until finishModes() gives them their source's mode. A copy gives them their mode at once.
+// (0700) until finishModes() gives them their mode. A copy gives them their mode at once. Modes are
+// modeOfCopy's (platform/file_copy.h): never setuid or setgid, and for a copy less the umask. Trees
+// of any depth are walked without recursion and with at most kOpenWalkLevels levels open.
 class FolderCopy {
 public:
     struct Options {
@@ -144,14 +157,16 @@ public:
     FolderCopy& operator=(const FolderCopy&) = delete;
 
     // Copies the contents of the folder `name` of the open folder `holder` (path `source`), which
-    // must still be the folder `expected` (device and inode) and no link, into the target: the entry
-    // `targetName` of the folder open as `targetHolder`, as examined before: `examined` Missing (the
-    // name was free: the folder is made now; anything there since is refused, nothing written) or
-    // Directory (a folder to merge into: opened without following a link, and only while it is
-    // still that folder; else refused, nothing written). target: its path, for texts, the failure
-    // switch and the test hook.
+    // must still be the folder `expected` (device and inode) and no link, into the target: the
+    // entry `targetName` of the folder open as `targetHolder` (the caller holds it), as examined
+    // before: `examined` Missing (the name was free: the folder is made now; anything there since
+    // is refused, nothing written) or Directory (a folder to merge into: opened without following
+    // a link, and only while it is still that folder, device and inode; else refused, nothing
+    // written). Any other type is refused. target: its path, for texts, the failure switch and
+    // the test hook.
     End copy(int holder, const QByteArray& name, const QString& source, const FileInfo& expected, int targetHolder,
              const QByteArray& targetName, const QString& target, const EntryIdentity& examined);
+    // Why it failed, or why it was refused where a reason of its own is known (else empty).
     QString failure() const { return m_failure; }
 
     // After a copy for a move: removes the source entries that are still what was copied, each

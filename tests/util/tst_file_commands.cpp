@@ -79,6 +79,8 @@ class TestFileCommands : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // The umask the copies' modes are checked with (read once, before the first copy).
+    void initTestCase() { ::umask(022); }
     void init() { plat::clearFailuresForTesting(); }
 
     void writeBytes()
@@ -908,6 +910,104 @@ private Q_SLOTS:
         // The fixtures' own removal cannot reach that deep.
         QVERIFY(plat::removePathTree(home.file("copy")));
         QVERIFY(plat::removePathTree(other.file("moved")));
+    }
+
+    // The folders a copy makes take the source's permission bits less the umask, as its files do;
+    // a move to another file system keeps them; neither makes a setuid or setgid file.
+    void modesOfWhatACopyMakes_data()
+    {
+        QTest::addColumn<bool>("move");
+        QTest::addColumn<QList<quint32>>("modes");  // the folder, the 0666 file, the 4755 file
+        QTest::newRow("copy") << false << QList<quint32>{0755, 0644, 0755};
+        QTest::newRow("move to another file system") << true << QList<quint32>{0777, 0666, 0755};
+    }
+    void modesOfWhatACopyMakes()
+    {
+        QFETCH(bool, move);
+        QFETCH(QList<quint32>, modes);
+        testsupport::TempHome home;
+        testsupport::TempFolder other(testsupport::TempFolder::OtherFileSystem);
+        if (move && !other.onOtherFileSystemThan(home.path()))
+            QSKIP("no second file system to move to (scripts/test gives one)");
+        const QString src = home.file("tree"), out = move ? other.file("tree") : home.file("copy");
+        makeFile(src + "/group/shared.txt", "s");
+        makeFile(src + "/group/program", "p");
+        QCOMPARE(::chmod(plat::pathToBytes(src + "/group").constData(), 0777), 0);
+        QCOMPARE(::chmod(plat::pathToBytes(src + "/group/shared.txt").constData(), 0666), 0);
+        QCOMPARE(::chmod(plat::pathToBytes(src + "/group/program").constData(), 04755), 0);
+        QCOMPARE(plat::statPath(src + "/group/program").mode & 07777, 04755u);
+        QCOMPARE(rg_CopyOrMovePath(src, out, move), 1);
+        QCOMPARE((QList<quint32>{plat::statPath(out + "/group").mode & 07777,
+                                 plat::statPath(out + "/group/shared.txt").mode & 07777,
+                                 plat::statPath(out + "/group/program").mode & 07777}),
+                 modes);
+    }
+
+    // A link at the target name is never written through: one there before (the prompt named
+    // only the name), one planted after the name was found free, a folder to merge into swapped
+    // for a link or for another folder after it was examined. The copy is refused and nothing
+    // lands where the link leads.
+    void targetLinkIsNeverWrittenThrough_data()
+    {
+        QTest::addColumn<QString>("race");
+        QTest::addColumn<bool>("move");
+        for (const bool move : {false, true}) {
+            const char* what = move ? "move" : "copy";
+            QTest::addRow("%s, link there before", what) << "before" << move;
+            QTest::addRow("%s, link planted at a free name", what) << "free name" << move;
+            QTest::addRow("%s, merge folder swapped for a link", what) << "merge link" << move;
+            QTest::addRow("%s, merge folder swapped for a folder", what) << "merge folder" << move;
+        }
+    }
+    void targetLinkIsNeverWrittenThrough()
+    {
+        QFETCH(QString, race);
+        QFETCH(bool, move);
+        testsupport::TempHome home;
+        const QString src = home.file("tree"), elsewhere = home.file("elsewhere"), target = home.file("drop/pkg");
+        makeFile(src + "/a.txt", "new");
+        makeFile(src + "/sub/b.txt", "b");
+        makeFile(elsewhere + "/a.txt", "theirs");
+        QVERIFY(plat::makeFolderChain(home.file("drop")));
+        const QByteArray targetBytes = plat::pathToBytes(target), elsewhereBytes = plat::pathToBytes(elsewhere);
+        const QString why = QStringLiteral("目标文件夹在检查后被替换");
+        if (race == "before") {
+            // Without the answer to replace the name is taken; with it the link itself is replaced.
+            QCOMPARE(::symlink(elsewhereBytes.constData(), targetBytes.constData()), 0);
+            QCOMPARE(rg_CopyOrMovePath(src, target, move, false), 0);
+            QCOMPARE(lastTransferFailure(), QStringLiteral("目标已存在"));
+            QCOMPARE(rg_CopyOrMovePath(src, target, false, true), 1);
+            QCOMPARE(plat::statPath(target, false).type, plat::FileType::Directory);
+            QCOMPARE(readRaw(target + "/a.txt"), QByteArray("new"));
+        } else {
+            // The copy itself, told what was examined; the entry changes after that.
+            if (race != "free name")
+                QVERIFY(plat::makeFolderChain(target));
+            QByteArray name;
+            const plat::HeldFolder holder(plat::openFolderHolding(target, name));
+            QVERIFY(holder.ok());
+            const plat::EntryIdentity examined = plat::identityAt(holder.fd(), name.constData(), target);
+            if (race == "merge link" || race == "merge folder")
+                QCOMPARE(::rename(targetBytes.constData(), plat::pathToBytes(home.file("away")).constData()), 0);
+            if (race == "merge folder")
+                QVERIFY(plat::makeFolderChain(target));
+            else
+                QCOMPARE(::symlink(elsewhereBytes.constData(), targetBytes.constData()), 0);
+            QByteArray sourceName;
+            const plat::HeldFolder sourceHolder(plat::openFolderHolding(src, sourceName));
+            plat::FolderCopy copy({.replaceExisting = true, .forMove = move});
+            QCOMPARE(
+                copy.copy(sourceHolder.fd(), sourceName, src, plat::statPath(src), holder.fd(), name, target, examined),
+                plat::FolderCopy::End::Refused);
+            QCOMPARE(copy.failure(), why);
+            copy.takeBack();
+            if (race == "merge folder")
+                QCOMPARE(namesIn(target), QStringList());
+        }
+        QCOMPARE(namesIn(elsewhere), QStringList{"a.txt"});
+        QCOMPARE(readRaw(elsewhere + "/a.txt"), QByteArray("theirs"));
+        QCOMPARE(readRaw(src + "/a.txt"), QByteArray("new"));
+        QCOMPARE(readRaw(src + "/sub/b.txt"), QByteArray("b"));
     }
 
     void freeNames_data()

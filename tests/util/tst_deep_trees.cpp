@@ -1,0 +1,173 @@
+// Folder trees far deeper than a walk keeps folders open for: copied, moved to another file system
+// and deleted whole, however many files the process may open; a move that fails deep inside leaves
+// nothing it made behind.
+#include "platform/paths.h"
+#include "platform/remove_tree.h"
+#include "support/test_support.h"
+#include "util/path_commands.h"
+
+#include <QtTest>
+
+#include <algorithm>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace rg_Velmora_MingLingJi;
+
+namespace {
+
+// A chain of `depth` folders "d" below the folder `top`, made and examined by descriptor (its
+// lower end lies far past the longest path the kernel takes whole). Every 1 000th folder and the
+// lowest hold a file "f" with the folder's level.
+bool makeChain(const QString& top, int depth)
+{
+    int dir = ::open(plat::pathToBytes(top).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    for (int k = 1; k <= depth && dir >= 0; ++k) {
+        int next = -1;
+        if (::mkdirat(dir, "d", 0755) == 0)
+            next = ::openat(dir, "d", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        ::close(dir);
+        dir = next;
+        if (dir >= 0 && (k % 1000 == 0 || k == depth)) {
+            const QByteArray level = QByteArray::number(k);
+            const int fd = ::openat(dir, "f", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            const bool written = fd >= 0 && ::write(fd, level.constData(), size_t(level.size())) == level.size();
+            if (fd >= 0)
+                ::close(fd);
+            if (!written) {
+                ::close(dir);
+                return false;
+            }
+        }
+    }
+    return dir >= 0 && ::close(dir) == 0;
+}
+
+// How many folders "d" lie one below the other under `top`; `lowest` receives the lowest one's
+// file "f" (empty when it has none).
+int chainDepth(const QString& top, QByteArray* lowest = nullptr)
+{
+    int dir = ::open(plat::pathToBytes(top).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    int depth = 0;
+    for (int next; dir >= 0 && (next = ::openat(dir, "d", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)) >= 0;
+         ++depth) {
+        ::close(dir);
+        dir = next;
+    }
+    if (lowest && dir >= 0) {
+        lowest->clear();
+        const int fd = ::openat(dir, "f", O_RDONLY | O_CLOEXEC);
+        char buffer[32];
+        const ssize_t n = fd >= 0 ? ::read(fd, buffer, sizeof buffer) : 0;
+        if (n > 0)
+            *lowest = QByteArray(buffer, n);
+        if (fd >= 0)
+            ::close(fd);
+    }
+    if (dir >= 0)
+        ::close(dir);
+    return dir >= 0 ? depth : -1;
+}
+
+// The path of level k of a chain below `top`.
+QString chainLevel(const QString& top, int k) { return top + QString(QStringLiteral("/d")).repeated(k); }
+
+int openDescriptors()
+{
+    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
+}
+
+// Sets the soft limit of open files while it lives (never above the hard limit).
+class OpenFileLimit {
+public:
+    explicit OpenFileLimit(rlim_t soft)
+    {
+        ::getrlimit(RLIMIT_NOFILE, &m_old);
+        struct rlimit now = m_old;
+        now.rlim_cur = std::min(soft, m_old.rlim_max);
+        m_set = ::setrlimit(RLIMIT_NOFILE, &now) == 0;
+    }
+    ~OpenFileLimit() { ::setrlimit(RLIMIT_NOFILE, &m_old); }
+    OpenFileLimit(const OpenFileLimit&) = delete;
+    OpenFileLimit& operator=(const OpenFileLimit&) = delete;
+    bool set() const { return m_set; }
+
+private:
+    struct rlimit m_old;
+    bool m_set = false;
+};
+
+}  // namespace
+
+class TestDeepTrees : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { plat::clearFailuresForTesting(); }
+
+    // With the usual soft limit of open files a walk that holds folders per level ran out of
+    // descriptors (and a failed move left a chain of empty folders behind); with a high one it ran
+    // out of stack. One test function each, so that each has the test's time limit to itself.
+    void treesOfAnyDepthWithTheUsualLimit() { actOnADeepTree(1024, true); }
+    void treesOfAnyDepthWithAHighLimit() { actOnADeepTree(65536, false); }
+
+private:
+    // Copies, moves to another file system and deletes a deep tree; with failures, also moves that
+    // fail deep inside. Every act ends with as many descriptors open as before it.
+    void actOnADeepTree(int openFiles, bool failures)
+    {
+        constexpr int depth = 20000;
+        testsupport::TempHome home;
+        testsupport::TempFolder other(testsupport::TempFolder::OtherFileSystem);
+        if (!other.onOtherFileSystemThan(home.path()))
+            QSKIP("no second file system to move to (scripts/test gives one)");
+        const OpenFileLimit limit{rlim_t(openFiles)};
+        QVERIFY(limit.set());
+        const int descriptors = openDescriptors();
+        const QString source = home.file("tree"), copy = home.file("copy"), moved = other.file("tree");
+        QVERIFY(plat::makeFolderChain(source));
+        QVERIFY(makeChain(source, depth));
+        const auto whole = [&](const QString& tree) {
+            QByteArray lowest;
+            return chainDepth(tree, &lowest) == depth && lowest == QByteArray::number(depth) &&
+                   testsupport::readRaw(chainLevel(tree, 10000) + "/f") == "10000";
+        };
+
+        QCOMPARE(rg_CopyOrMovePath(source, copy, false), 1);
+        QVERIFY(whole(copy));
+        QCOMPARE(openDescriptors(), descriptors);
+
+        if (failures) {
+            // A file that cannot be copied, and a folder that cannot be made, deep inside.
+            const QList<QPair<plat::FsOp, QString>> faults = {{plat::FsOp::Copy, chainLevel(copy, 15000) + "/f"},
+                                                              {plat::FsOp::MakeFolder, chainLevel(moved, 17000)}};
+            for (const auto& [op, at] : faults) {
+                plat::failForTesting(op, at);
+                QCOMPARE(rg_CopyOrMovePath(copy, moved, true), 0);
+                plat::clearFailuresForTesting();
+                QVERIFY(!lastTransferFailure().isEmpty());
+                QVERIFY(!plat::pathExists(moved));  // not one folder of the chain stays
+                QVERIFY(whole(copy));
+                QCOMPARE(openDescriptors(), descriptors);
+            }
+        }
+
+        QCOMPARE(rg_CopyOrMovePath(copy, moved, true), 1);
+        QVERIFY(!plat::pathExists(copy));
+        QVERIFY(whole(moved));
+        QCOMPARE(openDescriptors(), descriptors);
+
+        // The delete; the fixtures' own removal cannot reach that deep either.
+        for (const QString& tree : {source, moved}) {
+            QString why;
+            QVERIFY2(plat::removePathTree(tree, &why), qPrintable(why));
+            QVERIFY(!plat::pathExists(tree));
+        }
+        QCOMPARE(openDescriptors(), descriptors);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDeepTrees)
+#include "tst_deep_trees.moc"
