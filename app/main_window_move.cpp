@@ -235,6 +235,10 @@ void rg_ZhuChuangKouLei::rg_RunMoveOrCopy(bool move)
             // name a waiting copy holds.
             finishBatch();
             if (rg_ClashDontAsk == 0 || rg_ClashAnswer == -1) {
+                // The title names the file the panel asks about, not the one of the last pump point.
+                rg_Velmora_MingLingJi::rg_SetTitleHint(verb + QStringLiteral("文件 (") + QString::number(n) + u':' +
+                                                       QString::number(n - j) + QStringLiteral(") ") +
+                                                       plat::displayPath(row.name));
                 promptNameClash(row.path, direct, name);
                 if (rg_ClashAbort)
                     break;

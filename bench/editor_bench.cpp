@@ -1,8 +1,11 @@
 // The editor with a 100 MiB file, UTF-8 and GBK: opening it until the status bar shows it, beside
 // decoding the same file alone with iconv (runs alternated, median and spread), and saving it
-// after one character was typed at its end. Offscreen.
+// after one character was typed at its end. Then a key typed in a document of 1 KB and in one of
+// 25 MB, UTF-8 and GBK, in the middle and at the end: the processor time (all threads) and the
+// wall time from the key's press until the status bar shows its counts, median of the keys after
+// the first (the first also moves the text's gap to the caret). Offscreen.
 //
-//   editor_bench [--runs K] [--only UTF-8|GBK]
+//   editor_bench [--runs K] [--only UTF-8|GBK] [--keys K] [--keys-only]
 #include "bench_support.h"
 #include "editor/editor_window.h"
 #include "platform/codepage.h"
@@ -10,9 +13,11 @@
 #include "platform/message_box.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 
 #include <algorithm>
+#include <ctime>
 #include <unistd.h>
 
 #include <cstdio>
@@ -79,6 +84,91 @@ QByteArray makeText(const char* charset, qint64 target)
     return bytes;
 }
 
+double cpuMs()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
+}
+
+struct KeyFigures {
+    double firstCpu = 0;
+    double cpu = 0;       // median per key after the first
+    double wall = 0;      // median per key after the first
+    bool counted = true;  // the status bar's byte count followed every key
+};
+
+// Opens the file, puts the caret in the middle (at a line's start) or at the end and types keys
+// characters "a" as the user does, each press and release followed by the events they post.
+KeyFigures typeKeys(const QString& path, int keys, bool middle)
+{
+    using Box = rg_DuoBiaoQianJiShiBenZhuChuangKouLei::Box;
+    KeyFigures f;
+    rg_DuoBiaoQianJiShiBenZhuChuangKouLei editor;
+    editor.rg_CreateWindow(nullptr, 1000, 600);
+    editor.show();
+    QCoreApplication::processEvents();
+    editor.rg_OpenFiles({path});
+    Box* box = editor.rg_GetCurrentEditBox();
+    const long length = box->SendScintilla(Box::SCI_GETTEXTLENGTH);
+    const long at = middle ? box->SendScintilla(Box::SCI_POSITIONFROMLINE,
+                                                box->SendScintilla(Box::SCI_LINEFROMPOSITION, length / 2))
+                           : length;
+    box->SendScintilla(Box::SCI_GOTOPOS, (unsigned long)at);
+    box->setFocus();
+    QCoreApplication::processEvents();
+    const QString before = editor.statusText(3);
+    std::vector<double> cpu, wall;
+    for (int k = 0; k <= keys; ++k) {
+        const double c0 = cpuMs();
+        const auto w0 = benchsupport::Clock::now();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QApplication::sendEvent(box, &press);
+        QApplication::sendEvent(box, &release);
+        QCoreApplication::processEvents();
+        const double c = cpuMs() - c0;
+        const double w = benchsupport::msSince(w0);
+        if (k == 0) {
+            f.firstCpu = c;
+        } else {
+            cpu.push_back(c);
+            wall.push_back(w);
+        }
+    }
+    // The counts the status bar shows are those of the text (GBK: each "a" is one byte, as in UTF-8).
+    const qint64 shownBefore = before.left(before.indexOf(QStringLiteral("字节"))).remove(u',').toLongLong();
+    const QString after = editor.statusText(3);
+    const qint64 shownAfter = after.left(after.indexOf(QStringLiteral("字节"))).remove(u',').toLongLong();
+    f.counted = shownAfter == shownBefore + keys + 1;
+    f.cpu = benchsupport::median(cpu);
+    f.wall = benchsupport::median(wall);
+    return f;
+}
+
+void benchKeys(const QString& folder, int keys)
+{
+    struct Size {
+        const char* name;
+        qint64 bytes;
+    };
+    for (const char* charset : {"UTF-8", "GBK"}) {
+        for (const Size& size : {Size{"1 KB", 1024}, Size{"25 MB", qint64(25) * 1000 * 1000}}) {
+            const QString path =
+                folder + QStringLiteral("/key-%1-%2.txt").arg(QString::fromLatin1(charset)).arg(size.bytes);
+            if (plat::statPath(path).size < size.bytes)
+                plat::writeFileSafely(path, makeText(charset, size.bytes));
+            for (bool middle : {true, false}) {
+                const KeyFigures f = typeKeys(path, keys, middle);
+                std::printf("a key in %s %s, %s: %.2f ms processor time (first key %.1f ms), %.2f ms wall%s\n",
+                            size.name, charset, middle ? "middle" : "end", f.cpu, f.firstCpu, f.wall,
+                            f.counted ? "" : "; THE STATUS BAR'S BYTE COUNT IS WRONG");
+                std::fflush(stdout);
+            }
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -91,15 +181,27 @@ int main(int argc, char** argv)
         return int(plat::IdYes);
     });
     int runs = 5;
+    int keys = 50;
+    bool keysOnly = false;
     std::string only;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::string(argv[i]) == "--runs")
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--keys-only")
+            keysOnly = true;
+        else if (i + 1 >= argc)
+            break;
+        else if (std::string(argv[i]) == "--runs")
             runs = std::max(1, std::atoi(argv[i + 1]));
         else if (std::string(argv[i]) == "--only")
             only = argv[i + 1];
+        else if (std::string(argv[i]) == "--keys")
+            keys = std::max(1, std::atoi(argv[i + 1]));
     }
     const QString folder = QStringLiteral("/tmp/pellidor-editor-bench-%1").arg(::getuid());
     plat::makeFolderChain(folder);
+    if (keysOnly) {
+        benchKeys(folder, keys);
+        return 0;
+    }
     const qint64 target = qint64(100) * 1024 * 1024;
     struct File {
         const char* name;
@@ -144,5 +246,6 @@ int main(int argc, char** argv)
                     benchsupport::median(peaks) * 1048576.0 / double(original.size()));
         std::fflush(stdout);
     }
+    benchKeys(folder, keys);
     return 0;
 }

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 #include <vector>
 
@@ -50,6 +51,10 @@ void rg_JiShiBenWenDang::rg_CreateEditBox()
     box->rg_KeyDown.bind(this, [this](Box* source, qint32 key, qint32) { return rg_OnKeyDown(source, key); });
     box->rg_KeyUp.bind(
         this, [this](Box* source, qint32 key, qint32 modifiers) { return rg_OnKeyUp(source, key, modifiers); });
+    box->rg_TextChanging.bind(this, [this](Box* source, long position, long length, bool deletion) {
+        if (source == m_box)
+            onTextChanging(position, length, deletion);
+    });
     box->rg_ContentUpdated.bind(this, [this](Box* source) { rg_OnContentUpdated(source); });
     box->rg_CaretUpdated.bind(this, [this](Box* source) { rg_OnCaretUpdated(source); });
     box->SendScintilla(Box::SCI_SETWRAPMODE, 2);
@@ -130,7 +135,6 @@ void rg_JiShiBenWenDang::rg_OnContentUpdated(Box* source)
 {
     if (source != m_box)
         return;
-    ++m_textGeneration;
     if (rg_LoadState <= 0 || !boxVisible())
         return;
     rg_LineCount = qint32(m_box->SendScintilla(Box::SCI_GETLINECOUNT));
@@ -147,7 +151,11 @@ void rg_JiShiBenWenDang::rg_OnCaretUpdated(Box* source)
     m_window->rg_UpdateStatusBar(this, 0);
 }
 
-void rg_JiShiBenWenDang::textReplaced() { ++m_textGeneration; }
+void rg_JiShiBenWenDang::textReplaced()
+{
+    ++m_textGeneration;
+    m_insertion = {};
+}
 
 namespace {
 
@@ -171,12 +179,15 @@ template <typename Work> void visitBytes(rg_JiShiBenWenDang::Box* box, long star
     }
 }
 
+std::atomic<qint64> g_countedBytes{0};
+
 // The sum of count over the box's bytes in [start, end): on several threads, in pieces cut after
 // line feeds, when they are many.
 template <typename Count> qint64 sumOverBytes(rg_JiShiBenWenDang::Box* box, long start, long end, Count count)
 {
     qint64 total = 0;
     visitBytes(box, start, end, [&](QByteArrayView bytes) {
+        g_countedBytes.fetch_add(bytes.size(), std::memory_order_relaxed);
         if (bytes.size() < LargeTextBytes) {
             total += count(bytes);
             return;
@@ -197,45 +208,113 @@ bool isUtf16Name(const QString& up)
 
 }  // namespace
 
+qint64 rg_JiShiBenWenDang::countedBytesForTesting() { return g_countedBytes.load(); }
+
+namespace {
+
+qint64 unitsOf(rg_JiShiBenWenDang::Box* box, long start, long end)
+{
+    return sumOverBytes(box, start, end, [](QByteArrayView piece) { return utf16UnitsOfUtf8(piece); });
+}
+
+}  // namespace
+
 qint64 rg_JiShiBenWenDang::unitsBefore(long position)
 {
     if (!m_box)
         return 0;
+    settleInsertion();
     CaretFigure& figure = m_caretFigure;
-    // From the last position counted while the text stayed the same, else from the start.
-    const bool near = figure.valid && figure.generation == m_textGeneration;
+    const long length = m_box->SendScintilla(Box::SCI_GETTEXTLENGTH);
+    // From the last position counted (moved with the changes since), else from the start.
+    const bool near = figure.valid && figure.generation == m_textGeneration && figure.length == length;
     const long from = near ? figure.position : 0;
     qint64 units = near ? figure.units : 0;
-    const qint64 counted = sumOverBytes(m_box, std::min(from, position), std::max(from, position),
-                                        [](QByteArrayView piece) { return utf16UnitsOfUtf8(piece); });
+    const qint64 counted = unitsOf(m_box, std::min(from, position), std::max(from, position));
     units += position >= from ? counted : -counted;
-    figure = {true, m_textGeneration, position, units};
+    figure = {true, m_textGeneration, length, position, units};
     return units;
+}
+
+void rg_JiShiBenWenDang::onTextChanging(long position, long length, bool deletion)
+{
+    // An insertion told before is in the text by now.
+    settleInsertion();
+    if (length <= 0)
+        return;
+    if (deletion)
+        followChange(position, length, true);
+    else
+        m_insertion = {true, position, length};
+}
+
+void rg_JiShiBenWenDang::settleInsertion()
+{
+    if (!std::exchange(m_insertion.pending, false))
+        return;
+    followChange(m_insertion.position, m_insertion.length, false);
+}
+
+void rg_JiShiBenWenDang::followChange(long position, long length, bool deletion)
+{
+    if (!m_box)
+        return;
+    // The changed bytes, [position, position + length), are in the text now: a deletion's still,
+    // an insertion's already. Each figure that held before the change is moved by them.
+    const long end = position + length;
+    const int sign = deletion ? -1 : 1;
+    SizeFigure& size = m_sizeFigure;
+    if (size.valid && size.generation == m_textGeneration) {
+        size.size += sign * encodedBytes(position, end, size.encoding);
+        size.length += sign * length;
+    }
+    CaretFigure& caret = m_caretFigure;
+    if (caret.valid && caret.generation == m_textGeneration) {
+        caret.length += sign * length;
+        if (!deletion) {
+            // Text inserted at the counted position lies after it.
+            if (position < caret.position) {
+                caret.position += length;
+                caret.units += unitsOf(m_box, position, end);
+            }
+        } else if (end <= caret.position) {
+            caret.position -= length;
+            caret.units -= unitsOf(m_box, position, end);
+        } else if (position < caret.position) {
+            caret.units -= unitsOf(m_box, position, caret.position);
+            caret.position = position;
+        }
+    }
+}
+
+qint64 rg_JiShiBenWenDang::encodedBytes(long start, long end, const QString& encoding)
+{
+    const QString up = encoding.toUpper();
+    if (up == QLatin1String("UTF-8"))
+        return end - start;  // the box holds UTF-8: a save writes its bytes
+    if (isUtf16Name(up))
+        return 2 * unitsOf(m_box, start, end);
+    if (isSystemCharsetName(encoding))
+        return sumOverBytes(m_box, start, end, [](QByteArrayView piece) { return plat::systemEncodedLength(piece); });
+    // Any other charset without a state: its characters' bytes add up.
+    bool known = false;
+    return plat::encodeCharset(m_box->textRange(start, end), encoding.toLatin1(), &known).size();
 }
 
 qint64 rg_JiShiBenWenDang::savedSize()
 {
     if (!m_box)
         return rg_ByteCount;
+    settleInsertion();
     const long length = m_box->SendScintilla(Box::SCI_GETTEXTLENGTH);
     const QString encoding = rg_EncodingName.isEmpty() ? QStringLiteral("ANSI") : rg_EncodingName;
     SizeFigure& figure = m_sizeFigure;
     if (figure.valid && figure.generation == m_textGeneration && figure.length == length &&
         figure.encoding == encoding && figure.bom == rg_Bom)
         return rg_ByteCount = figure.size;
-    const QString up = encoding.toUpper();
-    qint64 size = 0;
-    if (up == QLatin1String("UTF-8")) {
-        size = length;  // the box holds UTF-8: a save writes its bytes
-    } else if (isUtf16Name(up)) {
-        size = 2 * sumOverBytes(m_box, 0, length, [](QByteArrayView piece) { return utf16UnitsOfUtf8(piece); });
-    } else if (isSystemCharsetName(encoding)) {
-        size = sumOverBytes(m_box, 0, length, [](QByteArrayView piece) { return plat::systemEncodedLength(piece); });
-    } else {
-        bool known = false;
-        size = plat::encodeCharset(m_box->text(), encoding.toLatin1(), &known).size();
-    }
-    size += rg_Velmora_MingLingJi::rg_GetEncodingBom(encoding, rg_Bom != 0).size();
+    // Counted whole once; from then on each change moves the figure (followChange).
+    const qint64 size =
+        encodedBytes(0, length, encoding) + rg_Velmora_MingLingJi::rg_GetEncodingBom(encoding, rg_Bom != 0).size();
     figure = {true, m_textGeneration, length, encoding, rg_Bom, size};
     rg_ByteCount = size;
     return size;

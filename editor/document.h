@@ -71,10 +71,14 @@ public:
     QString m_readPath;
 
     // What a save would write, in bytes: the text in the document's encoding and its byte order
-    // mark. Counted again only once the text, its length or the encoding changed; sets rg_ByteCount.
+    // mark. Counted whole only after a load or a change of the encoding; a change of the text moves
+    // it by what changed (a key costs the same in any document). Sets rg_ByteCount.
     qint64 savedSize();
     // The box's text was replaced without its notifications (a load): the figures are counted anew.
     void textReplaced();
+    // Bytes of the box's text that the figures above (and the caret's position) have counted in
+    // this process: a change is counted by itself, never by the whole text again.
+    static qint64 countedBytesForTesting();
 
     // "\r\n", "\n" or "\r" by the line-break type.
     QString lineBreakText() const;
@@ -88,11 +92,19 @@ private:
 
     // The UTF-16 units before a byte position of the box's text.
     qint64 unitsBefore(long position);
+    // The box tells a change before it is made: the figures follow it (a deletion at once, an
+    // insertion once its bytes are there).
+    void onTextChanging(long position, long length, bool deletion);
+    void settleInsertion();
+    void followChange(long position, long length, bool deletion);
+    // What the box's bytes in [start, end) take in the encoding.
+    qint64 encodedBytes(long start, long end, const QString& encoding);
 
     rg_DuoBiaoQianJiShiBenZhuChuangKouLei* m_window;
     QPointer<Box> m_box;
     bool m_retired = false;
-    // Counts once the text changed; the figures below hold for the count they were taken at.
+    // Counts the loads (text replaced without notices); the figures below hold for the count they
+    // were taken at, moved by every change told since.
     quint64 m_textGeneration = 0;
     struct SizeFigure {
         bool valid = false;
@@ -105,9 +117,16 @@ private:
     struct CaretFigure {
         bool valid = false;
         quint64 generation = 0;
+        long length = 0;  // of the whole text
         long position = 0;
         qint64 units = 0;
     } m_caretFigure;
+    // An insertion told and not yet counted.
+    struct Insertion {
+        bool pending = false;
+        long position = 0;
+        long length = 0;
+    } m_insertion;
 };
 
 }  // namespace rg_Quorin_app

@@ -28,6 +28,7 @@
 
 #include <cstring>
 #include <functional>
+#include <sys/stat.h>
 #include <vector>
 
 namespace rg_Quorin_app {
@@ -221,11 +222,53 @@ qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_OnCloseQuery()
     saveSettingsOrTell(this);
     if (!rg_Embedded)
         return rg_CloseAllDocuments(1);
+    // Embedded, the close only hides the window, after every modified document was asked about:
+    // 取消 (or Escape) in any of the prompts cancels the whole close, before anything was closed.
     const QPointer<rg_DuoBiaoQianJiShiBenZhuChuangKouLei> self(this);
-    rg_CloseAllDocuments(0);
-    if (self)
-        hide();
+    const bool cancelled = askAboutEveryDocument();
+    if (self && !cancelled) {
+        closeEveryDocument();
+        if (self)
+            hide();
+    }
     return 1;
+}
+
+bool rg_DuoBiaoQianJiShiBenZhuChuangKouLei::askAboutEveryDocument()
+{
+    const QPointer<rg_DuoBiaoQianJiShiBenZhuChuangKouLei> self(this);
+    const QPointer<rg_JiShiBenWenDang> current(rg_GetCurrentDocument());
+    // In the order the close takes them, the last tab first.
+    std::vector<QPointer<rg_JiShiBenWenDang>> documents(rg_Documents.rbegin(), rg_Documents.rend());
+    bool cancelled = false;
+    for (const QPointer<rg_JiShiBenWenDang>& document : documents) {
+        if (!document || document->isRetired())
+            continue;
+        if (askToSave(indexOfDocument(document), 1, 1, 1) == -1) {
+            cancelled = true;
+            break;
+        }
+        if (!self)
+            return true;
+    }
+    if (!self)
+        return true;
+    // The document the user worked in is shown again, as before the close.
+    if (cancelled && current && !current->isRetired()) {
+        const qint32 at = indexOfDocument(current);
+        if (at >= 0 && at != rg_CurrentIndex)
+            rg_ActivateTab(at, 1);
+    }
+    return cancelled;
+}
+
+void rg_DuoBiaoQianJiShiBenZhuChuangKouLei::closeEveryDocument()
+{
+    while (!rg_Documents.empty())
+        removeDocumentAt(qint32(rg_Documents.size()) - 1, 1);
+    QString path;
+    const qint32 added = rg_AddDocument(path, 0, 0);
+    rg_ActivateTab(added, 1);
 }
 
 void rg_DuoBiaoQianJiShiBenZhuChuangKouLei::resizeEvent(QResizeEvent* event)
@@ -421,6 +464,45 @@ void rg_DuoBiaoQianJiShiBenZhuChuangKouLei::removeDocumentAt(qint32 index, qint3
     rg_TabStrip.rg_RemoveTab(index, deferLayout);
 }
 
+qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::askToSave(qint32 index, qint32 deferLayout, qint32 withCancel,
+                                                        qint32 layoutBeforePrompt)
+{
+    if (index < 0 || index >= qint32(rg_Documents.size()))
+        return 1;
+    const QPointer<rg_DuoBiaoQianJiShiBenZhuChuangKouLei> self(this);
+    const QPointer<rg_JiShiBenWenDang> document(rg_Documents[size_t(index)]);
+    if (!rg_TabMenu.isItemChecked(rg_YouJiBiaoQianCaiChanLei::AskOnClose) || document->rg_LoadState != 2)
+        return 1;
+    if (index != rg_CurrentIndex)
+        rg_ActivateTab(index, 1);
+    else if (layoutBeforePrompt)
+        rg_TabStrip.rg_LayoutTabs(nullptr, 0);
+    // Events that ran meanwhile may have closed it already.
+    if (!self || !document || document->isRetired())
+        return 1;
+    QString text =
+        QStringLiteral("即将关闭的文档【") + shownName(document->rg_Path) + QStringLiteral("】已修改，是否保存？");
+    if (withCancel)
+        text += QStringLiteral("\r\n\r\n单击 [取消] 按钮的话关闭动作全部取消");
+    const int answer = plat::messageBox(promptOwner(), text, QStringLiteral("关闭文档"),
+                                        (withCancel ? plat::MbYesNoCancel : plat::MbYesNo) | plat::MbIconQuestion);
+    if (!self || !document || document->isRetired())
+        return 1;
+    if (answer == plat::IdCancel)
+        return -1;
+    if (answer != plat::IdYes)
+        return 0;
+    // What could not be saved stays open, as for Cancel.
+    const qint32 saved = rg_SaveDocument(document, 0, deferLayout, QString());
+    if (!self)
+        return -1;
+    if (!document || document->isRetired())
+        return 1;
+    if (saved == 0)
+        showSaveFailure(document->rg_Path);
+    return saved == 1 ? 1 : -1;
+}
+
 qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_CloseDocument(qint32 index, qint32 keepCurrent, qint32 deferLayout,
                                                                qint32 withCancel, qint32 layoutBeforePrompt)
 {
@@ -430,40 +512,9 @@ qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_CloseDocument(qint32 index, qin
         return 1;
     const QPointer<rg_DuoBiaoQianJiShiBenZhuChuangKouLei> self(this);
     const QPointer<rg_JiShiBenWenDang> document(rg_Documents[size_t(index)]);
-    qint32 result = 1;
-    if (rg_TabMenu.isItemChecked(rg_YouJiBiaoQianCaiChanLei::AskOnClose) && document->rg_LoadState == 2) {
-        if (index != rg_CurrentIndex)
-            rg_ActivateTab(index, 1);
-        else if (layoutBeforePrompt)
-            rg_TabStrip.rg_LayoutTabs(nullptr, 0);
-        // Events that ran meanwhile may have closed it already.
-        if (!self || !document || document->isRetired())
-            return 1;
-        QString text =
-            QStringLiteral("即将关闭的文档【") + shownName(document->rg_Path) + QStringLiteral("】已修改，是否保存？");
-        if (withCancel)
-            text += QStringLiteral("\r\n\r\n单击 [取消] 按钮的话关闭动作全部取消");
-        const int answer = plat::messageBox(promptOwner(), text, QStringLiteral("关闭文档"),
-                                            (withCancel ? plat::MbYesNoCancel : plat::MbYesNo) | plat::MbIconQuestion);
-        if (!self || !document || document->isRetired())
-            return 1;
-        if (answer == plat::IdCancel)
-            return -1;
-        if (answer == plat::IdYes) {
-            // What could not be saved stays open, as for Cancel.
-            const qint32 saved = rg_SaveDocument(document, 0, deferLayout, QString());
-            if (!self)
-                return -1;
-            if (!document || document->isRetired())
-                return 1;
-            if (saved == 0)
-                showSaveFailure(document->rg_Path);
-            if (saved != 1)
-                return -1;
-        } else {
-            result = 0;
-        }
-    }
+    const qint32 result = askToSave(index, deferLayout, withCancel, layoutBeforePrompt);
+    if (result == -1 || !self || !document || document->isRetired())
+        return result == -1 ? -1 : 1;
     index = indexOfDocument(document);
     if (index < 0)
         return result;
@@ -823,6 +874,13 @@ qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_SaveDocument(rg_JiShiBenWenDang
         return plat::messageBox(promptOwner(), text, QStringLiteral("保存文档"),
                                 plat::MbYesNo | plat::MbIconQuestion) == plat::IdYes;
     };
+    // A file its owner made read-only is not saved over without asking first (the save would
+    // replace it whatever its mode says: only the folder's permission counts for that).
+    if (const plat::FileInfo target = plat::statPath(path);
+        target.isFile() && (target.mode & S_IWUSR) == 0 && !confirm(QStringLiteral("文件是只读的，仍然保存吗？")))
+        return 2;
+    if (!guard || document->isRetired())
+        return 0;
     // Never over a file that was not read whole without asking first.
     if (document->m_readIncomplete && path == document->m_readPath &&
         !confirm(

@@ -154,6 +154,14 @@ private:
     // window only while the editor is hidden.
     QWidget* promptOwner();
     void removeDocumentAt(qint32 index, qint32 deferLayout);
+    // The close prompt of one document (rg_CloseDocument's step 2): -1 Cancel (or a save that did
+    // not succeed), 0 No, 1 saved or nothing to ask.
+    qint32 askToSave(qint32 index, qint32 deferLayout, qint32 withCancel, qint32 layoutBeforePrompt);
+    // The embedded close: every modified document is asked about, the last tab first, before any
+    // closes; true when the user cancelled (the current document is then shown again).
+    bool askAboutEveryDocument();
+    // Closes every document without a prompt and leaves one new page.
+    void closeEveryDocument();
     qint32 finishLoad(rg_JiShiBenWenDang* document, qint32 quiet);
     void updateEncodingMarks(const rg_JiShiBenWenDang* document);
     qint32 onTabDoubleClicked(qint32 index);

@@ -169,10 +169,14 @@ void rg_VelmoraHuoHuaBianJiKuang1::rg_SetupEditor()
     SendScintilla(SCI_SETMARGINMASKN, 1, long(1));
     SendScintilla(SCI_STYLESETBACK, STYLE_LINENUMBER, long(0x808080));
     SendScintilla(SCI_STYLESETFORE, STYLE_LINENUMBER, long(0x00FFFF));
+    // 11 pt at the program's scale: the pixels of every other text of the program,
+    // told in points of the DPI that QScintilla's fonts turn points into pixels by.
+    const long size = long(
+        std::lround(fontPixelsAtScale(11) * 72.0 * SC_FONT_SIZE_MULTIPLIER / std::max(1.0, double(logicalDpiY()))));
     SendScintilla(SCI_STYLESETFONT, STYLE_LINENUMBER, face.constData());
-    SendScintilla(SCI_STYLESETSIZE, STYLE_LINENUMBER, long(11));
+    SendScintilla(SCI_STYLESETSIZEFRACTIONAL, STYLE_LINENUMBER, size);
     SendScintilla(SCI_STYLESETFONT, STYLE_DEFAULT, face.constData());
-    SendScintilla(SCI_STYLESETSIZE, STYLE_DEFAULT, long(11));
+    SendScintilla(SCI_STYLESETSIZEFRACTIONAL, STYLE_DEFAULT, size);
     SendScintilla(SCI_SETCARETLINEVISIBLE, 1);
     SendScintilla(SCI_SETCARETLINEBACK, 0xECECEC);
     SendScintilla(SCI_SETCARETLINEVISIBLEALWAYS, 1);
@@ -185,6 +189,11 @@ void rg_VelmoraHuoHuaBianJiKuang1::rg_SetupEditor()
     SendScintilla(SCI_ASSIGNCMDKEY, CtrlReturnKey, long(SCI_NEWLINE));
     // The box's own menu answers the right button, never Scintilla's.
     SendScintilla(SCI_USEPOPUP, 0);
+}
+
+int rg_VelmoraHuoHuaBianJiKuang1::fontPixelsAtScale(int points)
+{
+    return int(std::trunc(points * plat::ui::textDpi() / 72.0 + 0.5));
 }
 
 int rg_VelmoraHuoHuaBianJiKuang1::marginWidthFor(long lineCount)
@@ -209,9 +218,13 @@ void rg_VelmoraHuoHuaBianJiKuang1::applyModEventMask()
 {
     // For every reported insertion or deletion QScintilla copies the text and counts the characters
     // from the start of the document to the change for the accessibility layer: one keystroke near
-    // the end of a 4 MiB text took 30 ms. The box itself only listens to the insert check, so the
-    // text changes are reported only while an assistive technology listens.
-    const unsigned long mask = QAccessible::isActive() ? unsigned(SC_MODEVENTMASKALL) : unsigned(SC_MOD_INSERTCHECK);
+    // the end of a 4 MiB text took 30 ms. So the text changes are reported only while an assistive
+    // technology listens; the box itself listens to the insert check and to the notices before an
+    // insertion or a deletion, which carry no text (QScintilla passes them on as they are) and let
+    // the document follow its figures from the change alone.
+    const unsigned long mask = QAccessible::isActive()
+                                   ? unsigned(SC_MODEVENTMASKALL)
+                                   : unsigned(SC_MOD_INSERTCHECK | SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE);
     SendScintilla(SCI_SETMODEVENTMASK, mask);
 }
 
@@ -219,6 +232,10 @@ void rg_VelmoraHuoHuaBianJiKuang1::accessibilityActiveChanged(bool) { applyModEv
 
 void rg_VelmoraHuoHuaBianJiKuang1::onModified(int position, int modificationType, int length)
 {
+    if (modificationType & (SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE)) {
+        rg_TextChanging.fire(this, long(position), long(length), (modificationType & SC_MOD_BEFOREDELETE) != 0);
+        return;
+    }
     if (!(modificationType & SC_MOD_INSERTCHECK))
         return;
     // Scintilla hands the check no text here; the Tab key's insertion is the one typed control

@@ -78,6 +78,9 @@ public:
     rg_HuoHuaBianJiKuangYouJianCaiChanLei& menu() { return m_menu; }
     // Item states, the focus, the pop-up at the cursor and the chosen command; the chosen id.
     int rg_ShowMenu();
+    // The pixel size of a font of these points at the program's scale (the text's and the line
+    // numbers' size is that of 11 points).
+    static int fontPixelsAtScale(int points);
     // The margin width a line count gives at the program's scale.
     static int marginWidthFor(long lineCount);
 
@@ -93,6 +96,10 @@ public:
     // rg_ChangeInsertion; a non-zero answer means they did.
     plat::Event<qint32(rg_VelmoraHuoHuaBianJiKuang1*, long position, long length, const QString& text)> rg_InsertCheck;
     plat::Event<void(rg_VelmoraHuoHuaBianJiKuang1*, qint32 character)> rg_CharAdded;
+    // The text is about to change: (position, length in bytes, true for a deletion). A deletion's
+    // bytes are still there; an insertion's are there once the next change or update comes.
+    // Every change of the text but a load (which turns the notices off) is told, undo included.
+    plat::Event<void(rg_VelmoraHuoHuaBianJiKuang1*, long position, long length, bool deletion)> rg_TextChanging;
     // The modifier word of the key press Scintilla is handling now (0 outside a key press), so
     // what a key inserts can depend on the keys held with it.
     int modifiersOfKeyBeingHandled() const { return m_pendingModifiers; }

@@ -408,7 +408,7 @@ qint32 rg_VelmoraBianLiZiMuLuLei::walkFolder(const std::shared_ptr<Node>& nodeRe
     const QString shown = rg_RemoveTrailingBackslash(node.folder);
     if (rule.countsMode) {
         const qint32 files = qint32(node.scan.fileCount());
-        const qint32 folders = qint32(node.scan.folderCount());
+        const qint32 folders = qint32(node.scan.folderCount()) - unreadableBelow(node);
         if (files != 0 || folders != 0)
             rg_FolderCounted.fire(*this, files, folders, shown);
     } else {
@@ -434,6 +434,19 @@ qint32 rg_VelmoraBianLiZiMuLuLei::walkFolder(const std::shared_ptr<Node>& nodeRe
         sub.reset();
     }
     return 1;
+}
+
+qint32 rg_VelmoraBianLiZiMuLuLei::unreadableBelow(const Node& node)
+{
+    // Tried as the walk will open them when it comes to them: one that cannot be opened then is
+    // counted among the folders that could not be read, not as a sub-folder.
+    qint32 count = 0;
+    for (const std::shared_ptr<Node>& sub : node.below) {
+        plat::DirReader probe;
+        if (!probe.open(sub->folder) && errno != ENOENT && errno != ENOTDIR)
+            ++count;
+    }
+    return count;
 }
 
 qint32 rg_VelmoraBianLiZiMuLuLei::rg_WalkFolders(rg_WenJianLuJingShuZuLei& looseFiles,

@@ -61,7 +61,8 @@ public:
     // listed ahead on worker threads. Off: each folder is listed when the walk reaches it.
     bool m_listAhead = false;
 
-    // Counts mode, per folder with files or sub-folders: (walker, files, sub-folders, folder).
+    // Counts mode, per folder with files or sub-folders: (walker, files, sub-folders, folder). A
+    // sub-folder the walk enters and cannot open is no sub-folder here: unopenedFolders counts it.
     plat::Event<void(rg_VelmoraBianLiZiMuLuLei&, qint32, qint32, const QString&)> rg_FolderCounted;
     // Files mode, per folder (also without matching files): (walker, the folder's matching files,
     // folder without trailing "/"). The array is reused after the handler returns.
@@ -140,6 +141,8 @@ private:
     // The hook's view of a folder a worker listed.
     void tellListedAhead(const Node& node) const;
     qint32 walkFolder(const std::shared_ptr<Node>& node);
+    // The sub-folders of a listed folder that the walk will enter and cannot open.
+    static qint32 unreadableBelow(const Node& node);
     const std::shared_ptr<const WalkRule>& ruleFor(const QString& exclusions, qint32 recurse, qint32 countsMode);
 
     qsizetype m_nesting = 0;

@@ -555,7 +555,7 @@ void rg_WenJianGuiLeiChuangKouLei::runClassify(rg_VelmoraAnNiu1* button)
         rg_DryRun = rg_DryRunCheck.rg_Checked ? 1 : 0;
         rg_CountLimit = plat::parseInt32(rg_CountLimitCombo.rg_GetText());
         rg_ClassifyWalk.m_stopFlag = 0;
-        rg_ProcessedCount = rg_ClassifiedCount = 0;
+        rg_ProcessedCount = rg_ClassifiedCount = rg_ShortOfNamesCount = 0;
         rg_BatchNumber = 1;
         rg_NewPathListing.clear();
         m_failures.clear();
@@ -623,7 +623,8 @@ void rg_WenJianGuiLeiChuangKouLei::runClassify(rg_VelmoraAnNiu1* button)
         const QString prompt = QStringLiteral("读取 ") + QString::number(rg_ProcessedCount) +
                                QStringLiteral(" 个文件，成功") + (dry ? QStringLiteral("演习") : QString()) +
                                QStringLiteral("归类了 ") + QString::number(rg_ClassifiedCount) +
-                               QStringLiteral(" 个文件。") + note +
+                               QStringLiteral(" 个文件。") + shortOfNamesNote() + note +
+                               (dry || rg_ShortOfNamesCount == 0 ? QString() : QStringLiteral("\r\n")) +
                                QStringLiteral("下面是归类后的新文件路径的部分列表：");
         std::optional<QString> none;
         rg_AskText(rg_NewPathListing, prompt, QString(), none);
@@ -634,6 +635,14 @@ void rg_WenJianGuiLeiChuangKouLei::runClassify(rg_VelmoraAnNiu1* button)
             plat::messageBox(this, failureListText(QStringLiteral("归类失败："), m_failures), kInfoTitle, plat::MbOk);
     }
     setWindowTitle(kCaption);
+}
+
+QString rg_WenJianGuiLeiChuangKouLei::shortOfNamesNote() const
+{
+    if (rg_ShortOfNamesCount == 0)
+        return QString();
+    return QStringLiteral("\r\n批次名只有 ") + QString::number(rg_BatchNames.size()) + QStringLiteral(" 个，其余 ") +
+           QString::number(rg_ShortOfNamesCount) + QStringLiteral(" 个文件的 [批次] 用了“批次名不足”。");
 }
 
 qint32 rg_WenJianGuiLeiChuangKouLei::rg_OnWalkFiles(rg_VelmoraBianLiZiMuLuLei& walk, rg_WenJianLuJingShuZuLei& files,
@@ -818,6 +827,8 @@ qint32 rg_WenJianGuiLeiChuangKouLei::rg_ClassifyFiles(rg_VelmoraBianLiZiMuLuLei&
         // "/" names no file.
         if (!newPath.startsWith(u'/') || newPath.endsWith(u'/'))
             continue;
+        // The batch has no name left: [批次] became "批次名不足".
+        const bool shortOfNames = !rg_BatchNames.isEmpty() && rg_BatchNumber > rg_BatchNames.size();
         QString used, failure;
         if (!classifyOne({file, walked ? walked : resultFolderOf(file)}, newPath, used, failure)) {
             if (!failure.isEmpty())
@@ -825,10 +836,14 @@ qint32 rg_WenJianGuiLeiChuangKouLei::rg_ClassifyFiles(rg_VelmoraBianLiZiMuLuLei&
             continue;
         }
         const qint32 c = ++rg_ClassifiedCount;
-        if (c == 1 || c % rg_BatchSize == 0) {
+        const bool firstShort = shortOfNames && ++rg_ShortOfNamesCount == 1;
+        // The first and the last file of every batch show where it goes; the first batch short of
+        // a name always.
+        const bool firstOfBatch = (c - 1) % rg_BatchSize == 0;
+        if (firstOfBatch || c % rg_BatchSize == 0) {
             if (c % rg_BatchSize == 0)
                 ++rg_BatchNumber;
-            if (c / rg_BatchSize < 100) {
+            if ((c - 1) / rg_BatchSize < 100 || firstShort) {
                 if (!rg_NewPathListing.isEmpty())
                     rg_NewPathListing += QStringLiteral("\r\n\r\n");
                 rg_NewPathListing += QStringLiteral("【原文件路径】") + plat::displayPath(file) +

@@ -80,6 +80,8 @@ public:
     QStringList rg_Keywords;
     QStringList rg_BatchNames;
     QString rg_NewPathListing;
+    // Files of the last run whose [批次] had no name left ("批次名不足").
+    qint32 rg_ShortOfNamesCount = 0;
     qint32 rg_BatchSize = 0;
     QStringList rg_TemplateVariables;
     qint32 rg_DryRun = 0;
@@ -141,6 +143,8 @@ private:
     // The folder a result row's file was listed in, as collectResultPaths found it.
     std::optional<plat::FolderIdentity> resultFolderOf(const QString& file) const;
     QString keywordFor(const QString& file);
+    // The summary's line about the files whose batch had no name left; empty when there were none.
+    QString shortOfNamesNote() const;
 
     rg_Velmora_MingLingJi::rg_VelmoraWenJianTuoFangLei m_drop;
     QStringList m_dropped;

@@ -267,6 +267,8 @@ void rg_WenJianTongJiChuangKouLei::runCount()
     {
         QuietList quiet(rg_FolderCountList);
         rg_FolderCountList.rg_ClearRows();
+        // The header counts this run's folders from here on.
+        rg_FolderCountList.rg_SetColumnTitle(0, folderColumnTitle(0));
     }
     rg_FolderRowMap.clear();
     rg_CountWalk.rg_Walk(rg_CountRootFolder, rg_CountFilterCombo.rg_GetText(), recurse, QString(), 0, 1);
@@ -274,9 +276,16 @@ void rg_WenJianTongJiChuangKouLei::runCount()
     m_running = false;
     rg_StartCountButton.rg_SetCaption(kIdleCaption);
     refreshList(true);
-    rg_FolderCountList.rg_SetColumnTitle(0, QStringLiteral("文件夹 (双击打开) ") +
-                                                QString::number(rg_FolderCountList.rowCount()) +
-                                                QStringLiteral(" 个文件夹"));
+}
+
+QString rg_WenJianTongJiChuangKouLei::folderColumnTitle(qint64 unreadable) const
+{
+    QString title = QStringLiteral("文件夹 (双击打开) ") + QString::number(rg_FolderCountList.rowCount()) +
+                    QStringLiteral(" 个文件夹");
+    // As the filter's title says it: what is below such a folder is missing from the sums.
+    if (unreadable > 0)
+        title += QStringLiteral("，") + QString::number(unreadable) + QStringLiteral(" 个文件夹无法读取");
+    return title;
 }
 
 void rg_WenJianTongJiChuangKouLei::rg_CountFolder(const rg_Velmora_MingLingJi::rg_VelmoraBianLiZiMuLuLei* source,
@@ -321,6 +330,15 @@ void rg_WenJianTongJiChuangKouLei::refreshList(bool force)
         return;
     m_refreshed = true;
     m_lastRefresh = now;
+    // The header follows the rows (and the folders the walk so far could not read).
+    const QString title = folderColumnTitle(rg_CountWalk.unopenedFolders());
+    if (title != rg_FolderCountList.rg_GetColumnTitle(0)) {
+        {
+            QuietList quiet(rg_FolderCountList);
+            rg_FolderCountList.rg_SetColumnTitle(0, title);
+        }
+        rg_FolderCountList.rg_LayoutAndRedraw(1, 1);
+    }
     // Drawn at once: a queued drawing would pump events in the middle of the run's bookkeeping.
     rg_FolderCountList.rg_DrawRows(-1, -1, 0, 0, 0, 1);
 }

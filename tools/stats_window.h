@@ -91,6 +91,8 @@ private:
     // The rows' model changes go without the list's own redraws; the page is drawn at most every
     // so often, and at the end of a run.
     void refreshList(bool force);
+    // "文件夹 (双击打开) N 个文件夹" for the rows listed, with the folders that could not be read.
+    QString folderColumnTitle(qint64 unreadable) const;
     void rebuildRowMap();
 
     bool m_running = false;

@@ -60,6 +60,7 @@ private Q_SLOTS:
     void failuresTellTheirReason();
     void moveRefusesTheHomeFolder();
     void editedFileOfAMovedFolderStays();
+    void titleNamesTheFileAskedAbout();
 
 private:
     // The folder chooser answers with this path ("" cancels) and records its prompt.
@@ -829,6 +830,39 @@ void tst_move_operations::editedFileOfAMovedFolderStays()
     QCOMPARE(boxes.asked().size(), 1);
     QCOMPARE(boxes.asked()[0].text, QStringLiteral("移动失败：\r\n") + src + QStringLiteral("/tree（") +
                                         QStringLiteral("源文件在复制后被改动：tree/notes.txt）"));
+}
+
+// Between two pump points the name-clash panel asks about one file after the other: the title
+// names the file being asked about (and its place in the run), not the one of the last pump point.
+void tst_move_operations::titleNamesTheFileAskedAbout()
+{
+    testsupport::ManualClock clock;  // no pump point falls due after the first file
+    rg_ZhuChuangKouLei w;
+    QVERIFY(w.rg_CreateMainWindow());
+    const QString dst = m_dir + QStringLiteral("/dst");
+    QVERIFY(plat::makeFolderChain(dst));
+    for (const char* name : {"a.txt", "b.txt", "c.txt"})
+        addFile(w.rg_ResultList, m_dir + QStringLiteral("/src"), QLatin1String(name), "new");
+    QVERIFY(testsupport::writeRaw(dst + QStringLiteral("/b.txt"), "old"));
+    QVERIFY(testsupport::writeRaw(dst + QStringLiteral("/c.txt"), "old"));
+    w.rg_ResultList.setSelectedRows({0, 1, 2});
+    answerFolder(dst);
+    QStringList titles, asked;
+    QTimer answerer;
+    answerer.setInterval(0);
+    connect(&answerer, &QTimer::timeout, [&] {
+        if (w.rg_NameClashPanel.isHidden())
+            return;
+        titles << titleHint(w);
+        asked << w.rg_NameClashTargetLabel.rg_Caption;
+        press(w.rg_SkipButton);
+    });
+    answerer.start();
+    press(w.rg_CopyToButton);
+    QCOMPARE(asked, QStringList({QStringLiteral("【目的文件名】b.txt"), QStringLiteral("【目的文件名】c.txt")}));
+    QCOMPARE(titles, QStringList({QStringLiteral("复制文件 (3:2) b.txt"), QStringLiteral("复制文件 (3:1) c.txt")}));
+    QCOMPARE(testsupport::readRaw(dst + QStringLiteral("/b.txt")), QByteArray("old"));
+    QCOMPARE(testsupport::readRaw(dst + QStringLiteral("/a.txt")), QByteArray("new"));
 }
 
 QTEST_MAIN(tst_move_operations)

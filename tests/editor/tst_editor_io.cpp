@@ -10,10 +10,14 @@
 #include "support/test_support.h"
 #include "util/number_format.h"
 
+#include <QClipboard>
 #include <QFileDialog>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QtTest>
+
+#include <functional>
+#include <sys/stat.h>
 
 using namespace rg_Quorin_app;
 using Box = rg_DuoBiaoQianJiShiBenZhuChuangKouLei::Box;
@@ -95,6 +99,9 @@ private Q_SLOTS:
     void largeLegacyTextsSaveBack();
     void incompleteReadAsksBeforeSaving();
     void lossySaveAsks();
+    void readOnlyFileAsksBeforeSaving();
+    void typingCountsOnlyTheChange_data();
+    void typingCountsOnlyTheChange();
     void forcedReloadOfADeletedFile();
     void encodingNameInTheStatusBar();
     void statusBarCountsWhatASaveWrites_data();
@@ -616,6 +623,150 @@ void tst_editor_io::lossySaveAsks()
     QCOMPARE(testsupport::readRaw(path), bytes);
     QCOMPARE(s.editor.rg_SaveDocument(doc, 0, 0, QString()), 1);
     QCOMPARE(testsupport::readRaw(path), QByteArray("?\xC4\xE3\xBA\xC3"));
+}
+
+// Ctrl+S over a file of mode 0444 asks first: 否 leaves the file and the tab as they
+// were; 是 saves, and the file keeps its mode. The close prompt's 是 then 否 keeps the page open.
+void tst_editor_io::readOnlyFileAsksBeforeSaving()
+{
+    const QString path = m_home->file(QStringLiteral("ro.txt"));
+    QVERIFY(testsupport::writeRaw(path, "old"));
+    QCOMPARE(::chmod(plat::pathToBytes(path).constData(), 0444), 0);
+    Standalone s;
+    rg_JiShiBenWenDang* doc = s.open(path);
+    typeInto(s.box(), QStringLiteral("new "));
+    QCOMPARE(s.caption(), QStringLiteral("*ro.txt"));
+    testsupport::ScriptedMessageBoxes boxes({plat::IdNo, plat::IdYes});
+    QTest::keyClick(s.box(), Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(boxes.asked().size(), 1);
+    QCOMPARE(boxes.asked()[0].text, QStringLiteral("文件是只读的，仍然保存吗？"));
+    QCOMPARE(boxes.asked()[0].caption, QStringLiteral("保存文档"));
+    QCOMPARE(boxes.asked()[0].flags, plat::MbYesNo | plat::MbIconQuestion);
+    QCOMPARE(testsupport::readRaw(path), QByteArray("old"));
+    QCOMPARE(doc->rg_LoadState, 2);
+    QCOMPARE(s.field(1), QStringLiteral("已修改"));
+    QCOMPARE(s.caption(), QStringLiteral("*ro.txt"));
+
+    QTest::keyClick(s.box(), Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(boxes.asked().size(), 2);
+    QCOMPARE(testsupport::readRaw(path), QByteArray("new old"));
+    QCOMPARE(plat::statPath(path).mode & 07777, 0444u);
+    QCOMPARE(doc->rg_LoadState, 1);
+    QCOMPARE(s.field(1), QStringLiteral("未修改"));
+    QCOMPARE(s.caption(), QStringLiteral("ro.txt"));
+
+    // A save that the close prompt asks for and the read-only question refuses: the page stays.
+    typeInto(s.box(), QStringLiteral("more "));
+    testsupport::ScriptedMessageBoxes closing({plat::IdYes, plat::IdNo});
+    QCOMPARE(s.editor.rg_CloseDocument(-1, 0, 0, 1, 0), -1);
+    QCOMPARE(closing.asked().size(), 2);
+    QCOMPARE(closing.asked()[1].text, QStringLiteral("文件是只读的，仍然保存吗？"));
+    QCOMPARE(s.editor.rg_Documents.size(), size_t(1));
+    QCOMPARE(s.box()->text(), QStringLiteral("new more old"));
+    QCOMPARE(testsupport::readRaw(path), QByteArray("new old"));
+
+    // A file its owner may write is saved without a question.
+    QCOMPARE(::chmod(plat::pathToBytes(path).constData(), 0644), 0);
+    testsupport::ScriptedMessageBoxes none;
+    QTest::keyClick(s.box(), Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(none.asked().size(), 0);
+    QCOMPARE(testsupport::readRaw(path), QByteArray("new more old"));
+}
+
+void tst_editor_io::typingCountsOnlyTheChange_data()
+{
+    QTest::addColumn<QByteArray>("charset");
+    QTest::addColumn<QByteArray>("bom");
+    QTest::newRow("GBK") << QByteArray("GBK") << QByteArray();
+    QTest::newRow("UTF-8") << QByteArray("UTF-8") << QByteArray();
+    QTest::newRow("UTF-16 BOM") << QByteArray("UTF-16LE") << QByteArray("\xFF\xFE");
+}
+
+// Typing, deleting, pasting and undoing in the middle of a 1 MB document, as the user does: the
+// status bar's byte count and caret position follow each change, and what they count for it is
+// the change, not the whole text again (in a 25 MB document a key took 60 ms of processor time).
+void tst_editor_io::typingCountsOnlyTheChange()
+{
+    QFETCH(QByteArray, charset);
+    QFETCH(QByteArray, bom);
+    // GBK has no character outside the BMP.
+    const QString line = QStringLiteral("多标签记事本的第一二三行 text 123") +
+                         (charset == "GBK" ? QString() : QStringLiteral(" 😀")) + QStringLiteral("\r\n");
+    QString text;
+    while (text.size() < 400000)
+        text += line;
+    bool ok = false;
+    const QString path = m_home->file(QStringLiteral("large.txt"));
+    QVERIFY(testsupport::writeRaw(path, bom + plat::encodeCharset(text, charset, &ok)));
+    QVERIFY(ok);
+    Standalone s;
+    rg_JiShiBenWenDang* doc = s.open(path);
+    QCOMPARE(s.box()->text(), text);
+    Box* box = s.box();
+    // What a save would write, and the caret's position in characters, counted from the whole text.
+    const auto expectedSize = [&] { return bom.size() + plat::encodeCharset(box->text(), charset, &ok).size(); };
+    const auto sizeField = [&](qint64 size) {
+        return rg_Velmora_MingLingJi::rg_FormatLargeCount(size) + QStringLiteral("字节");
+    };
+    const auto expectedPosition = [&] {
+        const long caret = box->SendScintilla(Box::SCI_GETCURRENTPOS);
+        return QStringLiteral("位置") + QString::number(box->textRange(0, caret).size());
+    };
+    const long middle = box->SendScintilla(Box::SCI_POSITIONFROMLINE, box->SendScintilla(Box::SCI_GETLINECOUNT) / 2);
+    box->SendScintilla(Box::SCI_GOTOPOS, middle);
+    QTRY_COMPARE(s.field(0).section(u',', 0, 0), expectedPosition());
+    QCOMPARE(doc->rg_ByteCount, expectedSize());
+    QCOMPARE(s.field(3), sizeField(expectedSize()));
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+    };
+    const QList<Step> steps{
+        {"a key", [&] { QTest::keyClick(box, Qt::Key_A); }},
+        {"a Chinese character",
+         [&] {
+             QInputMethodEvent ime;
+             ime.setCommitString(QStringLiteral("报"));
+             QApplication::sendEvent(box, &ime);
+         }},
+        {"Enter", [&] { QTest::keyClick(box, Qt::Key_Return); }},
+        {"Backspace", [&] { QTest::keyClick(box, Qt::Key_Backspace); }},
+        {"Backspace at the end of the line above",
+         [&] {
+             QTest::keyClick(box, Qt::Key_Up);
+             QTest::keyClick(box, Qt::Key_End);
+             QTest::keyClick(box, Qt::Key_Backspace);
+         }},
+        {"a selection typed over",
+         [&] {
+             QTest::keyClick(box, Qt::Key_Home);
+             QTest::keyClick(box, Qt::Key_Right, Qt::ShiftModifier);
+             QTest::keyClick(box, Qt::Key_Right, Qt::ShiftModifier);
+             QTest::keyClick(box, Qt::Key_Right, Qt::ShiftModifier);
+             QTest::keyClick(box, Qt::Key_B);
+         }},
+        {"Ctrl+Z", [&] { QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier); }},
+        {"a paste",
+         [&] {
+             QGuiApplication::clipboard()->setText(QStringLiteral("贴上 paste 😀"));
+             QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+         }},
+        {"Delete", [&] { QTest::keyClick(box, Qt::Key_Delete); }},
+    };
+    for (const Step& step : steps) {
+        const qint64 before = rg_JiShiBenWenDang::countedBytesForTesting();
+        step.act();
+        const QString position = expectedPosition();
+        const qint64 size = expectedSize();
+        QTRY_COMPARE(s.field(0).section(u',', 0, 0), position);
+        QTRY_COMPARE(doc->rg_ByteCount, size);
+        QCOMPARE(s.field(3), sizeField(size));
+        const qint64 counted = rg_JiShiBenWenDang::countedBytesForTesting() - before;
+        QVERIFY2(counted < 4096,
+                 qPrintable(QStringLiteral("%1: %2 bytes counted").arg(QLatin1String(step.name)).arg(counted)));
+    }
+    QCOMPARE(doc->rg_LoadState, 2);
+    QCOMPARE(s.field(1), QStringLiteral("已修改"));
 }
 
 void tst_editor_io::forcedReloadOfADeletedFile()

@@ -7,16 +7,19 @@
 #include "platform/modal.h"
 #include "platform/paths.h"
 #include "platform/ui/qt_clipboard.h"
+#include "platform/ui/qt_message_box.h"
 #include "platform/ui/scale.h"
 #include "support/test_support.h"
 #include "util/number_format.h"
 #include "util/ui/title_hint.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QSizeGrip>
 #include <QStatusBar>
@@ -86,6 +89,9 @@ private Q_SLOTS:
     void boxMenu();
     void closeAllAsksForModifiedDocuments();
     void closePromptKeepsWhatCouldNotBeSaved();
+    void embeddedCloseCancelKeepsEveryDocument_data();
+    void embeddedCloseCancelKeepsEveryDocument();
+    void textFollowsTheScale();
     void activationOutOfRange();
     void queuedCloseDuringActivation();
     void reopeningAModifiedFileKeepsItsText();
@@ -515,6 +521,111 @@ void tst_editor_window::closePromptKeepsWhatCouldNotBeSaved()
     QCOMPARE(editor.rg_GetCurrentDocument()->rg_Path, path);
     QCOMPARE(editor.rg_GetCurrentEditBox()->text(), QStringLiteral("new old"));
     QCOMPARE(testsupport::readRaw(path), QByteArray("old"));
+}
+
+void tst_editor_window::embeddedCloseCancelKeepsEveryDocument_data()
+{
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("取消") << false;
+    QTest::newRow("Escape") << true;
+}
+
+// The user closes the embedded editor with three pages, two of them modified, answers 否 for the
+// last modified one and then 取消 (or Escape) in Qt's own box: the whole close is cancelled, the
+// editor stays shown with every page as it was, the one worked in current.
+void tst_editor_window::embeddedCloseCancelKeepsEveryDocument()
+{
+    QFETCH(bool, escape);
+    rg_startup_class program;
+    QCOMPARE(program.rg_RunStart(), 1);
+    rg_DuoBiaoQianJiShiBenZhuChuangKouLei* editor = program.rg_MainWindow.rg_GetTextEditorWindow();
+    typeInto(*editor, QStringLiteral("first"));
+    editor->rg_TabStrip.rg_FireTabDoubleClicked(-1);
+    typeInto(*editor, QStringLiteral("second"));
+    editor->rg_TabStrip.rg_FireTabDoubleClicked(-1);  // an unmodified third page
+    editor->rg_ActivateTab(0, 1);
+    QCOMPARE(editor->rg_Documents.size(), size_t(3));
+
+    plat::installQtMessageBox();
+    QStringList asked;
+    QTimer answerer;
+    answerer.setInterval(5);
+    connect(&answerer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        asked << box->text();
+        if (asked.size() == 1) {
+            box->button(QMessageBox::No)->click();
+        } else if (escape) {
+            QTest::keyClick(box, Qt::Key_Escape);
+        } else {
+            QCOMPARE(box->button(QMessageBox::Cancel)->text(), QStringLiteral("取消"));
+            box->button(QMessageBox::Cancel)->click();
+        }
+    });
+    answerer.start();
+    QVERIFY(!editor->close());
+    answerer.stop();
+    QCOMPARE(asked.size(), 2);
+    QVERIFY(asked[0].startsWith(QStringLiteral("即将关闭的文档【新页2】已修改，是否保存？")));
+    QVERIFY(asked[1].startsWith(QStringLiteral("即将关闭的文档【新页1】已修改，是否保存？")));
+    QVERIFY(editor->isVisible());
+    QCOMPARE(editor->rg_Documents.size(), size_t(3));
+    const QStringList texts{QStringLiteral("first"), QStringLiteral("second"), QString()};
+    const QStringList captions{QStringLiteral("*新页1"), QStringLiteral("*新页2"), QStringLiteral("新页3")};
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(editor->rg_Documents[size_t(i)]->rg_EditBox()->text(), texts[i]);
+        QCOMPARE(tabCaption(*editor, i), captions[i]);
+    }
+    QCOMPARE(editor->rg_GetCurrentDocument(), editor->rg_Documents[0]);
+    QVERIFY(editor->rg_GetCurrentEditBox()->isVisible());
+
+    // 否 to both: the pages go, the editor hides and keeps one new page.
+    testsupport::ScriptedMessageBoxes boxes({plat::IdNo, plat::IdNo});
+    QVERIFY(!editor->close());
+    QCOMPARE(boxes.asked().size(), 2);
+    QVERIFY(editor->isHidden());
+    QCOMPARE(editor->rg_Documents.size(), size_t(1));
+    QCOMPARE(editor->rg_GetCurrentEditBox()->text(), QString());
+}
+
+// The document's text and its line numbers are 11 pt at the program's scale, as every other text.
+void tst_editor_window::textFollowsTheScale()
+{
+    struct Measure {
+        long lineHeight;
+        long textWidth;
+        long numberWidth;
+    };
+    const auto measure = [](double scale) {
+        plat::ui::setScaleFactorForTesting(scale);
+        Standalone s;
+        Box* box = s.editor.rg_GetCurrentEditBox();
+        return Measure{box->SendScintilla(Box::SCI_TEXTHEIGHT, 0UL),
+                       box->SendScintilla(Box::SCI_TEXTWIDTH, Box::STYLE_DEFAULT, "报告 report 2025"),
+                       box->SendScintilla(Box::SCI_TEXTWIDTH, Box::STYLE_LINENUMBER, "12345")};
+    };
+    const Measure one = measure(1.0);
+    const Measure larger = measure(1.25);
+    const Measure largest = measure(2.0);
+    QVERIFY2(larger.lineHeight >= one.lineHeight * 1.15,
+             qPrintable(QStringLiteral("%1 %2").arg(one.lineHeight).arg(larger.lineHeight)));
+    QVERIFY2(largest.lineHeight >= one.lineHeight * 1.8,
+             qPrintable(QStringLiteral("%1 %2").arg(one.lineHeight).arg(largest.lineHeight)));
+    QVERIFY2(larger.textWidth >= one.textWidth * 1.15,
+             qPrintable(QStringLiteral("%1 %2").arg(one.textWidth).arg(larger.textWidth)));
+    QVERIFY2(largest.textWidth >= one.textWidth * 1.8,
+             qPrintable(QStringLiteral("%1 %2").arg(one.textWidth).arg(largest.textWidth)));
+    QVERIFY2(larger.numberWidth >= one.numberWidth * 1.15,
+             qPrintable(QStringLiteral("%1 %2").arg(one.numberWidth).arg(larger.numberWidth)));
+    // The margin holds the numbers it shows at every scale.
+    for (double scale : {1.0, 1.25, 2.0}) {
+        plat::ui::setScaleFactorForTesting(scale);
+        Standalone s;
+        Box* box = s.editor.rg_GetCurrentEditBox();
+        QVERIFY(Box::marginWidthFor(12345) >= box->SendScintilla(Box::SCI_TEXTWIDTH, Box::STYLE_LINENUMBER, "12345"));
+    }
 }
 
 void tst_editor_window::activationOutOfRange()

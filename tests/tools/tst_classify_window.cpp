@@ -110,6 +110,8 @@ private Q_SLOTS:
     void refusedStarts();
     void dryRunBatchesListingAndSummary();
     void batchNamesAndLimit();
+    void filesShortOfBatchNamesAreListedAndNamed_data();
+    void filesShortOfBatchNamesAreListedAndNamed();
     void variables_data();
     void variables();
     void hostileValuesStayInside_data();
@@ -406,9 +408,12 @@ void tst_classify_window::dryRunBatchesListingAndSummary()
     w->rg_SourceFolderCombo.rg_SetText(in + u'/');
     InputBoxAnswers answers;
     runCopy(*w);
+    // The first and the last file of every batch.
     const QString listing = QStringLiteral("【原文件路径】%1/a\r\n【新文件路径】%1/1/a\r\n\r\n"
                                            "【原文件路径】%1/b\r\n【新文件路径】%1/1/b\r\n\r\n"
-                                           "【原文件路径】%1/d\r\n【新文件路径】%1/2/d")
+                                           "【原文件路径】%1/c\r\n【新文件路径】%1/2/c\r\n\r\n"
+                                           "【原文件路径】%1/d\r\n【新文件路径】%1/2/d\r\n\r\n"
+                                           "【原文件路径】%1/e\r\n【新文件路径】%1/3/e")
                                 .arg(in);
     QCOMPARE(w->rg_NewPathListing, listing);
     QCOMPARE(w->rg_BatchNumber, 3);
@@ -457,6 +462,47 @@ void tst_classify_window::batchNamesAndLimit()
     QVERIFY(w->rg_BatchNames.isEmpty());
     QCOMPARE(w->rg_CountLimit, 0);
     QCOMPARE(w->rg_ClassifiedCount, 10);
+}
+
+void tst_classify_window::filesShortOfBatchNamesAreListedAndNamed_data()
+{
+    QTest::addColumn<bool>("dry");
+    QTest::newRow("我先演习效果") << true;
+    QTest::newRow("copy") << false;
+}
+
+// 250 files, 每批数量 100 and two batch names: the last 50 files go to "批次名不足". The listing shows
+// where every batch goes, that folder included, and the summary names it.
+void tst_classify_window::filesShortOfBatchNamesAreListedAndNamed()
+{
+    QFETCH(bool, dry);
+    const QString in = t(QStringLiteral("in")), out = t(QStringLiteral("out"));
+    for (int i = 0; i < 250; ++i)
+        QVERIFY(writeFile(in + QStringLiteral("/f%1.txt").arg(i, 3, 10, QChar(u'0')), "x"));
+    auto w = makeWindow();
+    w->rg_DryRunCheck.rg_SetChecked(dry ? 1 : 0);
+    w->rg_UseSourceFolderCheck.rg_SetChecked(1);
+    w->rg_SourceFolderCombo.rg_SetText(in);
+    w->rg_BatchSizeCombo.rg_SetText(QStringLiteral("100"));
+    w->rg_UseBatchNamesCheck.rg_SetChecked(1);
+    w->rg_BatchNamesButton.setTagText(QStringLiteral("甲\r\n乙"));
+    w->rg_TemplateCombo.rg_SetText(out + QStringLiteral("/[批次]/[文件名]"));
+    InputBoxAnswers answers;
+    runCopy(*w);
+    QCOMPARE(w->rg_ClassifiedCount, 250);
+    QCOMPARE(answers.information.size(), 1);
+    QCOMPARE(answers.inputs.size(), 1);
+    const QString listing = lf(answers.inputs[0]);
+    for (const char* batch : {"甲", "乙", "批次名不足"})
+        QVERIFY2(listing.contains(QStringLiteral("【新文件路径】") + out + u'/' + QString::fromUtf8(batch) + u'/'),
+                 qPrintable(batch));
+    QVERIFY(listing.contains(
+        QStringLiteral("【原文件路径】%1/f200.txt\n【新文件路径】%2/批次名不足/f200.txt").arg(in, out)));
+    const QString summary = lf(answers.information[0]);
+    QVERIFY2(summary.contains(QStringLiteral("批次名只有 2 个，其余 50 个文件的 [批次] 用了“批次名不足”。")),
+             qPrintable(summary));
+    QVERIFY(summary.endsWith(QStringLiteral("\n下面是归类后的新文件路径的部分列表：")));
+    QCOMPARE(plat::pathExists(out + QStringLiteral("/批次名不足/f249.txt")), !dry);
 }
 
 void tst_classify_window::variables_data()

@@ -108,6 +108,7 @@ private Q_SLOTS:
     void escapeCloses_data();
     void escapeCloses();
     void sortDuringRunKeepsSums();
+    void headerFollowsTheCountAndTellsUnreadableFolders();
     void mainWindowCloseWaitsForRun();
 
 private:
@@ -633,6 +634,51 @@ void tst_stats_window::sortDuringRunKeepsSums()
     startRun(w, t(QStringLiteral("T/th")));
     QCOMPARE(rowsOf(w.rg_FolderCountList),
              t(QStringLiteral("T/th/hundred|100|0,T/th|100|2|199|0,T/th/ninety9|99|0")).split(QLatin1Char(',')));
+}
+
+// The header counts the rows of the count under way (never the last count's number), and a
+// folder that cannot be read is no sub-folder: the header says how many there were, as the
+// filter's title does.
+void tst_stats_window::headerFollowsTheCountAndTellsUnreadableFolders()
+{
+    const auto header = [](qint64 folders, const QString& unreadable = QString()) {
+        return QStringLiteral("文件夹 (双击打开) %1 个文件夹").arg(folders) + unreadable;
+    };
+    rg_WenJianTongJiChuangKouLei w;
+    w.openWindow(nullptr);
+    auto& list = w.rg_FolderCountList;
+    startRun(w, t(QStringLiteral("T/data")));
+    QCOMPARE(list.rg_GetColumnTitle(0), header(3));
+
+    QStringList during, expected;
+    std::function<void()> step = [&] {
+        m_clock->advance(1000);
+        during << list.rg_GetColumnTitle(0);
+        expected << header(list.rowCount());
+        g_atNextPump = step;
+    };
+    g_atNextPump = step;
+    startRun(w, t(QStringLiteral("T/many")));
+    g_atNextPump = {};
+    QVERIFY(during.size() >= 5);
+    QCOMPARE(during, expected);
+    QCOMPARE(list.rg_GetColumnTitle(0), header(11));
+
+    // d3 cannot be read: the root has nine sub-folders, and the header says the tenth.
+    plat::failForTesting(plat::FsOp::List, m_t + QStringLiteral("/many/d3"));
+    startRun(w, t(QStringLiteral("T/many")));
+    QCOMPARE(list.rowCount(), 10);
+    QCOMPARE(rowText(list, 0), t(QStringLiteral("T/many|0|9|9|0")));
+    QVERIFY(!rowsOf(list).join(u',').contains(QStringLiteral("/many/d3")));
+    QCOMPARE(list.rg_GetColumnTitle(0), header(10, QStringLiteral("，1 个文件夹无法读取")));
+    // Nor the root itself.
+    plat::failForTesting(plat::FsOp::List, m_t + QStringLiteral("/many"));
+    startRun(w, t(QStringLiteral("T/many")));
+    QCOMPARE(list.rowCount(), 0);
+    QCOMPARE(list.rg_GetColumnTitle(0), header(0, QStringLiteral("，1 个文件夹无法读取")));
+    plat::clearFailuresForTesting();
+    startRun(w, t(QStringLiteral("T/many")));
+    QCOMPARE(list.rg_GetColumnTitle(0), header(11));
 }
 
 void tst_stats_window::mainWindowCloseWaitsForRun()

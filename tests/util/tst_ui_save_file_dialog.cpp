@@ -1,17 +1,23 @@
 // The save-file question: filters and default suffix from the filter list, the proposed name and
 // title, cancel keeping the caller's path, and Qt's own question before replacing a file. The
 // dialog is answered through the replaceable modal function.
+#include "platform/files.h"
 #include "platform/modal.h"
+#include "platform/ui/scale.h"
 #include "support/test_support.h"
 #include "util/ui/save_file_dialog.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
+#include <algorithm>
 #include <functional>
 
 using namespace rg_Velmora_MingLingJi;
@@ -122,6 +128,62 @@ private Q_SLOTS:
         QVERIFY(rg_AskSaveFileName(&owner, path, QStringLiteral("网页|*.htm;*.html|全部|*.*"), QString()));
         QCOMPARE(path, home.file(QStringLiteral("报告.htm")));
         QCOMPARE(parentSeen, &owner);
+    }
+
+    // At 1.25 the dialog is sized by the scale, and its four columns (名称, 大小, 类型, 修改日期)
+    // show their titles and the rows' texts whole, side by side in the list, also after a dialog at
+    // 1.0 left its narrower columns to be restored.
+    void sizedByTheScale()
+    {
+        testsupport::TempHome home;
+        QVERIFY(testsupport::writeRaw(home.file(QStringLiteral("报告.txt")), QByteArray(150000, 'x')));
+        QVERIFY(plat::makeFolderChain(home.file(QStringLiteral("文件夹"))));
+        const QFont font = QApplication::font();
+        for (double scale : {1.0, 1.25}) {
+            plat::ui::setScaleFactorForTesting(scale);
+            plat::ui::scaleApplicationFont();
+            QSize size;
+            int listWidth = 0;
+            int rows = 0;
+            QList<int> widths, needed;
+            DialogAnswers answers([&](QFileDialog& dialog) {
+                dialog.show();
+                auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+                // The list is read on a thread of Qt's own.
+                for (int i = 0; i < 100 && (rows = tree->model()->rowCount(tree->rootIndex())) < 2; ++i)
+                    QTest::qWait(50);
+                QCoreApplication::processEvents();
+                size = dialog.size();
+                QHeaderView* header = tree->header();
+                listWidth = header->viewport()->width();
+                for (int i = 0; i < 4; ++i) {
+                    widths << header->sectionSize(i);
+                    needed << std::max(header->sectionSizeHint(i),
+                                       i == 0 ? 0 : static_cast<QAbstractItemView*>(tree)->sizeHintForColumn(i));
+                }
+                return int(QDialog::Rejected);
+            });
+            QString path = home.file(QStringLiteral("a.txt"));
+            QVERIFY(!rg_AskSaveFileName(nullptr, path, QStringLiteral("全部文件|*.*"), QStringLiteral("另存为")));
+            QVERIFY(rows >= 2);
+            const QSize design(plat::ui::designToPixels(820), plat::ui::designToPixels(520));
+            QCOMPARE(size, design.boundedTo(QGuiApplication::primaryScreen()->availableGeometry().size()));
+            int total = 0;
+            for (int i = 0; i < 4; ++i) {
+                QVERIFY2(widths[i] >= needed[i], qPrintable(QStringLiteral("scale %1, column %2: %3 < %4")
+                                                                .arg(scale)
+                                                                .arg(i)
+                                                                .arg(widths[i])
+                                                                .arg(needed[i])));
+                total += i < 3 ? widths[i] : needed[i];
+            }
+            // Side by side in the list as wide as the dialog's design size gives it (the test's
+            // screen may be narrower).
+            QVERIFY2(total <= listWidth + design.width() - size.width(),
+                     qPrintable(QStringLiteral("scale %1: %2 > %3").arg(scale).arg(total).arg(listWidth)));
+        }
+        plat::ui::setScaleFactorForTesting(1.0);
+        QApplication::setFont(font);
     }
 
     // Choosing an existing file asks first; "No" keeps the dialog open, "Yes" takes the file.

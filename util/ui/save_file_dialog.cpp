@@ -1,9 +1,20 @@
 #include "util/ui/save_file_dialog.h"
 
 #include "platform/modal.h"
+#include "platform/ui/scale.h"
 
+#include <QDateTime>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLocale>
+#include <QScreen>
 #include <QStringList>
+#include <QStyle>
+#include <QTreeView>
+
+#include <algorithm>
 
 namespace rg_Velmora_MingLingJi {
 
@@ -33,6 +44,46 @@ QString defaultSuffix(const QString& filterList)
             suffix = pieces(dotted[1], u';').value(0);
     }
     return suffix.isEmpty() || suffix == QLatin1String("*") ? QStringLiteral("txt") : suffix;
+}
+
+// The dialog's size in design pixels: at every scale its four columns show whole beside the
+// side bar.
+constexpr int DesignWidth = 820;
+constexpr int DesignHeight = 520;
+
+// The dialog and its columns sized by the program's scale. Qt sizes the dialog by
+// its own guess and restores the columns' widths of the last dialog, whatever scale that one was
+// shown at: at 1.25 the 类型 and 修改日期 columns were cut. Each column gets the width that its
+// title and a long text of its kind take in the dialog's font (a date as the list shows dates,
+// the sizes and types as Qt's own samples); the last one takes what is left.
+void fitToScale(QFileDialog& dialog, QWidget* owner)
+{
+    QSize size(plat::ui::designToPixels(DesignWidth), plat::ui::designToPixels(DesignHeight));
+    QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    if (screen)
+        size = size.boundedTo(screen->availableGeometry().size());
+    dialog.resize(size);
+    auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!tree)
+        return;
+    QHeaderView* header = tree->header();
+    const QFontMetrics metrics(tree->font());
+    const QLocale locale = QLocale::system();
+    // Sizes as the list shows them, or Qt's own sample, whichever is wider.
+    const QString bytes = locale.formattedDataSize(qint64(1023) << 30);
+    const QString qtBytes = QStringLiteral("128.88 GB");
+    const QString samples[] = {
+        QStringLiteral("wwwwwwwwwwwwwwwwwwwwwwwwww"),
+        metrics.horizontalAdvance(bytes) > metrics.horizontalAdvance(qtBytes) ? bytes : qtBytes,
+        QStringLiteral("mp3Folder Blah Blah"),
+        locale.toString(QDateTime(QDate(2025, 12, 28), QTime(20, 58, 58)), QLocale::ShortFormat),
+    };
+    // The cell's margins, as the view adds them to a text.
+    const int margins = 2 * (tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1) +
+                        2 * tree->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    for (int i = 0; i < header->count() && i < int(std::size(samples)); ++i)
+        header->resizeSection(i, std::max(header->sectionSizeHint(i), metrics.horizontalAdvance(samples[i]) + margins));
+    header->setStretchLastSection(true);
 }
 
 }  // namespace
@@ -68,6 +119,7 @@ bool rg_AskSaveFileName(QWidget* owner, QString& filePath, const QString& filter
     dialog.setDefaultSuffix(defaultSuffix(filterList));
     if (!filePath.isEmpty())
         dialog.selectFile(filePath);
+    fitToScale(dialog, owner);
 
     const int answer = plat::runModal({plat::ModalKind::Window, &dialog, owner}, [&] { return dialog.exec(); });
     if (answer != QDialog::Accepted)
