@@ -3,6 +3,7 @@
 // nothing it made behind.
 #include "platform/paths.h"
 #include "platform/remove_tree.h"
+#include "platform/tree_walk.h"
 #include "support/test_support.h"
 #include "util/path_commands.h"
 
@@ -112,6 +113,46 @@ private Q_SLOTS:
     // out of stack. One test function each, so that each has the test's time limit to itself.
     void treesOfAnyDepthWithTheUsualLimit() { actOnADeepTree(1024, true); }
     void treesOfAnyDepthWithAHighLimit() { actOnADeepTree(65536, false); }
+
+    // A folder moved away while a deep copy runs: coming back up past the folders it keeps open,
+    // the walk reopens each folder above through ".." and finds another folder there. It stops
+    // and says so; a move takes back all it made, and the source stays whole where it is now.
+    void walkStopsWhereAFolderAboveWasMoved_data()
+    {
+        QTest::addColumn<bool>("move");
+        QTest::newRow("copy") << false;
+        QTest::newRow("move to another file system") << true;
+    }
+    void walkStopsWhereAFolderAboveWasMoved()
+    {
+        QFETCH(bool, move);
+        constexpr int depth = 200;  // more levels than a walk keeps open
+        testsupport::TempHome home;
+        testsupport::TempFolder other(testsupport::TempFolder::OtherFileSystem);
+        if (!other.onOtherFileSystemThan(home.path()))
+            QSKIP("no second file system to move to (scripts/test gives one)");
+        const QString source = home.file("tree"), away = home.file("away");
+        const QString target = move ? other.file("tree") : home.file("copy");
+        QVERIFY(plat::makeFolderChain(source));
+        QVERIFY(makeChain(source, depth));
+        int acted = 0;
+        plat::setTransferHookForTesting([&](plat::TransferStep step, const QString& path) {
+            if (step == plat::TransferStep::Copied && path == chainLevel(target, depth) && acted++ == 0)
+                QCOMPARE(::rename(plat::pathToBytes(chainLevel(source, 10)).constData(),
+                                  plat::pathToBytes(away).constData()),
+                         0);
+        });
+        const int done = rg_CopyOrMovePath(source, target, move);
+        plat::setTransferHookForTesting({});
+        QCOMPARE(acted, 1);
+        QCOMPARE(done, 0);
+        QCOMPARE(lastTransferFailure(), QStringLiteral("复制中的文件夹被移走或替换，没有继续"));
+        QCOMPARE(chainDepth(source), 9);
+        QCOMPARE(chainDepth(away), depth - 10);
+        QCOMPARE(plat::pathExists(target), !move);
+        for (const QString& tree : {source, away, target})
+            QVERIFY(!plat::pathExists(tree) || plat::removePathTree(tree));
+    }
 
 private:
     // Copies, moves to another file system and deletes a deep tree; with failures, also moves that
