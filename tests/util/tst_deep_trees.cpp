@@ -17,6 +17,12 @@
 
 using namespace rg_Velmora_MingLingJi;
 
+// The depth of the deep trees: 20 000 levels; the thread checker's build, whose every call costs
+// many times more, takes fewer (still far more than a walk keeps open or the 1 024 files allow).
+#ifndef PELLIDOR_DEEP_TREE_LEVELS
+#define PELLIDOR_DEEP_TREE_LEVELS 20000
+#endif
+
 namespace {
 
 // A chain of `depth` folders "d" below the folder `top`, made and examined by descriptor (its
@@ -159,7 +165,9 @@ private:
     // fail deep inside. Every act ends with as many descriptors open as before it.
     void actOnADeepTree(int openFiles, bool failures)
     {
-        constexpr int depth = 20000;
+        constexpr int depth = PELLIDOR_DEEP_TREE_LEVELS;
+        // Levels that hold a file "f" (every 1 000th), half and three quarters of the way down.
+        constexpr int half = depth / 2000 * 1000, threeQuarters = depth * 3 / 4000 * 1000;
         testsupport::TempHome home;
         testsupport::TempFolder other(testsupport::TempFolder::OtherFileSystem);
         if (!other.onOtherFileSystemThan(home.path()))
@@ -173,7 +181,7 @@ private:
         const auto whole = [&](const QString& tree) {
             QByteArray lowest;
             return chainDepth(tree, &lowest) == depth && lowest == QByteArray::number(depth) &&
-                   testsupport::readRaw(chainLevel(tree, 10000) + "/f") == "10000";
+                   testsupport::readRaw(chainLevel(tree, half) + "/f") == QByteArray::number(half);
         };
 
         QCOMPARE(rg_CopyOrMovePath(source, copy, false), 1);
@@ -182,8 +190,9 @@ private:
 
         if (failures) {
             // A file that cannot be copied, and a folder that cannot be made, deep inside.
-            const QList<QPair<plat::FsOp, QString>> faults = {{plat::FsOp::Copy, chainLevel(copy, 15000) + "/f"},
-                                                              {plat::FsOp::MakeFolder, chainLevel(moved, 17000)}};
+            const QList<QPair<plat::FsOp, QString>> faults = {
+                {plat::FsOp::Copy, chainLevel(copy, threeQuarters) + "/f"},
+                {plat::FsOp::MakeFolder, chainLevel(moved, depth * 17 / 20)}};
             for (const auto& [op, at] : faults) {
                 plat::failForTesting(op, at);
                 QCOMPARE(rg_CopyOrMovePath(copy, moved, true), 0);
