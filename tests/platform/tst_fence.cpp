@@ -3,6 +3,7 @@
 // start it again, nested inside the fence they run in, on a fake checkout made in a temporary folder.
 #include "support/temp_folder.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QtTest>
@@ -65,13 +66,15 @@ struct Run {
     QByteArray err;
 };
 
-// Starts the fake checkout's fence around a command.
+// Starts the fake checkout's fence around a command, from the clone's folder unless told another.
+// runAs goes before the fence (a program that starts it, with its arguments).
 Run runFence(const FakeClone& clone, const QString& writable, const QStringList& command,
-             const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment(), const QStringList& runAs = {})
+             const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment(), const QStringList& runAs = {},
+             const QString& workingFolder = {})
 {
     QProcess process;
     process.setProcessEnvironment(env);
-    process.setWorkingDirectory(clone.root());
+    process.setWorkingDirectory(workingFolder.isEmpty() ? clone.root() : workingFolder);
     QStringList args = runAs;
     args << QStringLiteral("bash") << clone.file(QStringLiteral("scripts/fence")) << writable << QStringLiteral("--")
          << command;
@@ -88,6 +91,96 @@ Run runFence(const FakeClone& clone, const QString& writable, const QStringList&
 }
 
 QString shell() { return QStringLiteral("sh"); }
+
+// A line of /proc/self/mountinfo.
+struct Mount {
+    QByteArray id, parent, point, options, type;
+    bool has(const char* option) const { return (',' + options + ',').contains(',' + QByteArray(option) + ','); }
+};
+
+// Mount points are octal-escaped there ("\040" for a blank).
+QByteArray unescapeMountPoint(const QByteArray& escaped)
+{
+    QByteArray out;
+    for (qsizetype i = 0; i < escaped.size(); ++i) {
+        const auto octal = [&](qsizetype at) {
+            return at < escaped.size() && escaped[at] >= '0' && escaped[at] <= '7';
+        };
+        if (escaped[i] == '\\' && octal(i + 1) && octal(i + 2) && octal(i + 3)) {
+            out += char((escaped[i + 1] - '0') * 64 + (escaped[i + 2] - '0') * 8 + (escaped[i + 3] - '0'));
+            i += 3;
+        } else {
+            out += escaped[i];
+        }
+    }
+    return out;
+}
+
+QList<Mount> parseMounts(const QByteArray& mountinfo)
+{
+    QList<Mount> all;
+    for (const QByteArray& line : mountinfo.split('\n')) {
+        const QList<QByteArray> f = line.split(' ');
+        const qsizetype dash = f.indexOf("-");
+        if (f.size() < 7 || dash < 6 || dash + 1 >= f.size())
+            continue;
+        all.append({f[0], f[1], unescapeMountPoint(f[4]), f[5], f[dash + 1]});
+    }
+    return all;
+}
+
+// The mounts a path can reach: not those covered by another at the same place, nor those below a
+// covered one (the mounts of the /tmp and /dev that a fence's own cover), as the fence judges them.
+QList<Mount> reachableMounts(const QList<Mount>& all)
+{
+    const auto find = [&](const QByteArray& id) -> const Mount* {
+        for (const Mount& m : all) {
+            if (m.id == id)
+                return &m;
+        }
+        return nullptr;
+    };
+    const auto covered = [&](const Mount& m) {
+        return std::any_of(all.begin(), all.end(),
+                           [&](const Mount& o) { return o.parent == m.id && o.point == m.point; });
+    };
+    QList<Mount> reachable;
+    for (const Mount& m : all) {
+        if (covered(m))
+            continue;
+        bool hidden = false;
+        const Mount* up = &m;
+        for (int depth = 0; depth < all.size() && !hidden; ++depth) {
+            const Mount* parent = up->parent == up->id ? nullptr : find(up->parent);
+            if (!parent)
+                break;
+            hidden = parent->point != up->point && covered(*parent);
+            up = parent;
+        }
+        if (!hidden)
+            reachable.append(m);
+    }
+    return reachable;
+}
+
+// The device files a fence's /dev holds (bound from the machine's), and every other entry it has.
+const QStringList fenceDevices = {QStringLiteral("full"), QStringLiteral("null"),    QStringLiteral("random"),
+                                  QStringLiteral("tty"),  QStringLiteral("urandom"), QStringLiteral("zero")};
+QStringList fenceDevEntries()
+{
+    QStringList all = fenceDevices;
+    all << QStringLiteral("fd") << QStringLiteral("ptmx") << QStringLiteral("pts") << QStringLiteral("shm")
+        << QStringLiteral("stderr") << QStringLiteral("stdin") << QStringLiteral("stdout");
+    all.sort();
+    return all;
+}
+
+// Where device files may work: the fence's device files themselves and its terminals.
+bool devicesAllowed(const Mount& m)
+{
+    return m.type == "devpts" ||
+           (m.point.startsWith("/dev/") && fenceDevices.contains(QString::fromUtf8(m.point.mid(5))));
+}
 
 }  // namespace
 
@@ -188,28 +281,49 @@ private Q_SLOTS:
 
         QFile mounts(QStringLiteral("/proc/self/mountinfo"));
         QVERIFY(mounts.open(QIODevice::ReadOnly));
-        struct Mount {
-            QByteArray id, parent, point, options, type;
-        };
-        QList<Mount> all;
-        for (const QByteArray& line : mounts.readAll().split('\n')) {
-            const QList<QByteArray> f = line.split(' ');
-            const qsizetype dash = f.indexOf("-");
-            if (f.size() < 7 || dash < 0 || dash + 1 >= f.size())
-                continue;
-            all.append({f[0], f[1], f[4], f[5], f[dash + 1]});
-        }
+        const QList<Mount> all = parseMounts(mounts.readAll());
         QVERIFY(!all.isEmpty());
         const QList<QByteArray> keptPoints = {testsupport::temporaryRoot(), testsupport::otherFileSystemRoot(),
                                               qgetenv("PELLIDOR_TEST_WRITABLE"), "/dev/shm", "/var/lib/xkb"};
-        for (const Mount& m : all) {
-            const bool covered = std::any_of(all.begin(), all.end(),
-                                             [&](const Mount& o) { return o.parent == m.id && o.point == m.point; });
+        for (const Mount& m : reachableMounts(all)) {
             // devpts holds only terminal device files: nothing there can be deleted or renamed.
-            const bool kept = keptPoints.contains(m.point) || m.type == "devpts";
-            if (covered || kept)
+            if (keptPoints.contains(m.point) || m.type == "devpts")
                 continue;
-            QVERIFY2((',' + m.options + ',').contains(",ro,"), ("writable mount: " + m.point).constData());
+            QVERIFY2(m.has("ro"), ("writable mount: " + m.point).constData());
+        }
+    }
+
+    // The fence these tests run in: its /dev is its own, device files work in none of the mounts it made
+    // (the tests' own tmpfs mounts, made meanwhile by other programs, are not judged here), and its first
+    // process holds no descriptor but 0-2 and its script.
+    void thisFenceHoldsItsOwnDevicesAndNoDescriptors()
+    {
+        QStringList dev =
+            QDir(QStringLiteral("/dev")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+        dev.sort();
+        QCOMPARE(dev, fenceDevEntries());
+
+        QFile mounts(QStringLiteral("/proc/self/mountinfo"));
+        QVERIFY(mounts.open(QIODevice::ReadOnly));
+        const QList<QByteArray> made = {"/dev", "/dev/shm", testsupport::temporaryRoot(),
+                                        testsupport::otherFileSystemRoot(), qgetenv("PELLIDOR_TEST_WRITABLE")};
+        int judged = 0;
+        for (const Mount& m : reachableMounts(parseMounts(mounts.readAll()))) {
+            if (!made.contains(m.point))
+                continue;
+            ++judged;
+            QVERIFY2(m.has("nodev") && m.has("nosuid"), ("device files work in " + m.point).constData());
+        }
+        QCOMPARE(judged, made.size());
+
+        const QStringList held =
+            QDir(QStringLiteral("/proc/1/fd")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+        for (const QString& fd : held) {
+            if (fd.toInt() <= 2)
+                continue;
+            const QString target = QFile::symLinkTarget(QStringLiteral("/proc/1/fd/") + fd);
+            QVERIFY2(target.endsWith(QStringLiteral("/scripts/fence")),
+                     qPrintable(fd + QStringLiteral(" -> ") + target));
         }
     }
 
@@ -254,6 +368,131 @@ private Q_SLOTS:
         const Run asked = runFence(clone, clone.file(QStringLiteral("build")), command, env, asNobody);
         QVERIFY2(asked.exitCode == 0, asked.err.constData());
         QCOMPARE(asked.out.trimmed(), QByteArray("ran as none"));
+    }
+
+    // The command starts in its working folder as seen inside the fence. A folder the fence's fresh /tmp
+    // hides (here below the temporary folder of this test, which the nested fence covers) is not there
+    // inside: the fence stops and names it, rather than run the command in the folder outside, through
+    // which it would write past the fence. A folder that is there inside (the build folder; the folder
+    // the fence made in its fresh /tmp to bring the clone back) is the one the command runs in.
+    void commandRunsInItsWorkingFolderAsSeenInside_data()
+    {
+        QTest::addColumn<QString>("folder");  // below the test's temporary folder
+        QTest::addColumn<bool>("runs");
+        QTest::newRow("hidden by the fresh /tmp") << QStringLiteral("elsewhere") << false;
+        QTest::newRow("the build folder") << QStringLiteral("clone/build") << true;
+        QTest::newRow("above the clone, made inside") << QString() << true;
+    }
+    void commandRunsInItsWorkingFolderAsSeenInside()
+    {
+        QFETCH(QString, folder);
+        QFETCH(bool, runs);
+        FakeClone clone;
+        QVERIFY(clone.make());
+        const QString outside = folder.isEmpty() ? clone.folder.path() : clone.folder.file(folder);
+        QVERIFY(QDir().mkpath(outside));
+        const Run run = runFence(clone, clone.file(QStringLiteral("build")),
+                                 {shell(), QStringLiteral("-c"), QStringLiteral("echo x > ./written && pwd -P")},
+                                 QProcessEnvironment::systemEnvironment(), {}, outside);
+        if (runs) {
+            QVERIFY2(run.exitCode == 0, run.err.constData());
+            QCOMPARE(run.out.trimmed(), bytes(outside));
+            // Written in the folder inside: the build folder is the real one, the other a fresh folder.
+            QCOMPARE(QFile::exists(outside + QStringLiteral("/written")), folder == QStringLiteral("clone/build"));
+        } else {
+            QVERIFY2(!QFile::exists(outside + QStringLiteral("/written")), "the command wrote in the folder outside");
+            QVERIFY(run.exitCode != 0);
+            QVERIFY2(run.out.isEmpty(), run.out.constData());
+            QVERIFY2(run.err.startsWith("fence: ") && run.err.count('\n') == 1 && run.err.contains(bytes(outside)),
+                     run.err.constData());
+        }
+    }
+
+    // /dev is the fence's own: the device files the tests use and nothing else (no disk, loop device or
+    // kernel log), and they work. No mount the fence makes or keeps lets a device file or a set-user-ID
+    // program work: as root (where a device file can be made) one made in each writable place cannot be
+    // opened.
+    void devicesWorkOnlyInTheFencesDev()
+    {
+        FakeClone clone;
+        QVERIFY(clone.make());
+        const Run run = runFence(
+            clone, clone.file(QStringLiteral("build")),
+            {QStringLiteral("bash"), QStringLiteral("-c"),
+             QStringLiteral(
+                 "cd /dev && printf '%s\\n' * && echo --- && cat /proc/self/mountinfo && echo --- && "
+                 "echo x > /dev/null && head -c 8 /dev/urandom | wc -c && head -c 8 /dev/zero | wc -c && "
+                 "for d in /tmp /dev/shm \"$PELLIDOR_TEST_OTHER_FS\" \"$PELLIDOR_TEST_WRITABLE\" /var/lib/xkb; do "
+                 "  [ -d \"$d\" ] && mknod \"$d/pellidor-null\" c 1 3 2>/dev/null || continue; echo made; "
+                 "  if (echo x > \"$d/pellidor-null\") 2>/dev/null; then echo \"device works in $d\"; fi; "
+                 "done")});
+        QVERIFY2(run.exitCode == 0, run.err.constData());
+        const qsizetype first = run.out.indexOf("---\n"), second = run.out.indexOf("---\n", first + 4);
+        QVERIFY2(first > 0 && second > first, run.out.constData());
+        QStringList dev = QString::fromUtf8(run.out.left(first)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        dev.sort();
+        QCOMPARE(dev, fenceDevEntries());
+        const QByteArray rest = run.out.mid(second + 4);
+        QVERIFY2(rest.startsWith("8\n8\n"), rest.constData());
+        QVERIFY2(!rest.contains("device works"), rest.constData());
+        if (::geteuid() == 0 && qgetenv("PELLIDOR_TEST_FENCE") == "root")
+            QVERIFY2(rest.count("made") >= 4, rest.constData());
+
+        const QList<Mount> mounts = reachableMounts(parseMounts(run.out.mid(first + 4, second - first - 4)));
+        QVERIFY(mounts.size() > 5);
+        for (const Mount& m : mounts) {
+            QVERIFY2(m.has("nosuid"), ("set-user-ID programs work in " + m.point).constData());
+            if (!devicesAllowed(m))
+                QVERIFY2(m.has("nodev"), ("device files work in " + m.point).constData());
+        }
+    }
+
+    // No open descriptor of the caller's but 0-2 reaches the command (one opened on a file outside would
+    // write past the fence), and none the fence's first process holds leads to a writable file outside
+    // (its hold on its own script is on the read-only checkout).
+    void callersDescriptorsAreClosed()
+    {
+        FakeClone clone;
+        QVERIFY(clone.make());
+        const QString outside = clone.folder.file(QStringLiteral("outside.txt"));
+        QVERIFY(writeFile(outside, {}));
+        const QStringList openingTwo = {QStringLiteral("bash"), QStringLiteral("-c"),
+                                        QStringLiteral("exec 7>>\"$0\" 100>>\"$0\" && exec \"$@\""), outside};
+        const Run run =
+            runFence(clone, clone.file(QStringLiteral("build")),
+                     {QStringLiteral("bash"), QStringLiteral("-c"),
+                      QStringLiteral("for f in /proc/$$/fd/* /proc/1/fd/*; do n=${f##*/}; "
+                                     "  [[ $n =~ ^[0-9]+$ ]] && [ \"$n\" -gt 2 ] && [ -L \"$f\" ] || continue; "
+                                     "  [ \"${f#/proc/1/}\" = \"$f\" ] && echo \"open: $f -> $(readlink \"$f\")\"; "
+                                     "  if [ -f \"$f\" ] && (: >> \"$f\") 2>/dev/null; then echo \"writable: $f -> "
+                                     "$(readlink \"$f\")\"; fi; "
+                                     "done; "
+                                     "(echo escaped >&7) 2>/dev/null; (echo escaped >&100) 2>/dev/null; echo done")},
+                     QProcessEnvironment::systemEnvironment(), openingTwo);
+        QVERIFY2(run.exitCode == 0, run.err.constData());
+        QCOMPARE(run.out, QByteArray("done\n"));
+        QFile file(outside);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray());
+    }
+
+    // A writable folder that is not there (the build folder of a fresh clone) is made; one that cannot be
+    // made stops the fence with one line that names it.
+    void missingWritableFolderIsMade()
+    {
+        FakeClone clone;
+        QVERIFY(clone.make());
+        const QStringList write = {shell(), QStringLiteral("-c"),
+                                   QStringLiteral("echo x > \"$PELLIDOR_TEST_WRITABLE/made\"")};
+        const Run made = runFence(clone, QStringLiteral("fresh-build"), write);
+        QVERIFY2(made.exitCode == 0, made.err.constData());
+        QVERIFY(QFile::exists(clone.file(QStringLiteral("fresh-build/made"))));
+
+        const Run refused = runFence(clone, QStringLiteral("tests/tsan.supp/build"), write);
+        QVERIFY(refused.exitCode != 0);
+        QVERIFY2(refused.err.startsWith("fence: ") && refused.err.count('\n') == 1 &&
+                     refused.err.contains("\"tests/tsan.supp/build\""),
+                 refused.err.constData());
     }
 
     // Root outside the fence: the fixture that makes the temporary folders refuses to start, and says how
