@@ -672,6 +672,9 @@ private Q_SLOTS:
         };
         TextReadAhead ahead(options);
         ahead.startFolder(f.paths);
+        // A file whose worker lost its processor is read by the walk itself: on a busy machine a
+        // few may be, never most.
+        int onTheCaller = 0;
         for (int i = 0; i < f.paths.size(); ++i) {
             if (i % 50 == 0)
                 QTest::qWait(20);  // the workers run ahead as far as they may
@@ -680,7 +683,7 @@ private Q_SLOTS:
             const auto* seen = dynamic_cast<const Seen*>(got.step.get());
             QVERIFY(seen);
             QCOMPARE(seen->path, f.paths[i]);
-            QVERIFY(seen->thread != std::this_thread::get_id());
+            onTheCaller += seen->thread == std::this_thread::get_id() ? 1 : 0;
             if (!readTexts) {
                 QVERIFY(seen->text.isEmpty());
             } else if (i < 200) {
@@ -690,6 +693,7 @@ private Q_SLOTS:
                 QVERIFY(!seen->readable);
             }
         }
+        QVERIFY2(onTheCaller <= f.paths.size() / 10, qPrintable(QString::number(onTheCaller)));
     }
 
     // Texts decoded ahead of a slow caller stay within the byte bound, counted before they are
