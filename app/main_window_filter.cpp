@@ -216,17 +216,20 @@ QStringList keywordLines(const QString& text)
 using ListRow = rg_VelmoraChaoLieKuang1::Row;
 
 // The row of a listed file: name, size, time, (digest,) text length, folder. fileTime -1: the
-// file's time of the kind the time test uses, else its last write.
+// file's time of the kind the time test uses, else its last write. A file whose stat failed (or
+// that is gone) shows no size and no time; its row's value is -1, so a sort by size puts such
+// rows together, as one by time does with their empty cells.
 ListRow filterRow(FileFacts& file, double fileTime, qint32 timeIndex, const QString* digest, qint32 textLength)
 {
-    if (fileTime == -1)
+    const bool found = file.found();
+    if (fileTime == -1 && found)
         fileTime = file.time(timeIndex >= 1 && timeIndex <= 3 ? timeIndex : 2);
     const qint64 size = file.size();
     const QString lengthText = textLength >= 0 ? QString::number(textLength) : QString();
     const QString parent = rg_GetParentPath(file.path());
     const QString name = rg_GetFileName(file.path());
-    const QString sizeText = rg_FormatByteSize(size);
-    const QString timeText = rg_FormatDateTime(rg_TplDashDateTime, fileTime);
+    const QString sizeText = found ? rg_FormatByteSize(size) : QString();
+    const QString timeText = found ? rg_FormatDateTime(rg_TplDashDateTime, fileTime) : QString();
     if (digest) {
         const QStringView texts[] = {name, sizeText, timeText, *digest, lengthText, parent};
         return ListRow(0, size, texts, std::size(texts));
@@ -501,6 +504,9 @@ struct rg_ZhuChuangKouLei::FilterRun : FilterChoices {
     // A file counted under a link and then met under its own path is shown by the latter: deleting
     // a link frees nothing.
     QHash<QString, QString> shownAs;
+    // Similarity modes: every file once in the compare's queue (a link and its file, hard links),
+    // by its place there.
+    QHash<FileId, qint32> queuedAt;
     // Duplicate modes: the paths the rows show (only their rows are looked for when a path is
     // shown by another).
     QSet<QString> rowPaths;
@@ -778,6 +784,8 @@ void rg_ZhuChuangKouLei::rg_StartFilter(const QStringList& paths)
             rg_FilterWalk.rg_Walk(folder, wildcards, recurse, QString(), 0, 0);
         rg_FilterWalk.folderListedAhead.unbind();  // the walk's workers have ended
         run->unopenedFolders = rg_FilterWalk.unopenedFolders();
+        // Links the walk could not follow to what they lead to may be files: they were passed over.
+        run->unreadable += rg_FilterWalk.unexaminedFiles();
         if (run->redrawDue)
             redrawFilterRows(*run);
         if ((run->dupIndex == 3 || run->dupIndex == 4) && !rg_SimilarQueue.isEmpty() && !closing) {
@@ -1124,6 +1132,19 @@ qint32 rg_ZhuChuangKouLei::filterFolder(rg_VelmoraBianLiZiMuLuLei& walk, rg_WenJ
         }
 
         if (similarity) {
+            // One file is never similar to itself: its other paths are not queued, and a file queued
+            // under a link is compared, and shown, under its own path once that comes.
+            if (file.found()) {
+                const FileId id{file.info().device, file.info().inode};
+                if (const auto queued = run.queuedAt.constFind(id); queued != run.queuedAt.constEnd()) {
+                    QString& shown = rg_SimilarQueue[queued.value()];
+                    if (plat::statPath(shown, false).type == plat::FileType::Symlink &&
+                        plat::statPath(file.path(), false).type != plat::FileType::Symlink)
+                        shown = file.path();
+                    return;
+                }
+                run.queuedAt.insert(id, qint32(rg_SimilarQueue.size()));
+            }
             rg_SimilarQueue.append(file.path());
             return;
         }

@@ -658,13 +658,14 @@ void rg_ZhuChuangKouLei::recordMatch(rg_DuoXianChengBiJiaoCanShu& record, qint32
 
 void rg_ZhuChuangKouLei::addCompareRow(const QString& path, qint64 checksum)
 {
+    // A file whose stat failed (or that is gone) shows no size and no time, as the filter's rows.
     const plat::FileInfo info = plat::statPath(path);
     const bool known = info.exists() && info.type != plat::FileType::Unknown;
     const qint64 size = known ? info.size : -1;
-    const double time = known ? fileTimeToLocalOleDate(info.modificationTime) : MissingFileOleDate;
-    rg_ResultList.rg_AddRow(rg_GetFileName(path), 0, size, rg_FormatByteSize(size),
-                            rg_FormatDateTime(rg_TplDashDateTime, time), QString::number(checksum), QString(),
-                            rg_GetParentPath(path));
+    rg_ResultList.rg_AddRow(rg_GetFileName(path), 0, size, known ? rg_FormatByteSize(size) : QString(),
+                            known ? rg_FormatDateTime(rg_TplDashDateTime, fileTimeToLocalOleDate(info.modificationTime))
+                                  : QString(),
+                            QString::number(checksum), QString(), rg_GetParentPath(path));
 }
 
 }  // namespace rg_Quorin_app

@@ -233,6 +233,7 @@ void FolderScan::clear()
     m_names.resize(0);
     m_entries.clear();
     m_fileCount = 0;
+    m_unexaminedLinks = 0;
 }
 
 bool FolderScan::read(const QString& folder, const NamePatterns* files, bool folders)
@@ -275,7 +276,12 @@ void FolderScan::read(plat::DirReader& reader, const NamePatterns* files, bool f
             // A link to a file counts as that file; links to folders are not entered. What a link
             // points to is looked at only when its name matches.
             const qsizetype match = files->firstMatch(decoded);
-            if (match < 0 || (type == plat::FileType::Symlink && reader.linkTarget(name) != plat::FileType::Regular)) {
+            plat::FileType target = plat::FileType::Regular;
+            if (match >= 0 && type == plat::FileType::Symlink)
+                target = reader.linkTarget(name);
+            if (match < 0 || target != plat::FileType::Regular) {
+                if (target == plat::FileType::Unknown)
+                    ++m_unexaminedLinks;
                 m_names.resize(start);
                 continue;
             }

@@ -69,7 +69,8 @@ private:
 // One folder read once, its entries sorted: the files that match the patterns (grouped by the
 // first pattern they match, in name order inside each group), then the visible sub-folders in
 // name order. Files are regular files and links to regular files; FIFOs, sockets, devices,
-// dangling links and links to folders are neither files nor folders.
+// dangling links and links to folders are neither files nor folders. A link whose target cannot be
+// examined (a folder without search permission on the way) is not listed either, but counted.
 class FolderScan {
 public:
     // files: the patterns files must match, nullptr for no files. Pumps events every 5000 entries
@@ -84,6 +85,9 @@ public:
     qsizetype folderCount() const { return qsizetype(m_entries.size()) - m_fileCount; }
     QStringView fileName(qsizetype i) const { return nameOf(m_entries[size_t(i)]); }
     QStringView folderName(qsizetype i) const { return nameOf(m_entries[size_t(m_fileCount + i)]); }
+    // Links whose names match the file patterns and whose targets could not be examined: they may
+    // lead to files, which were passed over.
+    qsizetype unexaminedLinks() const { return m_unexaminedLinks; }
 
     // Appends the files or the folders to an array, as names (under the array's prefix) or as
     // paths folderWithSlash + name; pumps events every 5000 appended entries.
@@ -104,6 +108,7 @@ private:
     std::u16string m_folded;  // m_names with letters folded, for sorting
     std::vector<Entry> m_entries;
     qsizetype m_fileCount = 0;
+    qsizetype m_unexaminedLinks = 0;
 };
 
 }  // namespace rg_Velmora_MingLingJi

@@ -287,6 +287,7 @@ rg_VelmoraBianLiZiMuLuLei::Run::Run(rg_VelmoraBianLiZiMuLuLei& walker) : m_walke
     if (walker.m_nesting++ == 0) {
         walker.m_visited.clear();
         walker.m_unopenedFolders = 0;
+        walker.m_unexaminedFiles = 0;
     }
 }
 
@@ -412,6 +413,7 @@ qint32 rg_VelmoraBianLiZiMuLuLei::walkFolder(const std::shared_ptr<Node>& nodeRe
         if (files != 0 || folders != 0)
             rg_FolderCounted.fire(*this, files, folders, shown);
     } else {
+        m_unexaminedFiles += node.scan.unexaminedLinks();
         const QString withSlash = rg_AddTrailingBackslash(node.folder);
         m_files.rg_Clear(0);
         m_files.setPrefix(m_namesMode ? withSlash : QString());

@@ -91,6 +91,10 @@ public:
     // Folders of the last walk that exist but could not be opened (no permission, an I/O error);
     // a folder that vanished before it was read is not counted.
     qint64 unopenedFolders() const { return m_unopenedFolders; }
+    // Files mode: links of the last walk whose names the wildcards take and whose targets could not
+    // be examined (a folder without search permission on the way, an I/O error). Such a link may
+    // lead to a file; it is not reported. Dangling links and links that loop are not counted.
+    qint64 unexaminedFiles() const { return m_unexaminedFiles; }
     // Fires the file-list event; the handler's answer, 0 when nothing handled it.
     qint32 rg_FireFilesEvent(rg_WenJianLuJingShuZuLei& files, const QString& folder);
     // While a files event is handled: the folder whose files it lists, as the walk opened it (links
@@ -159,6 +163,7 @@ private:
     quint32 m_rootSerial = 0;
     const WalkPosition* m_eventPosition;
     qint64 m_unopenedFolders = 0;
+    qint64 m_unexaminedFiles = 0;
 };
 
 }  // namespace rg_Velmora_MingLingJi

@@ -58,6 +58,7 @@ bool DirReader::open(const QString& folder)
     m_fd = openPath(pathToBytes(folder), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
     if (m_fd < 0)
         return false;
+    m_path = folder;
     m_buffer = takeListingBuffer();
     m_failEntries = failureInjected(FsOp::ListEntries, folder);
     return true;
@@ -71,6 +72,7 @@ bool DirReader::openAt(int folder, const char* name, const QString& path)
     m_fd = ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (m_fd < 0)
         return false;
+    m_path = path;
     m_buffer = takeListingBuffer();
     m_failEntries = failureInjected(FsOp::ListEntries, path);
     return true;
@@ -88,6 +90,7 @@ void DirReader::close()
     m_end = false;
     m_failed = false;
     m_failEntries = false;
+    m_path.clear();
 }
 
 bool DirReader::identity(quint64& device, quint64& inode) const
@@ -166,9 +169,16 @@ bool DirReader::next(const char*& name, qsizetype& length, FileType& type)
 
 FileType DirReader::linkTarget(const char* name) const
 {
-    struct statx sx;
-    if (m_fd < 0 || ::statx(m_fd, name, AT_NO_AUTOMOUNT, STATX_TYPE, &sx) != 0)
+    if (m_fd < 0)
         return FileType::Missing;
+    // A link that leads nowhere: its name or a folder on its way is gone, or it loops.
+    const auto nowhere = [](int error) { return error == ENOENT || error == ENOTDIR || error == ELOOP; };
+    if (failuresForTesting() &&
+        statFailureInjected(joinPath(m_path, pathFromBytes(name, qsizetype(std::strlen(name)))), true))
+        return nowhere(errno) ? FileType::Missing : FileType::Unknown;
+    struct statx sx;
+    if (::statx(m_fd, name, AT_NO_AUTOMOUNT, STATX_TYPE, &sx) != 0)
+        return nowhere(errno) ? FileType::Missing : FileType::Unknown;
     return fileTypeOfMode(sx.stx_mode);
 }
 

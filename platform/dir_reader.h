@@ -40,11 +40,14 @@ public:
     bool next(const char*& name, qsizetype& length, FileType& type);
     // True when the listing stopped on a read error, so the entries seen are not all there are.
     bool failed() const { return m_failed; }
-    // What a link entry of the open folder points to (Missing when it dangles).
+    // What a link entry of the open folder points to: Missing when it leads nowhere (it dangles, or
+    // loops), Unknown when what it leads to cannot be examined (a folder without search permission
+    // on the way, an I/O error, or a test's failure switch: FsOp::Stat, see statFailureInjected).
     FileType linkTarget(const char* name) const;
 
 private:
     int m_fd = -1;
+    QString m_path;            // of the open folder, for the failure switch
     char* m_buffer = nullptr;  // the entries of the last getdents64
     qsizetype m_filled = 0, m_at = 0;
     bool m_end = false;

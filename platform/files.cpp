@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QDir>
 #include <QList>
 #include <QSet>
 #include <QStringList>
@@ -18,6 +19,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -263,6 +265,35 @@ bool failureInjected(FsOp op, const QString& path)
     return false;
 }
 
+bool failuresForTesting() { return g_anyFailureRule.load(std::memory_order_relaxed); }
+
+bool statFailureInjected(const QString& path, bool followLinks)
+{
+    if (!failuresForTesting())
+        return false;
+    if (failureInjected(FsOp::Stat, path))
+        return true;
+    if (!followLinks)
+        return false;
+    // The links on the way are read as they are; no rule asks about what they are made of.
+    QString at = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        QByteArray target(PATH_MAX, Qt::Uninitialized);
+        const ssize_t n = ::readlink(pathToBytes(at).constData(), target.data(), size_t(target.size()));
+        if (n <= 0 || n >= target.size())
+            return false;  // no link (or gone): the stat itself tells
+        target.truncate(n);
+        QString next = pathFromBytes(target);
+        if (!next.startsWith(u'/'))
+            next = joinPath(parentPath(at), next);
+        next = QDir::cleanPath(next);
+        if (failureInjected(FsOp::Stat, next))
+            return true;
+        at = next;
+    }
+    return false;
+}
+
 FileType fileTypeOfMode(unsigned mode)
 {
     switch (mode & S_IFMT) {
@@ -305,7 +336,7 @@ FileInfo statPath(const QString& path, bool followLinks)
     FileInfo info;
     if (path.isEmpty())
         return info;
-    if (failureInjected(FsOp::Stat, path)) {
+    if (statFailureInjected(path, followLinks)) {
         if (!nameIsGone(errno))
             info.type = FileType::Unknown;
         return info;

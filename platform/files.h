@@ -211,5 +211,13 @@ void failForTesting(FsOp op, const QString& pathPrefix, InjectedFailure how);
 void clearFailuresForTesting();
 // True when a test asked the operation on that path to fail; sets errno to the rule's error then.
 bool failureInjected(FsOp op, const QString& path);
+// True when a test asked a stat of the path to fail (FsOp::Stat). With followLinks also when it
+// asked that of where a link at the path leads (each link of a chain in turn, its target taken as
+// written, relative to the link's folder): a rule on a folder fails every stat below it, through
+// a link too, as a folder without search permission does. Sets errno to the rule's error then.
+bool statFailureInjected(const QString& path, bool followLinks);
+// True while a test has asked any operation to fail (a caller may skip building a path for the
+// questions above otherwise).
+bool failuresForTesting();
 
 }  // namespace plat

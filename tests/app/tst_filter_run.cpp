@@ -146,6 +146,14 @@ private Q_SLOTS:
     void unexaminableFileIsCounted();
     void goneBeforeReadIsNoFailure_data();
     void goneBeforeReadIsNoFailure();
+    void similarPathsOfOneFileAreOneFile_data();
+    void similarPathsOfOneFileAreOneFile();
+    void similarDeleteKeepsTheOnlyCopy_data();
+    void similarDeleteKeepsTheOnlyCopy();
+    void unexaminableFileShowsNoMadeUpFigures_data();
+    void unexaminableFileShowsNoMadeUpFigures();
+    void linkIntoUnsearchableFolderIsCounted_data();
+    void linkIntoUnsearchableFolderIsCounted();
     void deepFoldersAreFiltered();
     void textMatching_data();
     void textMatching();
@@ -181,6 +189,11 @@ private:
     void write(const QString& relative, const QByteArray& bytes);
     // Presses the start button with the folder question answered by the root.
     void press();
+    // Lays out a tree below the root: "path=content" a file, "path->target" a symbolic link,
+    // "path=>target" a hard link (targets below the root too).
+    void lay(const QStringList& entries);
+    // The rows as paths below the root ("folder/name"), in row order.
+    QStringList rowPaths() const;
 
     std::unique_ptr<testsupport::TempHome> m_home;
     std::unique_ptr<rg_ZhuChuangKouLei> m_window;
@@ -237,6 +250,41 @@ void tst_filter_run::press()
     QCOMPARE(answer.asked, 1);
     QCOMPARE(answer.prompt, QStringLiteral("选择要筛选的文件夹："));
     QCOMPARE(m_window->rg_StartButton.rg_GetCaption(), QStringLiteral("开始筛选"));
+}
+
+void tst_filter_run::lay(const QStringList& entries)
+{
+    for (const QString& entry : entries) {
+        if (const qsizetype link = entry.indexOf(QStringLiteral("->")); link > 0) {
+            const QString at = plat::joinPath(m_root, entry.left(link));
+            QVERIFY(plat::makeFolderChain(rg_Velmora_MingLingJi::rg_GetParentPath(at)));
+            QCOMPARE(::symlink(plat::pathToBytes(plat::joinPath(m_root, entry.mid(link + 2))).constData(),
+                               plat::pathToBytes(at).constData()),
+                     0);
+        } else if (const qsizetype hard = entry.indexOf(QStringLiteral("=>")); hard > 0) {
+            const QString at = plat::joinPath(m_root, entry.left(hard));
+            QVERIFY(plat::makeFolderChain(rg_Velmora_MingLingJi::rg_GetParentPath(at)));
+            QCOMPARE(::link(plat::pathToBytes(plat::joinPath(m_root, entry.mid(hard + 2))).constData(),
+                            plat::pathToBytes(at).constData()),
+                     0);
+        } else {
+            const qsizetype is = entry.indexOf(u'=');
+            QVERIFY(is > 0);
+            write(entry.left(is), entry.mid(is + 1).toUtf8());
+        }
+    }
+}
+
+QStringList tst_filter_run::rowPaths() const
+{
+    const rg_ZhuChuangKouLei& w = *m_window;
+    QStringList paths;
+    for (qint32 r = 0; r < w.rg_ResultList.rowCount(); ++r) {
+        const QString folder = w.rg_ResultList.rg_GetCellText(r, w.rg_FolderColumn());
+        const QString name = w.rg_ResultList.rg_GetCellText(r, 0);
+        paths.append(folder == m_root ? name : folder.mid(m_root.size() + 1) + u'/' + name);
+    }
+    return paths;
 }
 
 void tst_filter_run::digestDuplicates_data()
@@ -654,6 +702,215 @@ void tst_filter_run::goneBeforeReadIsNoFailure()
         QCOMPARE(endCounts(w.windowTitle()), error == EACCES ? QStringLiteral("，1 个文件无法读取") : QString());
         plat::clearFailuresForTesting();
     }
+}
+
+void tst_filter_run::similarPathsOfOneFileAreOneFile_data()
+{
+    QTest::addColumn<RunKind>("kind");
+    QTest::addColumn<QStringList>("tree");
+    QTest::addColumn<QStringList>("all");      // the rows of "列出所有"
+    QTest::addColumn<QStringList>("keepOne");  // of "只列出一个" and of "保留一个不列出"
+    // Similar texts.
+    QTest::newRow("texts, a link to a file")
+        << RunKind::SimilarContent << QStringList{"a/real.txt=same content", "z/link.txt->a/real.txt"} << QStringList()
+        << QStringList();
+    QTest::newRow("texts, hard links") << RunKind::SimilarContent
+                                       << QStringList{"dups/a.txt=same content", "dups/hard.txt=>dups/a.txt"}
+                                       << QStringList() << QStringList();
+    QTest::newRow("texts, a link met before its file and a copy")
+        << RunKind::SimilarContent
+        << QStringList{"a/link.txt->b/real.txt", "b/real.txt=same content", "c/copy.txt=same content"}
+        << QStringList{"b/real.txt", "c/copy.txt"} << QStringList{"b/real.txt"};
+    QTest::newRow("texts, a link to a file and a copy")
+        << RunKind::SimilarContent
+        << QStringList{"a/real.txt=same content", "m/copy.txt=same content", "z/link.txt->a/real.txt"}
+        << QStringList{"a/real.txt", "m/copy.txt"} << QStringList{"a/real.txt"};
+    // Similar names.
+    QTest::newRow("names, a link to a file")
+        << RunKind::SimilarNames << QStringList{"a/年度报告.txt=a", "z/年度报告.txt->a/年度报告.txt"} << QStringList()
+        << QStringList();
+    QTest::newRow("names, hard links") << RunKind::SimilarNames
+                                       << QStringList{"x/年度报告.txt=a", "y/年度报告.txt=>x/年度报告.txt"}
+                                       << QStringList() << QStringList();
+    QTest::newRow("names, a link met before its file and a namesake")
+        << RunKind::SimilarNames
+        << QStringList{"a/年度报告.txt->b/年度报告.txt", "b/年度报告.txt=b", "c/年度报告.txt=c"}
+        << QStringList{"b/年度报告.txt", "c/年度报告.txt"} << QStringList{"b/年度报告.txt"};
+}
+
+// In the similar modes the paths of one file (a link and its target, hard links) are one file, as
+// in the digest and size modes: never a pair of themselves, and the file is shown by a path that
+// is no link. Each "列出重复" mode in turn.
+void tst_filter_run::similarPathsOfOneFileAreOneFile()
+{
+    QFETCH(RunKind, kind);
+    QFETCH(QStringList, tree);
+    QFETCH(QStringList, all);
+    QFETCH(QStringList, keepOne);
+    lay(tree);
+    startWindow();
+    rg_ZhuChuangKouLei& w = *m_window;
+    setUpRun(w, kind);
+    for (const int listMode : {0, 1, 2}) {
+        w.rg_ListDuplicatesCombo.rg_SetCurrentIndex(listMode);
+        press();
+        QCOMPARE(rowPaths(), listMode == 1 ? all : keepOne);
+        QCOMPARE(endCounts(w.windowTitle()), QString());
+    }
+}
+
+void tst_filter_run::similarDeleteKeepsTheOnlyCopy_data()
+{
+    QTest::addColumn<RunKind>("kind");
+    QTest::addColumn<int>("listMode");
+    QTest::addColumn<QString>("real");
+    QTest::addColumn<QString>("link");
+    for (const int listMode : {2, 0}) {
+        const char* mode = listMode == 2 ? "keep one" : "only one";
+        QTest::addRow("texts, %s", mode) << RunKind::SimilarContent << listMode << QStringLiteral("a/real.txt")
+                                         << QStringLiteral("z/link.txt");
+        QTest::addRow("names, %s", mode) << RunKind::SimilarNames << listMode << QStringLiteral("a/年度报告.txt")
+                                         << QStringLiteral("z/年度报告.txt");
+    }
+}
+
+// What the similar modes are for: a "keep one" list, all selected and deleted through the window's
+// own delete. A file and a link to it are one file: the only copy stays, and the link still leads
+// to it.
+void tst_filter_run::similarDeleteKeepsTheOnlyCopy()
+{
+    QFETCH(RunKind, kind);
+    QFETCH(int, listMode);
+    QFETCH(QString, real);
+    QFETCH(QString, link);
+    lay({real + QStringLiteral("=same content"), link + QStringLiteral("->") + real});
+    startWindow();
+    rg_ZhuChuangKouLei& w = *m_window;
+    setUpRun(w, kind);
+    w.rg_ListDuplicatesCombo.rg_SetCurrentIndex(listMode);
+    press();
+    w.rg_SelectAllButton.rg_Clicked.fire(&w.rg_SelectAllButton, 0);
+    testsupport::ScriptedMessageBoxes boxes;
+    w.rg_DeleteButton.rg_RightClicked.fire(&w.rg_DeleteButton, 0);  // for good
+    QCOMPARE(testsupport::readRaw(plat::joinPath(m_root, real)), QByteArray("same content"));
+    QCOMPARE(testsupport::readRaw(plat::joinPath(m_root, link)), QByteArray("same content"));
+    QVERIFY2(!w.windowTitle().contains(QStringLiteral("删除成功了 1 个")), qPrintable(w.windowTitle()));
+}
+
+void tst_filter_run::unexaminableFileShowsNoMadeUpFigures_data()
+{
+    QTest::addColumn<RunKind>("kind");
+    QTest::newRow("names") << RunKind::Names;
+    QTest::newRow("similar names") << RunKind::SimilarNames;
+}
+
+// A file whose stat failed, listed by a run that lists by name, shows no size and no time (not
+// "-1 B" and the time of the run); sorting by size or by time keeps such rows together, both ways.
+void tst_filter_run::unexaminableFileShowsNoMadeUpFigures()
+{
+    QFETCH(RunKind, kind);
+    // One name without its extension: the similar-name run at 100 % groups all five.
+    const QStringList names{"同名.1", "同名.2", "同名.3", "同名.4", "同名.5"};
+    const QStringList unexaminable{"同名.2", "同名.4"};
+    const QList<QDateTime> times{QDateTime(QDate(2001, 5, 6), QTime(7, 8, 9)), QDateTime(),
+                                 QDateTime(QDate(2099, 1, 2), QTime(3, 4, 5)), QDateTime(),
+                                 QDateTime(QDate(2050, 10, 11), QTime(12, 13, 14))};
+    for (int i = 0; i < names.size(); ++i) {
+        write(names[i], QByteArray(i + 1, 'x'));
+        if (times[i].isValid()) {
+            const timespec t{times[i].toSecsSinceEpoch(), 0};
+            const timespec both[2] = {t, t};
+            QCOMPARE(::utimensat(AT_FDCWD, plat::pathToBytes(plat::joinPath(m_root, names[i])).constData(), both, 0),
+                     0);
+        }
+    }
+    for (const QString& name : unexaminable)
+        plat::failForTesting(plat::FsOp::Stat, plat::joinPath(m_root, name));
+    startWindow();
+    rg_ZhuChuangKouLei& w = *m_window;
+    setUpRun(w, kind);
+    press();
+    rg_VelmoraChaoLieKuang1& list = w.rg_ResultList;
+    QCOMPARE(rowNames(list), names);
+    QCOMPARE(endCounts(w.windowTitle()), QStringLiteral("，2 个文件无法读取"));
+    for (qint32 r = 0; r < list.rowCount(); ++r) {
+        if (unexaminable.contains(list.rg_GetCellText(r, 0))) {
+            QCOMPARE(list.rg_GetCellText(r, 1), QString());
+            QCOMPARE(list.rg_GetCellText(r, 2), QString());
+            QCOMPARE(list.rowAt(r).userValue(), qint64(-1));
+        } else {
+            QCOMPARE(list.rg_GetCellText(r, 1), QStringLiteral("%1 B").arg(r + 1));
+            QCOMPARE(list.rg_GetCellText(r, 2), times[r].toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        }
+    }
+    // By size (column 1) and by time (column 2), ascending then descending: the two rows without
+    // figures stand side by side, the others in their order.
+    const QStringList bySize{"同名.1", "同名.3", "同名.5"};
+    const QStringList byTime{"同名.1", "同名.5", "同名.3"};
+    for (const qint32 column : {1, 2}) {
+        for (const bool ascending : {true, false}) {
+            w.rg_OnHeaderClicked(column);
+            const QStringList sorted = rowNames(list);
+            const qsizetype first = sorted.indexOf(unexaminable[0]);
+            const qsizetype second = sorted.indexOf(unexaminable[1]);
+            QVERIFY2(std::abs(first - second) == 1, qPrintable(sorted.join(u' ')));
+            QStringList others = sorted;
+            others.removeOne(unexaminable[0]);
+            others.removeOne(unexaminable[1]);
+            QStringList want = column == 1 ? bySize : byTime;
+            if (!ascending)
+                std::reverse(want.begin(), want.end());
+            QCOMPARE(others, want);
+        }
+    }
+}
+
+void tst_filter_run::linkIntoUnsearchableFolderIsCounted_data()
+{
+    QTest::addColumn<RunKind>("kind");
+    QTest::addColumn<QStringList>("rows");
+    QTest::newRow("names") << RunKind::Names << QStringList{"a.txt", "b.txt"};
+    QTest::newRow("content") << RunKind::Content << QStringList{"a.txt", "b.txt"};
+    QTest::newRow("digest") << RunKind::Digest << QStringList{"b.txt", "a.txt"};
+    QTest::newRow("size") << RunKind::Size << QStringList{"b.txt", "a.txt"};
+    QTest::newRow("similar names") << RunKind::SimilarNames << QStringList();
+    QTest::newRow("similar content") << RunKind::SimilarContent << QStringList{"a.txt", "b.txt"};
+}
+
+// A link to a file in a folder without search permission (outside the tree) cannot be examined:
+// it is not listed, and the end title counts it as a file that could not be read. A dangling link
+// is nothing there and is not counted.
+void tst_filter_run::linkIntoUnsearchableFolderIsCounted()
+{
+    QFETCH(RunKind, kind);
+    QFETCH(QStringList, rows);
+    write(QStringLiteral("a.txt"), "same");
+    write(QStringLiteral("b.txt"), "same");
+    const QString locked = m_home->file(QStringLiteral("locked"));
+    QVERIFY(plat::makeFolderChain(locked));
+    const QString real = plat::joinPath(locked, QStringLiteral("real.txt"));
+    QVERIFY(testsupport::writeRaw(real, "same"));
+    QVERIFY(plat::makeFolderChain(plat::joinPath(m_root, QStringLiteral("z"))));
+    QCOMPARE(::symlink(plat::pathToBytes(real).constData(),
+                       plat::pathToBytes(plat::joinPath(m_root, QStringLiteral("z/link.txt"))).constData()),
+             0);
+    QCOMPARE(::symlink(plat::pathToBytes(m_home->file(QStringLiteral("nowhere.txt"))).constData(),
+                       plat::pathToBytes(plat::joinPath(m_root, QStringLiteral("z/dangling.txt"))).constData()),
+             0);
+    // Search permission taken from the folder for real; where the system ignores it (root), the
+    // failure switch makes every stat below the folder fail as it would.
+    QCOMPARE(::chmod(plat::pathToBytes(locked).constData(), 0600), 0);
+    struct stat st;
+    if (::stat(plat::pathToBytes(real).constData(), &st) == 0)
+        plat::failForTesting(plat::FsOp::Stat, locked + u'/');
+    startWindow();
+    rg_ZhuChuangKouLei& w = *m_window;
+    setUpRun(w, kind);
+    press();
+    ::chmod(plat::pathToBytes(locked).constData(), 0700);
+    QStringList names = rowNames(w.rg_ResultList);
+    QCOMPARE(names, rows);
+    QCOMPARE(endCounts(w.windowTitle()), QStringLiteral("，1 个文件无法读取"));
 }
 
 // Files in folders whose paths the kernel takes only in pieces (PATH_MAX bytes or more) are listed,

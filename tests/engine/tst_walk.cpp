@@ -445,6 +445,52 @@ private Q_SLOTS:
         QCOMPARE(w.unopenedFolders(), 0);
     }
 
+    // A link whose target cannot be examined (a folder without search permission on the way) may
+    // be a file: it is not listed, and the walk counts it. A dangling link, a link to a folder and a
+    // link whose name the wildcards leave out are not counted.
+    void linkThatCannotBeExaminedIsCounted_data()
+    {
+        QTest::addColumn<bool>("ahead");
+        QTest::newRow("on the spot") << false;
+        QTest::newRow("listed ahead") << true;
+    }
+    void linkThatCannotBeExaminedIsCounted()
+    {
+        QFETCH(bool, ahead);
+        testsupport::TempHome home;
+        const QString root = home.file("root");
+        makeTree(root, {"a.txt", "sub/b.txt", "sub/deeper/"});
+        const QString locked = home.file("locked");
+        makeTree(locked, {"real.txt"});
+        makeLink(locked + "/real.txt", root + "/link.txt");
+        makeLink(locked + "/real.txt", root + "/sub/link.txt");
+        makeLink(locked + "/real.txt", root + "/sub/link.dat");
+        makeLink(root + "/nowhere.txt", root + "/sub/dangling.txt");
+        makeLink(root + "/sub/deeper", root + "/sub/folder.txt");
+        // Search permission taken for real; where the system ignores it (root), every stat below
+        // the folder fails through the failure switch as it would.
+        QCOMPARE(::chmod(plat::pathToBytes(locked).constData(), 0600), 0);
+        struct stat st;
+        if (::stat(plat::pathToBytes(locked + "/real.txt").constData(), &st) == 0)
+            plat::failForTesting(plat::FsOp::Stat, locked + "/");
+        QCOMPARE(plat::statPath(root + "/link.txt").type, plat::FileType::Unknown);
+        QCOMPARE(plat::statPath(root + "/link.txt", false).type, plat::FileType::Symlink);
+        rg_VelmoraBianLiZiMuLuLei w;
+        w.m_listAhead = ahead;
+        Recorder r{root};
+        r.attach(w);
+        QCOMPARE(w.rg_Walk(root, "*.txt", 1, QString(), 0, 0), 1);
+        QCOMPARE(r.files, QStringList({root + "/a.txt", root + "/sub/b.txt"}));
+        QCOMPARE(w.unexaminedFiles(), 2);
+        QCOMPARE(w.unopenedFolders(), 0);
+        plat::clearFailuresForTesting();
+        QCOMPARE(::chmod(plat::pathToBytes(locked).constData(), 0700), 0);
+        r.files.clear();
+        QCOMPARE(w.rg_Walk(root, "*.txt", 1, QString(), 0, 0), 1);
+        QCOMPARE(w.unexaminedFiles(), 0);
+        QCOMPARE(w.unopenedFolders(), 0);
+    }
+
     // Folders whose paths are longer than the kernel takes whole (PATH_MAX) are walked too: a chain
     // of 100 folders of 60-byte names, each with one file, lists all 100 files in order.
     void deepFoldersAreWalked_data()
