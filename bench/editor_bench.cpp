@@ -3,7 +3,9 @@
 // after one character was typed at its end. Then a key typed in a document of 1 KB and in one of
 // 25 MB, UTF-8 and GBK, in the middle and at the end: the processor time (all threads) and the
 // wall time from the key's press until the status bar shows its counts, median of the keys after
-// the first (the first also moves the text's gap to the caret). Offscreen.
+// the first (the first also moves the text's gap to the caret). The keys start once the open's
+// idle work (wrapping the rest of a wrapped text, in slices of about 10 ms) is done; its time is
+// printed beside. Offscreen.
 //
 //   editor_bench [--runs K] [--only UTF-8|GBK] [--keys K] [--keys-only]
 #include "bench_support.h"
@@ -91,10 +93,26 @@ double cpuMs()
     return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
 }
 
+// Runs the event loop until a pass of it costs under a millisecond of processor time three times
+// running (what an open leaves for idle time, such as wrapping the rest of the text, is done),
+// at most a minute; the wall time it took.
+double settle()
+{
+    const auto start = benchsupport::Clock::now();
+    int quiet = 0;
+    while (quiet < 3 && benchsupport::msSince(start) < 60000) {
+        const double c0 = cpuMs();
+        QCoreApplication::processEvents();
+        quiet = cpuMs() - c0 < 1.0 ? quiet + 1 : 0;
+    }
+    return benchsupport::msSince(start);
+}
+
 struct KeyFigures {
     double firstCpu = 0;
     double cpu = 0;       // median per key after the first
     double wall = 0;      // median per key after the first
+    double settleMs = 0;  // the open's work left for idle time (wrapping the text), before the keys
     bool counted = true;  // the status bar's byte count followed every key
 };
 
@@ -116,7 +134,7 @@ KeyFigures typeKeys(const QString& path, int keys, bool middle)
                            : length;
     box->SendScintilla(Box::SCI_GOTOPOS, (unsigned long)at);
     box->setFocus();
-    QCoreApplication::processEvents();
+    f.settleMs = settle();
     std::vector<double> cpu, wall;
     for (int k = 0; k <= keys; ++k) {
         const double c0 = cpuMs();
@@ -156,8 +174,9 @@ void benchKeys(const QString& folder, int keys)
                 plat::writeFileSafely(path, makeText(charset, size.bytes));
             for (bool middle : {true, false}) {
                 const KeyFigures f = typeKeys(path, keys, middle);
-                std::printf("a key in %s %s, %s: %.2f ms processor time (first key %.1f ms), %.2f ms wall%s\n",
-                            size.name, charset, middle ? "middle" : "end", f.cpu, f.firstCpu, f.wall,
+                std::printf("a key in %s %s, %s: %.2f ms processor time (first key %.1f ms), %.2f ms wall "
+                            "(after %.0f ms of the open's idle work)%s\n",
+                            size.name, charset, middle ? "middle" : "end", f.cpu, f.firstCpu, f.wall, f.settleMs,
                             f.counted ? "" : "; THE STATUS BAR'S BYTE COUNT IS WRONG");
                 std::fflush(stdout);
             }

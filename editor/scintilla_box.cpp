@@ -7,10 +7,12 @@
 #include "platform/ui/scale.h"
 #include "util/line_breaks.h"
 
+#include <QAccessibleWidget>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace rg_VelmoraMingLingJi_ChangYongJiChengLei {
@@ -43,6 +45,18 @@ constexpr MenuRow Rows[] = {
 // Scintilla key definitions: key code plus the modifiers shifted left by 16 (Ctrl 2, Shift 1).
 constexpr int ClearedKeys[] = {0x20053, 0x30053, 0x2004E, 0x3004E, 0x20046, 0x20048, 0x20047};
 constexpr unsigned long CtrlReturnKey = 0x2000D;
+
+// While no assistive technology listens the box answers with a plain widget interface: QScintilla's
+// own follows every display update by counting the characters from the start of the document to
+// the caret, which in 25 MB took 50-150 ms a key. Factories are asked last-installed first, so
+// this one, installed after QScintilla's, is asked before it.
+QAccessibleInterface* quietAccessible(const QString& className, QObject* object)
+{
+    if (className != QLatin1String("QsciScintillaBase") || QAccessible::isActive())
+        return nullptr;
+    auto* box = dynamic_cast<rg_VelmoraHuoHuaBianJiKuang1*>(object);
+    return box ? new QAccessibleWidget(box, QAccessible::EditableText) : nullptr;
+}
 
 bool isReplacedControlChar(const QString& text)
 {
@@ -151,7 +165,13 @@ rg_VelmoraHuoHuaBianJiKuang1::rg_VelmoraHuoHuaBianJiKuang1(QWidget* parent) : Qs
             });
     rg_SetupEditor();
     applyModEventMask();
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(quietAccessible);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     QAccessible::installActivationObserver(this);
+    matchAccessibleToListeners();
 }
 
 rg_VelmoraHuoHuaBianJiKuang1::~rg_VelmoraHuoHuaBianJiKuang1()
@@ -228,7 +248,20 @@ void rg_VelmoraHuoHuaBianJiKuang1::applyModEventMask()
     SendScintilla(SCI_SETMODEVENTMASK, mask);
 }
 
-void rg_VelmoraHuoHuaBianJiKuang1::accessibilityActiveChanged(bool) { applyModEventMask(); }
+void rg_VelmoraHuoHuaBianJiKuang1::matchAccessibleToListeners()
+{
+    // An interface made before (by the base's constructor, or before an assistive technology
+    // started or stopped) is dropped; the next query makes the kind that fits.
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(this);
+    if (iface && (iface->textInterface() != nullptr) != QAccessible::isActive())
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(iface));
+}
+
+void rg_VelmoraHuoHuaBianJiKuang1::accessibilityActiveChanged(bool)
+{
+    applyModEventMask();
+    matchAccessibleToListeners();
+}
 
 void rg_VelmoraHuoHuaBianJiKuang1::onModified(int position, int modificationType, int length)
 {
@@ -279,6 +312,27 @@ QByteArray rg_VelmoraHuoHuaBianJiKuang1::fromMimeData(const QMimeData* source, b
         return bytes;
     auto* self = const_cast<rg_VelmoraHuoHuaBianJiKuang1*>(this);
     return self->checkedInsertion(SendScintilla(SCI_GETCURRENTPOS), text).toUtf8();
+}
+
+QVariant rg_VelmoraHuoHuaBianJiKuang1::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    if (query != Qt::ImSurroundingText && query != Qt::ImCursorPosition)
+        return QsciScintillaBase::inputMethodQuery(query);
+    // QScintilla answers with the whole paragraph, found by scanning for a blank line: in a text
+    // without one that is everything before and after the caret, copied for each character an
+    // input method commits, and its cursor position is in bytes. The caret's line (at most a few
+    // thousand characters either side) in characters is what an input method needs.
+    constexpr long Reach = 2000;
+    const long caret = SendScintilla(SCI_GETCURRENTPOS);
+    const long line = SendScintilla(SCI_LINEFROMPOSITION, caret);
+    const long start = std::max(SendScintilla(SCI_POSITIONFROMLINE, line),
+                                SendScintilla(SCI_POSITIONRELATIVE, static_cast<unsigned long>(caret), -Reach));
+    const long lineEnd = SendScintilla(SCI_GETLINEENDPOSITION, line);
+    const long after = SendScintilla(SCI_POSITIONRELATIVE, static_cast<unsigned long>(caret), Reach);
+    const long end = after > caret ? std::min(lineEnd, after) : lineEnd;
+    if (query == Qt::ImCursorPosition)
+        return int(textRange(start, caret).size());
+    return textRange(start, end);
 }
 
 bool rg_VelmoraHuoHuaBianJiKuang1::rg_HasSelection() const

@@ -114,6 +114,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     QByteArray fromMimeData(const QMimeData* source, bool& rectangular) const override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
 private:
     void rg_SetupEditor();
@@ -122,6 +123,8 @@ private:
     // Which modifications Scintilla reports: see applyModEventMask in the source.
     void applyModEventMask();
     void accessibilityActiveChanged(bool active) override;
+    // The accessible interface kind fits whether an assistive technology listens.
+    void matchAccessibleToListeners();
     // The text after the insert check for an insertion the program knows the text of.
     QString checkedInsertion(long position, const QString& text);
 

@@ -102,6 +102,8 @@ private Q_SLOTS:
     void readOnlyFileAsksBeforeSaving();
     void typingCountsOnlyTheChange_data();
     void typingCountsOnlyTheChange();
+    void caretIsNotCountedForNoListener();
+    void inputMethodIsToldTheCaretsLine();
     void forcedReloadOfADeletedFile();
     void encodingNameInTheStatusBar();
     void statusBarCountsWhatASaveWrites_data();
@@ -767,6 +769,61 @@ void tst_editor_io::typingCountsOnlyTheChange()
     }
     QCOMPARE(doc->rg_LoadState, 2);
     QCOMPARE(s.field(1), QStringLiteral("已修改"));
+}
+
+// The box's accessible interface worked out the caret's offset in characters after every key,
+// counting from the start of the document (50-150 ms a key in 25 MB), though no assistive
+// technology listened. Without a listener the box's interface follows nothing of its text; with
+// one (a desktop whose accessibility bus is on) it is QScintilla's, which tells the text.
+void tst_editor_io::caretIsNotCountedForNoListener()
+{
+    const QString path = m_home->file(QStringLiteral("a.txt"));
+    QVERIFY(testsupport::writeRaw(path, "first line\nsecond line\n"));
+    Standalone s;
+    s.open(path);
+    Box* box = s.box();
+    box->setFocus();
+    typeInto(box, QStringLiteral("abc"));
+    QCOMPARE(box->text(), QStringLiteral("abcfirst line\nsecond line\n"));
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(box);
+    QVERIFY(iface);
+    QCOMPARE(iface->role(), QAccessible::EditableText);
+    QCOMPARE(iface->textInterface() != nullptr, QAccessible::isActive());
+    if (QAccessible::isActive())
+        QCOMPARE(iface->textInterface()->text(0, 3), QStringLiteral("abc"));
+}
+
+// An input method asks for the text around the caret after each character it commits: it was the
+// whole paragraph up to a blank line (in a text without one, all of it) and the caret's offset in
+// bytes.
+void tst_editor_io::inputMethodIsToldTheCaretsLine()
+{
+    QString text;
+    for (int i = 0; i < 3000; ++i)
+        text += QStringLiteral("第%1行 line\n").arg(i);
+    text += QStringLiteral("长") + QString(6000, u'x');
+    const QString path = m_home->file(QStringLiteral("a.txt"));
+    QVERIFY(testsupport::writeRaw(path, text.toUtf8()));
+    Standalone s;
+    s.open(path);
+    Box* box = s.box();
+    box->setFocus();
+    box->SendScintilla(Box::SCI_GOTOPOS, box->SendScintilla(Box::SCI_POSITIONFROMLINE, 1500));
+    // Asked as an input method asks.
+    const auto ask = [box](Qt::InputMethodQuery query) {
+        QInputMethodQueryEvent event(query);
+        QApplication::sendEvent(box, &event);
+        return event.value(query);
+    };
+    QInputMethodEvent ime;
+    ime.setCommitString(QStringLiteral("报"));
+    QApplication::sendEvent(box, &ime);
+    QCOMPARE(ask(Qt::ImSurroundingText).toString(), QStringLiteral("报第1500行 line"));
+    QCOMPARE(ask(Qt::ImCursorPosition).toInt(), 1);
+    // A long line: a stretch around the caret, not the whole line.
+    box->SendScintilla(Box::SCI_GOTOPOS, box->SendScintilla(Box::SCI_POSITIONFROMLINE, 3000) + 3 + 2500);
+    QCOMPARE(ask(Qt::ImSurroundingText).toString(), QString(4000, u'x'));
+    QCOMPARE(ask(Qt::ImCursorPosition).toInt(), 2000);
 }
 
 void tst_editor_io::forcedReloadOfADeletedFile()
