@@ -292,6 +292,8 @@ private:
     // Learns, while the user sets up the first run, which bytes the system charset decodes to which
     // character (the content filter's keyword forms need it); joined when the window goes.
     std::thread m_charsetWarmUp;
+    // The folder of a file the run under way found, as its walk held it (null: none, or no run).
+    std::shared_ptr<const plat::WalkedFolder> walkedFolderOf(const QString& path) const;
     // Reads and checks the four panels into the run; false when a message failed the validation.
     bool readFilterPanels(FilterRun& run);
     qint32 filterFolder(rg_Velmora_MingLingJi::rg_VelmoraBianLiZiMuLuLei& walk,
@@ -331,7 +333,7 @@ private:
     QStringView candidateSamples(rg_DuoXianChengBiJiaoCanShu& record, qint32 candidate, QString& built, qint32& count);
     void recordMatch(rg_DuoXianChengBiJiaoCanShu& record, qint32 candidate);
     qint64 ensureAnchorChecksum(rg_DuoXianChengBiJiaoCanShu& record);
-    void addCompareRow(const QString& path, qint64 checksum);
+    void addCompareRow(const plat::FileRef& file, qint64 checksum);
     std::atomic<rg_DuoXianChengBiJiaoCanShu*> m_compareRecord{nullptr};
     QSet<qint32> m_samplesInMemory;  // under the cache lock: lists the history cache file could not take
     qint32 m_compareUnreadable = 0;

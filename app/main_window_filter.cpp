@@ -21,6 +21,7 @@
 #include "platform/regex_object.h"
 #include "platform/trash.h"
 #include "platform/ui/input_state.h"
+#include "platform/walked_folder.h"
 #include "tree/folder_browse.h"
 #include "util/number_format.h"
 #include "util/path_commands.h"
@@ -65,14 +66,18 @@ size_t qHash(const FileId& id, size_t seed = 0) { return ::qHash(id.inode * 31 +
 // What the run learns of one file, each fact fetched once and only when asked for.
 class FileFacts {
 public:
-    explicit FileFacts(QString path) : m_path(std::move(path)) {}
+    // folder: the folder the walk found it in, where it is statted (null: by its path).
+    FileFacts(QString path, const plat::WalkedFolder* folder) : m_path(std::move(path)), m_folder(folder) {}
     // A file statted already.
     FileFacts(QString path, const plat::FileInfo& info) : m_path(std::move(path)), m_info(info), m_statted(true) {}
     const QString& path() const { return m_path; }
     const plat::FileInfo& info()
     {
         if (!m_statted) {
-            m_info = plat::statPath(m_path);
+            m_info = plat::statPath(plat::FileRef(m_path, m_folder));
+            // Listed as a file: one that is no longer a regular file is gone, not unreadable.
+            if (m_info.type == plat::FileType::Directory || m_info.type == plat::FileType::Other)
+                m_info.type = plat::FileType::Missing;
             m_statted = true;
         }
         return m_info;
@@ -93,6 +98,7 @@ public:
 
 private:
     QString m_path;
+    const plat::WalkedFolder* m_folder = nullptr;
     plat::FileInfo m_info;
     bool m_statted = false;
 };
@@ -111,6 +117,7 @@ constexpr size_t kRowBatch = 512;
 // when it was taken ahead (kept small: a large tree has one per file of a repeated size).
 struct WaitingFile {
     QString path;
+    const plat::WalkedFolder* folder = nullptr;  // where it is read (the run keeps it)
     bool wholeKnown = false;
     plat::ReadStatus wholeStatus = plat::ReadStatus::Missing;
     Md5Digits whole{};
@@ -131,6 +138,7 @@ size_t qHash(const BlockKey& key, size_t seed = 0)
 // One file's digests for the duplicate count: taken ahead on a worker, else read here when asked.
 struct FileDigests {
     QString path;
+    const plat::WalkedFolder* folder = nullptr;  // where it is read (the run keeps it)
     bool blockKnown = false;
     plat::ReadStatus blockStatus = plat::ReadStatus::Missing;
     Md5Digits block{};
@@ -139,17 +147,17 @@ struct FileDigests {
     Md5Digits whole{};
 
     FileDigests() = default;
-    explicit FileDigests(QString p) : path(std::move(p)) {}
-    FileDigests(QString p, const DigestAheadResult& r)
-        : path(std::move(p)), blockKnown(true), blockStatus(r.blockStatus), block(r.block), wholeKnown(r.wholeKnown),
-          wholeStatus(r.wholeStatus), whole(r.whole)
+    FileDigests(QString p, const plat::WalkedFolder* f) : path(std::move(p)), folder(f) {}
+    FileDigests(QString p, const plat::WalkedFolder* f, const DigestAheadResult& r)
+        : path(std::move(p)), folder(f), blockKnown(true), blockStatus(r.blockStatus), block(r.block),
+          wholeKnown(r.wholeKnown), wholeStatus(r.wholeStatus), whole(r.whole)
     {
     }
     explicit FileDigests(const WaitingFile& w)
-        : path(w.path), wholeKnown(w.wholeKnown), wholeStatus(w.wholeStatus), whole(w.whole)
+        : path(w.path), folder(w.folder), wholeKnown(w.wholeKnown), wholeStatus(w.wholeStatus), whole(w.whole)
     {
     }
-    WaitingFile waiting() const { return WaitingFile{path, wholeKnown, wholeStatus, whole}; }
+    WaitingFile waiting() const { return WaitingFile{path, folder, wholeKnown, wholeStatus, whole}; }
     // The MD5 digits of the first block.
     plat::ReadStatus firstBlock(Md5Digits& digits) const
     {
@@ -158,14 +166,14 @@ struct FileDigests {
             return blockStatus;
         }
         QString hex;
-        const plat::ReadStatus status = md5HexOfFileStart(path, kFirstBlockBytes, hex);
+        const plat::ReadStatus status = md5HexOfFileStart(plat::FileRef(path, folder), kFirstBlockBytes, hex);
         return status != plat::ReadStatus::Ok || md5Digits(hex, digits) ? status : plat::ReadStatus::Unreadable;
     }
     // The MD5 text of the whole file.
     plat::ReadStatus wholeFile(QString& hex) const
     {
         if (!wholeKnown)
-            return md5HexOfFile(path, hex);
+            return md5HexOfFile(plat::FileRef(path, folder), hex);
         if (wholeStatus == plat::ReadStatus::Ok)
             hex = md5Text(whole);
         return wholeStatus;
@@ -297,8 +305,9 @@ struct StatStep : FileStepResult {
 // The tests of one file, on a worker: text, length and time; a passed file gets its stat (and its
 // row where no count decides it); null for a file that failed them. `read` holds the read-ahead's
 // text when it reads texts.
-std::unique_ptr<FileVerdict> testFileOnWorker(const FileTests& t, const QString& path, ReadAheadText& read)
+std::unique_ptr<FileVerdict> testFileOnWorker(const FileTests& t, const plat::FileRef& walked, ReadAheadText& read)
 {
+    const QString& path = walked.path();
     // What was read is freed here, on the worker, once the tests are done: the caller takes only
     // the verdict.
     struct FreeRead {
@@ -320,7 +329,7 @@ std::unique_ptr<FileVerdict> testFileOnWorker(const FileTests& t, const QString&
     };
     // One engine handle per worker: the tests of one file run on one thread.
     thread_local plat::RegexObject regex;
-    FileFacts file(path);
+    FileFacts file(path, walked.folder());
     qint32 textLength = -1;
     double fileTime = -1;
     QString text;
@@ -365,7 +374,7 @@ std::unique_ptr<FileVerdict> testFileOnWorker(const FileTests& t, const QString&
         QString encoding;
         bool hasMark = false;
         TextStatus status;
-        text = rg_ReadText(path, encoding, hasMark, QString(), &status);
+        text = rg_ReadText(walked, encoding, hasMark, QString(), &status);
         if (!status.ok()) {
             unreadable = unreadable || status.unreadable();
             return false;
@@ -517,6 +526,15 @@ struct rg_ZhuChuangKouLei::FilterRun : FilterChoices {
     // digest waits until a second file with that first block comes (empty path once taken), with
     // its whole digest when that was taken ahead.
     QHash<BlockKey, WaitingFile> firstOfBlock;
+    // The folders of the walk with files, as it held them: their files are read and statted there
+    // (a folder swapped for a link since leads nowhere). Kept for the run, its compare included.
+    QHash<QString, std::shared_ptr<const plat::WalkedFolder>> walkedFolders;
+    const std::shared_ptr<const plat::WalkedFolder>& walkedFolderOf(const QString& path) const
+    {
+        static const std::shared_ptr<const plat::WalkedFolder> none;
+        const auto it = walkedFolders.constFind(rg_GetParentPath(path));
+        return it == walkedFolders.constEnd() ? none : it.value();
+    }
     // Digest runs with no test before the count: every file is statted, and a small one digested
     // with its stat, by the read-ahead's per-file step (`ahead`); the larger files whose digests the
     // count will ask for are digested ahead on the workers of digestAhead. Null in every other run.
@@ -567,8 +585,9 @@ struct rg_ZhuChuangKouLei::FilterRun : FilterChoices {
     // The file's digests: those taken ahead, or none yet (read when asked).
     FileDigests digestsOf(const QString& path)
     {
+        const plat::WalkedFolder* folder = walkedFolderOf(path).get();
         if (!digestAhead)
-            return FileDigests(path);
+            return FileDigests(path, folder);
         const qsizetype k = counting - chunkBegin;
         if (counting >= chunkBegin && counting < sortedOut && chunkDigests[size_t(k)].blockKnown &&
             chunkPaths.at(k) == path)
@@ -579,11 +598,11 @@ struct rg_ZhuChuangKouLei::FilterRun : FilterChoices {
             return d;
         }
         if (const auto it = digestJobs.constFind(path); it != digestJobs.constEnd()) {
-            FileDigests d(path, digestAhead->take(it.value()));
+            FileDigests d(path, folder, digestAhead->take(it.value()));
             digestJobs.erase(it);
             return d;
         }
-        return FileDigests(path);
+        return FileDigests(path, folder);
     }
     // Starts the list of digest jobs for the folder's files from `begin` on.
     void startDigestChunk(const rg_WenJianLuJingShuZuLei& files, qint32 begin)
@@ -613,9 +632,9 @@ struct rg_ZhuChuangKouLei::FilterRun : FilterChoices {
         counting = index;
         const auto request = [&](const QString& path, qint64 size) {
             if (!digestJobs.contains(path)) {
-                const qsizetype job = digestAhead->add(DigestJob{path, true, size});
-                if (job >= 0)
-                    digestJobs.insert(path, job);
+                const qsizetype index = digestAhead->add(DigestJob{path, true, size, false, walkedFolderOf(path)});
+                if (index >= 0)
+                    digestJobs.insert(path, index);
             }
         };
         for (const qint32 until = std::min(index + kSortOutAhead, chunkEnd); sortedOut < until; ++sortedOut) {
@@ -631,11 +650,12 @@ struct rg_ZhuChuangKouLei::FilterRun : FilterChoices {
                 continue;
             const QString& path = chunkPaths.at(k);
             if (result.digested) {
+                const plat::WalkedFolder* folder = walkedFolderOf(path).get();
                 if (firstOfSize.contains(info.size) || firstInChunk.contains(info.size)) {
-                    chunkDigests[size_t(k)] = FileDigests(path, result);
+                    chunkDigests[size_t(k)] = FileDigests(path, folder, result);
                 } else {
                     firstInChunk.insert(info.size, QString());
-                    waitingDigests.insert(path, FileDigests(path, result));
+                    waitingDigests.insert(path, FileDigests(path, folder, result));
                 }
                 continue;
             }
@@ -709,11 +729,11 @@ void rg_ZhuChuangKouLei::rg_StartFilter(const QStringList& paths)
             run->digestAhead = std::make_unique<DigestReadAhead>();
             TextReadAheadOptions options;
             options.readTexts = false;
-            options.fileStep = [](const QString& path, ReadAheadText&) -> std::unique_ptr<FileStepResult> {
+            options.fileStep = [](const plat::FileRef& file, ReadAheadText&) -> std::unique_ptr<FileStepResult> {
                 auto step = std::make_unique<StatStep>();
-                step->path = path;
-                DigestJob job{path, false};
-                job.digestIfSmall = true;
+                step->path = file.path();
+                const DigestJob job{file.path(), false, -1, true,
+                                    file.folder() ? file.folder()->shared_from_this() : nullptr};
                 thread_local QByteArray buffer;  // one per worker
                 DigestReadAhead::runJob(job, buffer, step->result);
                 return step;
@@ -744,8 +764,9 @@ void rg_ZhuChuangKouLei::rg_StartFilter(const QStringList& paths)
             options.keywords = rg_Keywords;
             options.ignoreCase = run->ignoreCase;
             options.needFullText = run->lengthIndex == 2;
-            options.fileStep = [tests](const QString& path, ReadAheadText& read) -> std::unique_ptr<FileStepResult> {
-                return testFileOnWorker(*tests, path, read);
+            options.fileStep = [tests](const plat::FileRef& file,
+                                       ReadAheadText& read) -> std::unique_ptr<FileStepResult> {
+                return testFileOnWorker(*tests, file, read);
             };
             run->ahead = std::make_unique<TextReadAhead>(options);
         }
@@ -757,7 +778,7 @@ void rg_ZhuChuangKouLei::rg_StartFilter(const QStringList& paths)
         rg_FilterWalk.m_listAhead = true;
         if (TextReadAhead* ahead = run->ahead.get())
             rg_FilterWalk.folderListedAhead.bind([ahead](const FolderListedAhead& folder) {
-                ahead->addFolderAhead(folder.position, folder.folder, folder.paths);
+                ahead->addFolderAhead(folder.position, folder.folder, folder.paths, folder.walked);
             });
         rg_ResultList.rg_ClearRows();
         m_listedFolders.clear();
@@ -784,6 +805,7 @@ void rg_ZhuChuangKouLei::rg_StartFilter(const QStringList& paths)
             rg_FilterWalk.rg_Walk(folder, wildcards, recurse, QString(), 0, 0);
         rg_FilterWalk.folderListedAhead.unbind();  // the walk's workers have ended
         run->unopenedFolders = rg_FilterWalk.unopenedFolders();
+        const qint64 hiddenFolders = rg_FilterWalk.hiddenFolders();
         // Links the walk could not follow to what they lead to may be files: they were passed over.
         run->unreadable += rg_FilterWalk.unexaminedFiles();
         if (run->redrawDue)
@@ -804,6 +826,8 @@ void rg_ZhuChuangKouLei::rg_StartFilter(const QStringList& paths)
         if (run->unopenedFolders > 0)
             summary +=
                 QStringLiteral("，") + QString::number(run->unopenedFolders) + QStringLiteral(" 个文件夹无法读取");
+        if (hiddenFolders > 0)
+            summary += QStringLiteral("，") + QString::number(hiddenFolders) + QStringLiteral(" 个隐藏文件夹未读取");
         rg_SetTitleHint(summary);
 
         run->ahead.reset();  // joins its workers
@@ -1017,11 +1041,14 @@ qint32 rg_ZhuChuangKouLei::filterFolder(rg_VelmoraBianLiZiMuLuLei& walk, rg_WenJ
             rg_ResultList.rg_SetColumnTitle(0, QStringLiteral("文件名 (") + QString::number(rows) + QLatin1Char(')'));
     };
 
+    // Whether a listed file's entry is a link, looked at in its folder as the walk held it.
+    auto isLink = [&run](const QString& path) {
+        return plat::statPath(plat::FileRef(path, run.walkedFolderOf(path)), false).type == plat::FileType::Symlink;
+    };
     // A file counted under `counted` met again under `path`: when the former is a link and the latter
     // is not, the file is shown by the latter, in the rows it has already and in those to come.
     auto preferPathThatIsNoLink = [&](const QString& counted, const QString& path) {
-        if (plat::statPath(counted, false).type != plat::FileType::Symlink ||
-            plat::statPath(path, false).type == plat::FileType::Symlink)
+        if (!isLink(counted) || isLink(path))
             return false;
         run.shownAs.insert(counted, path);
         if (!run.rowPaths.remove(counted))
@@ -1049,11 +1076,12 @@ qint32 rg_ZhuChuangKouLei::filterFolder(rg_VelmoraBianLiZiMuLuLei& walk, rg_WenJ
     // A file that passed the tests: the duplicate count (in walk order), then its rows or its place
     // in the compare's queue. `row` is the row the workers built for it, if any.
     auto countAndList = [&](FileFacts& file, double fileTime, qint32 textLength, ListRow&& row) {
-        // A file whose stat failed counts as unreadable: its size is unknown, not 0. Runs that
-        // compare sizes, digests or texts leave it out; those that list by name list it.
+        // A file whose stat failed counts as unreadable: its size is unknown, not 0. Every duplicate
+        // run leaves it out: not knowing which file it is, a compare could pair it with another path
+        // of itself. A run without one lists it by its name.
         if (file.unexaminable()) {
             ++run.unreadable;
-            if (run.dupIndex != 0 && run.dupIndex != 3)
+            if (run.dupIndex != 0)
                 return;
         }
         noteFolderOf(file.path());
@@ -1138,8 +1166,7 @@ qint32 rg_ZhuChuangKouLei::filterFolder(rg_VelmoraBianLiZiMuLuLei& walk, rg_WenJ
                 const FileId id{file.info().device, file.info().inode};
                 if (const auto queued = run.queuedAt.constFind(id); queued != run.queuedAt.constEnd()) {
                     QString& shown = rg_SimilarQueue[queued.value()];
-                    if (plat::statPath(shown, false).type == plat::FileType::Symlink &&
-                        plat::statPath(file.path(), false).type != plat::FileType::Symlink)
+                    if (isLink(shown) && !isLink(file.path()))
                         shown = file.path();
                     return;
                 }
@@ -1154,7 +1181,8 @@ qint32 rg_ZhuChuangKouLei::filterFolder(rg_VelmoraBianLiZiMuLuLei& walk, rg_WenJ
         if (run.dupIndex == 1 || run.dupIndex == 2)
             run.rowPaths.insert(file.path());
         if (!firstToo.isEmpty()) {
-            FileFacts first(run.shownAs.value(firstToo, firstToo));
+            const QString firstPath = run.shownAs.value(firstToo, firstToo);
+            FileFacts first(firstPath, run.walkedFolderOf(firstPath).get());
             run.pendingRows.push_back(filterRow(first, -1, run.timeIndex, digestCell, -1));
             run.rowPaths.insert(first.path());
         }
@@ -1164,8 +1192,10 @@ qint32 rg_ZhuChuangKouLei::filterFolder(rg_VelmoraBianLiZiMuLuLei& walk, rg_WenJ
 
     // The files of the folders after this one were handed to the read-ahead as the walk's workers
     // listed them: the workers do not idle at the folder's end.
+    if (const std::shared_ptr<const plat::WalkedFolder>& walked = walk.walkedFolder())
+        run.walkedFolders.insert(folder, walked);
     if (run.ahead)
-        run.ahead->startFolder(files, folder, walk.eventPosition());
+        run.ahead->startFolder(files, folder, walk.eventPosition(), walk.walkedFolder());
     run.chunkBegin = run.chunkEnd = run.sortedOut = 0;
     for (qint32 i = 0; i < files.count(); ++i) {
         plat::pumpIfDue();  // a stop press arrives here
@@ -1225,6 +1255,11 @@ qint32 rg_ZhuChuangKouLei::filterFolder(rg_VelmoraBianLiZiMuLuLei& walk, rg_WenJ
     return 0;
 }
 
+std::shared_ptr<const plat::WalkedFolder> rg_ZhuChuangKouLei::walkedFolderOf(const QString& path) const
+{
+    return m_filterRun ? m_filterRun->walkedFolderOf(path) : nullptr;
+}
+
 void rg_ZhuChuangKouLei::redrawFilterRows(FilterRun& run)
 {
     rg_ResultList.rg_LayoutAndRedraw(0, 1);
@@ -1274,21 +1309,18 @@ bool placeInFolder(const plat::ListedEntry& entry, const QString& folder, bool c
 
 qint32 rg_ZhuChuangKouLei::moveFilesToParent(rg_VelmoraBianLiZiMuLuLei& walk, rg_WenJianLuJingShuZuLei& files)
 {
+    // The chosen folder's own files are where they are to go.
+    if (walk.eventPosition().size() == 1)
+        return 0;
     const qint32 n = files.count();
     const bool copy = rg_MoveToParentCopyMode != 0;
     const QString word = copy ? QStringLiteral("复制 ") : QStringLiteral("移动 ");
-    // Each file is taken in the folder the walk found it in; the loose files of the chosen folder,
-    // which come without one, in their folder as it is now.
+    // Each file is taken in the folder the walk found it in.
     const std::optional<plat::FolderIdentity> walked = walk.listedFolderIdentity();
     for (qint32 i = 0; i < n && rg_MoveToParentState != 2; ++i) {
         plat::pumpIfDue();
         const QString source = files.rg_GetPath(i);
-        plat::ListedEntry entry{source, walked};
-        if (!walked) {
-            const plat::FileInfo folder = plat::statPath(rg_GetParentPath(source));
-            if (folder.isDir())
-                entry.folder = plat::FolderIdentity{folder.device, folder.inode};
-        }
+        const plat::ListedEntry entry{source, walked};
         QString failure;
         if (placeInFolder(
                 entry, rg_MoveToParentFolder, copy,

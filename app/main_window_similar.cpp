@@ -48,7 +48,7 @@ QString comparedText(rg_DuoXianChengBiJiaoCanShu& record, qint32 file)
     QString encoding;
     bool hasMark = false;
     TextStatus status;
-    QString text = rg_ReadText(record.paths.at(file), encoding, hasMark, QString(), &status);
+    QString text = rg_ReadText(record.file(file), encoding, hasMark, QString(), &status);
     if (status.unreadable())  // a file gone before it was read is none
         record.unreadable[size_t(file)].store(1);
     rg_StripHtmlTags(text, QString(), QString(), QString(), QString(), 0);
@@ -133,6 +133,7 @@ void rg_ZhuChuangKouLei::rg_RunDuplicateCompare()
 
     // Sizes and names, once per run.
     record.paths = rg_SimilarQueue;
+    record.folders.resize(size_t(n));
     record.sizes.resize(size_t(n));
     record.groupedAt = std::make_unique<std::atomic<quint8>[]>(size_t(n));
     record.unreadable = std::make_unique<std::atomic<quint8>[]>(size_t(n));
@@ -144,9 +145,11 @@ void rg_ZhuChuangKouLei::rg_RunDuplicateCompare()
         if ((i & 255) == 0)
             plat::pumpIfDue();
         const QString& path = record.paths.at(i);
+        record.folders[size_t(i)] = walkedFolderOf(path);
         if (content) {
-            const plat::FileInfo info = plat::statPath(path);
-            record.sizes[size_t(i)] = info.exists() && info.type != plat::FileType::Unknown ? info.size : -1;
+            const plat::FileInfo info = plat::statPath(record.file(i));
+            // A file that is no longer a regular file is gone.
+            record.sizes[size_t(i)] = info.isFile() ? info.size : -1;
             if (info.type == plat::FileType::Unknown)  // not one gone since it was listed
                 record.unreadable[size_t(i)].store(1);
         } else {
@@ -510,11 +513,11 @@ void rg_ZhuChuangKouLei::groupAnchor(rg_DuoXianChengBiJiaoCanShu& record, qint32
         const bool listed = partnerListed(listMode, anchorListed);
         std::lock_guard list(rg_ListLock);
         if (!anchorListed) {
-            addCompareRow(record.paths.at(anchor), result.checksum);
+            addCompareRow(record.file(anchor), result.checksum);
             anchorListed = true;
         }
         if (listed)
-            addCompareRow(record.paths.at(candidate), result.checksum);
+            addCompareRow(record.file(candidate), result.checksum);
     }
     if (!any)
         return;
@@ -530,7 +533,7 @@ void rg_ZhuChuangKouLei::prepareAnchor(rg_DuoXianChengBiJiaoCanShu& record, qint
         QString encoding;
         bool hasMark = false;
         TextStatus status;
-        QString text = rg_ReadText(path, encoding, hasMark, QString(), &status);
+        QString text = rg_ReadText(record.file(anchor), encoding, hasMark, QString(), &status);
         if (status.unreadable())
             record.unreadable[size_t(anchor)].store(1);
         rg_StripHtmlTags(text, QString(), QString(), QString(), QString(), 0);
@@ -645,21 +648,22 @@ void rg_ZhuChuangKouLei::recordMatch(rg_DuoXianChengBiJiaoCanShu& record, qint32
         if (record.rg_AnchorListed == 0) {
             const qint64 checksum = ensureAnchorChecksum(record);
             std::lock_guard list(rg_ListLock);
-            addCompareRow(record.paths.at(anchor), checksum);
+            addCompareRow(record.file(anchor), checksum);
             record.rg_AnchorListed = 1;
         }
     }
     const qint64 checksum = listed ? ensureAnchorChecksum(record) : 0;
     std::lock_guard list(rg_ListLock);
     if (listed)
-        addCompareRow(record.paths.at(candidate), checksum);
+        addCompareRow(record.file(candidate), checksum);
     rg_ResultList.rg_SetColumnTitle(0, QStringLiteral("文件名 (") + QString::number(rg_ResultList.rowCount()) + u')');
 }
 
-void rg_ZhuChuangKouLei::addCompareRow(const QString& path, qint64 checksum)
+void rg_ZhuChuangKouLei::addCompareRow(const plat::FileRef& file, qint64 checksum)
 {
     // A file whose stat failed (or that is gone) shows no size and no time, as the filter's rows.
-    const plat::FileInfo info = plat::statPath(path);
+    const QString& path = file.path();
+    const plat::FileInfo info = plat::statPath(file);
     const bool known = info.exists() && info.type != plat::FileType::Unknown;
     const qint64 size = known ? info.size : -1;
     rg_ResultList.rg_AddRow(rg_GetFileName(path), 0, size, known ? rg_FormatByteSize(size) : QString(),

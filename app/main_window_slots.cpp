@@ -119,14 +119,11 @@ void rg_ZhuChuangKouLei::runMoveToParent()
     rg_SetTitleHint(QStringLiteral("开始") + mode + QStringLiteral(" >> ") + plat::displayPath(folder));
     rg_VelmoraShiJianCeLiangLei timer;
 
-    // Visible sub-folders only; links to folders are not listed, so no file from outside the
-    // chosen tree is ever moved into it.
-    rg_WenJianLuJingShuZuLei subfolders;
-    rg_ListDirectory(folder, QStringLiteral("*.*"), subfolders, 1, 0);
-    rg_WenJianLuJingShuZuLei looseFiles;
+    // The chosen folder is the walk's root: its visible sub-folders are opened beneath it, never
+    // through a link, so no file from outside the chosen tree is ever moved into it.
     rg_MoveToParentWalk.m_maxDepth = 0;
     m_moveToParentFailures.clear();
-    rg_MoveToParentWalk.rg_WalkFolders(looseFiles, subfolders, wildcards, 0, QString());
+    rg_MoveToParentWalk.rg_Walk(folder, wildcards, 1, QString(), 0, 0);
 
     const QString summary = mode + QStringLiteral("了 ") + QString::number(rg_MoveToParentCount) +
                             QStringLiteral(" 个文件！") + timer.rg_Lap(QString(), 1);

@@ -7,6 +7,7 @@
 // reference compare, which runs on the GUI thread.
 #include "engine/fast_finder.h"
 #include "engine/similarity.h"
+#include "platform/files.h"
 
 #include <QString>
 #include <QStringList>
@@ -38,6 +39,9 @@ struct rg_DuoXianChengBiJiaoCanShu {
 
     // Taken once per run from the queued files.
     QStringList paths;
+    // By queue index: the folder the walk found the file in, where it is read (null: by its path).
+    std::vector<std::shared_ptr<const plat::WalkedFolder>> folders;
+    plat::FileRef file(qint32 i) const { return plat::FileRef(paths.at(i), folders[size_t(i)]); }
     std::vector<qint64> sizes;  // content: bytes, -1 when missing; names: length without extension
     rg_Velmora_MingLingJi::CandidateIndex index;
     std::vector<char16_t> nameUnits;                                   // names without extension, in the index's order

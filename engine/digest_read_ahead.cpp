@@ -171,9 +171,10 @@ void DigestReadAhead::runNextBatch()
 void DigestReadAhead::runJob(const DigestJob& job, QByteArray& buffer, DigestAheadResult& out)
 {
     out = DigestAheadResult();
+    const plat::FileRef file(job.path, job.folder);
     qint64 size = job.size;
     if (!job.digest) {
-        out.info = plat::statPath(job.path);
+        out.info = plat::statPath(file);
         if (!job.digestIfSmall || out.info.type != plat::FileType::Regular || out.info.size < 1 ||
             out.info.size > kWholeAheadBytes)
             return;
@@ -183,7 +184,7 @@ void DigestReadAhead::runJob(const DigestJob& job, QByteArray& buffer, DigestAhe
     // A file known to be larger than kWholeAheadBytes is not opened twice.
     const plat::ReadStatus read = size > kWholeAheadBytes
                                       ? plat::ReadStatus::TooLarge
-                                      : plat::readFileOfKnownSize(job.path, size, buffer, kWholeAheadBytes);
+                                      : plat::readFileOfKnownSize(file, size, buffer, kWholeAheadBytes);
     if (read == plat::ReadStatus::Ok) {
         const bool ok = md5DigitsWithStart(buffer, kBlockBytes, out.whole, out.block);
         out.blockStatus = out.wholeStatus = ok ? plat::ReadStatus::Ok : plat::ReadStatus::Unreadable;
@@ -191,7 +192,7 @@ void DigestReadAhead::runJob(const DigestJob& job, QByteArray& buffer, DigestAhe
     } else if (read == plat::ReadStatus::TooLarge) {
         // Larger files: the first block alone; the whole digest is taken where first blocks meet.
         QString block;
-        out.blockStatus = md5HexOfFileStart(job.path, kBlockBytes, block);
+        out.blockStatus = md5HexOfFileStart(file, kBlockBytes, block);
         if (out.blockStatus == plat::ReadStatus::Ok && !md5Digits(block, out.block))
             out.blockStatus = plat::ReadStatus::Unreadable;
     } else {

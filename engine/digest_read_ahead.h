@@ -31,6 +31,8 @@ struct DigestJob {
     // the stat's size would digest it, in the same job (a small file costs little more to read
     // than to stat, and the caller needs no second round for it).
     bool digestIfSmall = false;
+    // The folder a walk found the file in, where it is read (null: the path as it leads now).
+    std::shared_ptr<const plat::WalkedFolder> folder;
 };
 
 struct DigestAheadResult {

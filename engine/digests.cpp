@@ -81,7 +81,7 @@ QString sha1HexOfText(QStringView text)
     return rg_GetSha1Hex(QByteArrayView(reinterpret_cast<const char*>(text.utf16()), text.size() * 2));
 }
 
-plat::ReadStatus digestFile(const QString& path, quint32 algorithm, QString& hex)
+plat::ReadStatus digestFile(const plat::FileRef& file, quint32 algorithm, QString& hex)
 {
     hex.clear();
     Ctx ctx = startDigest(algorithm);
@@ -89,7 +89,7 @@ plat::ReadStatus digestFile(const QString& path, quint32 algorithm, QString& hex
         return plat::ReadStatus::Unreadable;
     bool failed = false;
     // 256 KiB chunks stay in the cache between read() and the digest.
-    const plat::ReadStatus status = plat::readFileInChunks(path, 256 * 1024, [&](QByteArrayView chunk) {
+    const plat::ReadStatus status = plat::readFileInChunks(file, 256 * 1024, [&](QByteArrayView chunk) {
         failed = EVP_DigestUpdate(ctx.get(), chunk.data(), size_t(chunk.size())) != 1;
         return !failed;
     });
@@ -100,12 +100,12 @@ plat::ReadStatus digestFile(const QString& path, quint32 algorithm, QString& hex
     return plat::ReadStatus::Ok;
 }
 
-plat::ReadStatus md5HexOfFileStart(const QString& path, qint64 bytes, QString& hex)
+plat::ReadStatus md5HexOfFileStart(const plat::FileRef& file, qint64 bytes, QString& hex)
 {
     hex.clear();
     QByteArray start;
     const plat::ReadStatus status =
-        plat::readFileInChunks(path, qsizetype(std::max<qint64>(bytes, 1)), [&](QByteArrayView chunk) {
+        plat::readFileInChunks(file, qsizetype(std::max<qint64>(bytes, 1)), [&](QByteArrayView chunk) {
             start.append(chunk.first(std::min<qsizetype>(chunk.size(), qsizetype(bytes - start.size()))));
             return start.size() < bytes;
         });

@@ -29,12 +29,15 @@ QString sha1HexOfText(QStringView text);
 // Digests of whole files of any size, read in chunks. hex is set (as rg_ComputeDigest prints it)
 // only when the result is Ok; a file that cannot be read is reported, never digested as empty.
 // An algorithm without a digest here gives Unreadable.
-plat::ReadStatus digestFile(const QString& path, quint32 algorithm, QString& hex);
+plat::ReadStatus digestFile(const plat::FileRef& file, quint32 algorithm, QString& hex);
 // 32 upper-case hexadecimal digits, as rg_GetMd5Hex gives for the file's bytes.
-inline plat::ReadStatus md5HexOfFile(const QString& path, QString& hex) { return digestFile(path, kDigestMd5, hex); }
+inline plat::ReadStatus md5HexOfFile(const plat::FileRef& file, QString& hex)
+{
+    return digestFile(file, kDigestMd5, hex);
+}
 // The MD5 text of the file's first `bytes` bytes (of the whole file when it is shorter); hex is set
 // only when the result is Ok.
-plat::ReadStatus md5HexOfFileStart(const QString& path, qint64 bytes, QString& hex);
+plat::ReadStatus md5HexOfFileStart(const plat::FileRef& file, qint64 bytes, QString& hex);
 // An MD5 text as md5HexOfFile gives it, held without an allocation of its own.
 using Md5Digits = std::array<char, 32>;
 // The MD5 digits of the bytes, and in start those of their first startBytes bytes (of all of them

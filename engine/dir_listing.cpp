@@ -234,6 +234,7 @@ void FolderScan::clear()
     m_entries.clear();
     m_fileCount = 0;
     m_unexaminedLinks = 0;
+    m_hiddenFolders = 0;
 }
 
 bool FolderScan::read(const QString& folder, const NamePatterns* files, bool folders)
@@ -261,8 +262,12 @@ void FolderScan::read(plat::DirReader& reader, const NamePatterns* files, bool f
             break;
         bool isFile = false;
         if (type == plat::FileType::Directory) {
-            if (!folders || name[0] == '.')  // hidden folders are never listed
+            if (!folders)
                 continue;
+            if (name[0] == '.') {  // hidden folders are never listed, only counted
+                ++m_hiddenFolders;
+                continue;
+            }
         } else if (files && (type == plat::FileType::Regular || type == plat::FileType::Symlink)) {
             isFile = true;
         } else {
@@ -288,7 +293,8 @@ void FolderScan::read(plat::DirReader& reader, const NamePatterns* files, bool f
             group = qint32(match);
             ++m_fileCount;
         }
-        m_entries.push_back({qint32(start), qint32(decoded.size()), group});
+        const quint64 inode = isFile ? 0 : reader.inode();
+        m_entries.push_back({qint32(start), qint32(decoded.size()), group, quint32(inode), quint32(inode >> 32)});
     }
     // Sorting compares folded names many times: fold every unit once.
     m_folded.resize(size_t(m_names.size()));

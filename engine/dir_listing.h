@@ -85,9 +85,17 @@ public:
     qsizetype folderCount() const { return qsizetype(m_entries.size()) - m_fileCount; }
     QStringView fileName(qsizetype i) const { return nameOf(m_entries[size_t(i)]); }
     QStringView folderName(qsizetype i) const { return nameOf(m_entries[size_t(m_fileCount + i)]); }
+    // The inode the listing gave for the folder (what the walk checks it opens against).
+    quint64 folderInode(qsizetype i) const
+    {
+        const Entry& e = m_entries[size_t(m_fileCount + i)];
+        return quint64(e.inodeHigh) << 32 | e.inodeLow;
+    }
     // Links whose names match the file patterns and whose targets could not be examined: they may
     // lead to files, which were passed over.
     qsizetype unexaminedLinks() const { return m_unexaminedLinks; }
+    // Sub-folders left out for their names starting with "." (hidden), where folders were read.
+    qsizetype hiddenFolders() const { return m_hiddenFolders; }
 
     // Appends the files or the folders to an array, as names (under the array's prefix) or as
     // paths folderWithSlash + name; pumps events every 5000 appended entries.
@@ -98,7 +106,8 @@ private:
     struct Entry {
         qint32 start;
         qint32 length;
-        qint32 group;  // first matching pattern for files; folders sort after every file
+        qint32 group;                 // first matching pattern for files; folders sort after every file
+        quint32 inodeLow, inodeHigh;  // of folders (4-byte halves: the entry stays small)
     };
     QStringView nameOf(const Entry& e) const { return QStringView(m_names).mid(e.start, e.length); }
     void append(qsizetype from, qsizetype to, rg_WenJianLuJingShuZuLei& out, bool namesMode,
@@ -109,6 +118,7 @@ private:
     std::vector<Entry> m_entries;
     qsizetype m_fileCount = 0;
     qsizetype m_unexaminedLinks = 0;
+    qsizetype m_hiddenFolders = 0;
 };
 
 }  // namespace rg_Velmora_MingLingJi

@@ -703,7 +703,7 @@ QStringDecoder streamDecoder(Kind kind)
 // The streaming read of a large file, into `text`, or with `piece` set handed to it a part at a
 // time (text is left empty then). Gives false (and nothing else changed) when the file needs the
 // whole-block path: an encoding other than the system charset or UTF-8.
-bool readTextStreaming(const QString& path, QString& encoding, bool& hasMark, const QString& defaultCharset,
+bool readTextStreaming(const plat::FileRef& file, QString& encoding, bool& hasMark, const QString& defaultCharset,
                        TextStatus& status, QString& text, const std::function<void(QStringView)>* piece = nullptr)
 {
     // Pass 1: the first bytes, the plausibility counts and the first zero byte.
@@ -712,7 +712,7 @@ bool readTextStreaming(const QString& path, QString& encoding, bool& hasMark, co
     Utf8Counter counter;
     qsizetype size = 0, firstZero = -1;
     status.read = plat::readFileInChunks(
-        path, kStreamChunk,
+        file, kStreamChunk,
         [&](QByteArrayView chunk) {
             const auto* p = reinterpret_cast<const uchar*>(chunk.data());
             const qsizetype n = chunk.size();
@@ -763,7 +763,7 @@ bool readTextStreaming(const QString& path, QString& encoding, bool& hasMark, co
     }
     qsizetype offset = 0;
     status.read = plat::readFileInChunks(
-        path, kStreamChunk,
+        file, kStreamChunk,
         [&](QByteArrayView chunk) {
             const qsizetype from = std::max<qsizetype>(begin - offset, 0);
             const qsizetype to = std::min<qsizetype>(stop - offset, chunk.size());
@@ -854,22 +854,22 @@ QString decodeDocumentText(QByteArrayView bytes, QString& encoding, bool& hasMar
     return text;
 }
 
-QString rg_ReadText(const QString& path, QString& encoding, bool& hasMark, const QString& defaultCharset,
+QString rg_ReadText(const plat::FileRef& file, QString& encoding, bool& hasMark, const QString& defaultCharset,
                     TextStatus* status)
 {
     TextStatus st;
     hasMark = false;
     QString text;
     QByteArray bytes;
-    st.read = plat::readWholeFile(path, bytes, kStreamAbove);
+    st.read = plat::readWholeFile(file, bytes, kStreamAbove);
     if (st.read == plat::ReadStatus::TooLarge) {
         st.read = plat::ReadStatus::Ok;
-        if (readTextStreaming(path, encoding, hasMark, effectiveDefault(defaultCharset), st, text)) {
+        if (readTextStreaming(file, encoding, hasMark, effectiveDefault(defaultCharset), st, text)) {
             if (status)
                 *status = st;
             return text;
         }
-        st.read = plat::readWholeFile(path, bytes, kMaxTextFileBytes);
+        st.read = plat::readWholeFile(file, bytes, kMaxTextFileBytes);
     }
     if (st.read == plat::ReadStatus::Ok)
         return decodeDocumentText(bytes, encoding, hasMark, defaultCharset, status);
@@ -878,12 +878,12 @@ QString rg_ReadText(const QString& path, QString& encoding, bool& hasMark, const
     return text;
 }
 
-bool readTextInPieces(const QString& path, TextStatus& status, const std::function<void(QStringView)>& piece)
+bool readTextInPieces(const plat::FileRef& file, TextStatus& status, const std::function<void(QStringView)>& piece)
 {
     TextStatus st;
     QString encoding, text;
     bool hasMark = false;
-    if (!readTextStreaming(path, encoding, hasMark, effectiveDefault(QString()), st, text, &piece))
+    if (!readTextStreaming(file, encoding, hasMark, effectiveDefault(QString()), st, text, &piece))
         return false;
     status = st;
     return true;

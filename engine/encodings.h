@@ -132,7 +132,7 @@ void rg_DecodeTextBytes(QByteArray& block, const QString& path, QString& encodin
 // The text of a file, as rg_DecodeTextBytes decodes it. A file that cannot be read, or is larger
 // than kMaxTextFileBytes, gives an empty text and says so in status: callers that must tell an
 // empty file from an unreadable one pass it.
-QString rg_ReadText(const QString& path, QString& encoding, bool& hasMark, const QString& defaultCharset = {},
+QString rg_ReadText(const plat::FileRef& file, QString& encoding, bool& hasMark, const QString& defaultCharset = {},
                     TextStatus* status = nullptr);
 
 // Files above this size are read by rg_ReadText in two streaming passes; up to it they are read
@@ -145,7 +145,7 @@ inline constexpr qint64 kTextStreamAboveBytes = qint64(2) * 1024 * 1024;
 // streaming passes, as rg_ReadText reads files above kTextStreamAboveBytes); status says whether
 // the read succeeded (parts handed over before a failure do not count). False, with nothing handed
 // over, for any other charset: the caller reads such a file whole.
-bool readTextInPieces(const QString& path, TextStatus& status, const std::function<void(QStringView)>& piece);
+bool readTextInPieces(const plat::FileRef& file, TextStatus& status, const std::function<void(QStringView)>& piece);
 
 // The text of a file's bytes, exactly as rg_ReadText gives it for a file of at most
 // kTextStreamAboveBytes with those bytes (detection when the encoding is empty, mark, cut at the

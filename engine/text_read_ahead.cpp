@@ -4,6 +4,7 @@
 #include "platform/ascii.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
+#include "platform/walked_folder.h"
 
 #include <QStringDecoder>
 
@@ -39,9 +40,9 @@ constexpr qint64 kSmallFileBytes = 64 * 1024;
 // Files are read whole up to this many bytes before the rest is asked for.
 constexpr qsizetype kFirstPieceBytes = 32 * 1024;
 
-bool isSmallFile(const QString& path)
+bool isSmallFile(const plat::FileRef& file)
 {
-    const plat::FileInfo info = plat::statPath(path);
+    const plat::FileInfo info = plat::statPath(file);
     return info.exists() && info.size <= kSmallFileBytes;
 }
 
@@ -657,7 +658,9 @@ struct TextReadAhead::Folder {
     WalkPosition position;
     QString name;
     qsizetype batch = 1;
-    QStringList paths;                 // read by several threads: only through const access (no detach)
+    QStringList paths;                                 // read by several threads: only through const access (no detach)
+    std::shared_ptr<const plat::WalkedFolder> walked;  // where its files are read; null: by their paths
+    plat::FileRef file(qsizetype i) const { return plat::FileRef(paths.at(i), walked); }
     std::atomic<qint64> heldBytes{0};  // bytes of texts read ahead (or being decoded) and not yet taken
     std::atomic<qint64>& totalHeld;
     std::atomic<qsizetype> takeAt{0};  // the index the caller takes next: read whatever the count
@@ -779,13 +782,15 @@ void TextReadAhead::stop()
     freeIncoming(spent);
 }
 
-std::shared_ptr<TextReadAhead::Folder> TextReadAhead::makeFolder(const QString& name, const QStringList& paths,
-                                                                 const WalkPosition& position, bool ahead)
+std::shared_ptr<TextReadAhead::Folder>
+TextReadAhead::makeFolder(const QString& name, const QStringList& paths, const WalkPosition& position, bool ahead,
+                          const std::shared_ptr<const plat::WalkedFolder>& walked)
 {
     auto folder = std::make_shared<Folder>(m_heldBytes);
     folder->position = position;
     folder->name = name;
     folder->paths = paths;
+    folder->walked = walked;
     folder->slots = std::make_unique<Folder::Slot[]>(size_t(paths.size()));
     // The caller's folder: batches small enough that every worker gets some of it, large enough
     // that the lock is taken once for many files. A folder ahead (most of a real tree's folders hold
@@ -798,17 +803,18 @@ std::shared_ptr<TextReadAhead::Folder> TextReadAhead::makeFolder(const QString& 
     return folder;
 }
 
-void TextReadAhead::startFolder(const QStringList& paths, const QString& name, const WalkPosition& position)
+void TextReadAhead::startFolder(const QStringList& paths, const QString& name, const WalkPosition& position,
+                                const std::shared_ptr<const plat::WalkedFolder>& walked)
 {
     startFolder(
-        name, position, paths.size(), [&](const Folder& f) { return f.paths == paths; }, [&] { return paths; });
+        name, position, paths.size(), walked, [&](const Folder& f) { return f.paths == paths; }, [&] { return paths; });
 }
 
 void TextReadAhead::startFolder(const rg_WenJianLuJingShuZuLei& files, const QString& name,
-                                const WalkPosition& position)
+                                const WalkPosition& position, const std::shared_ptr<const plat::WalkedFolder>& walked)
 {
     startFolder(
-        name, position, files.count(), [&](const Folder& f) { return samePaths(f.paths, files); },
+        name, position, files.count(), walked, [&](const Folder& f) { return samePaths(f.paths, files); },
         [&] {
             QStringList paths;
             paths.reserve(files.count());
@@ -819,6 +825,7 @@ void TextReadAhead::startFolder(const rg_WenJianLuJingShuZuLei& files, const QSt
 }
 
 void TextReadAhead::startFolder(const QString& name, const WalkPosition& position, qsizetype count,
+                                const std::shared_ptr<const plat::WalkedFolder>& walked,
                                 const std::function<bool(const Folder&)>& samePaths,
                                 const std::function<QStringList()>& paths)
 {
@@ -865,7 +872,7 @@ void TextReadAhead::startFolder(const QString& name, const WalkPosition& positio
             passed.push_back(m_ahead.extract(it++));
         }
         if (!folder)
-            folder = makeFolder(name, count > 0 ? paths() : QStringList(), position, false);
+            folder = makeFolder(name, count > 0 ? paths() : QStringList(), position, false, walked);
         if (!position.empty())
             m_passed = position;
         folder->current.store(true);
@@ -881,7 +888,8 @@ void TextReadAhead::startFolder(const QString& name, const WalkPosition& positio
     wake(pullers);
 }
 
-void TextReadAhead::addFolderAhead(const WalkPosition& position, const QString& name, const QStringList& paths)
+void TextReadAhead::addFolderAhead(const WalkPosition& position, const QString& name, const QStringList& paths,
+                                   const std::shared_ptr<const plat::WalkedFolder>& walked)
 {
     if (!m_pool || paths.isEmpty())
         return;  // take() reads every file itself
@@ -889,7 +897,7 @@ void TextReadAhead::addFolderAhead(const WalkPosition& position, const QString& 
     if (turn & 1)
         return;  // handed after a stop
     // Made here, without the lock: its slots and map entries are fresh memory.
-    std::shared_ptr<Folder> folder = makeFolder(name, paths, position, true);
+    std::shared_ptr<Folder> folder = makeFolder(name, paths, position, true, walked);
     const int batches = int((paths.size() + folder->batch - 1) / folder->batch);
     auto* in = new Incoming;
     in->turn = turn;
@@ -1108,7 +1116,7 @@ void TextReadAhead::runBatch(Folder& folder, qsizetype first, qsizetype count)
         if (!slot.state.compare_exchange_strong(pending, Folder::Reading))
             continue;  // passed over before it was read, or read by the caller
         charged = 0;
-        const bool wanted = readAndStep(folder.paths.at(i), buffer, slot.result, room);
+        const bool wanted = readAndStep(folder.file(i), buffer, slot.result, room);
         if (buffer.capacity() > kKeptBufferBytes)
             buffer = QByteArray();
         const qint64 held = wanted ? heldBy(slot.result) : 0;
@@ -1162,7 +1170,7 @@ bool mayHoldKeyword(QByteArrayView bytes, const KeywordByteForms& forms)
 // detection over the whole file decides. The reading stops once the answer cannot change: every
 // possible charset holds a form, or a zero byte ended the text of UTF-8 and the system charset.
 // A status other than Ok: the file could not be read (as rg_ReadText would report it).
-plat::ReadStatus largeFileMayHoldKeyword(const QString& path, const KeywordByteForms& forms, bool& mayHold)
+plat::ReadStatus largeFileMayHoldKeyword(const plat::FileRef& file, const KeywordByteForms& forms, bool& mayHold)
 {
     const KeywordByteForms::Set* const sets[] = {&forms.utf8, &forms.utf16le, &forms.utf16be, &forms.system};
     bool found[4] = {};
@@ -1194,7 +1202,7 @@ plat::ReadStatus largeFileMayHoldKeyword(const QString& path, const KeywordByteF
     };
     QByteArray window;  // the tail of the previous piece a form could start in, then the piece
     const plat::ReadStatus status = plat::readFileInChunks(
-        path, kLargeFilePiece,
+        file, kLargeFilePiece,
         [&](QByteArrayView piece) {
             if (firstPiece && piece.size() >= 3) {
                 // The first three bytes name the charset or leave it to the whole file.
@@ -1233,7 +1241,7 @@ plat::ReadStatus largeFileMayHoldKeyword(const QString& path, const KeywordByteF
         // reads the file again: most large files hold no form, and are not counted.
         PiecewiseEncodingDetector detector;
         const plat::ReadStatus again = plat::readFileInChunks(
-            path, kLargeFilePiece,
+            file, kLargeFilePiece,
             [&](QByteArrayView piece) {
                 detector.feed(piece);
                 return true;
@@ -1252,7 +1260,7 @@ plat::ReadStatus largeFileMayHoldKeyword(const QString& path, const KeywordByteF
 
 }  // namespace
 
-bool TextReadAhead::searchLargeTextAsBytes(const QString& path, ReadAheadText& out) const
+bool TextReadAhead::searchLargeTextAsBytes(const plat::FileRef& file, ReadAheadText& out) const
 {
     const qsizetype keywords = qsizetype(m_utf8Keywords.size());
     qsizetype longest = 0;
@@ -1321,7 +1329,7 @@ bool TextReadAhead::searchLargeTextAsBytes(const QString& path, ReadAheadText& o
     QByteArray head;
     bool first = true, marked = false, zeroSeen = false;
     const plat::ReadStatus read = plat::readFileInChunks(
-        path, kLargeFilePiece,
+        file, kLargeFilePiece,
         [&](QByteArrayView piece) {
             if (first) {
                 qint32 mark = 0;
@@ -1379,21 +1387,21 @@ bool TextReadAhead::searchLargeTextAsBytes(const QString& path, ReadAheadText& o
     return true;
 }
 
-bool TextReadAhead::readAndStep(const QString& path, QByteArray& buffer, ReadAheadText& out,
+bool TextReadAhead::readAndStep(const plat::FileRef& file, QByteArray& buffer, ReadAheadText& out,
                                 const std::function<bool(qint64)>& room) const
 {
     if (m_options.readTexts) {
-        if (!readOne(path, buffer, out, room))
+        if (!readOne(file, buffer, out, room))
             return false;
     } else {
         out = ReadAheadText();
     }
     if (m_options.fileStep)
-        out.step = m_options.fileStep(path, out);
+        out.step = m_options.fileStep(file, out);
     return true;
 }
 
-bool TextReadAhead::readOne(const QString& path, QByteArray& buffer, ReadAheadText& out,
+bool TextReadAhead::readOne(const plat::FileRef& file, QByteArray& buffer, ReadAheadText& out,
                             const std::function<bool(qint64)>& room) const
 {
     out = ReadAheadText();
@@ -1411,7 +1419,7 @@ bool TextReadAhead::readOne(const QString& path, QByteArray& buffer, ReadAheadTe
                detail::holdsAnyForm(text, m_forms->utf8OrSystem, m_forms->fold);
     };
     const plat::ReadStatus read =
-        plat::readWholeFileUnless(path, buffer, kTextStreamAboveBytes, kFirstPieceBytes, wantRest, whole);
+        plat::readWholeFileUnless(file, buffer, kTextStreamAboveBytes, kFirstPieceBytes, wantRest, whole);
     if (read == plat::ReadStatus::Ok && !whole) {
         out.noKeyword = true;
         return true;
@@ -1421,7 +1429,7 @@ bool TextReadAhead::readOne(const QString& path, QByteArray& buffer, ReadAheadTe
         // is never made. The others take rg_ReadText's own streaming road.
         if (m_forms) {
             bool mayHold = true;
-            out.status.read = largeFileMayHoldKeyword(path, *m_forms, mayHold);
+            out.status.read = largeFileMayHoldKeyword(file, *m_forms, mayHold);
             if (out.status.read != plat::ReadStatus::Ok)
                 return true;
             if (!mayHold) {
@@ -1430,20 +1438,20 @@ bool TextReadAhead::readOne(const QString& path, QByteArray& buffer, ReadAheadTe
             }
             // A plain ASCII or valid UTF-8 text is searched as its bytes; another one as it is
             // decoded: a text of many megabytes is never held whole.
-            if (searchLargeTextAsBytes(path, out))
+            if (searchLargeTextAsBytes(file, out))
                 return true;
             KeywordsInParts search(m_options.keywords, m_options.ignoreCase);
-            if (readTextInPieces(path, out.status, [&](QStringView part) { search.feed(part); })) {
+            if (readTextInPieces(file, out.status, [&](QStringView part) { search.feed(part); })) {
                 if (out.status.ok())
                     out.searched.emplace(std::move(search));
                 return true;
             }
         }
-        if (!room(2 * std::clamp<qint64>(plat::statPath(path).size, 0, kMaxTextFileBytes)))
+        if (!room(2 * std::clamp<qint64>(plat::statPath(file).size, 0, kMaxTextFileBytes)))
             return false;
         QString encoding;
         bool hasMark = false;
-        out.text = rg_ReadText(path, encoding, hasMark, {}, &out.status);
+        out.text = rg_ReadText(file, encoding, hasMark, {}, &out.status);
         return true;
     }
     if (read != plat::ReadStatus::Ok) {
@@ -1538,7 +1546,7 @@ ReadAheadText TextReadAhead::take(qsizetype index)
     Folder::Slot& slot = folder->slots[index];
     ReadAheadText result;
     if (!m_pool) {
-        readAndStep(folder->paths.at(index), m_ownBuffer, result, [](qint64) { return true; });
+        readAndStep(folder->file(index), m_ownBuffer, result, [](qint64) { return true; });
     } else {
         // Workers that found no room come back once the caller has taken some of what they read; the
         // files after one no worker has been handed yet get one at once.
@@ -1557,7 +1565,7 @@ ReadAheadText TextReadAhead::take(qsizetype index)
         if (slot.state.compare_exchange_strong(pending, Folder::Taken)) {
             // No worker has begun it (none was handed it, every one is busy, or it waits for room
             // that only this caller's progress can make): it is read here rather than waited for.
-            readAndStep(folder->paths.at(index), m_ownBuffer, result, [](qint64) { return true; });
+            readAndStep(folder->file(index), m_ownBuffer, result, [](qint64) { return true; });
         } else {
             // A worker reads it; a file at or before takeAt never waits for room.
             const auto ready = [&] { return slot.state.load() == Folder::Ready; };
@@ -1572,12 +1580,12 @@ ReadAheadText TextReadAhead::take(qsizetype index)
                 m_waitedSlot.store(nullptr);
                 return done;
             };
-            if (!ready() && !waitForWorker(kReadAgainAfter) && isSmallFile(folder->paths.at(index))) {
+            if (!ready() && !waitForWorker(kReadAgainAfter) && isSmallFile(folder->file(index))) {
                 // The worker is slow with a small file (another thread has its processor): reading it
                 // again here costs less than waiting. Its own result is dropped when it ends.
                 int reading = Folder::Reading;
                 if (slot.state.compare_exchange_strong(reading, Folder::Taken)) {
-                    readAndStep(folder->paths.at(index), m_ownBuffer, result, [](qint64) { return true; });
+                    readAndStep(folder->file(index), m_ownBuffer, result, [](qint64) { return true; });
                     m_nextTake = index + 1;
                     return result;
                 }

@@ -13,6 +13,7 @@
 #include "engine/encodings.h"
 #include "engine/fast_finder.h"
 #include "engine/traversal.h"
+#include "platform/files.h"
 
 #include <QString>
 #include <QStringList>
@@ -44,7 +45,7 @@ struct FileStepResult {
 // The caller's per-file step, run on the worker once the file is read (whatever the status, and
 // also for a file found to hold no keyword); with readTexts off it runs alone. It may take the
 // text out of `read` (what it leaves there comes back with its result).
-using FileStep = std::function<std::unique_ptr<FileStepResult>(const QString& path, ReadAheadText& read)>;
+using FileStep = std::function<std::unique_ptr<FileStepResult>(const plat::FileRef& file, ReadAheadText& read)>;
 
 struct TextReadAheadOptions {
     // Skip decoding files whose bytes hold none of the keywords. Off: every file is decoded.
@@ -96,16 +97,20 @@ public:
     // the first one ahead under the same name) with the same paths becomes the current one with what
     // was read of it. The folders ahead before it in the walk are abandoned; without a position,
     // all of them are when a folder with files comes that was not handed ahead.
+    // walked: the folder as a walk listed it, in which its files are read (null: by their paths).
     void startFolder(const QStringList& paths, const QString& folder = QString(),
-                     const WalkPosition& position = WalkPosition());
+                     const WalkPosition& position = WalkPosition(),
+                     const std::shared_ptr<const plat::WalkedFolder>& walked = nullptr);
     // The same for the files of a walk's event (each its prefix and entry): their paths are made
     // only when the folder was not handed ahead.
-    void startFolder(const rg_WenJianLuJingShuZuLei& files, const QString& folder, const WalkPosition& position);
+    void startFolder(const rg_WenJianLuJingShuZuLei& files, const QString& folder, const WalkPosition& position,
+                     const std::shared_ptr<const plat::WalkedFolder>& walked);
     // From any thread: a folder with files that will be started later, at that position of the
     // walk. Its files are read once the current folder's are handed out, the folders ahead in walk
     // order, within the same bounds. A folder at or before the current one's position, one held
     // already and one handed after a stop (until the next start) are left out.
-    void addFolderAhead(const WalkPosition& position, const QString& folder, const QStringList& paths);
+    void addFolderAhead(const WalkPosition& position, const QString& folder, const QStringList& paths,
+                        const std::shared_ptr<const plat::WalkedFolder>& walked = nullptr);
     // True when a folder of that name was handed ahead and not started or abandoned since.
     bool holdsFolderAhead(const QString& folder);
     // The result of file `index` of the current folder, waiting for it when it is not read yet.
@@ -126,8 +131,9 @@ private:
     struct Incoming;
 
     std::shared_ptr<Folder> makeFolder(const QString& name, const QStringList& paths, const WalkPosition& position,
-                                       bool ahead);
+                                       bool ahead, const std::shared_ptr<const plat::WalkedFolder>& walked);
     void startFolder(const QString& name, const WalkPosition& position, qsizetype count,
+                     const std::shared_ptr<const plat::WalkedFolder>& walked,
                      const std::function<bool(const Folder&)>& samePaths, const std::function<QStringList()>& paths);
     // Files handed to the workers and not yet passed by the caller (of its folder and those ahead).
     qsizetype filesAhead() const;
@@ -155,15 +161,15 @@ private:
     void runBatch(Folder& folder, qsizetype first, qsizetype count);
     // Reads one file. room(bytes) is asked before a text is decoded, with the most bytes it can
     // take; false: the file is no longer wanted (nothing more is done, the result is left empty).
-    bool readOne(const QString& path, QByteArray& buffer, ReadAheadText& out,
+    bool readOne(const plat::FileRef& file, QByteArray& buffer, ReadAheadText& out,
                  const std::function<bool(qint64)>& room) const;
     // A file above kTextStreamAboveBytes without a mark whose text is plain ASCII, or strictly valid
     // UTF-8 that the detection names UTF-8, searched as its bytes in one pass (the small files' road):
     // true with out.searched set, or with out.status telling why the file could not be read; false
     // when the text is neither and must be decoded.
-    bool searchLargeTextAsBytes(const QString& path, ReadAheadText& out) const;
+    bool searchLargeTextAsBytes(const plat::FileRef& file, ReadAheadText& out) const;
     // readOne (when texts are read), then the caller's step; false as readOne.
-    bool readAndStep(const QString& path, QByteArray& buffer, ReadAheadText& out,
+    bool readAndStep(const plat::FileRef& file, QByteArray& buffer, ReadAheadText& out,
                      const std::function<bool(qint64)>& room) const;
     // Counts the bytes for file `index`, waiting while the texts held ahead leave no room for them
     // (the caller's next file never waits); false when the file is no longer wanted.

@@ -4,6 +4,7 @@
 #include "platform/dir_reader.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/walked_folder.h"
 #include "util/keyword_match.h"
 
 #include <QSet>
@@ -31,6 +32,12 @@ struct rg_VelmoraBianLiZiMuLuLei::Node {
     QString folder;
     qint32 depth = 0;
     std::shared_ptr<const WalkRule> rule;
+    // The root as held (null: it could not be opened, rootError says why), and where the folder lies
+    // below it; a folder below the root is opened only while it is the inode its listing named.
+    std::shared_ptr<const plat::WalkRoot> root;
+    int rootError = 0;
+    QByteArray relative;
+    std::optional<quint64> listedInode;
     // Waiting: not started; Listing: a worker reads it; Listed: a worker has read it; Claimed: the
     // walk reads it itself (no worker will); Dropped: not wanted any more. Under the list-ahead's
     // lock.
@@ -46,24 +53,64 @@ struct rg_VelmoraBianLiZiMuLuLei::Node {
     std::optional<quint64> parentDevice;
     FolderScan scan;
     std::vector<std::shared_ptr<Node>> below;  // the sub-folders the walk enters, in order
+    // Files mode, a folder with files: the folder as listed, in which they are read and acted on.
+    std::shared_ptr<const plat::WalkedFolder> walked;
 };
+
+bool rg_VelmoraBianLiZiMuLuLei::openNode(plat::DirReader& reader, const Node& node, std::optional<FolderId>& id)
+{
+    id.reset();
+    if (!node.root) {
+        errno = node.rootError;
+        return false;
+    }
+    // A folder that is now a link (ELOOP), or another folder than the one listed, is gone.
+    const bool opened = node.relative.isEmpty() ? reader.openRoot(*node.root)
+                                                : reader.openBeneath(*node.root, node.relative, node.folder);
+    if (!opened) {
+        if (errno == ELOOP)
+            errno = ENOENT;
+        return false;
+    }
+    FolderId found;
+    if (reader.identity(found.device, found.inode))
+        id = found;
+    if (node.listedInode && !(id && id->inode == *node.listedInode) &&
+        !plat::isListedFolder(reader.descriptor(), *node.listedInode)) {
+        reader.close();
+        id.reset();
+        errno = ENOENT;
+        return false;
+    }
+    return true;
+}
 
 void rg_VelmoraBianLiZiMuLuLei::listNode(Node& node, bool onWorker, const std::atomic<bool>* cancel)
 {
     plat::DirReader reader;
-    if (!reader.open(node.folder)) {
+    std::optional<FolderId> id;
+    if (!openNode(reader, node, id)) {
         // A folder that cannot be read lists nothing; the walk goes on.
         node.unreadable = errno != ENOENT && errno != ENOTDIR;
         return;
     }
     node.opened = true;
-    node.haveId = reader.identity(node.id.device, node.id.inode);
+    node.haveId = id.has_value();
+    if (id)
+        node.id = *id;
     // On the device of the folder it is in, it is on that folder's file system.
     node.pseudo = !(node.haveId && node.parentDevice == node.id.device) && reader.onPseudoFileSystem();
     if (node.pseudo)
         return;
     const WalkRule& rule = *node.rule;
     node.scan.read(reader, rule.patterns.get(), rule.readsFolders(node.depth), !onWorker, cancel);
+    if (!rule.countsMode && node.scan.fileCount() > 0) {
+        std::optional<plat::FolderIdentity> identity;
+        if (node.haveId)
+            identity = plat::FolderIdentity{node.id.device, node.id.inode};
+        node.walked = std::make_shared<const plat::WalkedFolder>(node.root, node.relative,
+                                                                 rg_RemoveTrailingBackslash(node.folder), identity);
+    }
     if (!rule.descends(node.depth))
         return;
     // The sub-folders without an exclusion keyword in their names, in listing order.
@@ -79,6 +126,12 @@ void rg_VelmoraBianLiZiMuLuLei::listNode(Node& node, bool onWorker, const std::a
         sub->folder = plat::joinPath(node.folder, name);
         sub->depth = node.depth + 1;
         sub->rule = node.rule;
+        sub->root = node.root;
+        sub->relative = node.relative;
+        if (!sub->relative.isEmpty())
+            sub->relative.append('/');
+        sub->relative.append(plat::pathToBytes(name));
+        sub->listedInode = node.scan.folderInode(i);
         if (node.haveId)
             sub->parentDevice = node.id.device;
         node.below.push_back(std::move(sub));
@@ -92,6 +145,7 @@ void rg_VelmoraBianLiZiMuLuLei::tellListedAhead(const Node& node) const
     FolderListedAhead ahead;
     ahead.position = node.position;
     ahead.folder = rg_RemoveTrailingBackslash(node.folder);
+    ahead.walked = node.walked;
     const QString withSlash = rg_AddTrailingBackslash(node.folder);
     ahead.paths.reserve(node.scan.fileCount());
     for (qsizetype i = 0; i < node.scan.fileCount(); ++i) {
@@ -288,6 +342,7 @@ rg_VelmoraBianLiZiMuLuLei::Run::Run(rg_VelmoraBianLiZiMuLuLei& walker) : m_walke
         walker.m_visited.clear();
         walker.m_unopenedFolders = 0;
         walker.m_unexaminedFiles = 0;
+        walker.m_hiddenFolders = 0;
     }
 }
 
@@ -344,12 +399,15 @@ qint32 rg_VelmoraBianLiZiMuLuLei::rg_FireFilesEvent(rg_WenJianLuJingShuZuLei& fi
 }
 
 qint32 rg_VelmoraBianLiZiMuLuLei::fireFilesEventOf(rg_WenJianLuJingShuZuLei& files, const QString& folder,
-                                                   std::optional<plat::FolderIdentity> identity)
+                                                   std::optional<plat::FolderIdentity> identity,
+                                                   const std::shared_ptr<const plat::WalkedFolder>& walked)
 {
     // A walk nested in the handler has events of its own.
     const std::optional<plat::FolderIdentity> outer = std::exchange(m_eventFolder, identity);
+    std::shared_ptr<const plat::WalkedFolder> outerWalked = std::exchange(m_eventWalked, walked);
     const qint32 answer = rg_FireFilesEvent(files, folder);
     m_eventFolder = outer;
+    m_eventWalked = std::move(outerWalked);
     return answer;
 }
 
@@ -372,6 +430,8 @@ qint32 rg_VelmoraBianLiZiMuLuLei::rg_Walk(const QString& folder, const QString& 
     auto root = std::make_shared<Node>();
     root->position = {++m_rootSerial};
     root->folder = folder;
+    root->root = plat::WalkRoot::open(folder);
+    root->rootError = root->root ? 0 : errno;
     root->depth = depth;
     root->rule = ruleFor(exclusions, recurse, countsMode);
     return walkFolder(root);
@@ -406,6 +466,7 @@ qint32 rg_VelmoraBianLiZiMuLuLei::walkFolder(const std::shared_ptr<Node>& nodeRe
             return 1;
     }
 
+    m_hiddenFolders += node.scan.hiddenFolders();
     const QString shown = rg_RemoveTrailingBackslash(node.folder);
     if (rule.countsMode) {
         const qint32 files = qint32(node.scan.fileCount());
@@ -423,10 +484,11 @@ qint32 rg_VelmoraBianLiZiMuLuLei::walkFolder(const std::shared_ptr<Node>& nodeRe
         if (node.opened && node.haveId)
             identity = plat::FolderIdentity{node.id.device, node.id.inode};
         const WalkPosition* outer = std::exchange(m_eventPosition, &node.position);
-        fireFilesEventOf(m_files, shown, identity);
+        fireFilesEventOf(m_files, shown, identity, node.walked);
         m_eventPosition = outer;
     }
     node.scan = FolderScan();  // its names are not needed below it
+    node.walked.reset();
     plat::pumpIfDue();
 
     std::vector<std::shared_ptr<Node>> below = std::move(node.below);
@@ -445,7 +507,8 @@ qint32 rg_VelmoraBianLiZiMuLuLei::unreadableBelow(const Node& node)
     qint32 count = 0;
     for (const std::shared_ptr<Node>& sub : node.below) {
         plat::DirReader probe;
-        if (!probe.open(sub->folder) && errno != ENOENT && errno != ENOTDIR)
+        std::optional<FolderId> id;
+        if (!openNode(probe, *sub, id) && errno != ENOENT && errno != ENOTDIR)
             ++count;
     }
     return count;
@@ -459,7 +522,7 @@ qint32 rg_VelmoraBianLiZiMuLuLei::rg_WalkFolders(rg_WenJianLuJingShuZuLei& loose
         return 0;
     Run run(*this);
     if (!looseFiles.isEmpty())
-        fireFilesEventOf(looseFiles, plat::parentPath(looseFiles.rg_GetPath(0)), std::nullopt);
+        fireFilesEventOf(looseFiles, plat::parentPath(looseFiles.rg_GetPath(0)), std::nullopt, nullptr);
     plat::pumpIfDue();
     for (qint32 i = 0; i < folders.count(); ++i)
         if (!rg_Walk(folders.rg_GetPath(i), wildcards, 1, exclusions, 0, 0))
@@ -489,7 +552,7 @@ qint32 rg_VelmoraBianLiZiMuLuLei::rg_WalkDroppedPaths(const QStringList& paths, 
         // FIFOs, sockets and devices are never files.
     }
     if (!looseFiles.isEmpty())
-        fireFilesEventOf(looseFiles, plat::parentPath(looseFiles.rg_GetPath(0)), std::nullopt);
+        fireFilesEventOf(looseFiles, plat::parentPath(looseFiles.rg_GetPath(0)), std::nullopt, nullptr);
     plat::pumpIfDue();
     for (qint32 i = 0; i < folders.count(); ++i)
         if (!rg_Walk(folders.rg_GetPath(i), wildcards, recurse, exclusions, 0, 0))

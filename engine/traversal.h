@@ -28,6 +28,11 @@
 #include <unordered_set>
 #include <vector>
 
+namespace plat {
+class DirReader;
+class WalkedFolder;
+}  // namespace plat
+
 namespace rg_Velmora_MingLingJi {
 
 // Where a folder comes in a walk: the root's serial, then the index of each sub-folder entered on
@@ -37,8 +42,9 @@ using WalkPosition = std::vector<quint32>;
 // A folder a worker listed ahead of the walk, as the walk's files event for it will report it.
 struct FolderListedAhead {
     WalkPosition position;
-    QString folder;     // as the event names it (no trailing "/")
-    QStringList paths;  // its files' full paths, in the event's order
+    QString folder;                                    // as the event names it (no trailing "/")
+    QStringList paths;                                 // its files' full paths, in the event's order
+    std::shared_ptr<const plat::WalkedFolder> walked;  // the folder as listed, to read its files in
 };
 
 class rg_VelmoraBianLiZiMuLuLei {
@@ -95,11 +101,17 @@ public:
     // be examined (a folder without search permission on the way, an I/O error). Such a link may
     // lead to a file; it is not reported. Dangling links and links that loop are not counted.
     qint64 unexaminedFiles() const { return m_unexaminedFiles; }
+    // Sub-folders of the last walk passed over for their names starting with "." (hidden): in files
+    // mode those the walk would have entered, in counts mode those of every folder counted.
+    qint64 hiddenFolders() const { return m_hiddenFolders; }
     // Fires the file-list event; the handler's answer, 0 when nothing handled it.
     qint32 rg_FireFilesEvent(rg_WenJianLuJingShuZuLei& files, const QString& folder);
     // While a files event is handled: the folder whose files it lists, as the walk opened it (links
     // followed); none for the loose files of dropped paths, and outside an event.
     std::optional<plat::FolderIdentity> listedFolderIdentity() const { return m_eventFolder; }
+    // While a files event is handled: the folder as the walk holds it, in which its files are read
+    // (plat::FileRef) so that a folder swapped for a link since leads nowhere; null for loose files.
+    const std::shared_ptr<const plat::WalkedFolder>& walkedFolder() const { return m_eventWalked; }
 
 private:
     struct FolderId {
@@ -142,6 +154,10 @@ private:
     // Reads a folder into its node (on the walk's thread, or on a worker's, which a set cancel
     // flag stops early), with the sub-folders the walk enters as nodes of their own.
     static void listNode(Node& node, bool onWorker, const std::atomic<bool>* cancel);
+    // Opens a node's folder for reading: the root as held, a folder below it beneath the root and
+    // only while it is the folder its listing named. A folder swapped since fails with ENOENT.
+    // id: the folder opened, when it could be examined.
+    static bool openNode(plat::DirReader& reader, const Node& node, std::optional<FolderId>& id);
     // The hook's view of a folder a worker listed.
     void tellListedAhead(const Node& node) const;
     qint32 walkFolder(const std::shared_ptr<Node>& node);
@@ -157,13 +173,16 @@ private:
     std::shared_ptr<const NamePatterns> m_patterns;     // shared with the listing workers
     std::shared_ptr<const WalkRule> m_rule;             // the last one made, reused while it fits
     std::optional<plat::FolderIdentity> m_eventFolder;  // of the files event being handled
+    std::shared_ptr<const plat::WalkedFolder> m_eventWalked;
     // Fires the files event of a folder of that identity (none: loose files).
     qint32 fireFilesEventOf(rg_WenJianLuJingShuZuLei& files, const QString& folder,
-                            std::optional<plat::FolderIdentity> identity);
+                            std::optional<plat::FolderIdentity> identity,
+                            const std::shared_ptr<const plat::WalkedFolder>& walked);
     quint32 m_rootSerial = 0;
     const WalkPosition* m_eventPosition;
     qint64 m_unopenedFolders = 0;
     qint64 m_unexaminedFiles = 0;
+    qint64 m_hiddenFolders = 0;
 };
 
 }  // namespace rg_Velmora_MingLingJi

@@ -3,6 +3,7 @@
 #include "platform/long_paths.h"
 #include "platform/mounts.h"
 #include "platform/paths.h"
+#include "platform/walked_folder.h"
 
 #include <QByteArray>
 #include <QList>
@@ -43,7 +44,46 @@ void giveBackListingBuffer(char* buffer)
         delete[] buffer;
 }
 
+std::function<void(const QString&)>& folderOpenHook()
+{
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+
+constexpr int kListFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK;
+
 }  // namespace
+
+void setFolderOpenHookForTesting(std::function<void(const QString& path)> hook) { folderOpenHook() = std::move(hook); }
+
+bool DirReader::adopt(int fd, const QString& path)
+{
+    m_fd = fd;
+    if (m_fd < 0)
+        return false;
+    m_path = path;
+    m_buffer = takeListingBuffer();
+    m_failEntries = failureInjected(FsOp::ListEntries, path);
+    return true;
+}
+
+bool DirReader::openRoot(const WalkRoot& root)
+{
+    close();
+    if (failureInjected(FsOp::List, root.path()))
+        return false;
+    return adopt(::openat(root.fd(), ".", kListFlags), root.path());
+}
+
+bool DirReader::openBeneath(const WalkRoot& root, const QByteArray& relative, const QString& path)
+{
+    close();
+    if (failureInjected(FsOp::List, path))
+        return false;
+    if (const auto& hook = folderOpenHook())
+        hook(path);
+    return adopt(plat::openBeneath(root.fd(), relative, kListFlags), path);
+}
 
 bool DirReader::open(const QString& folder)
 {
@@ -55,13 +95,7 @@ bool DirReader::open(const QString& folder)
     if (failureInjected(FsOp::List, folder))
         return false;
     // A folder deep in a tree is opened relative to a folder above it.
-    m_fd = openPath(pathToBytes(folder), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
-    if (m_fd < 0)
-        return false;
-    m_path = folder;
-    m_buffer = takeListingBuffer();
-    m_failEntries = failureInjected(FsOp::ListEntries, folder);
-    return true;
+    return adopt(openPath(pathToBytes(folder), kListFlags), folder);
 }
 
 bool DirReader::openAt(int folder, const char* name, const QString& path)
@@ -69,13 +103,7 @@ bool DirReader::openAt(int folder, const char* name, const QString& path)
     close();
     if (failureInjected(FsOp::List, path))
         return false;
-    m_fd = ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (m_fd < 0)
-        return false;
-    m_path = path;
-    m_buffer = takeListingBuffer();
-    m_failEntries = failureInjected(FsOp::ListEntries, path);
-    return true;
+    return adopt(::openat(folder, name, kListFlags | O_NOFOLLOW), path);
 }
 
 void DirReader::close()
@@ -137,6 +165,7 @@ bool DirReader::next(const char*& name, qsizetype& length, FileType& type)
         const char* n = e->d_name;
         if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
             continue;
+        m_inode = e->d_ino;
         switch (e->d_type) {
         case DT_REG:
             type = FileType::Regular;

@@ -119,19 +119,25 @@ void refuseOwnFile(const QString& path, ForeignOwnFile why)
     fail(why == ForeignOwnFile::Link ? ELOOP : EPERM);
 }
 
+// What was opened to read is no regular file. A file a walk listed as one is gone then (something
+// else took its name since), as quiet as a missing name; a path the user named is no file to read.
+ReadStatus notRegular(const FileRef& file, const struct stat& st)
+{
+    fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    return file.folder() ? ReadStatus::Missing : ReadStatus::NotRegularFile;
+}
+
 // Opens a regular file for reading. FIFOs, sockets and devices are refused without waiting
 // (O_NONBLOCK: opening a FIFO must not wait for a writer).
-ReadStatus openForReading(const QString& path, qint64 maxBytes, int& fd, struct stat& st,
+ReadStatus openForReading(const FileRef& file, qint64 maxBytes, int& fd, struct stat& st,
                           LastLink lastLink = LastLink::Follow)
 {
     fd = -1;
+    const QString& path = file.path();
     if (failureInjected(FsOp::Read, path))
         return openFailure(errno);
     const int noFollow = lastLink == LastLink::Refuse ? O_NOFOLLOW : 0;
-    // Kept per thread: readers of many files convert every path without an allocation.
-    thread_local QByteArray bytes;
-    pathToBytes(path, bytes);
-    const int f = openPath(bytes, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | noFollow);
+    const int f = file.open(O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | noFollow);
     if (f < 0) {
         const int err = fail(errno);
         if (err == ELOOP && lastLink == LastLink::Refuse && statPath(path, false).type == FileType::Symlink) {
@@ -145,8 +151,7 @@ ReadStatus openForReading(const QString& path, qint64 maxBytes, int& fd, struct 
         fail(errno);
         status = ReadStatus::Unreadable;
     } else if (!S_ISREG(st.st_mode)) {
-        fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
-        status = ReadStatus::NotRegularFile;
+        status = notRegular(file, st);
     } else if (maxBytes >= 0 && st.st_size > maxBytes) {
         fail(EFBIG);
         status = ReadStatus::TooLarge;
@@ -331,9 +336,10 @@ FileInfo infoOf(const struct statx& sx)
 
 }  // namespace
 
-FileInfo statPath(const QString& path, bool followLinks)
+FileInfo statPath(const FileRef& file, bool followLinks)
 {
     FileInfo info;
+    const QString& path = file.path();
     if (path.isEmpty())
         return info;
     if (statFailureInjected(path, followLinks)) {
@@ -341,10 +347,9 @@ FileInfo statPath(const QString& path, bool followLinks)
             info.type = FileType::Unknown;
         return info;
     }
-    const QByteArray bytes = pathToBytes(path);
     struct statx sx;
     const int flags = followLinks ? 0 : AT_SYMLINK_NOFOLLOW;
-    if (statxPath(bytes, flags, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) {
+    if (file.statx(flags, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) {
         fail(errno);
         if (!nameIsGone(errno))
             info.type = FileType::Unknown;
@@ -416,7 +421,7 @@ ReadStatus readRest(int fd, const struct stat& st, QByteArray& out, qint64 maxBy
 }
 
 // keep: the buffer keeps its room between files (a failed read leaves it empty but allocated).
-ReadStatus readWhole(const QString& path, QByteArray& out, qint64 maxBytes, bool keep,
+ReadStatus readWhole(const FileRef& file, QByteArray& out, qint64 maxBytes, bool keep,
                      LastLink lastLink = LastLink::Follow)
 {
     const auto empty = [&] {
@@ -428,16 +433,16 @@ ReadStatus readWhole(const QString& path, QByteArray& out, qint64 maxBytes, bool
     empty();
     int fd;
     struct stat st;
-    if (const ReadStatus status = openForReading(path, maxBytes, fd, st, lastLink); status != ReadStatus::Ok)
+    if (const ReadStatus status = openForReading(file, maxBytes, fd, st, lastLink); status != ReadStatus::Ok)
         return status;
     return readRest(fd, st, out, maxBytes, empty);
 }
 
 }  // namespace
 
-ReadStatus readWholeFile(const QString& path, QByteArray& out, qint64 maxBytes)
+ReadStatus readWholeFile(const FileRef& file, QByteArray& out, qint64 maxBytes)
 {
-    return readWhole(path, out, maxBytes, false);
+    return readWhole(file, out, maxBytes, false);
 }
 
 ReadStatus readOwnFile(const QString& path, QByteArray& out, qint64 maxBytes)
@@ -445,25 +450,22 @@ ReadStatus readOwnFile(const QString& path, QByteArray& out, qint64 maxBytes)
     return readWhole(path, out, maxBytes, false, LastLink::Refuse);
 }
 
-ReadStatus readWholeFileKeepingRoom(const QString& path, QByteArray& buffer, qint64 maxBytes)
+ReadStatus readWholeFileKeepingRoom(const FileRef& file, QByteArray& buffer, qint64 maxBytes)
 {
-    return readWhole(path, buffer, maxBytes, true);
+    return readWhole(file, buffer, maxBytes, true);
 }
 
-ReadStatus readWholeFileUnless(const QString& path, QByteArray& buffer, qint64 maxBytes, qsizetype firstBytes,
+ReadStatus readWholeFileUnless(const FileRef& file, QByteArray& buffer, qint64 maxBytes, qsizetype firstBytes,
                                const std::function<bool(QByteArrayView)>& wantRest, bool& whole)
 {
     whole = true;
     buffer.resize(0);
     firstBytes = std::max<qsizetype>(firstBytes, 1);
     if (maxBytes >= 0 && firstBytes > maxBytes)
-        return readWhole(path, buffer, maxBytes, true);
-    if (failureInjected(FsOp::Read, path))
+        return readWhole(file, buffer, maxBytes, true);
+    if (failureInjected(FsOp::Read, file.path()))
         return openFailure(errno);
-    thread_local QByteArray bytes;  // no allocation per file
-    constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
-    pathToBytes(path, bytes);
-    const int fd = openPath(bytes, kFlags);
+    const int fd = file.open(O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return openFailure(errno);
     const auto empty = [&] { buffer.resize(0); };
@@ -489,8 +491,7 @@ ReadStatus readWholeFileUnless(const QString& path, QByteArray& buffer, qint64 m
         fail(errno);
         status = ReadStatus::Unreadable;
     } else if (!S_ISREG(st.st_mode)) {
-        fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
-        status = ReadStatus::NotRegularFile;
+        status = notRegular(file, st);
     } else if (readError != 0) {
         fail(readError);
         status = ReadStatus::Unreadable;
@@ -513,14 +514,14 @@ ReadStatus readWholeFileUnless(const QString& path, QByteArray& buffer, qint64 m
     return readRest(fd, st, buffer, maxBytes, empty);
 }
 
-ReadStatus readFileOfKnownSize(const QString& path, qint64 size, QByteArray& buffer, qint64 maxBytes)
+ReadStatus readFileOfKnownSize(const FileRef& file, qint64 size, QByteArray& buffer, qint64 maxBytes)
 {
     if (size < 1 || size >= (qint64(1) << 30) || (maxBytes >= 0 && size > maxBytes))
-        return readWhole(path, buffer, maxBytes, true);
+        return readWhole(file, buffer, maxBytes, true);
     buffer.resize(0);
-    if (failureInjected(FsOp::Read, path))
+    if (failureInjected(FsOp::Read, file.path()))
         return openFailure(errno);
-    const int fd = openPath(pathToBytes(path), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    const int fd = file.open(O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return openFailure(errno);
     // One byte more than the size: a regular file of that size fills all but that byte, and a
@@ -537,7 +538,7 @@ ReadStatus readFileOfKnownSize(const QString& path, qint64 size, QByteArray& buf
         buffer.resize(qsizetype(n));
         return ReadStatus::Ok;
     }
-    return readWhole(path, buffer, maxBytes, true);
+    return readWhole(file, buffer, maxBytes, true);
 }
 
 namespace {
@@ -1093,12 +1094,12 @@ bool writeDocument(const QString& path, std::span<const QByteArrayView> data)
     return false;
 }
 
-ReadStatus readFileInChunks(const QString& path, qsizetype chunkSize, const std::function<bool(QByteArrayView)>& sink,
+ReadStatus readFileInChunks(const FileRef& file, qsizetype chunkSize, const std::function<bool(QByteArrayView)>& sink,
                             qint64 maxBytes)
 {
     int fd;
     struct stat st;
-    if (const ReadStatus status = openForReading(path, maxBytes, fd, st); status != ReadStatus::Ok)
+    if (const ReadStatus status = openForReading(file, maxBytes, fd, st); status != ReadStatus::Ok)
         return status;
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     qint64 total = 0;

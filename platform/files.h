@@ -8,13 +8,17 @@
 
 #include <cerrno>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <sys/types.h>
 
+struct statx;
+
 namespace plat {
 
 struct RemovalGuardVerdict;
+class WalkedFolder;
 
 // Unknown: the path could not be examined for another reason than a missing name (permission,
 // a link loop, an I/O error); something may be there, so it counts as existing and is never
@@ -67,9 +71,36 @@ struct ListedEntry {
     std::optional<FolderIdentity> folder;
 };
 
+// A file to read or examine, as a call's argument: by its path where it leads now (a file the user
+// named, chose or dropped), or, for a file a walk found, by its name in its folder as the walk held
+// it (platform/walked_folder.h; `path` is then that folder's path + "/" + the name), so that a folder
+// swapped for a link since leads nowhere. It refers to what it was made from: keep it no longer than
+// the call.
+class FileRef {
+public:
+    FileRef(const QString& path) : m_path(path) {}  // NOLINT: a path stands for itself
+    FileRef(const QString& path, const WalkedFolder* folder) : m_path(path), m_folder(folder) {}
+    FileRef(const QString& path, const std::shared_ptr<const WalkedFolder>& folder)
+        : m_path(path), m_folder(folder.get())
+    {
+    }
+    const QString& path() const { return m_path; }
+    const WalkedFolder* folder() const { return m_folder; }
+
+    // open(2) and statx(2) of the file as it is referred to; -1 with errno on failure. A walked file
+    // whose folder is no longer the folder listed fails with ENOENT. The failure switch is the
+    // caller's.
+    int open(int flags) const;
+    int statx(int atFlags, unsigned mask, struct statx* out) const;
+
+private:
+    const QString& m_path;
+    const WalkedFolder* m_folder = nullptr;
+};
+
 // followLinks: a link reports its target (a dangling link is Missing); otherwise the link itself.
 // Missing only when the name does not exist (ENOENT, ENOTDIR); any other failure is Unknown.
-FileInfo statPath(const QString& path, bool followLinks = true);
+FileInfo statPath(const FileRef& file, bool followLinks = true);
 // The entry `name` of the open folder, never followed; path: its path, for the failure switch.
 FileInfo statAt(int folder, const QByteArray& name, const QString& path);
 inline bool pathExists(const QString& path) { return statPath(path, false).exists(); }
@@ -81,19 +112,19 @@ inline bool isReadFailure(ReadStatus status) { return status != ReadStatus::Ok &
 
 // Reads a regular file whole, in chunks. maxBytes < 0 means no limit. FIFOs, sockets and
 // devices are never opened for reading.
-ReadStatus readWholeFile(const QString& path, QByteArray& out, qint64 maxBytes = -1);
+ReadStatus readWholeFile(const FileRef& file, QByteArray& out, qint64 maxBytes = -1);
 // The same into a buffer that is used again for the next file: its room is kept (never shrunk),
 // so a loop over many files allocates only when a file is larger than any before.
-ReadStatus readWholeFileKeepingRoom(const QString& path, QByteArray& buffer, qint64 maxBytes = -1);
+ReadStatus readWholeFileKeepingRoom(const FileRef& file, QByteArray& buffer, qint64 maxBytes = -1);
 // The same for a reader that may not need a whole file: once the first `firstBytes` bytes are in
 // the buffer, wantRest(those bytes) is asked whether to read the rest of a longer file; when it
 // says no, the buffer holds just them and `whole` is false (true in every other case).
-ReadStatus readWholeFileUnless(const QString& path, QByteArray& buffer, qint64 maxBytes, qsizetype firstBytes,
+ReadStatus readWholeFileUnless(const FileRef& file, QByteArray& buffer, qint64 maxBytes, qsizetype firstBytes,
                                const std::function<bool(QByteArrayView)>& wantRest, bool& whole);
 // The same for a file that a stat has just found to be a regular file of `size` bytes: one read()
 // when it still has that size (no fstat, no read that meets the end); a file that changed since, or
 // a size below 1, takes readWholeFileKeepingRoom's road.
-ReadStatus readFileOfKnownSize(const QString& path, qint64 size, QByteArray& buffer, qint64 maxBytes = -1);
+ReadStatus readFileOfKnownSize(const FileRef& file, qint64 size, QByteArray& buffer, qint64 maxBytes = -1);
 
 // The program's own files (settings, caches, hand-over, exports): read as readWholeFile reads, but
 // a symbolic link at the last component is never followed: it is refused (Unreadable, ELOOP) and
@@ -133,7 +164,7 @@ bool lastWriteSynced();
 // Reads a regular file in chunks of at most chunkSize bytes, handing each to sink in order; sink
 // returns false to stop early (the result is then Ok). maxBytes < 0 means no limit; a larger file
 // is TooLarge before or while it is read. Special files are refused as in readWholeFile.
-ReadStatus readFileInChunks(const QString& path, qsizetype chunkSize, const std::function<bool(QByteArrayView)>& sink,
+ReadStatus readFileInChunks(const FileRef& file, qsizetype chunkSize, const std::function<bool(QByteArrayView)>& sink,
                             qint64 maxBytes = -1);
 
 // Who may enter the folders makeFolderChain makes: everyone the umask lets (0777 & ~umask), or the

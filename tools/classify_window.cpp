@@ -661,7 +661,7 @@ QString rg_WenJianGuiLeiChuangKouLei::keywordFor(const QString& file)
         QString encoding;
         bool mark = false;
         TextStatus status;
-        const QString content = rg_ReadText(file, encoding, mark, QString(), &status);
+        const QString content = rg_ReadText(plat::FileRef(file, m_walkedFolder), encoding, mark, QString(), &status);
         readable = status.ok();
         text += content;
     }
@@ -723,7 +723,7 @@ QString rg_WenJianGuiLeiChuangKouLei::variableValue(const QString& name, const Q
     if (is(u"序号"))
         return QString::number(qint64(rg_ClassifiedCount) + 1);
     if (is(u"年") || is(u"月") || is(u"日")) {
-        const plat::FileInfo info = plat::statPath(file);
+        const plat::FileInfo info = plat::statPath(plat::FileRef(file, m_walkedFolder));
         int year = 100, month = 1, day = 1;
         if (info.exists()) {
             const QDate date = QDateTime::fromMSecsSinceEpoch(info.modificationTime).toLocalTime().date();
@@ -803,6 +803,12 @@ qint32 rg_WenJianGuiLeiChuangKouLei::rg_ClassifyFiles(rg_VelmoraBianLiZiMuLuLei&
     rg_VelmoraAnNiu1& button = rg_MoveMode == 1 ? rg_StartMoveButton : rg_StartCopyButton;
     // The folder the walk found these files in; none for the result list's files.
     const std::optional<plat::FolderIdentity> walked = rg_ClassifyWalk.listedFolderIdentity();
+    const std::shared_ptr<const plat::WalkedFolder> walkedFolder = rg_ClassifyWalk.walkedFolder();
+    m_walkedFolder = walkedFolder.get();
+    const struct Forget {
+        const plat::WalkedFolder*& folder;
+        ~Forget() { folder = nullptr; }
+    } forget{m_walkedFolder};
     const QString count = QString::number(n);
     for (qint32 i = 0; i < n; ++i) {
         plat::pumpIfDue();

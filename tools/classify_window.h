@@ -154,6 +154,9 @@ private:
     // Read once when a run starts.
     bool m_shuffle = false;
     qint32 m_searchMode = 0;
+    // While the walk's files of a folder are classified: that folder as the walk held it, where their
+    // contents and times are read (null for the result list's files).
+    const plat::WalkedFolder* m_walkedFolder = nullptr;
     ResultPathsSource m_resultPaths;
     // The folders the result rows were listed in, by folder text; the files a run could not
     // classify, each with its reason.

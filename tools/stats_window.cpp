@@ -268,7 +268,7 @@ void rg_WenJianTongJiChuangKouLei::runCount()
         QuietList quiet(rg_FolderCountList);
         rg_FolderCountList.rg_ClearRows();
         // The header counts this run's folders from here on.
-        rg_FolderCountList.rg_SetColumnTitle(0, folderColumnTitle(0));
+        rg_FolderCountList.rg_SetColumnTitle(0, folderColumnTitle(0, 0));
     }
     rg_FolderRowMap.clear();
     rg_CountWalk.rg_Walk(rg_CountRootFolder, rg_CountFilterCombo.rg_GetText(), recurse, QString(), 0, 1);
@@ -278,13 +278,16 @@ void rg_WenJianTongJiChuangKouLei::runCount()
     refreshList(true);
 }
 
-QString rg_WenJianTongJiChuangKouLei::folderColumnTitle(qint64 unreadable) const
+QString rg_WenJianTongJiChuangKouLei::folderColumnTitle(qint64 unreadable, qint64 hidden) const
 {
     QString title = QStringLiteral("文件夹 (双击打开) ") + QString::number(rg_FolderCountList.rowCount()) +
                     QStringLiteral(" 个文件夹");
     // As the filter's title says it: what is below such a folder is missing from the sums.
     if (unreadable > 0)
         title += QStringLiteral("，") + QString::number(unreadable) + QStringLiteral(" 个文件夹无法读取");
+    // Hidden folders are passed over on purpose; the sums say so rather than look complete.
+    if (hidden > 0)
+        title += QStringLiteral("，") + QString::number(hidden) + QStringLiteral(" 个隐藏文件夹未统计");
     return title;
 }
 
@@ -331,7 +334,7 @@ void rg_WenJianTongJiChuangKouLei::refreshList(bool force)
     m_refreshed = true;
     m_lastRefresh = now;
     // The header follows the rows (and the folders the walk so far could not read).
-    const QString title = folderColumnTitle(rg_CountWalk.unopenedFolders());
+    const QString title = folderColumnTitle(rg_CountWalk.unopenedFolders(), rg_CountWalk.hiddenFolders());
     if (title != rg_FolderCountList.rg_GetColumnTitle(0)) {
         {
             QuietList quiet(rg_FolderCountList);

@@ -92,7 +92,7 @@ private:
     // so often, and at the end of a run.
     void refreshList(bool force);
     // "文件夹 (双击打开) N 个文件夹" for the rows listed, with the folders that could not be read.
-    QString folderColumnTitle(qint64 unreadable) const;
+    QString folderColumnTitle(qint64 unreadable, qint64 hidden) const;
     void rebuildRowMap();
 
     bool m_running = false;

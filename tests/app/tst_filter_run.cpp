@@ -8,6 +8,7 @@
 #include "platform/active_runs.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
+#include "platform/dir_reader.h"
 #include "platform/modal.h"
 #include "platform/paths.h"
 #include "platform/ui/input_state.h"
@@ -22,9 +23,11 @@
 #include "util/ui/title_hint.h"
 
 #include <QDateTime>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -142,6 +145,7 @@ private Q_SLOTS:
     void unreadableIsNotEmpty();
     void endTitleCountsFilesAndFoldersApart_data();
     void endTitleCountsFilesAndFoldersApart();
+    void hiddenFoldersAreToldInTheEndTitle();
     void unexaminableFileIsCounted_data();
     void unexaminableFileIsCounted();
     void goneBeforeReadIsNoFailure_data();
@@ -150,6 +154,12 @@ private Q_SLOTS:
     void similarPathsOfOneFileAreOneFile();
     void similarDeleteKeepsTheOnlyCopy_data();
     void similarDeleteKeepsTheOnlyCopy();
+    void folderSwappedWhenWalkedIsNeverEntered_data();
+    void folderSwappedWhenWalkedIsNeverEntered();
+    void filesAreReadInTheFolderAsWalked_data();
+    void filesAreReadInTheFolderAsWalked();
+    void unexaminablePathIsNotComparedWithItsOtherPath();
+    void fileReplacedByAFolderIsGone();
     void unexaminableFileShowsNoMadeUpFigures_data();
     void unexaminableFileShowsNoMadeUpFigures();
     void linkIntoUnsearchableFolderIsCounted_data();
@@ -612,6 +622,26 @@ void tst_filter_run::endTitleCountsFilesAndFoldersApart()
     QCOMPARE(rowNames(w.rg_ResultList), rows);
 }
 
+// Folders whose names start with "." are passed over, and the end title says how many; where the
+// run does not go below the chosen folder there are none to tell.
+void tst_filter_run::hiddenFoldersAreToldInTheEndTitle()
+{
+    lay({QStringLiteral("发票.txt=a"), QStringLiteral(".config/app/发票.txt=b"), QStringLiteral(".cache/发票.txt=c"),
+         QStringLiteral("docs/.git/发票.txt=d"), QStringLiteral("docs/.发票.txt=e")});
+    startWindow();
+    rg_ZhuChuangKouLei& w = *m_window;
+    check(w.rg_TextNameOption);
+    w.rg_MatchModeCombo.rg_SetCurrentIndex(0);
+    w.rg_KeywordCombo.rg_SetText(QStringLiteral("发票"));
+    press();
+    QCOMPARE(rowPaths(), QStringList({QStringLiteral("发票.txt"), QStringLiteral("docs/.发票.txt")}));
+    QCOMPARE(endCounts(w.windowTitle()), QStringLiteral("，3 个隐藏文件夹未读取"));
+    w.rg_DepthCombo.rg_SetCurrentIndex(0);
+    press();
+    QCOMPARE(rowPaths(), QStringList({QStringLiteral("发票.txt")}));
+    QCOMPARE(endCounts(w.windowTitle()), QString());
+}
+
 void tst_filter_run::unexaminableFileIsCounted_data()
 {
     QTest::addColumn<RunKind>("kind");
@@ -702,6 +732,160 @@ void tst_filter_run::goneBeforeReadIsNoFailure()
         QCOMPARE(endCounts(w.windowTitle()), error == EACCES ? QStringLiteral("，1 个文件无法读取") : QString());
         plat::clearFailuresForTesting();
     }
+}
+
+void tst_filter_run::folderSwappedWhenWalkedIsNeverEntered_data()
+{
+    QTest::addColumn<RunKind>("kind");
+    QTest::addColumn<bool>("permanent");  // the delete of every row: for good, else to the trash
+    QTest::newRow("names") << RunKind::Names << true;
+    QTest::newRow("content") << RunKind::Content << false;
+    QTest::newRow("text length") << RunKind::TextLength << true;
+    QTest::newRow("digest") << RunKind::Digest << true;
+    QTest::newRow("size") << RunKind::Size << false;
+    QTest::newRow("similar names") << RunKind::SimilarNames << true;
+    QTest::newRow("similar content") << RunKind::SimilarContent << true;
+}
+
+// A sub-folder swapped for a link to a folder outside the chosen one at the moment the walk opens
+// it (after the folder above was listed): no row names a file of the outside folder, and the
+// window's own select-all and delete leave every one of them where it is.
+void tst_filter_run::folderSwappedWhenWalkedIsNeverEntered()
+{
+    QFETCH(RunKind, kind);
+    QFETCH(bool, permanent);
+    // The outside files are the same as the tree's own, by name, size, text and digest, so that
+    // every kind of run would list them.
+    lay({"a/f1.txt=same text one", "a/f2.txt=same text two", "d/own.txt=the folder's own"});
+    const QString outside = m_home->file(QStringLiteral("outside"));
+    const QString swapped = plat::joinPath(m_root, QStringLiteral("d"));
+    QVERIFY(plat::makeFolderChain(outside));
+    QVERIFY(testsupport::writeRaw(outside + QStringLiteral("/f1.txt"), "same text one"));
+    QVERIFY(testsupport::writeRaw(outside + QStringLiteral("/f2.txt"), "same text two"));
+    std::atomic<int> swaps{0};
+    std::atomic<bool> swappedWell{false};
+    plat::setFolderOpenHookForTesting([&](const QString& path) {
+        if (path != swapped || swaps.fetch_add(1) != 0)
+            return;
+        const QByteArray at = plat::pathToBytes(swapped);
+        swappedWell =
+            ::rename(at.constData(), plat::pathToBytes(m_home->file(QStringLiteral("away"))).constData()) == 0 &&
+            ::symlink(plat::pathToBytes(outside).constData(), at.constData()) == 0;
+    });
+    const auto unhook = qScopeGuard([] { plat::setFolderOpenHookForTesting({}); });
+    startWindow();
+    rg_ZhuChuangKouLei& w = *m_window;
+    setUpRun(w, kind);
+    press();
+    QCOMPARE(swaps.load(), 1);
+    QVERIFY(swappedWell);
+    for (const QString& row : rowPaths())
+        QVERIFY2(row.startsWith(QStringLiteral("a/")), qPrintable(row));
+    QCOMPARE(endCounts(w.windowTitle()), QString());
+
+    w.rg_SelectAllButton.rg_Clicked.fire(&w.rg_SelectAllButton, 0);
+    testsupport::ScriptedMessageBoxes boxes;
+    if (permanent)
+        w.rg_DeleteButton.rg_RightClicked.fire(&w.rg_DeleteButton, 0);
+    else
+        w.rg_DeleteButton.rg_Clicked.fire(&w.rg_DeleteButton, 0);
+    QCOMPARE(testsupport::readRaw(outside + QStringLiteral("/f1.txt")), QByteArray("same text one"));
+    QCOMPARE(testsupport::readRaw(outside + QStringLiteral("/f2.txt")), QByteArray("same text two"));
+}
+
+void tst_filter_run::filesAreReadInTheFolderAsWalked_data()
+{
+    QTest::addColumn<RunKind>("kind");
+    QTest::newRow("digest") << RunKind::Digest;
+    QTest::newRow("digest after a test") << RunKind::DigestAfterTest;
+    QTest::newRow("similar content") << RunKind::SimilarContent;
+}
+
+// A folder listed and then swapped for a link to a folder outside (when the walk opens the next
+// folder) whose file of the same name holds what a file of the tree holds: its digest or text is
+// read in the folder as walked, never through the link, so no row shows the outside file's bytes
+// under the tree's name. The file is gone, not unreadable.
+void tst_filter_run::filesAreReadInTheFolderAsWalked()
+{
+    QFETCH(RunKind, kind);
+    // Larger than the digests taken ahead with a file's stat: the first file of a size is digested
+    // only once a second file of its size comes, in the next folder.
+    const QByteArray own = QByteArray(100 * 1024, 'x') + "own";
+    const QByteArray twin = QByteArray(100 * 1024, 'x') + "twn";
+    write(QStringLiteral("d/a.txt"), own);
+    write(QStringLiteral("e/b.txt"), twin);
+    const QString outside = m_home->file(QStringLiteral("outside"));
+    QVERIFY(plat::makeFolderChain(outside));
+    QVERIFY(testsupport::writeRaw(outside + QStringLiteral("/a.txt"), twin));
+    const QString listed = plat::joinPath(m_root, QStringLiteral("d"));
+    const QString next = plat::joinPath(m_root, QStringLiteral("e"));
+    std::atomic<int> swaps{0};
+    std::atomic<bool> swappedWell{false};
+    plat::setFolderOpenHookForTesting([&](const QString& path) {
+        if (path != next || swaps.fetch_add(1) != 0)
+            return;
+        const QByteArray at = plat::pathToBytes(listed);
+        swappedWell =
+            ::rename(at.constData(), plat::pathToBytes(m_home->file(QStringLiteral("away"))).constData()) == 0 &&
+            ::symlink(plat::pathToBytes(outside).constData(), at.constData()) == 0;
+    });
+    const auto unhook = qScopeGuard([] { plat::setFolderOpenHookForTesting({}); });
+    startWindow();
+    rg_ZhuChuangKouLei& w = *m_window;
+    setUpRun(w, kind);
+    if (kind == RunKind::DigestAfterTest)
+        w.rg_KeywordCombo.rg_SetText(QStringLiteral(".txt"));
+    press();
+    QVERIFY(swappedWell);
+    QCOMPARE(rowPaths(), QStringList());
+    QCOMPARE(endCounts(w.windowTitle()), QString());
+}
+
+// A file with two paths, one of them in a folder that may be listed but not searched: its stat
+// fails there. That path is not compared (it counts as unreadable), so the file is no pair of
+// itself and a "keep one" list never names its only readable path.
+void tst_filter_run::unexaminablePathIsNotComparedWithItsOtherPath()
+{
+    lay({QStringLiteral("u/同名文件.txt=text"), QStringLiteral("h/同名文件.txt=>u/同名文件.txt")});
+    plat::failForTesting(plat::FsOp::Stat, m_root + QStringLiteral("/u/"));
+    startWindow();
+    rg_ZhuChuangKouLei& w = *m_window;
+    setUpRun(w, RunKind::SimilarNames);
+    for (const int listMode : {0, 1, 2}) {
+        w.rg_ListDuplicatesCombo.rg_SetCurrentIndex(listMode);
+        press();
+        QCOMPARE(rowPaths(), QStringList());
+        QCOMPARE(endCounts(w.windowTitle()), QStringLiteral("，1 个文件无法读取"));
+    }
+}
+
+// A listed file that another program replaces by a folder before the compare reads it is gone, as
+// quiet as a missing name: not counted as a file that could not be read.
+void tst_filter_run::fileReplacedByAFolderIsGone()
+{
+    // Of an empty folder's size here, so that the folder put in its place stays a candidate by size.
+    const QString probe = m_home->file(QStringLiteral("probe"));
+    QVERIFY(plat::makeFolderChain(probe));
+    const qint64 folderSize = plat::statPath(probe).size;
+    QVERIFY(folderSize >= 8);
+    const QByteArray same = QByteArray(folderSize - 4, 's') + "same";
+    for (const char* name : {"a.txt", "b.txt", "g.txt"})
+        write(QString::fromLatin1(name), same);
+    startWindow();
+    rg_ZhuChuangKouLei& w = *m_window;
+    setUpRun(w, RunKind::SimilarContent);
+    const QByteArray g = plat::pathToBytes(m_root + QStringLiteral("/g.txt"));
+    bool replaced = false;
+    g_pumpAction = [&] { replaced = ::unlink(g.constData()) == 0 && ::mkdir(g.constData(), 0755) == 0; };
+    g_pumpWindow = &w;
+    plat::setTickSourceForTesting(&advancingTicks);
+    plat::setPumpForTesting(&pumpWithAction);
+    press();
+    QVERIFY(replaced);
+    QStringList names = rowNames(w.rg_ResultList);
+    names.sort();
+    QCOMPARE(names, QStringList({"a.txt", "b.txt"}));
+    QCOMPARE(endCounts(w.windowTitle()), QString());
 }
 
 void tst_filter_run::similarPathsOfOneFileAreOneFile_data()
@@ -801,15 +985,14 @@ void tst_filter_run::unexaminableFileShowsNoMadeUpFigures_data()
 {
     QTest::addColumn<RunKind>("kind");
     QTest::newRow("names") << RunKind::Names;
-    QTest::newRow("similar names") << RunKind::SimilarNames;
 }
 
 // A file whose stat failed, listed by a run that lists by name, shows no size and no time (not
 // "-1 B" and the time of the run); sorting by size or by time keeps such rows together, both ways.
+// (The similar-name run compares no such file: see unexaminablePathIsNotComparedWithItsOtherPath.)
 void tst_filter_run::unexaminableFileShowsNoMadeUpFigures()
 {
     QFETCH(RunKind, kind);
-    // One name without its extension: the similar-name run at 100 % groups all five.
     const QStringList names{"同名.1", "同名.2", "同名.3", "同名.4", "同名.5"};
     const QStringList unexaminable{"同名.2", "同名.4"};
     const QList<QDateTime> times{QDateTime(QDate(2001, 5, 6), QTime(7, 8, 9)), QDateTime(),
@@ -1636,11 +1819,8 @@ void tst_filter_run::moveToParent()
     w.rg_MoveToParentCount = 0;
     w.rg_MoveToParentCopyMode = copy ? 1 : 0;
     w.rg_MoveToParentFolder = m_root + QLatin1Char('/');
-    rg_Velmora_MingLingJi::rg_WenJianLuJingShuZuLei loose;
-    rg_Velmora_MingLingJi::rg_WenJianLuJingShuZuLei folders;
-    folders.rg_AddPath(m_root + QStringLiteral("/a"));
-    folders.rg_AddPath(m_root + QStringLiteral("/b"));
-    w.rg_MoveToParentWalk.rg_WalkFolders(loose, folders, QStringLiteral("*.*"), 0, QString());
+    // The tool walks the chosen folder; its own files stay where they are.
+    w.rg_MoveToParentWalk.rg_Walk(w.rg_MoveToParentFolder, QStringLiteral("*.*"), 1, QString(), 0, 0);
     auto at = [this](const QString& name) { return testsupport::readRaw(plat::joinPath(m_root, name)); };
     if (copy) {
         QCOMPARE(at(QStringLiteral("x.txt")), QByteArray("was there"));
@@ -1660,16 +1840,14 @@ void tst_filter_run::moveToParent()
                                      QStringLiteral("3 个文件..y")));
 
     // A file that cannot be moved stays and is not counted; a stop ends the folder.
-    write(QStringLiteral("c/z.txt"), "z");
+    write(QStringLiteral("c/sub/z.txt"), "z");
     plat::failForTesting(plat::FsOp::Rename, m_root + QStringLiteral("/c"));
     plat::failForTesting(plat::FsOp::Copy, m_root + QStringLiteral("/c"));
     plat::failForTesting(plat::FsOp::Read, m_root + QStringLiteral("/c"));
-    folders.rg_Clear();
-    folders.rg_AddPath(m_root + QStringLiteral("/c"));
-    w.rg_MoveToParentWalk.rg_WalkFolders(loose, folders, QStringLiteral("*.*"), 0, QString());
+    w.rg_MoveToParentWalk.rg_Walk(m_root + QStringLiteral("/c"), QStringLiteral("*.*"), 1, QString(), 0, 0);
     plat::clearFailuresForTesting();
     QCOMPARE(w.rg_MoveToParentCount, 3);
-    QCOMPARE(at(QStringLiteral("c/z.txt")), QByteArray("z"));
+    QCOMPARE(at(QStringLiteral("c/sub/z.txt")), QByteArray("z"));
     QVERIFY(!plat::pathExists(m_root + QStringLiteral("/z.txt")));
 }
 

@@ -5,6 +5,7 @@
 #include "controls/control_state_store.h"
 #include "platform/active_runs.h"
 #include "platform/clock.h"
+#include "platform/dir_reader.h"
 #include "platform/files.h"
 #include "platform/ui/input_state.h"
 #include "support/folder_answer.h"
@@ -17,6 +18,7 @@
 #include <QScopeGuard>
 #include <QtTest>
 
+#include <atomic>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -81,6 +83,8 @@ private Q_SLOTS:
     void linkedFoldersStayOut();
     void walkedFolderSwappedForALink_data();
     void walkedFolderSwappedForALink();
+    void walkedFolderSwappedWhenOpened_data();
+    void walkedFolderSwappedWhenOpened();
     void sourceThatStaysIsCopiedOnce();
     void failedFolderSyncLeavesNoCopy();
     void closeDuringRun();
@@ -384,6 +388,40 @@ void tst_tool_slots::walkedFolderSwappedForALink()
                            plat::joinPath(sub, QStringLiteral("f1.txt")) +
                            QStringLiteral("（所在文件夹已被替换，不是列出时的那个文件夹）")),
              qPrintable(text));
+}
+
+void tst_tool_slots::walkedFolderSwappedWhenOpened_data() { walkedFolderSwappedForALink_data(); }
+
+// A sub-folder swapped for a link to another folder (the user's keys) at the moment the walk opens it:
+// the walk never enters it, so nothing of the keys is moved or copied into the chosen folder.
+void tst_tool_slots::walkedFolderSwappedWhenOpened()
+{
+    QFETCH(bool, ctrl);
+    write(QStringLiteral("proj/sub/f0.txt"), "project 0");
+    const QString keys = m_home->file(QStringLiteral("keys"));
+    QVERIFY(plat::makeFolderChain(keys));
+    QVERIFY(testsupport::writeRaw(plat::joinPath(keys, QStringLiteral("k0.txt")), "key 0"));
+    startWindow();
+    const QString sub = at(QStringLiteral("proj/sub"));
+    std::atomic<bool> swapped{false};
+    plat::setFolderOpenHookForTesting([&](const QString& path) {
+        if (path == sub && !swapped)
+            swapped = ::rename(plat::pathToBytes(sub).constData(),
+                               plat::pathToBytes(at(QStringLiteral("away"))).constData()) == 0 &&
+                      ::symlink(plat::pathToBytes(keys).constData(), plat::pathToBytes(sub).constData()) == 0;
+    });
+    const auto unhook = qScopeGuard([] { plat::setFolderOpenHookForTesting({}); });
+    plat::ui::setKeyHeldForTesting(plat::ui::VkControl, ctrl);
+    testsupport::ScriptedMessageBoxes boxes;
+    {
+        FolderAnswer answer(at(QStringLiteral("proj")));
+        clickSlot(*m_window, 2);
+    }
+    QVERIFY(swapped);
+    QCOMPARE(m_window->rg_MoveToParentCount, 0);
+    QVERIFY(!plat::pathExists(at(QStringLiteral("proj/k0.txt"))));
+    QCOMPARE(testsupport::readRaw(plat::joinPath(keys, QStringLiteral("k0.txt"))), QByteArray("key 0"));
+    QCOMPARE(testsupport::readRaw(at(QStringLiteral("away/f0.txt"))), QByteArray("project 0"));
 }
 
 // A sub-folder on another file system whose files cannot be removed (a read-only mount): each file

@@ -182,9 +182,11 @@ private Q_SLOTS:
         rg_ProductDescription.clear();
         fillProductTexts();
         QCOMPARE(rg_ProductTitle, u"Velmora·Pellidor"_qs);
-        QCOMPARE(rg_ProductDescription.size(), 643);
-        for (const QString& part : {u"2024-12-31"_qs, u"【文字筛选】"_qs, u"【长度筛选】"_qs, u"【时间筛选】"_qs,
-                                    u"【重复筛选】"_qs, u"*.htm|*.html|*.txt"_qs})
+        // The description of 643 characters, and the rule for hidden folders after it.
+        QCOMPARE(rg_ProductDescription.size(), 643 + 87);
+        for (const QString& part :
+             {u"2024-12-31"_qs, u"【文字筛选】"_qs, u"【长度筛选】"_qs, u"【时间筛选】"_qs, u"【重复筛选】"_qs,
+              u"*.htm|*.html|*.txt"_qs, u"名称以“.”开头的文件夹是隐藏文件夹"_qs})
             QVERIFY2(rg_ProductDescription.contains(part), qPrintable(part));
     }
 

@@ -662,9 +662,9 @@ private Q_SLOTS:
         TextReadAheadOptions options;
         options.workers = 4;
         options.readTexts = readTexts;
-        options.fileStep = [](const QString& path, ReadAheadText& read) -> std::unique_ptr<FileStepResult> {
+        options.fileStep = [](const plat::FileRef& file, ReadAheadText& read) -> std::unique_ptr<FileStepResult> {
             auto seen = std::make_unique<Seen>();
-            seen->path = path;
+            seen->path = file.path();
             seen->readable = read.readable();
             seen->text = std::move(read.text);
             seen->thread = std::this_thread::get_id();
@@ -752,7 +752,7 @@ private Q_SLOTS:
         std::atomic<int> held{0};
         TextReadAheadOptions options;
         options.workers = 2;
-        options.fileStep = [&](const QString&, ReadAheadText& read) -> std::unique_ptr<FileStepResult> {
+        options.fileStep = [&](const plat::FileRef&, ReadAheadText& read) -> std::unique_ptr<FileStepResult> {
             if (std::this_thread::get_id() != caller) {
                 ++held;
                 std::unique_lock lock(gateMutex);

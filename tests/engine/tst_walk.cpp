@@ -1,14 +1,17 @@
 #include "engine/dir_listing.h"
 #include "engine/traversal.h"
 #include "platform/dir_reader.h"
+#include "platform/walked_folder.h"
 #include "support/deep_chain.h"
 #include "support/test_support.h"
 #include "util/path_commands.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QThread>
 #include <QtTest>
 
+#include <atomic>
 #include <list>
 #include <mutex>
 
@@ -731,6 +734,117 @@ private Q_SLOTS:
         if (deep)
             QVERIFY2(goesDeeper(toldFolders), "no folder told ahead lies below another one told ahead");
         QVERIFY(countsMode ? on.counts.size() > 3 : on.folders.size() > (stopAfter < 0 ? 40 : stopAfter));
+    }
+
+    // A sub-folder swapped at the moment the walk opens it, for a link to a folder outside the tree or
+    // for another folder: the walk opens only the folder its listing named, beneath the root, so it
+    // passes over the swapped one as gone and never reports a file outside the tree.
+    void folderSwappedWhenOpenedIsPassedOver_data()
+    {
+        QTest::addColumn<bool>("ahead");
+        QTest::addColumn<bool>("link");  // else another folder renamed into its place
+        for (const bool ahead : {false, true}) {
+            QTest::addRow("%s, a link", ahead ? "listed ahead" : "on the spot") << ahead << true;
+            QTest::addRow("%s, another folder", ahead ? "listed ahead" : "on the spot") << ahead << false;
+        }
+    }
+    void folderSwappedWhenOpenedIsPassedOver()
+    {
+        QFETCH(bool, ahead);
+        QFETCH(bool, link);
+        testsupport::TempHome home;
+        const QString root = home.file("root");
+        const QString outside = home.file("outside");
+        makeTree(root, {"a/x.txt", "d/own.txt", "d/deeper/own2.txt", "e/y.txt"});
+        makeTree(outside, {"o1.txt", "sub/o2.txt"});
+        const QString swapped = root + "/d";
+        // The hook runs on whichever thread opens the folder: it only notes how the swap went.
+        std::atomic<int> swaps{0};
+        std::atomic<bool> swappedWell{false};
+        plat::setFolderOpenHookForTesting([&](const QString& path) {
+            if (path != swapped || swaps.fetch_add(1) != 0)
+                return;
+            const QByteArray at = plat::pathToBytes(swapped);
+            const QByteArray other = plat::pathToBytes(outside);
+            swappedWell = ::rename(at.constData(), plat::pathToBytes(home.file("away")).constData()) == 0 &&
+                          (link ? ::symlink(other.constData(), at.constData())
+                                : ::rename(other.constData(), at.constData())) == 0;
+        });
+        const auto unhook = qScopeGuard([] { plat::setFolderOpenHookForTesting({}); });
+        rg_VelmoraBianLiZiMuLuLei w;
+        w.m_listAhead = ahead;
+        Recorder r{root};
+        r.attach(w);
+        QCOMPARE(w.rg_Walk(root, "*", 1, QString(), 0, 0), 1);
+        QCOMPARE(swaps.load(), 1);
+        QVERIFY(swappedWell);
+        QCOMPARE(r.files, QStringList({root + "/a/x.txt", root + "/e/y.txt"}));
+        for (const Reported& told : r.told)
+            QVERIFY2(!told.folder.startsWith(u"d"), qPrintable(told.folder));
+        QCOMPARE(w.unopenedFolders(), 0);  // gone, not unreadable
+    }
+
+    // Files a walk found are read and examined in their folder as it was listed. Once the folder is a
+    // link or another folder, its files are those of the folder listed while it is still held, and
+    // gone when it must be opened again: nothing of the other folder is read. A file replaced by a
+    // folder is gone too, where the same path handed in by the user is no file to read. A link to a
+    // file in the folder still reads as that file.
+    void filesAreReadInTheFolderAsWalked()
+    {
+        testsupport::TempHome home;
+        const QString root = home.file("root");
+        const QString outside = home.file("outside");
+        makeTree(root, {"d/f.txt", "d/g.txt", "d/real.txt"});
+        makeTree(outside, {"f.txt"});
+        QVERIFY(testsupport::writeRaw(root + "/d/f.txt", "inside"));
+        QVERIFY(testsupport::writeRaw(outside + "/f.txt", "outside"));
+        makeLink(root + "/d/real.txt", root + "/d/link.txt");
+        std::shared_ptr<const plat::WalkedFolder> walked;
+        rg_VelmoraBianLiZiMuLuLei w;
+        w.rg_FolderFilesListed.bind(
+            [&](rg_VelmoraBianLiZiMuLuLei& walker, rg_WenJianLuJingShuZuLei&, const QString& f) {
+                if (f.endsWith(u"/d"))
+                    walked = walker.walkedFolder();
+                return qint32(0);
+            });
+        QCOMPARE(w.rg_Walk(root, "*", 1, QString(), 0, 0), 1);
+        QVERIFY(walked && walked->identity());
+        QCOMPARE(walked->path(), root + "/d");
+        // The same folder as a walk that has not opened it for reading yet hands it out.
+        const auto unheld = [&] {
+            return std::make_shared<const plat::WalkedFolder>(plat::WalkRoot::open(root), QByteArray("d"), root + "/d",
+                                                              walked->identity());
+        };
+        const QString f = root + "/d/f.txt";
+        const auto read = [](const plat::FileRef& file, plat::ReadStatus expected, const QByteArray& bytes) {
+            QByteArray out;
+            QCOMPARE(plat::readWholeFile(file, out), expected);
+            QCOMPARE(out, bytes);
+        };
+        read(plat::FileRef(f, walked), plat::ReadStatus::Ok, "inside");
+        read(plat::FileRef(root + "/d/link.txt", walked), plat::ReadStatus::Ok, "x");
+        QCOMPARE(plat::statPath(plat::FileRef(f, walked)).size, 6);
+
+        const QByteArray d = plat::pathToBytes(root + "/d");
+        const QByteArray away = plat::pathToBytes(home.file("away"));
+        QCOMPARE(::rename(d.constData(), away.constData()), 0);
+        makeLink(outside, root + "/d");
+        read(plat::FileRef(f, walked), plat::ReadStatus::Ok, "inside");
+        const auto linked = unheld();
+        read(plat::FileRef(f, linked), plat::ReadStatus::Missing, {});
+        QCOMPARE(plat::statPath(plat::FileRef(f, linked)).type, plat::FileType::Missing);
+        QCOMPARE(::unlink(d.constData()), 0);
+        QCOMPARE(::rename(plat::pathToBytes(outside).constData(), d.constData()), 0);  // another folder
+        read(plat::FileRef(f, unheld()), plat::ReadStatus::Missing, {});
+        QCOMPARE(::rename(d.constData(), plat::pathToBytes(outside).constData()), 0);
+        QCOMPARE(::rename(away.constData(), d.constData()), 0);  // the folder listed is back
+        read(plat::FileRef(f, unheld()), plat::ReadStatus::Ok, "inside");
+
+        const QString g = root + "/d/g.txt";
+        QCOMPARE(::unlink(plat::pathToBytes(g).constData()), 0);
+        QCOMPARE(::mkdir(plat::pathToBytes(g).constData(), 0755), 0);
+        read(plat::FileRef(g, walked), plat::ReadStatus::Missing, {});
+        read(g, plat::ReadStatus::NotRegularFile, {});
     }
 
     void copiesCarryTheSettings()

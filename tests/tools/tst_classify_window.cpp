@@ -7,6 +7,7 @@
 #include "pickers/input_box.h"
 #include "platform/active_runs.h"
 #include "platform/clock.h"
+#include "platform/dir_reader.h"
 #include "platform/modal.h"
 #include "platform/paths.h"
 #include "platform/shell_open.h"
@@ -21,9 +22,12 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QUrl>
 #include <QtTest>
+
+#include <atomic>
 
 #include <sys/stat.h>
 
@@ -128,6 +132,8 @@ private Q_SLOTS:
     void moveToAnotherFileSystem();
     void folderSwappedForALinkDuringTheRun_data();
     void folderSwappedForALinkDuringTheRun();
+    void folderSwappedWhenTheWalkOpensIt_data();
+    void folderSwappedWhenTheWalkOpensIt();
     void relativeNewPathFails();
     void parentSubSegment();
     void shuffledResultList();
@@ -905,6 +911,46 @@ void tst_classify_window::folderSwappedForALinkDuringTheRun()
     QCOMPARE(boxes.asked().size(), 1);
     QCOMPARE(boxes.asked()[0].text, QStringLiteral("归类失败：\r\n") + sub +
                                         QStringLiteral("/f1（所在文件夹已被替换，不是列出时的那个文件夹）"));
+}
+
+void tst_classify_window::folderSwappedWhenTheWalkOpensIt_data()
+{
+    QTest::addColumn<bool>("move");
+    QTest::newRow("copy") << false;
+    QTest::newRow("move") << true;
+}
+
+// The source folder's sub-folder swapped for a link to another folder (the user's keys) at the
+// moment the walk opens it: the walk never enters it, so no key is classified anywhere.
+void tst_classify_window::folderSwappedWhenTheWalkOpensIt()
+{
+    QFETCH(bool, move);
+    const QString sub = t(QStringLiteral("in/proj/sub"));
+    const QString keys = t(QStringLiteral("keys"));
+    QVERIFY(writeFile(sub + QStringLiteral("/f0"), "project f0"));
+    QVERIFY(writeFile(keys + QStringLiteral("/k0"), "key k0"));
+    auto w = makeWindow();
+    w->rg_DryRunCheck.rg_SetChecked(0);
+    w->rg_UseSourceFolderCheck.rg_SetChecked(1);
+    w->rg_SourceFolderCombo.rg_SetText(t(QStringLiteral("in")));
+    w->rg_SourceDepthCombo.rg_SetCurrentIndex(1);
+    w->rg_TemplateCombo.rg_SetText(t(QStringLiteral("out/[文件名]")));
+    std::atomic<bool> swapped{false};
+    plat::setFolderOpenHookForTesting([&](const QString& path) {
+        if (path == sub && !swapped)
+            swapped = ::rename(plat::pathToBytes(sub).constData(),
+                               plat::pathToBytes(t(QStringLiteral("in/proj/away"))).constData()) == 0 &&
+                      ::symlink(plat::pathToBytes(keys).constData(), plat::pathToBytes(sub).constData()) == 0;
+    });
+    const auto unhook = qScopeGuard([] { plat::setFolderOpenHookForTesting({}); });
+    testsupport::ScriptedMessageBoxes boxes;
+    InputBoxAnswers answers;
+    runCopy(*w, move);
+    QVERIFY(swapped);
+    QCOMPARE(w->rg_ClassifiedCount, 0);
+    QVERIFY(!plat::pathExists(t(QStringLiteral("out/k0"))));
+    QCOMPARE(testsupport::readRaw(keys + QStringLiteral("/k0")), QByteArray("key k0"));
+    QCOMPARE(testsupport::readRaw(t(QStringLiteral("in/proj/away/f0"))), QByteArray("project f0"));
 }
 
 void tst_classify_window::relativeNewPathFails()

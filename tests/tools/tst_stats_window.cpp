@@ -320,8 +320,11 @@ void tst_stats_window::runs()
     for (const QString& r : rows)
         expected.append(t(r));
     QCOMPARE(rowsOf(w.rg_FolderCountList), expected);
+    // mix holds a hidden folder: passed over, and the header says so.
+    const QString hidden =
+        root.startsWith(QStringLiteral("T/mix")) ? QStringLiteral("，1 个隐藏文件夹未统计") : QString();
     QCOMPARE(w.rg_FolderCountList.rg_GetColumnTitle(0),
-             QStringLiteral("文件夹 (双击打开) %1 个文件夹").arg(expected.size()));
+             QStringLiteral("文件夹 (双击打开) %1 个文件夹").arg(expected.size()) + hidden);
     QCOMPARE(w.rg_StartCountButton.rg_GetCaption(), QStringLiteral("开始统计"));
     QVERIFY(w.rg_FolderRowMap.isEmpty());
     QVERIFY(!w.isRunning());
@@ -679,6 +682,9 @@ void tst_stats_window::headerFollowsTheCountAndTellsUnreadableFolders()
     plat::clearFailuresForTesting();
     startRun(w, t(QStringLiteral("T/many")));
     QCOMPARE(list.rg_GetColumnTitle(0), header(11));
+    // A hidden folder (mix/.git) is passed over, and the header says so.
+    startRun(w, t(QStringLiteral("T/mix")));
+    QCOMPARE(list.rg_GetColumnTitle(0), header(2, QStringLiteral("，1 个隐藏文件夹未统计")));
 }
 
 void tst_stats_window::mainWindowCloseWaitsForRun()

@@ -2,6 +2,7 @@
 // answers, names only with Ctrl held, sorted listings, "*.*" for every name, and a link back to
 // the dropped folder that must not make the walk endless.
 #include "engine/path_array.h"
+#include "platform/dir_reader.h"
 #include "platform/files.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
@@ -110,6 +111,30 @@ private Q_SLOTS:
         plat::failForTesting(plat::FsOp::List, m_a + QStringLiteral("/sub"));
         QCOMPARE(expand({m_a}, plat::IdNo, false),
                  QStringList({m_a + "/a.txt", m_a + "/b2.txt", m_a + "/noext"}).join(QStringLiteral("\r\n")));
+    }
+
+    // A sub-folder swapped for a link to a folder outside at the moment it is opened adds nothing of
+    // the outside folder: sub-folders are opened beneath the dropped folder, never through a link.
+    void subfolderSwappedForALinkAddsNothing()
+    {
+        testsupport::TempHome home;
+        const QString dropped = home.file(QStringLiteral("D"));
+        const QString outside = home.file(QStringLiteral("outside"));
+        QVERIFY(plat::makeFolderChain(dropped + QStringLiteral("/sub")) && plat::makeFolderChain(outside));
+        QVERIFY(testsupport::writeRaw(dropped + QStringLiteral("/sub/own.txt"), "x"));
+        QVERIFY(testsupport::writeRaw(outside + QStringLiteral("/key.txt"), "k"));
+        const QString sub = dropped + QStringLiteral("/sub");
+        bool swapped = false;
+        plat::setFolderOpenHookForTesting([&](const QString& path) {
+            if (path == sub && !swapped)
+                swapped = ::rename(plat::pathToBytes(sub).constData(),
+                                   plat::pathToBytes(home.file(QStringLiteral("away"))).constData()) == 0 &&
+                          ::symlink(plat::pathToBytes(outside).constData(), plat::pathToBytes(sub).constData()) == 0;
+        });
+        const QString result = expand({dropped}, plat::IdNo, false);
+        plat::setFolderOpenHookForTesting({});
+        QVERIFY(swapped);
+        QCOMPARE(result, QString());
     }
 
     void subfolderHintIsClearedAtTheEnd()

@@ -8,12 +8,15 @@
 #include "platform/message_box.h"
 #include "platform/paths.h"
 #include "platform/ui/input_state.h"
+#include "platform/walked_folder.h"
 #include "util/path_commands.h"
 #include "util/ui/title_hint.h"
 
 #include <QSet>
 #include <QWidget>
 
+#include <memory>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -40,16 +43,22 @@ void appendFile(Expansion& x, const QString& path)
     x.result += x.namesOnly ? shownName(path, true) : path;
 }
 
-void expandFolder(Expansion& x, const QString& folder)
+// Lists a dropped folder (the root, held) or a folder below it, opened beneath the root and only
+// while it is the folder its listing named (relative: below the root; listed: that listing's inode).
+void expandFolder(Expansion& x, const std::shared_ptr<const plat::WalkRoot>& root, const QByteArray& relative,
+                  const QString& folder, std::optional<quint64> listed)
 {
     plat::pumpIfDue();
     FolderScan scan;
     {
         plat::DirReader reader;
-        if (!reader.open(folder))
-            return;  // cannot be listed: adds nothing
+        if (!root || !(relative.isEmpty() ? reader.openRoot(*root) : reader.openBeneath(*root, relative, folder)))
+            return;  // cannot be listed, or gone (a link now): adds nothing
         quint64 device = 0, inode = 0;
-        if (reader.identity(device, inode) && !x.visited.insert({device, inode}).second)
+        const bool known = reader.identity(device, inode);
+        if (listed && !(known && inode == *listed) && !plat::isListedFolder(reader.descriptor(), *listed))
+            return;  // another folder than the one listed
+        if (known && !x.visited.insert({device, inode}).second)
             return;  // reached again (dropped twice, or through a bind mount)
         if (reader.onPseudoFileSystem())
             return;
@@ -61,9 +70,13 @@ void expandFolder(Expansion& x, const QString& folder)
         return;
     if (registeredMainWindow())
         rg_SetTitleHint(QStringLiteral("正在读取子目录：") + plat::displayPath(folder));
-    // Only real sub-folders are listed: links to folders are never entered.
-    for (qsizetype i = 0; i < scan.folderCount(); ++i)
-        expandFolder(x, plat::joinPath(folder, scan.folderName(i)));
+    // Only real sub-folders are listed, and each is opened beneath the dropped folder: links to
+    // folders are never entered.
+    for (qsizetype i = 0; i < scan.folderCount(); ++i) {
+        const QByteArray name = plat::pathToBytes(scan.folderName(i));
+        expandFolder(x, root, relative.isEmpty() ? name : relative + '/' + name,
+                     plat::joinPath(folder, scan.folderName(i)), scan.folderInode(i));
+    }
 }
 
 }  // namespace
@@ -113,7 +126,7 @@ void rg_ExpandDroppedPaths(qint32& answer, const rg_WenJianLuJingShuZuLei& paths
             answer = reply == plat::IdYes ? OwnFiles : reply == plat::IdNo ? WithSubfolders : LeaveOut;
         }
         if (answer == OwnFiles || answer == WithSubfolders)
-            expandFolder(x, path);
+            expandFolder(x, plat::WalkRoot::open(path), QByteArray(), path, std::nullopt);
     }
 }
 
