@@ -121,7 +121,8 @@ void setUpRun(rg_ZhuChuangKouLei& w, RunKind kind)
 }
 
 // A clock that moves 20 ms at every reading, so every pump point pumps.
-quint32 g_ticks = 0;
+// Read by the compare's workers too (the expression engine's time limits).
+std::atomic<quint32> g_ticks{0};
 quint32 advancingTicks() { return g_ticks += 20; }
 
 }  // namespace
