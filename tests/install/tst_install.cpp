@@ -151,7 +151,8 @@ private Q_SLOTS:
         const QStringList before = testsupport::treeListing(scratch.path());
         const CommandRun install = testsupport::installInto(locked + QStringLiteral("/prefix"), asOtherUser);
         QVERIFY(install.exitCode != 0);
-        QVERIFY2(install.output.contains(QStringLiteral("Maybe need administrative privileges")),
+        // cmake wraps its message where the path makes it long.
+        QVERIFY2(install.output.simplified().contains(QStringLiteral("Maybe need administrative privileges")),
                  qPrintable(install.output));
         QCOMPARE(testsupport::treeListing(scratch.path()), before);
     }
