@@ -14,6 +14,9 @@ int main(int argc, char** argv)
     plat::ui::runSvgRenderModeIfAsked(argc, argv);
     plat::ui::disableQtScaling();
     QApplication app(argc, argv);
+    // The desktop entry an installed program is started from: the desktop shows its name and icon
+    // for the program's windows.
+    QApplication::setDesktopFileName(QStringLiteral(PELLIDOR_APP_ID));
     // The largest window: the main window (the editor's is as tall and narrower).
     plat::ui::fitScaleToWorkArea(
         QSize(rg_Quorin_app::rg_ZhuChuangKouLei::DesignWidth, rg_Quorin_app::rg_ZhuChuangKouLei::DesignHeight));

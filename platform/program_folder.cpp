@@ -35,6 +35,11 @@ bool isSystemLocation(const QString& folder)
     return false;
 }
 
+// A folder named "bin" holds the commands of an install prefix (~/.local/bin, /usr/local/bin, any
+// `cmake --install --prefix`): it is shared with other programs, never this program's own folder, and
+// an installed program keeps its files below the user's own folders, not in the prefix.
+bool isFolderOfCommands(const QString& folder) { return folder.endsWith(u"/bin"); }
+
 bool isPrivateFolderOfUser(const QString& folder)
 {
     const QByteArray bytes = pathToBytes(folder);
@@ -66,7 +71,8 @@ bool parentsAreSafe(const QString& folder)
 QString programFolderBeside(const QString& executableFolder)
 {
     if (!executableFolder.isEmpty() && executableFolder.startsWith(u'/') && !isSystemLocation(executableFolder) &&
-        isPrivateFolderOfUser(executableFolder) && parentsAreSafe(executableFolder))
+        !isFolderOfCommands(executableFolder) && isPrivateFolderOfUser(executableFolder) &&
+        parentsAreSafe(executableFolder))
         return executableFolder;
     // The generic data folder with our own name, which is the application data folder of a
     // program of that name: the same before and after the application object exists.

@@ -9,11 +9,12 @@ namespace plat {
 QString programFolder();
 
 // The executable's folder when the user owns it and may write to it, no group or other user may
-// write to it (they could plant files or links the program then reads and writes through), and it
-// is not a system location (under /usr, /opt, /bin, /sbin, /etc); else the per-user application
-// data folder. Every folder above it must be root's or the user's, and writable by no group or
-// other user unless it is sticky (as /tmp: there they cannot rename or remove what is not theirs),
-// or else another user could put a folder of theirs in its place.
+// write to it (they could plant files or links the program then reads and writes through), it is
+// not a system location (under /usr, /opt, /bin, /sbin, /etc) and not the "bin" folder of an install
+// prefix; else the per-user application data folder. Every folder above it must be root's or the
+// user's, and writable by no group or other user unless it is sticky (as /tmp: there they cannot
+// rename or remove what is not theirs), or else another user could put a folder of theirs in its
+// place.
 QString programFolderBeside(const QString& executableFolder);
 
 // Makes the program folder when it is missing, readable by the owner only (as every folder it

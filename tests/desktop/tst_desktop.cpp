@@ -4,7 +4,9 @@
 // clipboard, the message boxes and the window system; this test is where those stand-ins are not.
 //
 // It runs the program given at build time (the sanitizer build's `pellidor` under scripts/test)
-// with a temporary program folder, home and data folders. Without an X server it skips (exit 77).
+// with a temporary program folder, home and data folders, and that program installed into a scratch
+// prefix as a user starts it from the menu. Without an X server it skips (exit 77).
+#include "support/scratch_install.h"
 #include "support/temp_folder.h"
 
 #include <QDateTime>
@@ -422,6 +424,8 @@ private slots:
     void caseCheckClearOfCaptions();
     void mainWindowFitsTheScreen_data();
     void mainWindowFitsTheScreen();
+    void installedProgramWritesNothingInThePrefix_data();
+    void installedProgramWritesNothingInThePrefix();
 };
 
 void tst_desktop::scaledWindows_data()
@@ -935,6 +939,99 @@ void tst_desktop::mainWindowFitsTheScreen()
                             .arg(browsePlace.frame.height())));
     xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
     QVERIFY(waitFor([&] { return !findWindow(QStringLiteral("^选择文件夹$"), 0); }, 10000));
+}
+
+void tst_desktop::installedProgramWritesNothingInThePrefix_data()
+{
+    QTest::addColumn<bool>("prefixOfRoot");
+    QTest::newRow("root's prefix, another user") << true;
+    QTest::newRow("the user's own prefix") << false;
+}
+
+// The program installed into a prefix (`cmake --install` of this build), started by its desktop entry's
+// command as a user who names no program folder, and closed with the window manager's close key (it
+// writes its settings and icon cache as its window closes): it keeps its files in that user's data
+// folder and writes nothing into the prefix, be it root's (as /usr/local) or the user's own (as ~/.local).
+void tst_desktop::installedProgramWritesNothingInThePrefix()
+{
+    QFETCH(bool, prefixOfRoot);
+    // Root starts the program as another user; root of a user namespace that maps no other user, or an
+    // ordinary user, starts it as itself, whose own prefix it then is.
+    const bool asOtherUser = testsupport::canRunAsOtherUser();
+    if (prefixOfRoot && !asOtherUser)
+        QSKIP("a prefix of root's needs root, to start the program as another user");
+    testsupport::TempFolder scratch;
+    QCOMPARE(::chmod(QFile::encodeName(scratch.path()).constData(), 0755), 0);  // the other user reaches it
+    const QString prefix = scratch.file(QStringLiteral("prefix"));
+    const testsupport::CommandRun install = testsupport::installInto(prefix);
+    QVERIFY2(install.exitCode == 0, qPrintable(install.output));
+    const QString home = scratch.file(QStringLiteral("home"));
+    const QString runtime = scratch.file(QStringLiteral("runtime"));
+    QCOMPARE(::mkdir(QFile::encodeName(home).constData(), 0755), 0);
+    QCOMPARE(::mkdir(QFile::encodeName(runtime).constData(), 0700), 0);
+    if (asOtherUser) {
+        for (const QString& own : {home, runtime})
+            QCOMPARE(::chown(QFile::encodeName(own).constData(), testsupport::kOtherUser, testsupport::kOtherUser), 0);
+        if (!prefixOfRoot)
+            QVERIFY(testsupport::giveTreeAway(prefix));
+    }
+    const QStringList before = testsupport::treeListing(prefix);
+
+    // The menu's command, found on the PATH as the desktop finds it: the installed program.
+    QString exec;
+    QFile entry(prefix + QStringLiteral("/share/applications/") + QStringLiteral(PELLIDOR_APP_ID ".desktop"));
+    QVERIFY(entry.open(QIODevice::ReadOnly));
+    for (const QByteArray& line : entry.readAll().split('\n'))
+        if (line.startsWith("Exec="))
+            exec = QString::fromUtf8(line.mid(5));
+    const QString program = QStandardPaths::findExecutable(exec, {prefix + QStringLiteral("/bin")});
+    QCOMPARE(program, prefix + QStringLiteral("/bin/pellidor"));
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"PELLIDOR_HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME",
+                             "DBUS_SESSION_BUS_ADDRESS", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS"})
+        env.remove(QLatin1String(name));
+    env.insert(QStringLiteral("DISPLAY"), g_display);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("QT_FONT_DPI"), QStringLiteral("96"));
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    env.insert(QStringLiteral("PATH"), prefix + QStringLiteral("/bin:") + env.value(QStringLiteral("PATH")));
+    env.insert(QStringLiteral("XDG_DATA_DIRS"), scratch.file(QStringLiteral("nothing")));
+    // Leaks are not this test's subject (and the leak check cannot trace a process that changed its user).
+    env.insert(QStringLiteral("ASAN_OPTIONS"),
+               env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(home);
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    QStringList command = testsupport::commandAs(asOtherUser, program);
+    process.start(command.takeFirst(), command);
+    QVERIFY(process.waitForStarted(10000));
+    struct Stop {
+        QProcess& process;
+        ~Stop()
+        {
+            if (process.state() != QProcess::NotRunning) {
+                process.kill();
+                process.waitForFinished(5000);
+            }
+        }
+    } stop{process};
+    const qulonglong window = findWindow(QStringLiteral("Pellidor v"), 60000);
+    QVERIFY2(window, "the installed program's main window did not appear");
+    QVERIFY(waitFor([&] { return placeOf(window).titleHeight > 0; }, 5000));
+    xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window), QStringLiteral("key"),
+             QStringLiteral("alt+F4")});
+    QVERIFY2(process.waitForFinished(60000), "the installed program did not end when its window was closed");
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+
+    QCOMPARE(testsupport::treeListing(prefix), before);
+    struct stat st;
+    const QString settings = home + QStringLiteral("/.local/share/pellidor/软件配置.ini");
+    QVERIFY2(::stat(QFile::encodeName(settings).constData(), &st) == 0, "no settings in the user's data folder");
+    QCOMPARE(st.st_uid, asOtherUser ? testsupport::kOtherUser : ::geteuid());
 }
 
 int main(int argc, char** argv)

@@ -457,7 +457,8 @@ private Q_SLOTS:
     // (as /tmp) is safe, since others cannot rename or remove what is not theirs there.
     void programFolderBesideTheExecutable_data()
     {
-        QTest::addColumn<QString>("folder");  // "~" stands for a new folder in the temporary home
+        // "~" stands for a new folder "pellidor" in the temporary home, "~bin" for a new folder "bin"
+        QTest::addColumn<QString>("folder");
         QTest::addColumn<int>("mode");
         QTest::addColumn<bool>("otherOwner");
         QTest::addColumn<int>("parentMode");  // 0: directly in the temporary home; else a folder between
@@ -465,6 +466,9 @@ private Q_SLOTS:
         QTest::addColumn<bool>("beside");
         QTest::newRow("the user's, 0755") << "~" << 0755 << false << 0 << false << true;
         QTest::newRow("the user's, 0700") << "~" << 0700 << false << 0 << false << true;
+        // An install prefix's commands: the user's own prefix, or root's for root.
+        QTest::newRow("the user's, a prefix's bin") << "~bin" << 0755 << false << 0 << false << false;
+        QTest::newRow("a prefix's bin, above it the user's") << "~bin" << 0755 << false << 0755 << false << false;
         QTest::newRow("group may write") << "~" << 0775 << false << 0 << false << false;
         QTest::newRow("others may write") << "~" << 0757 << false << 0 << false << false;
         QTest::newRow("everyone may write, sticky") << "~" << 01777 << false << 0 << false << false;
@@ -488,9 +492,9 @@ private Q_SLOTS:
         if ((otherOwner || parentOtherOwner) && !testsupport::canGiveFilesAway())
             QSKIP("another user's folder needs root to be made");
         testsupport::TempHome home;
-        if (folder == u"~") {
+        if (folder == u"~" || folder == u"~bin") {
             const QString parent = parentMode ? home.file("above") : home.path();
-            folder = joinPath(parent, u"bin");
+            folder = joinPath(parent, folder == u"~" ? u"pellidor" : u"bin");
             QVERIFY(makeFolderChain(folder));
             QCOMPARE(::chmod(pathToBytes(folder).constData(), mode_t(mode)), 0);
             if (otherOwner)
