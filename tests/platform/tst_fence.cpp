@@ -129,8 +129,9 @@ QList<Mount> parseMounts(const QByteArray& mountinfo)
     return all;
 }
 
-// The mounts a path can reach: not those covered by another at the same place, nor those below a
-// covered one (the mounts of the /tmp and /dev that a fence's own cover), as the fence judges them.
+// The mounts a path can reach, as the fence judges them: on the way from "/" to a mount, no mount of the
+// way holds another on top of its root or at a folder above the next mount of the way. So the mounts of
+// the /tmp and /dev that a fence's own cover are passed over, and those below a plain folder /tmp or /dev.
 QList<Mount> reachableMounts(const QList<Mount>& all)
 {
     const auto find = [&](const QByteArray& id) -> const Mount* {
@@ -140,22 +141,25 @@ QList<Mount> reachableMounts(const QList<Mount>& all)
         }
         return nullptr;
     };
-    const auto covered = [&](const Mount& m) {
-        return std::any_of(all.begin(), all.end(),
-                           [&](const Mount& o) { return o.parent == m.id && o.point == m.point; });
+    const auto above = [](const QByteArray& upper, const QByteArray& lower) {
+        return upper != lower && (upper == "/" || lower.startsWith(upper + '/'));
     };
     QList<Mount> reachable;
     for (const Mount& m : all) {
-        if (covered(m))
-            continue;
         bool hidden = false;
+        const Mount* below = nullptr;
         const Mount* up = &m;
-        for (int depth = 0; depth < all.size() && !hidden; ++depth) {
-            const Mount* parent = up->parent == up->id ? nullptr : find(up->parent);
-            if (!parent)
-                break;
-            hidden = parent->point != up->point && covered(*parent);
-            up = parent;
+        for (int depth = 0; up && !hidden && depth <= all.size(); ++depth) {
+            for (const Mount& other : all) {
+                if (other.parent != up->id || (below && other.id == below->id))
+                    continue;
+                if (below ? above(other.point, below->point) : other.point == up->point) {
+                    hidden = true;
+                    break;
+                }
+            }
+            below = up;
+            up = up->parent == up->id ? nullptr : find(up->parent);
         }
         if (!hidden)
             reachable.append(m);
@@ -444,6 +448,70 @@ private Q_SLOTS:
             QVERIFY2(m.has("nosuid"), ("set-user-ID programs work in " + m.point).constData());
             if (!devicesAllowed(m))
                 QVERIFY2(m.has("nodev"), ("device files work in " + m.point).constData());
+        }
+    }
+
+    // A mount of the machine's that the fence's own /tmp or /dev hides does not stop it: nothing inside
+    // can reach it. One that stays reachable and writable still does. The machine is played by a root of
+    // the test's own: a tmpfs with plain folders /tmp and /dev, the system's folders and the device files
+    // bound into it, and a scratch tmpfs (writable, device files and set-user-ID allowed) at the point
+    // given.
+    void hiddenMountsDoNotStopTheFence_data()
+    {
+        QTest::addColumn<QString>("point");
+        QTest::addColumn<bool>("reachable");
+        QTest::newRow("below a plain /tmp") << QStringLiteral("/tmp/pellidor-scratch") << false;
+        QTest::newRow("below a plain /dev") << QStringLiteral("/dev/pellidor-scratch") << false;
+        QTest::newRow("reachable, left writable") << QStringLiteral("/pellidor-scratch") << true;
+    }
+    void hiddenMountsDoNotStopTheFence()
+    {
+        QFETCH(QString, point);
+        QFETCH(bool, reachable);
+        FakeClone clone;
+        QVERIFY(clone.make());
+        const QString root = clone.folder.file(QStringLiteral("root"));
+        QVERIFY(QDir().mkdir(root));
+        const QStringList asMachine = {
+            QStringLiteral("unshare"),
+            QStringLiteral("--mount"),
+            QStringLiteral("--propagation"),
+            QStringLiteral("private"),
+            shell(),
+            QStringLiteral("-c"),
+            QStringLiteral("set -e; PATH=$PATH:/usr/sbin:/sbin; root=$1 point=$2 folder=$3; shift 3; "
+                           "mount -t tmpfs -o mode=0755 pellidor-test-root \"$root\"; "
+                           "for d in /usr /etc /proc; do mkdir \"$root$d\"; mount --rbind \"$d\" \"$root$d\"; done; "
+                           "for l in /bin /sbin /lib /lib32 /lib64 /libx32; do "
+                           "  if [ -L \"$l\" ]; then ln -s \"$(readlink \"$l\")\" \"$root$l\"; "
+                           "  elif [ -d \"$l\" ]; then mkdir \"$root$l\"; mount --rbind \"$l\" \"$root$l\"; fi; "
+                           "done; "
+                           "mkdir -m 1777 \"$root/tmp\"; mkdir \"$root/dev\"; "
+                           "for n in null zero full random urandom tty; do "
+                           "  [ -e \"/dev/$n\" ] || continue; "
+                           "  : > \"$root/dev/$n\"; mount --bind \"/dev/$n\" \"$root/dev/$n\"; "
+                           "done; "
+                           "mkdir -p \"$root$folder\" \"$root$point\"; mount --rbind \"$folder\" \"$root$folder\"; "
+                           "mount -t tmpfs -o dev,suid pellidor-test-scratch \"$root$point\"; "
+                           "exec chroot \"$root\" sh -c 'cd \"$0\" && exec \"$@\"' \"$folder/clone\" \"$@\""),
+            shell(),
+            root,
+            point,
+            clone.folder.path()};
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        // A reachable mount that stays writable: as if it could not be made read-only.
+        if (reachable)
+            env.insert(QStringLiteral("PELLIDOR_FENCE_SKIP_REMOUNT"), point);
+        const Run run = runFence(clone, clone.file(QStringLiteral("build")),
+                                 {shell(), QStringLiteral("-c"), QStringLiteral("echo ran")}, env, asMachine);
+        if (reachable) {
+            QVERIFY(run.exitCode != 0);
+            QVERIFY2(!run.out.contains("ran"), run.out.constData());
+            QVERIFY2(run.err.contains("stayed writable") && run.err.contains("  " + bytes(point) + '\n'),
+                     run.err.constData());
+        } else {
+            QVERIFY2(run.exitCode == 0, run.err.constData());
+            QCOMPARE(run.out, QByteArray("ran\n"));
         }
     }
 
