@@ -11,6 +11,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -92,6 +95,25 @@ Run runFence(const FakeClone& clone, const QString& writable, const QStringList&
 
 QString shell() { return QStringLiteral("sh"); }
 
+// This program copied into the fake clone's build folder, to start inside a nested fence as the probe
+// named (see main()), with its sanitizers told to read the clone's rules: those of the checkout may lie
+// below /tmp, which the nested fence covers.
+QString copyProbe(const FakeClone& clone)
+{
+    const QString probe = clone.file(QStringLiteral("build/probe"));
+    return QFile::copy(QCoreApplication::applicationFilePath(), probe) ? probe : QString();
+}
+QProcessEnvironment probeEnvironment(const FakeClone& clone, const QString& probe)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PELLIDOR_FENCE_PROBE"), probe);
+    env.insert(QStringLiteral("ASAN_OPTIONS"),
+               QStringLiteral("detect_leaks=0:suppressions=") + clone.file(QStringLiteral("tests/sanitizer.supp")));
+    env.insert(QStringLiteral("TSAN_OPTIONS"),
+               QStringLiteral("suppressions=") + clone.file(QStringLiteral("tests/tsan.supp")));
+    return env;
+}
+
 // A line of /proc/self/mountinfo.
 struct Mount {
     QByteArray id, parent, point, options, type;
@@ -129,8 +151,9 @@ QList<Mount> parseMounts(const QByteArray& mountinfo)
     return all;
 }
 
-// The mounts a path can reach: not those covered by another at the same place, nor those below a
-// covered one (the mounts of the /tmp and /dev that a fence's own cover), as the fence judges them.
+// The mounts a path can reach, as the fence judges them: on the way from "/" to a mount, no mount of the
+// way holds another on top of its root or at a folder above the next mount of the way. So the mounts of
+// the /tmp and /dev that a fence's own cover are passed over, and those below a plain folder /tmp or /dev.
 QList<Mount> reachableMounts(const QList<Mount>& all)
 {
     const auto find = [&](const QByteArray& id) -> const Mount* {
@@ -140,22 +163,25 @@ QList<Mount> reachableMounts(const QList<Mount>& all)
         }
         return nullptr;
     };
-    const auto covered = [&](const Mount& m) {
-        return std::any_of(all.begin(), all.end(),
-                           [&](const Mount& o) { return o.parent == m.id && o.point == m.point; });
+    const auto above = [](const QByteArray& upper, const QByteArray& lower) {
+        return upper != lower && (upper == "/" || lower.startsWith(upper + '/'));
     };
     QList<Mount> reachable;
     for (const Mount& m : all) {
-        if (covered(m))
-            continue;
         bool hidden = false;
+        const Mount* below = nullptr;
         const Mount* up = &m;
-        for (int depth = 0; depth < all.size() && !hidden; ++depth) {
-            const Mount* parent = up->parent == up->id ? nullptr : find(up->parent);
-            if (!parent)
-                break;
-            hidden = parent->point != up->point && covered(*parent);
-            up = parent;
+        for (int depth = 0; up && !hidden && depth <= all.size(); ++depth) {
+            for (const Mount& other : all) {
+                if (other.parent != up->id || (below && other.id == below->id))
+                    continue;
+                if (below ? above(other.point, below->point) : other.point == up->point) {
+                    hidden = true;
+                    break;
+                }
+            }
+            below = up;
+            up = up->parent == up->id ? nullptr : find(up->parent);
         }
         if (!hidden)
             reachable.append(m);
@@ -201,14 +227,9 @@ private Q_SLOTS:
     {
         FakeClone clone;
         QVERIFY(clone.make());
-        const QString probe = clone.file(QStringLiteral("build/probe"));
-        QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), probe));
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("PELLIDOR_FENCE_PROBE"), QStringLiteral("1"));
-        env.insert(QStringLiteral("ASAN_OPTIONS"),
-                   QStringLiteral("detect_leaks=0:suppressions=") + clone.file(QStringLiteral("tests/sanitizer.supp")));
-        env.insert(QStringLiteral("TSAN_OPTIONS"),
-                   QStringLiteral("suppressions=") + clone.file(QStringLiteral("tests/tsan.supp")));
+        const QString probe = copyProbe(clone);
+        QVERIFY(!probe.isEmpty());
+        const QProcessEnvironment env = probeEnvironment(clone, QStringLiteral("1"));
         const Run run = runFence(clone, clone.file(QStringLiteral("build")),
                                  {shell(), QStringLiteral("-c"), QStringLiteral("cat \"$1\" && exec \"$2\""), shell(),
                                   clone.file(QStringLiteral("tests/tsan.supp")), probe},
@@ -295,7 +316,7 @@ private Q_SLOTS:
 
     // The fence these tests run in: its /dev is its own, device files work in none of the mounts it made
     // (the tests' own tmpfs mounts, made meanwhile by other programs, are not judged here), and its first
-    // process holds no descriptor but 0-2 and its script.
+    // process holds no descriptor but 0-2 and its script (or none that can be followed from inside).
     void thisFenceHoldsItsOwnDevicesAndNoDescriptors()
     {
         QStringList dev =
@@ -321,7 +342,13 @@ private Q_SLOTS:
         for (const QString& fd : held) {
             if (fd.toInt() <= 2)
                 continue;
-            const QString target = QFile::symLinkTarget(QStringLiteral("/proc/1/fd/") + fd);
+            const QString path = QStringLiteral("/proc/1/fd/") + fd;
+            const QString target = QFile::symLinkTarget(path);
+            if (target.isEmpty()) {
+                QFile held(path);
+                QVERIFY2(!held.open(QIODevice::ReadOnly), qPrintable(path));
+                continue;
+            }
             QVERIFY2(target.endsWith(QStringLiteral("/scripts/fence")),
                      qPrintable(fd + QStringLiteral(" -> ") + target));
         }
@@ -354,7 +381,7 @@ private Q_SLOTS:
         const QStringList asNobody = {QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"),
                                       QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups")};
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("PELLIDOR_FENCE_NO_USER_NAMESPACE"), QStringLiteral("1"));
+        env.insert(QStringLiteral("PELLIDOR_FENCE_REFUSE"), QStringLiteral("user"));
         env.remove(QStringLiteral("PELLIDOR_TEST_UNFENCED"));
         const QStringList command = {shell(), QStringLiteral("-c"), QStringLiteral("echo ran as $PELLIDOR_TEST_FENCE")};
         const Run refused = runFence(clone, clone.file(QStringLiteral("build")), command, env, asNobody);
@@ -410,8 +437,7 @@ private Q_SLOTS:
 
     // /dev is the fence's own: the device files the tests use and nothing else (no disk, loop device or
     // kernel log), and they work. No mount the fence makes or keeps lets a device file or a set-user-ID
-    // program work: as root (where a device file can be made) one made in each writable place cannot be
-    // opened.
+    // program work, and no device file can be made in a writable place.
     void devicesWorkOnlyInTheFencesDev()
     {
         FakeClone clone;
@@ -434,9 +460,7 @@ private Q_SLOTS:
         QCOMPARE(dev, fenceDevEntries());
         const QByteArray rest = run.out.mid(second + 4);
         QVERIFY2(rest.startsWith("8\n8\n"), rest.constData());
-        QVERIFY2(!rest.contains("device works"), rest.constData());
-        if (::geteuid() == 0 && qgetenv("PELLIDOR_TEST_FENCE") == "root")
-            QVERIFY2(rest.count("made") >= 4, rest.constData());
+        QVERIFY2(!rest.contains("device works") && !rest.contains("made"), rest.constData());
 
         const QList<Mount> mounts = reachableMounts(parseMounts(run.out.mid(first + 4, second - first - 4)));
         QVERIFY(mounts.size() > 5);
@@ -445,6 +469,176 @@ private Q_SLOTS:
             if (!devicesAllowed(m))
                 QVERIFY2(m.has("nodev"), ("device files work in " + m.point).constData());
         }
+    }
+
+    // A mount of the machine's that the fence's own /tmp or /dev hides does not stop it: nothing inside
+    // can reach it. One that stays reachable and writable still does. The machine is played by a root of
+    // the test's own: a tmpfs with plain folders /tmp and /dev, the system's folders and the device files
+    // (and the user namespace this fence keeps for a fence inside it) bound into it, and a scratch tmpfs
+    // (writable, device files and set-user-ID allowed) at the point given.
+    void hiddenMountsDoNotStopTheFence_data()
+    {
+        QTest::addColumn<QString>("point");
+        QTest::addColumn<bool>("reachable");
+        QTest::newRow("below a plain /tmp") << QStringLiteral("/tmp/pellidor-scratch") << false;
+        QTest::newRow("below a plain /dev") << QStringLiteral("/dev/pellidor-scratch") << false;
+        QTest::newRow("reachable, left writable") << QStringLiteral("/pellidor-scratch") << true;
+    }
+    void hiddenMountsDoNotStopTheFence()
+    {
+        QFETCH(QString, point);
+        QFETCH(bool, reachable);
+        FakeClone clone;
+        QVERIFY(clone.make());
+        const QString root = clone.folder.file(QStringLiteral("root"));
+        QVERIFY(QDir().mkdir(root));
+        const QStringList asMachine = {
+            QStringLiteral("unshare"),
+            QStringLiteral("--mount"),
+            QStringLiteral("--propagation"),
+            QStringLiteral("private"),
+            shell(),
+            QStringLiteral("-c"),
+            QStringLiteral("set -e; PATH=$PATH:/usr/sbin:/sbin; root=$1 point=$2 folder=$3; shift 3; "
+                           "mount -t tmpfs -o mode=0755 pellidor-test-root \"$root\"; "
+                           "for d in /usr /etc /proc; do mkdir \"$root$d\"; mount --rbind \"$d\" \"$root$d\"; done; "
+                           "for l in /bin /sbin /lib /lib32 /lib64 /libx32; do "
+                           "  if [ -L \"$l\" ]; then ln -s \"$(readlink \"$l\")\" \"$root$l\"; "
+                           "  elif [ -d \"$l\" ]; then mkdir \"$root$l\"; mount --rbind \"$l\" \"$root$l\"; fi; "
+                           "done; "
+                           "mkdir -m 1777 \"$root/tmp\"; mkdir \"$root/dev\"; "
+                           "for n in null zero full random urandom tty .pellidor-fence-user; do "
+                           "  [ -e \"/dev/$n\" ] || continue; "
+                           "  : > \"$root/dev/$n\"; mount --bind \"/dev/$n\" \"$root/dev/$n\"; "
+                           "done; "
+                           "mkdir -p \"$root$folder\" \"$root$point\"; mount --rbind \"$folder\" \"$root$folder\"; "
+                           "mount -t tmpfs -o dev,suid pellidor-test-scratch \"$root$point\"; "
+                           "exec chroot \"$root\" sh -c 'cd \"$0\" && exec \"$@\"' \"$folder/clone\" \"$@\""),
+            shell(),
+            root,
+            point,
+            clone.folder.path()};
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        // A reachable mount that stays writable: as if it could not be made read-only.
+        if (reachable)
+            env.insert(QStringLiteral("PELLIDOR_FENCE_SKIP_REMOUNT"), point);
+        const Run run = runFence(clone, clone.file(QStringLiteral("build")),
+                                 {shell(), QStringLiteral("-c"), QStringLiteral("echo ran")}, env, asMachine);
+        if (reachable) {
+            QVERIFY(run.exitCode != 0);
+            QVERIFY2(!run.out.contains("ran"), run.out.constData());
+            QVERIFY2(run.err.contains("stayed writable") && run.err.contains("  " + bytes(point) + '\n'),
+                     run.err.constData());
+        } else {
+            QVERIFY2(run.exitCode == 0, run.err.constData());
+            QCOMPARE(run.out, QByteArray("ran\n"));
+        }
+    }
+
+    // Nothing inside lifts the fence by a remount: "/" and the checkout stay read-only, for root and for
+    // an ordinary user (whose user namespace maps its root).
+    void aRemountCannotLiftTheFence()
+    {
+        FakeClone clone;
+        QVERIFY(clone.make());
+        const Run run = runFence(
+            clone, clone.file(QStringLiteral("build")),
+            {shell(), QStringLiteral("-c"),
+             QStringLiteral("mount -o remount,bind,rw / 2>/dev/null && echo \"remounted /\"; "
+                            "mount -o remount,bind,rw \"$1\" 2>/dev/null && echo \"remounted the checkout\"; "
+                            "[ -w / ] && echo \"/ writable\"; "
+                            "(echo x > \"$1/tests/made\") 2>/dev/null && echo \"checkout written\"; echo done"),
+             shell(), clone.root()});
+        QVERIFY2(run.exitCode == 0, run.err.constData());
+        QCOMPARE(run.out, QByteArray("done\n"));
+        QVERIFY(!QFile::exists(clone.file(QStringLiteral("tests/made"))));
+    }
+
+    // Root inside reaches no device through a mount of its own: a tmpfs it mounts takes no device file
+    // (none can be made: here one like /dev/null and a block one like a loop device, which is never
+    // opened), and a devtmpfs cannot be mounted.
+    void mountsOfItsOwnGiveNoDevices()
+    {
+        FakeClone clone;
+        QVERIFY(clone.make());
+        const Run run = runFence(
+            clone, clone.file(QStringLiteral("build")),
+            {QStringLiteral("bash"), QStringLiteral("-c"),
+             QStringLiteral("mkdir /tmp/own /tmp/devices; "
+                            "mount -t tmpfs pellidor-test /tmp/own && echo \"tmpfs mounted\"; "
+                            "mknod /tmp/own/null c 1 3 2>/dev/null && echo \"device file made\"; "
+                            "mknod /tmp/own/block b 7 0 2>/dev/null && echo \"block device file made\"; "
+                            "[ -c /tmp/own/null ] && (echo x > /tmp/own/null) 2>/dev/null && "
+                            "  echo \"device works on a tmpfs of its own\"; "
+                            "mount -t devtmpfs pellidor-test /tmp/devices 2>/dev/null && echo \"devtmpfs mounted\"; "
+                            "[ -c /tmp/devices/null ] && (echo x > /tmp/devices/null) 2>/dev/null && "
+                            "  echo \"device works on a devtmpfs\"; "
+                            "echo done")});
+        QVERIFY2(run.exitCode == 0, run.err.constData());
+        QCOMPARE(run.out, QByteArray("tmpfs mounted\ndone\n"));
+    }
+
+    // The host name, IPC and network are the fence's own: none of the namespaces is this test's, and the
+    // loopback interface is the only one and works (the tests' local servers listen there). The host name
+    // is not changed to see it kept: where the namespace is the machine's, that would rename the machine.
+    void hostNameIpcAndNetworkAreItsOwn()
+    {
+        FakeClone clone;
+        QVERIFY(clone.make());
+        const QString probe = copyProbe(clone);
+        QVERIFY(!probe.isEmpty());
+        QByteArray own;
+        for (const char* kind : {"uts", "ipc", "net"}) {
+            char link[64] = {};
+            const ssize_t length = ::readlink((QByteArray("/proc/self/ns/") + kind).constData(), link, sizeof link - 1);
+            QVERIFY(length > 0);
+            own += QByteArray(link, length) + '\n';
+        }
+        const Run run = runFence(clone, clone.file(QStringLiteral("build")),
+                                 {QStringLiteral("bash"), QStringLiteral("-c"),
+                                  QStringLiteral("for n in uts ipc net; do readlink /proc/self/ns/$n; done; echo ---; "
+                                                 "tail -n +3 /proc/net/dev | cut -d: -f1 | tr -d ' '; echo ---; "
+                                                 "exec \"$1\""),
+                                  QStringLiteral("bash"), probe},
+                                 probeEnvironment(clone, QStringLiteral("loopback")));
+        QVERIFY2(run.exitCode == 0, (run.out + run.err).constData());
+        const QList<QByteArray> parts = run.out.split('\n');
+        QVERIFY2(parts.size() > 3, run.out.constData());
+        const QList<QByteArray> ownParts = own.split('\n');
+        for (int i = 0; i < 3; ++i)
+            QVERIFY2(parts[i] != ownParts[i], ("this test's namespace: " + ownParts[i]).constData());
+        const qsizetype first = run.out.indexOf("---\n"), second = run.out.indexOf("---\n", first + 4);
+        QVERIFY2(first > 0 && second > first, run.out.constData());
+        QCOMPARE(run.out.mid(first + 4, second - first - 4), QByteArray("lo\n"));
+        QCOMPARE(run.out.mid(second + 4), QByteArray("loopback works\n"));
+    }
+
+    // Where the kernel refuses a namespace the fence needs, it stops with one line that names it, and the
+    // command does not run.
+    void refusedNamespaceStopsTheFence_data()
+    {
+        QTest::addColumn<QString>("refused");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("user") << QStringLiteral("user") << QStringLiteral("no user namespace");
+        QTest::newRow("network") << QStringLiteral("net") << QStringLiteral("no network namespace");
+        QTest::newRow("host name") << QStringLiteral("uts") << QStringLiteral("no host name (UTS) namespace");
+        QTest::newRow("IPC") << QStringLiteral("ipc") << QStringLiteral("no IPC namespace");
+    }
+    void refusedNamespaceStopsTheFence()
+    {
+        QFETCH(QString, refused);
+        QFETCH(QString, named);
+        FakeClone clone;
+        QVERIFY(clone.make());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PELLIDOR_FENCE_REFUSE"), refused);
+        env.remove(QStringLiteral("PELLIDOR_TEST_UNFENCED"));
+        const Run run = runFence(clone, clone.file(QStringLiteral("build")),
+                                 {shell(), QStringLiteral("-c"), QStringLiteral("echo ran")}, env);
+        QVERIFY(run.exitCode != 0);
+        QVERIFY2(run.out.isEmpty(), run.out.constData());
+        QVERIFY2(run.err.startsWith("fence: ") && run.err.count('\n') == 1 && run.err.contains(named.toUtf8()),
+                 run.err.constData());
     }
 
     // No open descriptor of the caller's but 0-2 reaches the command (one opened on a file outside would
@@ -517,6 +711,34 @@ private Q_SLOTS:
     }
 };
 
+// The loopback probe: a connection to a server of its own on 127.0.0.1 carries a byte.
+static bool loopbackWorks()
+{
+    const auto failed = [](const char* what) {
+        std::printf("%s: %s\n", what, std::strerror(errno));
+        return false;
+    };
+    const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (server < 0 || client < 0)
+        return failed("socket");
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(server, 1) != 0 ||
+        ::getsockname(server, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return failed("listen");
+    if (::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        return failed("connect");
+    const int accepted = ::accept(server, nullptr, nullptr);
+    char byte = 0;
+    if (accepted < 0 || ::write(client, "x", 1) != 1 || ::read(accepted, &byte, 1) != 1 || byte != 'x')
+        return failed("transfer");
+    std::printf("loopback works\n");
+    return true;
+}
+
 int main(int argc, char** argv)
 {
     // The probes started by the cases above, before anything of Qt's.
@@ -525,6 +747,8 @@ int main(int argc, char** argv)
         std::printf("probe ran\n");
         return 0;
     }
+    if (probe == "loopback")
+        return loopbackWorks() ? 0 : 1;
     if (probe == "folder") {
         TempFolder folder;
         std::fprintf(stderr, "made a folder at %s\n", qPrintable(folder.path()));
