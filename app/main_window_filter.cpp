@@ -1275,6 +1275,7 @@ bool placeInFolder(const plat::ListedEntry& entry, const QString& folder, bool c
 qint32 rg_ZhuChuangKouLei::moveFilesToParent(rg_VelmoraBianLiZiMuLuLei& walk, rg_WenJianLuJingShuZuLei& files)
 {
     const qint32 n = files.count();
+    m_moveToParentFiles += n;
     const bool copy = rg_MoveToParentCopyMode != 0;
     const QString word = copy ? QStringLiteral("复制 ") : QStringLiteral("移动 ");
     // Each file is taken in the folder the walk found it in; the loose files of the chosen folder,

@@ -5,6 +5,7 @@
 #include "app/result_run.h"
 #include "engine/dir_listing.h"
 #include "platform/active_runs.h"
+#include "platform/clock.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
 #include "platform/ui/input_state.h"
@@ -118,6 +119,7 @@ void rg_ZhuChuangKouLei::runMoveToParent()
         setSlotCaption(rg_Banner, QStringLiteral("点击停止"));
     rg_SetTitleHint(QStringLiteral("开始") + mode + QStringLiteral(" >> ") + plat::displayPath(folder));
     rg_VelmoraShiJianCeLiangLei timer;
+    const quint32 startTick = plat::tickCount();
 
     // Visible sub-folders only; links to folders are not listed, so no file from outside the
     // chosen tree is ever moved into it.
@@ -126,12 +128,14 @@ void rg_ZhuChuangKouLei::runMoveToParent()
     rg_WenJianLuJingShuZuLei looseFiles;
     rg_MoveToParentWalk.m_maxDepth = 0;
     m_moveToParentFailures.clear();
+    m_moveToParentFiles = 0;
     rg_MoveToParentWalk.rg_WalkFolders(looseFiles, subfolders, wildcards, 0, QString());
 
     const QString summary = mode + QStringLiteral("了 ") + QString::number(rg_MoveToParentCount) +
                             QStringLiteral(" 个文件！") + timer.rg_Lap(QString(), 1);
-    if (rg_MoveToParentCount == 0)
-        rg_SetTitleHint(summary);
+    // The title ends with the run's summary, as the result list's actions end, not with the last
+    // folder's progress.
+    rg_SetTitleHint(resultSummary(m_moveToParentFiles, mode, rg_MoveToParentCount, startTick));
     // A close request ended the run: the window goes without a box waiting for an answer. Files
     // that stayed where they were are named with their reasons.
     const QString failures =
