@@ -665,6 +665,7 @@ qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_LoadDocument(rg_JiShiBenWenDang
         if (!existingPath(document->rg_Path))
             return 0;
     }
+    qint64 exactBytes = -1;  // a legacy text read whole and exactly: the file's bytes
     if (existingPath(document->rg_Path)) {
         const quint32 t0 = plat::tickCount();
         // What every successful read sets: the document takes the text's encoding and line breaks.
@@ -710,6 +711,8 @@ qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_LoadDocument(rg_JiShiBenWenDang
             if (large.outcome == LargeTextLoad::Outcome::Loaded) {
                 takeText(large.encoding, large.mark, large.undecodable, large.breaks.crlf, large.breaks.lf,
                          large.breaks.cr);
+                if (!large.undecodable && large.bytes > 0)
+                    exactBytes = large.bytes;
                 document->rg_ReadTime = qint64(large.namedAt - t0);
                 document->rg_DisplayTime = qint64(plat::tickCount() - large.namedAt);
                 if (!quiet)
@@ -813,6 +816,8 @@ qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_LoadDocument(rg_JiShiBenWenDang
     box->SendScintilla(Box::SCI_SETREADONLY, 0UL);
     document->rg_LoadState = 1;
     document->textReplaced();
+    if (exactBytes >= 0)
+        document->knowSavedSize(exactBytes);
     box->SendScintilla(Box::SCI_SETSAVEPOINT);
     box->SendScintilla(Box::SCI_EMPTYUNDOBUFFER);
     if (forced)
