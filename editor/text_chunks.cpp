@@ -432,8 +432,14 @@ bool asciiIsItselfInSystemCodePage()
 
 }  // namespace
 
-LargeTextLoad loadLargeText(Box* box, const QString& path, const QString& encoding, qint64 maxBytes)
+LargeTextLoad loadLargeText(Box* box, const QString& path, const QString& encoding, qint64 maxBytes,
+                            const std::function<void()>& working)
 {
+    const auto readOn = [&] {
+        if (working)
+            working();
+        return true;
+    };
     LargeTextLoad load;
     FreshDocument document(box);
     // Pass 1 names the encoding; clean UTF-8 goes into the box meanwhile.
@@ -471,12 +477,12 @@ LargeTextLoad loadLargeText(Box* box, const QString& path, const QString& encodi
                 const qsizetype take = std::min<qsizetype>(3 - head.size(), chunk.size());
                 head += chunk.first(take);
                 if (head.size() < 3)
-                    return true;
+                    return readOn();
                 feedHead();
                 body = chunk.sliced(take);
             }
             utf8.feed(body, toBox);
-            return true;
+            return readOn();
         },
         maxBytes);
     if (load.read != plat::ReadStatus::Ok) {
@@ -546,7 +552,7 @@ LargeTextLoad loadLargeText(Box* box, const QString& path, const QString& encodi
             const qsizetype first = chunk.indexOf('\n');
             if (first < 0) {
                 carry.append(chunk);  // a line longer than a chunk
-                return true;
+                return readOn();
             }
             const qsizetype last = chunk.lastIndexOf('\n');
             carry.append(chunk.first(first + 1));
@@ -554,7 +560,7 @@ LargeTextLoad loadLargeText(Box* box, const QString& path, const QString& encodi
             decode(chunk.sliced(first + 1, last - first));
             carry.resize(0);  // keeps its room
             carry.append(chunk.sliced(last + 1));
-            return true;
+            return readOn();
         },
         maxBytes);
     if (load.read != plat::ReadStatus::Ok) {

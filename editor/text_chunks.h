@@ -98,7 +98,9 @@ struct LargeTextLoad {
     LineBreaksSeen breaks;
     quint32 namedAt = 0;  // plat::tickCount() once the encoding was named
 };
+// working() is called after each piece read (the read is still under way).
 LargeTextLoad loadLargeText(rg_VelmoraMingLingJi_ChangYongJiChengLei::rg_VelmoraHuoHuaBianJiKuang1* box,
-                            const QString& path, const QString& encoding, qint64 maxBytes);
+                            const QString& path, const QString& encoding, qint64 maxBytes,
+                            const std::function<void()>& working = {});
 
 }  // namespace rg_Quorin_app

@@ -236,7 +236,8 @@ private Q_SLOTS:
         const QString path = folder.file(QStringLiteral("large.txt"));
         QVERIFY(testsupport::writeRaw(path, bytes));
         rg_VelmoraMingLingJi_ChangYongJiChengLei::rg_VelmoraHuoHuaBianJiKuang1 box;
-        const LargeTextLoad load = loadLargeText(&box, path, QString(), -1);
+        int pieces = 0;
+        const LargeTextLoad load = loadLargeText(&box, path, QString(), -1, [&] { ++pieces; });
         QCOMPARE(int(load.outcome), int(LargeTextLoad::Outcome::Loaded));
         QCOMPARE(load.encoding, QStringLiteral("GBK"));
         const QString text = plat::fromSystemBytes(bytes);
@@ -246,6 +247,7 @@ private Q_SLOTS:
         QCOMPARE(load.undecodable, undecodable);
         QCOMPARE(load.breaks.crlf, crlf);
         QVERIFY(load.breaks.lf);
+        QVERIFY2(pieces > 2, qPrintable(QString::number(pieces)));  // told while it read
     }
 
     // A CR at the end of one piece and an LF at the start of the next are one Windows break.
