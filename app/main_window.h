@@ -289,6 +289,8 @@ private:
     ListedFolders m_listedFolders;
     // The files the move-to-parent run could not move or copy, each with its reason.
     QStringList m_moveToParentFailures;
+    // The matching files the move-to-parent run listed in the folders it walked.
+    qint64 m_moveToParentFiles = 0;
     // Learns, while the user sets up the first run, which bytes the system charset decodes to which
     // character (the content filter's keyword forms need it); joined when the window goes.
     std::thread m_charsetWarmUp;

@@ -1313,6 +1313,7 @@ qint32 rg_ZhuChuangKouLei::moveFilesToParent(rg_VelmoraBianLiZiMuLuLei& walk, rg
     if (walk.eventPosition().size() == 1)
         return 0;
     const qint32 n = files.count();
+    m_moveToParentFiles += n;
     const bool copy = rg_MoveToParentCopyMode != 0;
     const QString word = copy ? QStringLiteral("复制 ") : QStringLiteral("移动 ");
     // Each file is taken in the folder the walk found it in.

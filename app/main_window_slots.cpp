@@ -5,6 +5,7 @@
 #include "app/result_run.h"
 #include "engine/dir_listing.h"
 #include "platform/active_runs.h"
+#include "platform/clock.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
 #include "platform/ui/input_state.h"
@@ -118,17 +119,20 @@ void rg_ZhuChuangKouLei::runMoveToParent()
         setSlotCaption(rg_Banner, QStringLiteral("点击停止"));
     rg_SetTitleHint(QStringLiteral("开始") + mode + QStringLiteral(" >> ") + plat::displayPath(folder));
     rg_VelmoraShiJianCeLiangLei timer;
+    const quint32 startTick = plat::tickCount();
 
     // The chosen folder is the walk's root: its visible sub-folders are opened beneath it, never
     // through a link, so no file from outside the chosen tree is ever moved into it.
     rg_MoveToParentWalk.m_maxDepth = 0;
     m_moveToParentFailures.clear();
+    m_moveToParentFiles = 0;
     rg_MoveToParentWalk.rg_Walk(folder, wildcards, 1, QString(), 0, 0);
 
     const QString summary = mode + QStringLiteral("了 ") + QString::number(rg_MoveToParentCount) +
                             QStringLiteral(" 个文件！") + timer.rg_Lap(QString(), 1);
-    if (rg_MoveToParentCount == 0)
-        rg_SetTitleHint(summary);
+    // The title ends with the run's summary, as the result list's actions end, not with the last
+    // folder's progress.
+    rg_SetTitleHint(resultSummary(m_moveToParentFiles, mode, rg_MoveToParentCount, startTick));
     // A close request ended the run: the window goes without a box waiting for an answer. Files
     // that stayed where they were are named with their reasons.
     const QString failures =

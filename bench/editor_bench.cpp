@@ -1,13 +1,15 @@
-// The editor with a 100 MiB file, UTF-8 and GBK: opening it until the status bar shows it, beside
-// decoding the same file alone with iconv (runs alternated, median and spread), and saving it
-// after one character was typed at its end. Then a key typed in a document of 1 KB and in one of
+// The editor with a GBK text of 20 MB and the same text in UTF-8, and with files of 100 MiB in each:
+// opening it until the status bar shows it, beside decoding the same file alone with iconv (runs
+// alternated, median and spread), the GBK open against the UTF-8 open of the same text, and saving
+// it after one character was typed at its end. Every open meets fresh memory, as the first open of
+// a started program does. Then a key typed in a document of 1 KB and in one of
 // 25 MB, UTF-8 and GBK, in the middle and at the end: the processor time (all threads) and the
 // wall time from the key's press until the status bar shows its counts, median of the keys after
 // the first (the first also moves the text's gap to the caret). The keys start once the open's
 // idle work (wrapping the rest of a wrapped text, in slices of about 10 ms) is done; its time is
 // printed beside. Offscreen.
 //
-//   editor_bench [--runs K] [--only UTF-8|GBK] [--keys K] [--keys-only]
+//   editor_bench [--runs K] [--only UTF-8|GBK] [--size 20MB|100MiB] [--keys K] [--keys-only | --opens-only]
 #include "bench_support.h"
 #include "editor/editor_window.h"
 #include "platform/codepage.h"
@@ -20,6 +22,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -73,17 +76,28 @@ Figures runOnce(const QString& path, qint64 size)
 double spreadLow(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 double spreadHigh(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
 
+const QString& benchLine()
+{
+    static const QString line = QStringLiteral("多标签记事本打开大文件时的速度与内存，第") +
+                                QStringLiteral("一二三四五六七八九十") + QStringLiteral("行 text 123\n");
+    return line;
+}
+
 // Text lines repeated until the file, in the charset, has at least target bytes.
 QByteArray makeText(const char* charset, qint64 target)
 {
-    const QString line = QStringLiteral("多标签记事本打开大文件时的速度与内存，第") +
-                         QStringLiteral("一二三四五六七八九十") + QStringLiteral("行 text 123\n");
-    const QByteArray lineBytes = plat::encodeCharset(line, charset, nullptr);
+    const QByteArray lineBytes = plat::encodeCharset(benchLine(), charset, nullptr);
     QByteArray bytes;
     bytes.reserve(target + lineBytes.size());
     while (bytes.size() < target)
         bytes += lineBytes;
     return bytes;
+}
+
+// The same line, lines times, in the charset.
+QByteArray makeLines(const char* charset, qint64 lines)
+{
+    return plat::encodeCharset(benchLine(), charset, nullptr).repeated(lines);
 }
 
 double cpuMs()
@@ -189,6 +203,10 @@ void benchKeys(const QString& folder, int keys)
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Every open meets fresh memory, as the first open of a started program does: large blocks go
+    // back to the system when freed instead of serving the next run (the allocator would otherwise
+    // raise its threshold after the first run, and later runs would skip the page faults).
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     QApplication app(argc, argv);
     plat::setSystemCodePageForTesting(936);
     plat::setMessageBoxHandler([](const plat::MessageBoxRequest& r) {
@@ -198,16 +216,22 @@ int main(int argc, char** argv)
     int runs = 5;
     int keys = 50;
     bool keysOnly = false;
+    bool openOnly = false;
     std::string only;
+    std::string onlySize;
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--keys-only")
             keysOnly = true;
+        else if (std::string(argv[i]) == "--opens-only")
+            openOnly = true;
         else if (i + 1 >= argc)
             break;
         else if (std::string(argv[i]) == "--runs")
             runs = std::max(1, std::atoi(argv[i + 1]));
         else if (std::string(argv[i]) == "--only")
             only = argv[i + 1];
+        else if (std::string(argv[i]) == "--size")
+            onlySize = argv[i + 1];
         else if (std::string(argv[i]) == "--keys")
             keys = std::max(1, std::atoi(argv[i + 1]));
     }
@@ -217,50 +241,93 @@ int main(int argc, char** argv)
         benchKeys(folder, keys);
         return 0;
     }
-    const qint64 target = qint64(100) * 1024 * 1024;
     struct File {
-        const char* name;
+        const char* name = nullptr;
         QString path;
-        const char* charset;
-        double goal;
-    };
-    const File files[] = {File{"UTF-8", folder + QStringLiteral("/utf8.txt"), "UTF-8", 1.5},
-                          File{"GBK", folder + QStringLiteral("/gbk.txt"), "GBK", 1.75}};
-    for (const File& file : files) {
-        const qint64 size = plat::statPath(file.path).size;
-        if (size < target || size > target + 4096)
-            plat::writeFileSafely(file.path, makeText(file.charset, target));
-    }
-    for (const File& file : files) {
-        if (!only.empty() && only != file.name)
-            continue;
-        // Each save adds one character: start every run from the same content.
-        QByteArray original;
-        plat::readWholeFile(file.path, original);
+        const char* charset = nullptr;
+        double goal = 0;
         std::vector<double> opens, saves, peaks, decodes;
-        // The open alone against the decode alone, alternated: iconv from the charset into UTF-8,
-        // written nowhere.
-        const std::string decode = std::string("iconv -f ") + file.charset + " -t UTF-8 \"$1\" > /dev/null; echo 0";
-        for (int run = 0; run < runs; ++run) {
-            plat::writeFileSafely(file.path, original);
-            long ignored = 0;
-            decodes.push_back(benchsupport::timeCountingCommand(decode.c_str(), file.path.toStdString(), ignored));
-            const Figures f = runOnce(file.path, original.size());
-            opens.push_back(f.open);
-            saves.push_back(f.save);
-            peaks.push_back(f.peakMiB);
+        QByteArray original;
+    };
+    // A GBK text of 20 MB beside the same text in UTF-8 (a third more bytes: a Chinese character
+    // takes two bytes there, three here), the GBK open against the UTF-8 one; and files of 100 MiB
+    // in each charset. The opens of the two charsets alternate, so both meet the same load of the
+    // machine.
+    struct Size {
+        const char* name;
+        const char* key;  // for --size and the files' names
+        qint64 bytes;     // of the GBK file
+        bool sameText;    // the UTF-8 file holds the GBK file's text, else as many bytes
+    };
+    for (const Size& size :
+         {Size{"20 MB", "20MB", qint64(20) * 1000 * 1000, true}, Size{"100 MiB", "100MiB", qint64(100) << 20, false}}) {
+        if (!onlySize.empty() && onlySize != size.key)
+            continue;
+        const auto makeFile = [&](const char* name, const char* stem, const char* charset, double goal) {
+            File f;
+            f.name = name;
+            f.path = folder + QStringLiteral("/%1-%2.txt").arg(QLatin1String(stem), QLatin1String(size.key));
+            f.charset = charset;
+            f.goal = goal;
+            return f;
+        };
+        File files[] = {makeFile("UTF-8", "utf8", "UTF-8", 1.5), makeFile("GBK", "gbk", "GBK", 1.75)};
+        const QByteArray gbk = makeText("GBK", size.bytes);
+        const QByteArray contents[] = {
+            size.sameText ? makeLines("UTF-8", gbk.count('\n')) : makeText("UTF-8", size.bytes), gbk};
+        for (int i = 0; i < 2; ++i) {
+            File& file = files[i];
+            // Each save adds one character: every run starts from the same content.
+            file.original = contents[i];
+            if (plat::statPath(file.path).size != file.original.size())
+                plat::writeFileSafely(file.path, file.original);
         }
-        plat::writeFileSafely(file.path, original);
-        const double open = benchsupport::median(opens);
-        const double tool = benchsupport::median(decodes);
-        std::printf("%s %.0f MiB, %d runs: open %.0f ms (%.0f-%.0f); iconv -f %s -t UTF-8 %.0f ms (%.0f-%.0f); "
-                    "ratio %.2f (goal %.2f); save %.0f ms (%.0f-%.0f); memory added %.0f MiB = %.1f x the file\n",
-                    file.name, double(original.size()) / 1048576.0, runs, open, spreadLow(opens), spreadHigh(opens),
-                    file.charset, tool, spreadLow(decodes), spreadHigh(decodes), open / tool, file.goal,
-                    benchsupport::median(saves), spreadLow(saves), spreadHigh(saves), benchsupport::median(peaks),
-                    benchsupport::median(peaks) * 1048576.0 / double(original.size()));
+        for (int run = 0; run < runs; ++run) {
+            for (File& file : files) {
+                if (!only.empty() && only != file.name)
+                    continue;
+                plat::writeFileSafely(file.path, file.original);
+                // The open alone against the decode alone: iconv from the charset into UTF-8, written
+                // nowhere.
+                const std::string decode =
+                    std::string("iconv -f ") + file.charset + " -t UTF-8 \"$1\" > /dev/null; echo 0";
+                long ignored = 0;
+                file.decodes.push_back(
+                    benchsupport::timeCountingCommand(decode.c_str(), file.path.toStdString(), ignored));
+                const Figures f = runOnce(file.path, file.original.size());
+                file.opens.push_back(f.open);
+                file.saves.push_back(f.save);
+                file.peaks.push_back(f.peakMiB);
+            }
+        }
+        for (File& file : files) {
+            plat::writeFileSafely(file.path, file.original);
+            if (file.opens.empty())
+                continue;
+            const double open = benchsupport::median(file.opens);
+            const double tool = benchsupport::median(file.decodes);
+            std::printf(
+                "%s, %s class (%.0f MiB), %d runs: open %.0f ms (%.0f-%.0f); iconv -f %s -t UTF-8 %.0f ms (%.0f-%.0f); "
+                "ratio %.2f (goal %.2f); save %.0f ms (%.0f-%.0f); memory added %.0f MiB = %.1f x the file\n",
+                file.name, size.name, double(file.original.size()) / 1048576.0, runs, open, spreadLow(file.opens),
+                spreadHigh(file.opens), file.charset, tool, spreadLow(file.decodes), spreadHigh(file.decodes),
+                open / tool, file.goal, benchsupport::median(file.saves), spreadLow(file.saves), spreadHigh(file.saves),
+                benchsupport::median(file.peaks),
+                benchsupport::median(file.peaks) * 1048576.0 / double(file.original.size()));
+        }
+        if (size.sameText && !files[0].opens.empty() && !files[1].opens.empty()) {
+            // Per run, the GBK open against the UTF-8 open beside it; and the medians' ratio.
+            std::vector<double> ratios;
+            for (size_t i = 0; i < files[0].opens.size(); ++i)
+                ratios.push_back(files[1].opens[i] / files[0].opens[i]);
+            std::printf("%s GBK text against the same text in UTF-8: open %.2f x (runs %.2f-%.2f; goal 1.50)\n",
+                        size.name, benchsupport::median(files[1].opens) / benchsupport::median(files[0].opens),
+                        spreadLow(ratios), spreadHigh(ratios));
+        }
         std::fflush(stdout);
     }
+    if (openOnly)
+        return 0;
     benchKeys(folder, keys);
     return 0;
 }

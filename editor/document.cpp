@@ -320,6 +320,17 @@ qint64 rg_JiShiBenWenDang::savedSize()
     return size;
 }
 
+void rg_JiShiBenWenDang::knowSavedSize(qint64 bytes)
+{
+    if (!m_box)
+        return;
+    settleInsertion();
+    const long length = m_box->SendScintilla(Box::SCI_GETTEXTLENGTH);
+    const QString encoding = rg_EncodingName.isEmpty() ? QStringLiteral("ANSI") : rg_EncodingName;
+    m_sizeFigure = {true, m_textGeneration, length, encoding, rg_Bom, bytes};
+    rg_ByteCount = bytes;
+}
+
 namespace {
 
 bool isLineBlank(char16_t c) { return c <= 32 || c == 0x3000; }

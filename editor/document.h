@@ -76,6 +76,9 @@ public:
     qint64 savedSize();
     // The box's text was replaced without its notifications (a load): the figures are counted anew.
     void textReplaced();
+    // The text was just read whole and exactly from bytes bytes in the document's encoding (no byte
+    // order mark): a save writes as many, so they need not be counted again.
+    void knowSavedSize(qint64 bytes);
     // Bytes of the box's text that the figures above (and the caret's position) have counted in
     // this process: a change is counted by itself, never by the whole text again.
     static qint64 countedBytesForTesting();

@@ -358,6 +358,7 @@ qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_ExecuteMenuCommand(QObject* sou
         QFileDialog dialog(this);
         dialog.setOption(QFileDialog::DontUseNativeDialog, true);
         dialog.setFileMode(QFileDialog::ExistingFiles);
+        showFileCellsInChinese(dialog);
         dialog.setWindowTitle(QStringLiteral("打开文件，可选多个："));
         dialog.setNameFilters(qtNameFilters(OpenFilter));
         const int answer =

@@ -25,10 +25,12 @@
 #include <QPointer>
 #include <QPrinter>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <cstring>
 #include <functional>
 #include <sys/stat.h>
+#include <utility>
 #include <vector>
 
 namespace rg_Quorin_app {
@@ -665,8 +667,28 @@ qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_LoadDocument(rg_JiShiBenWenDang
         if (!existingPath(document->rg_Path))
             return 0;
     }
+    qint64 exactBytes = -1;  // a legacy text read whole and exactly: the file's bytes
     if (existingPath(document->rg_Path)) {
         const quint32 t0 = plat::tickCount();
+        // An open that has taken half a second tells that it works: the busy cursor and, for the
+        // page shown, "正在读入" with its path in the status bar, drawn at once (the open holds the
+        // event loop). Checked between the pieces of the reading.
+        bool working = false;
+        const auto stillWorking = [&] {
+            if (working || quint32(plat::tickCount() - t0) < 500)
+                return;
+            working = true;
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+            if (!quiet && rg_StatusBar) {
+                rg_StatusBar->setTimesAndPath({QStringLiteral("正在读入")}, plat::displayPath(document->rg_Path));
+                rg_StatusBar->repaint();
+            }
+        };
+        const auto doneWorking = [&] {
+            if (std::exchange(working, false))
+                QGuiApplication::restoreOverrideCursor();
+        };
+        const auto workingEnds = qScopeGuard(doneWorking);
         // What every successful read sets: the document takes the text's encoding and line breaks.
         const auto takeText = [&](const QString& name, bool mark, bool incomplete, bool crlf, bool lf, bool cr) {
             document->rg_LoadState = 0;
@@ -681,6 +703,7 @@ qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_LoadDocument(rg_JiShiBenWenDang
         // Unreadable is not empty: the document keeps what it had, and a box that never held
         // the file's text stays read-only, so no save can write it over the file.
         const auto unreadable = [&](const TextStatus& status, const QString& name) {
+            doneWorking();
             if (document->rg_LoadState == 0)
                 box->SendScintilla(Box::SCI_SETREADONLY, 1);
             if (!quiet)
@@ -697,7 +720,8 @@ qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_LoadDocument(rg_JiShiBenWenDang
             const bool wrapped = box->SendScintilla(Box::SCI_GETWRAPMODE) == 2;
             if (wrapped)
                 box->SendScintilla(Box::SCI_SETWRAPMODE, 0);
-            const LargeTextLoad large = loadLargeText(box, document->rg_Path, encoding, kMaxTextFileBytes);
+            const LargeTextLoad large =
+                loadLargeText(box, document->rg_Path, encoding, kMaxTextFileBytes, stillWorking);
             if (wrapped && large.outcome == LargeTextLoad::Outcome::Loaded && large.units > 10485760)
                 rg_TabMenu.setItemChecked(rg_YouJiBiaoQianCaiChanLei::WrapLines, false);
             else if (wrapped)
@@ -710,6 +734,8 @@ qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_LoadDocument(rg_JiShiBenWenDang
             if (large.outcome == LargeTextLoad::Outcome::Loaded) {
                 takeText(large.encoding, large.mark, large.undecodable, large.breaks.crlf, large.breaks.lf,
                          large.breaks.cr);
+                if (!large.undecodable && large.bytes > 0)
+                    exactBytes = large.bytes;
                 document->rg_ReadTime = qint64(large.namedAt - t0);
                 document->rg_DisplayTime = qint64(plat::tickCount() - large.namedAt);
                 if (!quiet)
@@ -730,6 +756,7 @@ qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_LoadDocument(rg_JiShiBenWenDang
             qsizetype units = 0;
             bool direct = false;
             status.read = plat::readWholeFile(document->rg_Path, raw, kMaxTextFileBytes);
+            stillWorking();
             if (status.read == plat::ReadStatus::Ok) {
                 qint32 markLength = 0;
                 QString detected = name;
@@ -752,6 +779,7 @@ qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_LoadDocument(rg_JiShiBenWenDang
                     if (!isUnicodeName(detected))
                         original = raw;
                     rg_DecodeTextBytes(raw, QString(), name, mark, nullptr, QString(), &status);
+                    stillWorking();
                     block = std::move(raw);
                     raw = QByteArray();
                 }
@@ -797,6 +825,7 @@ qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_LoadDocument(rg_JiShiBenWenDang
                 utf8 = text.toUtf8();
                 text = QString();
             }
+            stillWorking();
             box->SendScintilla(Box::SCI_SETREADONLY, 0UL);
             box->SendScintilla(Box::SCI_SETUNDOCOLLECTION, 0UL);
             // QScintilla copies inserted text for its modification signal, which nothing here needs.
@@ -813,6 +842,8 @@ qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_LoadDocument(rg_JiShiBenWenDang
     box->SendScintilla(Box::SCI_SETREADONLY, 0UL);
     document->rg_LoadState = 1;
     document->textReplaced();
+    if (exactBytes >= 0)
+        document->knowSavedSize(exactBytes);
     box->SendScintilla(Box::SCI_SETSAVEPOINT);
     box->SendScintilla(Box::SCI_EMPTYUNDOBUFFER);
     if (forced)

@@ -400,7 +400,8 @@ private:
 };
 
 constexpr qsizetype ReadPiece = qsizetype(4) << 20;
-constexpr qsizetype DecodeRound = qsizetype(16) << 20;
+// Decoding reads smaller pieces: the read buffer and the decoded text stay in the processor's cache.
+constexpr qsizetype DecodePiece = qsizetype(1) << 20;
 
 qsizetype highBytes(QByteArrayView bytes)
 {
@@ -431,8 +432,14 @@ bool asciiIsItselfInSystemCodePage()
 
 }  // namespace
 
-LargeTextLoad loadLargeText(Box* box, const QString& path, const QString& encoding, qint64 maxBytes)
+LargeTextLoad loadLargeText(Box* box, const QString& path, const QString& encoding, qint64 maxBytes,
+                            const std::function<void()>& working)
 {
+    const auto readOn = [&] {
+        if (working)
+            working();
+        return true;
+    };
     LargeTextLoad load;
     FreshDocument document(box);
     // Pass 1 names the encoding; clean UTF-8 goes into the box meanwhile.
@@ -470,12 +477,12 @@ LargeTextLoad loadLargeText(Box* box, const QString& path, const QString& encodi
                 const qsizetype take = std::min<qsizetype>(3 - head.size(), chunk.size());
                 head += chunk.first(take);
                 if (head.size() < 3)
-                    return true;
+                    return readOn();
                 feedHead();
                 body = chunk.sliced(take);
             }
             utf8.feed(body, toBox);
-            return true;
+            return readOn();
         },
         maxBytes);
     if (load.read != plat::ReadStatus::Ok) {
@@ -508,55 +515,52 @@ LargeTextLoad loadLargeText(Box* box, const QString& path, const QString& encodi
     static const bool asciiIsItself = asciiIsItselfInSystemCodePage();
     if (utf8.finish() && utf8.ascii() && !bom && asciiIsItself) {
         load.units = utf8.units();
+        load.bytes = size;
         document.keep();
         load.outcome = LargeTextLoad::Outcome::Loaded;
         return load;
     }
 
-    // Pass 2 decodes the code page on several threads, a round of pieces at a time.
+    // Pass 2 decodes the code page as it reads, a piece at a time into one buffer that keeps its
+    // room, each piece's whole lines (the line it ends in is carried into the next). On several
+    // threads, in rounds of large pieces, the decoding took more time than it saved: every round's
+    // fresh buffers cost page faults, and the threads waited for each other on a busy machine; the
+    // table decodes as fast as the UTF-8 check of pass 1 reads.
     document.clear();
     load.breaks = LineBreaksSeen();
     // Every byte of 0x80 or more takes about one and a half in UTF-8 (two-byte characters).
     document.reserve(size + high / 2);
-    QByteArray pending;
-    bool changed = false;
-    // The pieces' buffers keep their room from round to round: fresh memory costs a fill.
-    std::vector<Utf8Piece> decoded;
-    const auto decodeRound = [&](QByteArrayView bytes) {
-        const std::vector<QByteArrayView> pieces = piecesAtLineFeeds(bytes, pieceCount());
-        if (decoded.size() < pieces.size())
-            decoded.resize(pieces.size());
-        std::vector<LineBreaksSeen> breaks(pieces.size());
-        forEachPiece(pieces.size(), [&](size_t i) {
-            systemBytesToUtf8(pieces[i], decoded[i]);
-            breaks[i].feed(decoded[i].bytes);
-        });
-        for (size_t i = 0; i < pieces.size(); ++i) {
-            document.append(decoded[i].bytes);
-            load.units += decoded[i].units;
-            load.undecodable = load.undecodable || decoded[i].replaced || decoded[i].inexact;
-            load.breaks.crlf = load.breaks.crlf || breaks[i].crlf;
-            load.breaks.lf = load.breaks.lf || breaks[i].lf;
-            load.breaks.cr = load.breaks.cr || breaks[i].cr;
-        }
+    Utf8Piece decoded;
+    const auto decode = [&](QByteArrayView bytes) {
+        systemBytesToUtf8(bytes, decoded);
+        document.append(decoded.bytes);
+        load.breaks.feed(decoded.bytes);
+        load.units += decoded.units;
+        load.undecodable = load.undecodable || decoded.replaced || decoded.inexact;
     };
+    QByteArray carry;  // the start of the line the last chunk ended in
+    bool changed = false;
     load.read = plat::readFileInChunks(
-        path, ReadPiece,
+        path, DecodePiece,
         [&](QByteArrayView chunk) {
             // A zero byte now means the file changed since it was named: read it whole instead.
             if (std::memchr(chunk.data(), 0, size_t(chunk.size()))) {
                 changed = true;
                 return false;
             }
-            pending.append(chunk);
-            if (pending.size() >= DecodeRound) {
-                const qsizetype cut = pending.lastIndexOf('\n') + 1;
-                if (cut > 0) {
-                    decodeRound(QByteArrayView(pending).first(cut));
-                    pending.remove(0, cut);
-                }
+            load.bytes += chunk.size();
+            const qsizetype first = chunk.indexOf('\n');
+            if (first < 0) {
+                carry.append(chunk);  // a line longer than a chunk
+                return readOn();
             }
-            return true;
+            const qsizetype last = chunk.lastIndexOf('\n');
+            carry.append(chunk.first(first + 1));
+            decode(carry);
+            decode(chunk.sliced(first + 1, last - first));
+            carry.resize(0);  // keeps its room
+            carry.append(chunk.sliced(last + 1));
+            return readOn();
         },
         maxBytes);
     if (load.read != plat::ReadStatus::Ok) {
@@ -565,7 +569,7 @@ LargeTextLoad loadLargeText(Box* box, const QString& path, const QString& encodi
     }
     if (changed)
         return LargeTextLoad();
-    decodeRound(pending);
+    decode(carry);
     document.keep();
     load.outcome = LargeTextLoad::Outcome::Loaded;
     return load;

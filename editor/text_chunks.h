@@ -1,8 +1,9 @@
 #pragma once
 // Large texts read, converted and written in pieces: the file is read twice through a small buffer
-// (once to name its encoding, once into the edit box), legacy charsets are converted on several
-// threads in pieces cut after line feeds (which no character of UTF-8 or of the ANSI code pages
-// spans), and a save encodes from the box's own bytes. No whole-file copy is held beside the text.
+// (once to name its encoding, once into the edit box, decoding a legacy charset as it reads), saves
+// and counts convert on several threads in pieces cut after line feeds (which no character of
+// UTF-8 or of the ANSI code pages spans), and a save encodes from the box's own bytes. No
+// whole-file copy is held beside the text.
 #include "editor/scintilla_box.h"
 #include "platform/files.h"
 
@@ -93,10 +94,13 @@ struct LargeTextLoad {
     bool mark = false;
     qsizetype units = 0;
     bool undecodable = false;  // bytes that did not decode or that the text does not encode back to
+    qint64 bytes = 0;          // the file's bytes whose text went into the box, in the system code page
     LineBreaksSeen breaks;
     quint32 namedAt = 0;  // plat::tickCount() once the encoding was named
 };
+// working() is called after each piece read (the read is still under way).
 LargeTextLoad loadLargeText(rg_VelmoraMingLingJi_ChangYongJiChengLei::rg_VelmoraHuoHuaBianJiKuang1* box,
-                            const QString& path, const QString& encoding, qint64 maxBytes);
+                            const QString& path, const QString& encoding, qint64 maxBytes,
+                            const std::function<void()>& working = {});
 
 }  // namespace rg_Quorin_app

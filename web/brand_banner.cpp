@@ -11,6 +11,7 @@
 #include "util/ui/title_hint.h"
 #include "web/web_access.h"
 
+#include <QEvent>
 #include <QPointer>
 
 namespace rg_Velmora_GongNengChuangKou {
@@ -283,6 +284,8 @@ void rg_VelmoraPinPaiHengFuLei1::rg_CreateChildren()
     rg_SupportLink.createWindow(this, 112, 66, 96, 22, 103);
 
     rg_AnimationTimer.setInterval(AnimationInterval);
+    window()->installEventFilter(this);
+    restAnimationWhileUnseen();
     rg_AnimationBound.createWindow(this, 413, 0, 13, 96, 105);
     rg_AnimationBound.hide();
 
@@ -467,6 +470,40 @@ qint32 rg_VelmoraPinPaiHengFuLei1::rg_FireRightClicked()
 qint32 rg_VelmoraPinPaiHengFuLei1::rg_FireToolSlotClicked(qint32 slot)
 {
     return rg_ToolSlotClicked.fireOr(0, this, rg_ToolSlotClicked.extra(), slot);
+}
+
+void rg_VelmoraPinPaiHengFuLei1::restAnimationWhileUnseen()
+{
+    const QWidget* top = window();
+    rg_AnimationTimer.setResting(!isVisible() || !top->isVisible() || top->isMinimized());
+}
+
+void rg_VelmoraPinPaiHengFuLei1::showEvent(QShowEvent* event)
+{
+    plat::ui::Control::showEvent(event);
+    restAnimationWhileUnseen();
+}
+
+void rg_VelmoraPinPaiHengFuLei1::hideEvent(QHideEvent* event)
+{
+    plat::ui::Control::hideEvent(event);
+    restAnimationWhileUnseen();
+}
+
+bool rg_VelmoraPinPaiHengFuLei1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == window()) {
+        switch (event->type()) {
+        case QEvent::WindowStateChange:
+        case QEvent::Show:
+        case QEvent::Hide:
+            restAnimationWhileUnseen();
+            break;
+        default:
+            break;
+        }
+    }
+    return plat::ui::Control::eventFilter(watched, event);
 }
 
 // --- timers ----------------------------------------------------------------------------------

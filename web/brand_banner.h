@@ -124,6 +124,12 @@ protected:
     void onCreated() override { rg_InitOnCreated(); }
     void onResized(int width, int height) override;
     void onLButtonDown(int x, int y, int keys) override;
+    // The logo's animation rests while the banner cannot be seen (its window minimized or hidden)
+    // and goes on as it was when the banner is seen again. The window's own state decides: a window
+    // restored soon after it was minimized may not show its children again.
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void rg_BindEvents();
@@ -139,6 +145,7 @@ private:
     void applyNewsIcon(const QByteArray& body);
     void showNewsIcon(const QByteArray& image, QSize size);
     void applyNewsText(const QString& text);
+    void restAnimationWhileUnseen();
 
     bool m_homeShown = false;
     bool m_supportShown = false;

@@ -19,11 +19,23 @@ Timer::~Timer()
 void Timer::setInterval(int ms)
 {
     m_interval = ms > 0 ? ms : 0;
-    if (m_interval == 0) {
-        m_timer->stop();
+    apply();
+}
+
+void Timer::setResting(bool resting)
+{
+    if (m_resting == resting)
         return;
-    }
-    m_timer->start(m_interval);
+    m_resting = resting;
+    apply();
+}
+
+void Timer::apply()
+{
+    if (isTicking())
+        m_timer->start(m_interval);
+    else
+        m_timer->stop();
 }
 
 }  // namespace plat::ui

@@ -20,6 +20,11 @@ public:
     void setInterval(int ms);
     int interval() const { return m_interval; }
     bool isRunning() const { return m_interval > 0; }
+    // While resting no tick arrives, whatever the interval; the interval stays (and may be set),
+    // and its ticks start afresh when the rest ends.
+    void setResting(bool resting);
+    bool isResting() const { return m_resting; }
+    bool isTicking() const { return m_interval > 0 && !m_resting; }
 
     // The handler gets the timer and the binding's extra value.
     plat::Event<void(Timer*, qint64)> tick;
@@ -28,8 +33,11 @@ public:
     void fireForTesting() { tick.fire(this, tick.extra()); }
 
 private:
+    void apply();
+
     QTimer* m_timer = nullptr;
     int m_interval = 0;
+    bool m_resting = false;
 };
 
 }  // namespace plat::ui

@@ -233,9 +233,10 @@ void tst_tool_slots::moveOrCopy()
     QCOMPARE(box.caption, QStringLiteral("信息:"));
     QCOMPARE(box.flags, plat::MbOk | plat::MbIconInformation);
     QVERIFY(box.owner == nullptr);
-    // With files handled the title keeps the last progress hint.
-    QVERIFY2(w.windowTitle().contains(QStringLiteral(") 已") + word + QStringLiteral(" %1 个文件..").arg(taken.size())),
-             qPrintable(w.windowTitle()));
+    // The title ends with the run's summary, not with the last folder's progress.
+    QVERIFY2(
+        w.windowTitle().contains(QStringLiteral(" - 共 %1 个文件，%2成功了 %1 个。用时 ").arg(taken.size()).arg(word)),
+        qPrintable(w.windowTitle()));
     QCOMPARE(w.rg_Banner.rg_ToolSlotLinks[2].caption(), kIdle);
     QCOMPARE(w.rg_MoveToParentState, 0);
     QCOMPARE(w.rg_MoveToParentCount, qint32(taken.size()));
@@ -255,7 +256,8 @@ void tst_tool_slots::emptyFolderAndCancel()
     const QString summary = boxes.asked().first().text;
     QVERIFY2(summary.startsWith(QStringLiteral("移动了 0 个文件！用时 ")), qPrintable(summary));
     QVERIFY(summary.size() > QStringLiteral("移动了 0 个文件！用时 ").size());
-    QVERIFY2(w.windowTitle().endsWith(QStringLiteral(" - ") + summary), qPrintable(w.windowTitle()));
+    QVERIFY2(w.windowTitle().contains(QStringLiteral(" - 共 0 个文件，移动成功了 0 个。用时 ")),
+             qPrintable(w.windowTitle()));
     QCOMPARE(testsupport::readRaw(at(QStringLiteral("only.txt"))), QByteArray("stays"));
 
     // A cancelled question: only the title says so, and the folder offered stays.
@@ -310,6 +312,9 @@ void tst_tool_slots::stopClickDuringRun()
     QVERIFY(plat::pathExists(at(QStringLiteral("b/g0.txt"))));
     QCOMPARE(boxes.asked().size(), 1);
     QVERIFY(boxes.asked().first().text.startsWith(QStringLiteral("移动了 2 个文件！")));
+    // The files of the folder walked count, also those the stop left where they were.
+    QVERIFY2(w.windowTitle().contains(QStringLiteral(" - 共 4 个文件，移动成功了 2 个。用时 ")),
+             qPrintable(w.windowTitle()));
     QCOMPARE(w.rg_Banner.rg_ToolSlotLinks[2].caption(), kIdle);
     QCOMPARE(w.rg_MoveToParentState, 0);
 }
@@ -452,6 +457,8 @@ void tst_tool_slots::sourceThatStaysIsCopiedOnce()
     QCOMPARE(m_window->rg_MoveToParentCount, 1);
     QCOMPARE(boxes.asked().size(), 1);
     QVERIFY(boxes.asked().first().text.startsWith(QStringLiteral("移动了 1 个文件！")));
+    QVERIFY2(m_window->windowTitle().contains(QStringLiteral(" - 共 2 个文件，移动成功了 1 个。用时 ")),
+             qPrintable(m_window->windowTitle()));
 }
 
 // A file of a sub-folder on another file system whose copy cannot be made durable (the sync of the

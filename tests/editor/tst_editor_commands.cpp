@@ -21,6 +21,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTimer>
+#include <QTreeView>
 #include <QtTest>
 
 #include <cstring>
@@ -540,6 +541,7 @@ void tst_editor_commands::openDialogOpensEveryChosenFile()
     Editor e;
     QString title;
     QStringList filters;
+    QString sizeShown;
     plat::setModalHandler([&](const plat::ModalRequest& request) {
         auto* dialog = qobject_cast<QFileDialog*>(request.subject);
         if (!dialog)
@@ -547,6 +549,18 @@ void tst_editor_commands::openDialogOpensEveryChosenFile()
         title = dialog->windowTitle();
         filters = dialog->nameFilters();
         dialog->setDirectory(m_home->path());
+        // The list's sizes in Chinese whatever the locale, as in the save dialog (read on a thread
+        // of Qt's own).
+        dialog->show();
+        const auto* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+        for (int i = 0; i < 200 && sizeShown.isEmpty(); ++i) {
+            for (int row = 0; row < list->model()->rowCount(list->rootIndex()); ++row) {
+                if (list->model()->index(row, 0, list->rootIndex()).data().toString() == QLatin1String("a.txt"))
+                    sizeShown = list->model()->index(row, 1, list->rootIndex()).data().toString();
+            }
+            if (sizeShown.isEmpty())
+                QTest::qWait(25);
+        }
         if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
             edit->setText(QStringLiteral("\"a.txt\" \"b.txt\""));
         return int(QDialog::Accepted);
@@ -557,6 +571,7 @@ void tst_editor_commands::openDialogOpensEveryChosenFile()
     QCOMPARE(filters[0],
              QStringLiteral("常见文件(*.htm;*.html;*.txt;*.ini;*.css;*.js) (*.htm *.html *.txt *.ini *.css *.js)"));
     QCOMPARE(filters[2], QStringLiteral("全部文件(*.*) (*)"));
+    QCOMPARE(sizeShown, QStringLiteral("1 字节"));
     QCOMPARE(e.editor.rg_Documents.size(), size_t(2));  // the untouched first page took the first file
     QCOMPARE(e.editor.rg_Documents[0]->rg_Path, a);
     QCOMPARE(e.editor.rg_Documents[1]->rg_Path, b);

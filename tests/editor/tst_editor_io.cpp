@@ -14,6 +14,7 @@
 #include <QFileDialog>
 #include <QInputMethodEvent>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <functional>
@@ -71,6 +72,24 @@ private:
 
 void typeInto(Box* box, const QString& text) { QTest::keyClicks(box, text); }
 
+// A clock that moves a step at every reading and notes, at the first reading on the GUI thread
+// that finds the busy cursor set, what the status bar's last field said.
+quint32 g_clock = 0;
+quint32 g_clockStep = 0;
+bool g_sawBusy = false;
+QString g_statusWhileBusy;
+const rg_DuoBiaoQianJiShiBenZhuChuangKouLei* g_watchedEditor = nullptr;
+quint32 watchingTicks()
+{
+    const QCursor* cursor = QGuiApplication::overrideCursor();
+    if (!g_sawBusy && g_watchedEditor && QThread::currentThread() == QCoreApplication::instance()->thread() && cursor &&
+        cursor->shape() == Qt::WaitCursor) {
+        g_sawBusy = true;
+        g_statusWhileBusy = g_watchedEditor->statusText(6);
+    }
+    return g_clock += g_clockStep;
+}
+
 }  // namespace
 
 class tst_editor_io : public QObject {
@@ -90,6 +109,8 @@ private Q_SLOTS:
     void largeLegacyTextInPieces();
     void largeTextsRoundTrip_data();
     void largeTextsRoundTrip();
+    void slowOpenTellsItWorks_data();
+    void slowOpenTellsItWorks();
     void unreadableIsNotEmpty();
     void failedWriteKeepsTheDocument();
     void failedSaveAsKeepsThePath();
@@ -403,6 +424,52 @@ void tst_editor_io::largeTextsRoundTrip()
     QCOMPARE(boxes.asked().size(), 0);
     QVERIFY(testsupport::readRaw(path) == bytes + "x");
     QCOMPARE(doc->rg_LoadState, 1);
+}
+
+void tst_editor_io::slowOpenTellsItWorks_data()
+{
+    QTest::addColumn<int>("bytes");
+    QTest::addColumn<int>("clockStep");
+    QTest::addColumn<bool>("busy");
+    QTest::newRow("large, quick") << 5 * 1024 * 1024 << 0 << false;
+    QTest::newRow("large, slow") << 5 * 1024 * 1024 << 300 << true;
+    QTest::newRow("small, slow") << 200 * 1024 << 300 << true;
+}
+
+// An open that has taken half a second tells that it works: the busy cursor, and "正在读入" with the
+// path in the status bar, while it reads; a quick one shows neither. Afterwards the cursor is the
+// window's again and the status bar tells the times.
+void tst_editor_io::slowOpenTellsItWorks()
+{
+    QFETCH(int, bytes);
+    QFETCH(int, clockStep);
+    QFETCH(bool, busy);
+    const QString text = QStringLiteral("你好，世界 abc\n").repeated(bytes / 12);
+    bool ok = false;
+    const QByteArray gbk = plat::encodeCharset(text, "GBK", &ok);
+    QVERIFY(ok);
+    const QString path = m_home->file(QStringLiteral("慢.txt"));
+    QVERIFY(testsupport::writeRaw(path, gbk));
+    Standalone s;
+    g_watchedEditor = &s.editor;
+    g_clockStep = quint32(clockStep);
+    g_sawBusy = false;
+    g_statusWhileBusy.clear();
+    plat::setTickSourceForTesting(&watchingTicks);
+    const auto restore = qScopeGuard([] {
+        plat::setTickSourceForTesting(nullptr);
+        g_watchedEditor = nullptr;
+    });
+    rg_JiShiBenWenDang* doc = s.open(path);
+    plat::setTickSourceForTesting(nullptr);
+    QCOMPARE(g_sawBusy, busy);
+    if (busy)
+        QCOMPARE(g_statusWhileBusy, QStringLiteral("正在读入, ") + path);
+    QVERIFY(!QGuiApplication::overrideCursor());
+    QVERIFY2(s.field(6).startsWith(QStringLiteral("读入 ")) && s.field(6).endsWith(QStringLiteral(", ") + path),
+             qPrintable(s.field(6)));
+    QCOMPARE(doc->rg_EncodingName, QStringLiteral("GBK"));
+    QVERIFY(s.box()->text() == text);
 }
 
 void tst_editor_io::unreadableIsNotEmpty()

@@ -1,6 +1,7 @@
 // Large texts in pieces: whatever the cuts, the pieces give exactly what the whole would.
 #include "editor/text_chunks.h"
 #include "platform/codepage.h"
+#include "support/test_support.h"
 
 #include <QtTest>
 
@@ -11,6 +12,15 @@ using namespace rg_Quorin_app;
 namespace {
 
 QByteArray hex(const char* digits) { return QByteArray::fromHex(digits); }
+
+QByteArray gbk(const QString& text)
+{
+    bool ok = false;
+    const QByteArray bytes = plat::encodeCharset(text, "GBK", &ok);
+    if (!ok)
+        qFatal("test: no GBK converter");
+    return bytes;
+}
 
 }  // namespace
 
@@ -198,6 +208,46 @@ private Q_SLOTS:
             QCOMPARE(utf8ToSystemBytes(utf8, lossy, block), whole);
             QCOMPARE(lossy, wholeLossy);
         }
+    }
+
+    // A large legacy text goes into the box as it is read, a piece of whole lines at a time: a line
+    // longer than a piece read, a last line without its line feed and bytes that do not decode come
+    // out as the whole file decodes. The box is never shown (no line is laid out).
+    void largeLegacyTextAsRead_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("undecodable");
+        QTest::addColumn<bool>("crlf");
+        const QByteArray lines = gbk(QStringLiteral("你好，世界 abc €\n").repeated(120000));  // 2 MB
+        const QByteArray longLine = gbk(QStringLiteral("多标签记事本 ").repeated(300000));    // 3.9 MB
+        const QByteArray tail = gbk(QStringLiteral("最后一行"));
+        QTest::newRow("long line, last line open") << lines + longLine + "\r\n" + lines + tail << false << true;
+        QByteArray broken = longLine;
+        broken.insert(broken.size() / 2, "\x81 ");
+        QTest::newRow("undecodable in a long line") << lines + broken + "\n" + tail << true << false;
+    }
+    void largeLegacyTextAsRead()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, undecodable);
+        QFETCH(bool, crlf);
+        QVERIFY(bytes.size() >= LargeTextBytes);
+        testsupport::TempFolder folder;
+        const QString path = folder.file(QStringLiteral("large.txt"));
+        QVERIFY(testsupport::writeRaw(path, bytes));
+        rg_VelmoraMingLingJi_ChangYongJiChengLei::rg_VelmoraHuoHuaBianJiKuang1 box;
+        int pieces = 0;
+        const LargeTextLoad load = loadLargeText(&box, path, QString(), -1, [&] { ++pieces; });
+        QCOMPARE(int(load.outcome), int(LargeTextLoad::Outcome::Loaded));
+        QCOMPARE(load.encoding, QStringLiteral("GBK"));
+        const QString text = plat::fromSystemBytes(bytes);
+        QVERIFY(box.text() == text);
+        QCOMPARE(qsizetype(load.units), text.size());
+        QCOMPARE(load.bytes, qint64(bytes.size()));
+        QCOMPARE(load.undecodable, undecodable);
+        QCOMPARE(load.breaks.crlf, crlf);
+        QVERIFY(load.breaks.lf);
+        QVERIFY2(pieces > 2, qPrintable(QString::number(pieces)));  // told while it read
     }
 
     // A CR at the end of one piece and an LF at the start of the next are one Windows break.

@@ -12,6 +12,7 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QMessageBox>
+#include <QProcess>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -19,6 +20,9 @@
 
 #include <algorithm>
 #include <functional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using namespace rg_Velmora_MingLingJi;
 
@@ -184,6 +188,74 @@ private Q_SLOTS:
         }
         plat::ui::setScaleFactorForTesting(1.0);
         QApplication::setFont(font);
+    }
+
+    // The list's cells read as under zh_CN in the locale this program runs in: a file of 15 bytes
+    // last changed 2026-12-18 03:49:49, and a folder. Qt's own model formats them by the locale.
+    void cellsInChinese()
+    {
+        testsupport::TempHome home;
+        const QString file = home.file(QStringLiteral("报告.txt"));
+        QVERIFY(testsupport::writeRaw(file, "fifteen bytes.\n"));
+        const qint64 changed = QDateTime(QDate(2026, 12, 18), QTime(3, 49, 49)).toSecsSinceEpoch();
+        const timespec times[2] = {{changed, 0}, {changed, 0}};
+        QCOMPARE(::utimensat(AT_FDCWD, plat::pathToBytes(file).constData(), times, 0), 0);
+        QVERIFY(plat::makeFolderChain(home.file(QStringLiteral("文件夹"))));
+        QStringList fileCells, folderCells;
+        DialogAnswers answers([&](QFileDialog& dialog) {
+            dialog.show();
+            auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+            const QAbstractItemModel* model = tree->model();
+            // The list and its types are read on a thread of Qt's own.
+            for (int i = 0; i < 200; ++i) {
+                fileCells.clear();
+                folderCells.clear();
+                for (int row = 0; row < model->rowCount(tree->rootIndex()); ++row) {
+                    QStringList cells;
+                    for (int column = 0; column < 4; ++column)
+                        cells << model->index(row, column, tree->rootIndex()).data().toString();
+                    (cells[0] == QStringLiteral("报告.txt") ? fileCells : folderCells) = cells.mid(1);
+                }
+                if (fileCells.size() == 3 && !fileCells[1].isEmpty() && folderCells.size() == 3 &&
+                    !folderCells[1].isEmpty())
+                    break;
+                QTest::qWait(25);
+            }
+            return int(QDialog::Rejected);
+        });
+        QString path = home.file(QStringLiteral("a.txt"));
+        QVERIFY(!rg_AskSaveFileName(nullptr, path, QStringLiteral("全部文件|*.*"), QStringLiteral("另存为")));
+        QCOMPARE(fileCells, (QStringList{QStringLiteral("15 字节"), QStringLiteral("纯文本文档"),
+                                         QStringLiteral("2026/12/18 03:49")}));
+        QCOMPARE(folderCells.value(0), QString());
+        QCOMPARE(folderCells.value(1), QStringLiteral("文件夹"));
+        QVERIFY2(folderCells.value(2).startsWith(QString::number(QDate::currentDate().year()) + u'/'),
+                 qPrintable(folderCells.value(2)));
+    }
+
+    // The same under locales without Chinese and under zh_CN: the case again in a process of its own,
+    // as Qt takes the locale once at start.
+    void cellsInChineseInEveryLocale_data()
+    {
+        QTest::addColumn<QString>("locale");
+        for (const char* locale : {"C.UTF-8", "en_US.UTF-8", "zh_CN.UTF-8"})
+            QTest::newRow(locale) << QString::fromLatin1(locale);
+    }
+    void cellsInChineseInEveryLocale()
+    {
+        QFETCH(QString, locale);
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"LANG", "LANGUAGE", "LC_CTYPE", "LC_NUMERIC", "LC_TIME", "LC_MESSAGES"})
+            env.remove(QLatin1String(name));
+        env.insert(QStringLiteral("LC_ALL"), locale);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("cellsInChinese")});
+        QVERIFY(child.waitForFinished(120000));
+        const QByteArray output = child.readAll();
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
     }
 
     // Choosing an existing file asks first; "No" keeps the dialog open, "Yes" takes the file.

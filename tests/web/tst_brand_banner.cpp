@@ -330,6 +330,50 @@ private Q_SLOTS:
         QCOMPARE(host.banner.rg_AnimationTimer.interval(), 20);
     }
 
+    // The animation rests while its window is minimized or hidden and goes on as it was when the
+    // window is seen again: running again, or still stopped when the user had stopped it.
+    void animationRestsWhileUnseen()
+    {
+        Host host;
+        host.create();
+        auto& timer = host.banner.rg_AnimationTimer;
+        auto& logo = host.banner.rg_LogoButton;
+        QVERIFY(!timer.isTicking());  // not shown yet
+        host.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host.window));
+        QVERIFY(timer.isTicking());
+        const auto restsFor100ms = [&] {
+            const int x = logo.x();
+            QTest::qWait(100);
+            return logo.x() == x;
+        };
+        for (const bool minimize : {true, false}) {
+            const int x = logo.x();
+            QTRY_VERIFY(logo.x() != x);  // it moves while seen
+            if (minimize)
+                host.window.showMinimized();
+            else
+                host.window.hide();
+            QVERIFY(!timer.isTicking());
+            QCOMPARE(timer.interval(), 20);
+            QVERIFY(restsFor100ms());
+            if (minimize)
+                host.window.showNormal();
+            else
+                host.window.show();
+            QVERIFY(timer.isTicking());
+        }
+        // Stopped by a right click, it stays stopped through a minimize and a restore.
+        QTest::mouseClick(&logo, Qt::RightButton, {}, QPoint(20, 20));
+        host.window.showMinimized();
+        host.window.showNormal();
+        QCOMPARE(timer.interval(), 0);
+        QVERIFY(!timer.isTicking());
+        QVERIFY(restsFor100ms());
+        QTest::mouseClick(&logo, Qt::RightButton, {}, QPoint(20, 20));
+        QVERIFY(timer.isTicking());
+    }
+
     void usageNotes()
     {
         NotesRecorder notes;

@@ -4,17 +4,26 @@
 #include "platform/ui/scale.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileSystemModel>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QHash>
 #include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QLocale>
+#include <QMimeDatabase>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QStyle>
 #include <QTreeView>
+#include <QXmlStreamReader>
 
 #include <algorithm>
+#include <mutex>
 
 namespace rg_Velmora_MingLingJi {
 
@@ -46,6 +55,89 @@ QString defaultSuffix(const QString& filterList)
     return suffix.isEmpty() || suffix == QLatin1String("*") ? QStringLiteral("txt") : suffix;
 }
 
+// Sizes and dates as under zh_CN, whatever locale the program was started in.
+const QLocale& chineseLocale()
+{
+    static const QLocale locale(QLocale::Chinese, QLocale::China);
+    return locale;
+}
+
+// The Chinese name of a file type from the shared MIME database's own file of that type, where Qt
+// reads the comments of the locale's language ("mime/text/plain.xml" holds
+// <comment xml:lang="zh_CN">纯文本文档</comment>); empty when it names none.
+QString chineseTypeName(const QString& mimeName)
+{
+    const QString path =
+        QStandardPaths::locate(QStandardPaths::GenericDataLocation, QStringLiteral("mime/%1.xml").arg(mimeName));
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return {};
+    QXmlStreamReader xml(&file);
+    QString chinese;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("comment"))
+            continue;
+        const QString language = xml.attributes().value(QLatin1String("xml:lang")).toString();
+        if (language == QLatin1String("zh_CN"))
+            return xml.readElementText();
+        if (language == QLatin1String("zh"))
+            chinese = xml.readElementText();
+    }
+    return chinese;
+}
+
+// The type column in Chinese. The dialog's model asks for types on a thread of its own and keeps
+// the provider until it is gone, so one provider serves the whole process and locks its names.
+class ChineseTypes : public QFileIconProvider {
+public:
+    QString type(const QFileInfo& info) const override
+    {
+        if (info.isDir() && !info.isRoot())
+            return QStringLiteral("文件夹");
+        if (!info.isFile())
+            return QFileIconProvider::type(info);
+        const QString mime = m_types.mimeTypeForFile(info).name();
+        QString name;
+        {
+            std::lock_guard lock(m_mutex);
+            auto known = m_names.constFind(mime);
+            if (known == m_names.constEnd())
+                known = m_names.insert(mime, chineseTypeName(mime));
+            name = *known;
+        }
+        if (!name.isEmpty())
+            return name;
+        const QString suffix = info.suffix();
+        return suffix.isEmpty() ? QStringLiteral("文件") : suffix.toUpper() + QStringLiteral(" 文件");
+    }
+
+private:
+    QMimeDatabase m_types;
+    mutable std::mutex m_mutex;
+    mutable QHash<QString, QString> m_names;
+};
+
+// The size and date columns formatted in Chinese; every other cell as Qt's model gives it.
+class ChineseCells : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        const QModelIndex source = mapToSource(index);
+        if (role != Qt::DisplayRole || !files || !source.isValid())
+            return QIdentityProxyModel::data(index, role);
+        if (index.column() == 1 && !files->isDir(source))
+            return chineseLocale().formattedDataSize(files->size(source));
+        if (index.column() == 3) {
+            const QDateTime time = files->lastModified(source);
+            return time.isValid() ? chineseLocale().toString(time, QLocale::ShortFormat) : QString();
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
 // The dialog's size in design pixels: at every scale its four columns show whole beside the
 // side bar.
 constexpr int DesignWidth = 820;
@@ -68,7 +160,7 @@ void fitToScale(QFileDialog& dialog, QWidget* owner)
         return;
     QHeaderView* header = tree->header();
     const QFontMetrics metrics(tree->font());
-    const QLocale locale = QLocale::system();
+    const QLocale& locale = chineseLocale();
     // Sizes as the list shows them, or Qt's own sample, whichever is wider.
     const QString bytes = locale.formattedDataSize(qint64(1023) << 30);
     const QString qtBytes = QStringLiteral("128.88 GB");
@@ -87,6 +179,13 @@ void fitToScale(QFileDialog& dialog, QWidget* owner)
 }
 
 }  // namespace
+
+void showFileCellsInChinese(QFileDialog& dialog)
+{
+    static ChineseTypes* const types = new ChineseTypes;
+    dialog.setIconProvider(types);
+    dialog.setProxyModel(new ChineseCells(&dialog));
+}
 
 // Patterns joined by blanks, "*.*" as "*" (Qt's "*.*" would leave out names without a dot).
 QStringList qtNameFilters(const QString& filterList)
@@ -111,6 +210,7 @@ bool rg_AskSaveFileName(QWidget* owner, QString& filePath, const QString& filter
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
+    showFileCellsInChinese(dialog);
     if (!title.isEmpty())
         dialog.setWindowTitle(title);
     const QStringList filters = qtNameFilters(filterList);
