@@ -149,7 +149,7 @@ Figures timeCopy(const std::string& source, const std::string& work, int runs)
         removeTree(theirs);
         syncFileSystemOf(work);
         auto start = Clock::now();
-        if (rg_CopyOrMovePath(text(source), text(ours), false) != 1)
+        if (rg_CopyOrMovePath(plat::UserPath(text(source)), plat::UserPath(text(ours)), false) != 1)
             std::fprintf(stderr, "our copy failed: %s\n", qPrintable(plat::lastErrorText()));
         f.ours.push_back(msSince(start));
         syncFileSystemOf(work);  // the next one does not pay for this one's write-back
@@ -181,7 +181,7 @@ Figures timeMove(const std::string& source, const std::string& work, const std::
         removeTree(theirs);
         stage();
         auto start = Clock::now();
-        if (rg_CopyOrMovePath(text(staged), text(ours), true) != 1)
+        if (rg_CopyOrMovePath(plat::UserPath(text(staged)), plat::UserPath(text(ours)), true) != 1)
             std::fprintf(stderr, "our move failed: %s\n", qPrintable(plat::lastErrorText()));
         f.ours.push_back(msSince(start));
         removeTree(ours);

@@ -171,7 +171,7 @@ void benchKeys(const QString& folder, int keys)
             const QString path =
                 folder + QStringLiteral("/key-%1-%2.txt").arg(QString::fromLatin1(charset)).arg(size.bytes);
             if (plat::statPath(path).size < size.bytes)
-                plat::writeFileSafely(path, makeText(charset, size.bytes));
+                plat::writeFileSafely(plat::OwnPath(path), makeText(charset, size.bytes));
             for (bool middle : {true, false}) {
                 const KeyFigures f = typeKeys(path, keys, middle);
                 std::printf("a key in %s %s, %s: %.2f ms processor time (first key %.1f ms), %.2f ms wall "
@@ -212,7 +212,7 @@ int main(int argc, char** argv)
             keys = std::max(1, std::atoi(argv[i + 1]));
     }
     const QString folder = QStringLiteral("/tmp/pellidor-editor-bench-%1").arg(::getuid());
-    plat::makeFolderChain(folder);
+    plat::makeFolderChain(plat::UserPath(folder));
     if (keysOnly) {
         benchKeys(folder, keys);
         return 0;
@@ -229,7 +229,7 @@ int main(int argc, char** argv)
     for (const File& file : files) {
         const qint64 size = plat::statPath(file.path).size;
         if (size < target || size > target + 4096)
-            plat::writeFileSafely(file.path, makeText(file.charset, target));
+            plat::writeFileSafely(plat::OwnPath(file.path), makeText(file.charset, target));
     }
     for (const File& file : files) {
         if (!only.empty() && only != file.name)
@@ -242,7 +242,7 @@ int main(int argc, char** argv)
         // written nowhere.
         const std::string decode = std::string("iconv -f ") + file.charset + " -t UTF-8 \"$1\" > /dev/null; echo 0";
         for (int run = 0; run < runs; ++run) {
-            plat::writeFileSafely(file.path, original);
+            plat::writeFileSafely(plat::OwnPath(file.path), original);
             long ignored = 0;
             decodes.push_back(benchsupport::timeCountingCommand(decode.c_str(), file.path.toStdString(), ignored));
             const Figures f = runOnce(file.path, original.size());
@@ -250,7 +250,7 @@ int main(int argc, char** argv)
             saves.push_back(f.save);
             peaks.push_back(f.peakMiB);
         }
-        plat::writeFileSafely(file.path, original);
+        plat::writeFileSafely(plat::OwnPath(file.path), original);
         const double open = benchsupport::median(opens);
         const double tool = benchsupport::median(decodes);
         std::printf("%s %.0f MiB, %d runs: open %.0f ms (%.0f-%.0f); iconv -f %s -t UTF-8 %.0f ms (%.0f-%.0f); "

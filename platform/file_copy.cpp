@@ -116,18 +116,6 @@ QByteArray temporaryName(const char* purpose)
            QByteArray::number(counter.fetch_add(1)) + "-" + QByteArray::number(quint32(std::random_device{}()), 36);
 }
 
-// Creates a temporary file in the open folder; its name goes to `name`.
-int openTemporaryFileAt(int folder, const char* purpose, QByteArray& name)
-{
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        name = temporaryName(purpose);
-        const int fd = ::openat(folder, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    return -1;
-}
-
 // Gives the finished temporary entry of the open folder its real name there.
 bool placeTemp(int folder, const QByteArray& temp, const QByteArray& name, const QString& to, bool replaceExisting)
 {
@@ -148,6 +136,17 @@ int failWith(int err)
 }
 
 }  // namespace
+
+int openTemporaryFileAt(int folder, const char* purpose, QByteArray& name)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = temporaryName(purpose);
+        const int fd = ::openat(folder, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
 
 unsigned modeOfCopy(unsigned sourceMode, CopyPurpose purpose)
 {

@@ -18,6 +18,11 @@ enum class CopyPurpose {
 // since the copy belongs to whoever makes it.
 unsigned modeOfCopy(unsigned sourceMode, CopyPurpose purpose);
 
+// Creates a hidden temporary file (the user's only, 0600) in the open folder, never over an existing
+// entry and never through a link; its name goes to `name`. The writes that give a file its name
+// only once it is complete start here. -1 with errno set on failure.
+int openTemporaryFileAt(int folder, const char* purpose, QByteArray& name);
+
 struct CopyOptions {
     // Replace an existing target, in one atomic step. The copy is then always synced before it
     // takes the old file's place.

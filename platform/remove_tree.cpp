@@ -281,8 +281,9 @@ int openHoldingFolder(const QByteArray& path, std::optional<FolderIdentity> list
     return folder;
 }
 
-bool removePathTree(const QString& path, QString* error, std::optional<FolderIdentity> listedIn)
+bool removePathTree(const ListedEntry& entry, QString* error)
 {
+    const QString& path = entry.path;
     // errno stays the cause for callers that read it.
     const auto failed = [error](int err, const QString& reason = QString()) {
         if (error)
@@ -297,7 +298,7 @@ bool removePathTree(const QString& path, QString* error, std::optional<FolderIde
         return failed(ENOENT);
     QByteArray last;
     QString reason;
-    const int parent = openHoldingFolder(bytes, listedIn, last, &reason);
+    const int parent = openHoldingFolder(bytes, entry.folder, last, &reason);
     if (parent < 0) {
         const int err = errno;
         if (err == EINVAL) {

@@ -118,8 +118,9 @@ Removal removeIfUnchanged(int folder, const char* name, const EntryIdentity& exp
 // A point in a copy or move at which tests act (swap a folder for a link, save over a fresh copy,
 // append to a source), so that races happen at a known moment.
 enum class TransferStep {
-    Copied,   // an entry got its name at the target (path: the new entry), before anything is synced
-    Removing  // a source, or an entry a copy made, is about to be removed (path: that entry)
+    Copied,    // an entry got its name at the target (path: the new entry), before anything is synced
+    Removing,  // a source, or an entry a copy made, is about to be removed (path: that entry)
+    Saving     // a document is about to be saved, nothing examined yet (path: the document's)
 };
 void setTransferHookForTesting(std::function<void(TransferStep, const QString& path)> hook);
 void transferStep(TransferStep step, const QString& path);

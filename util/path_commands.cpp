@@ -140,10 +140,11 @@ plat::FolderIdentity folderIdentity(int fd)
     return ::fstat(fd, &st) == 0 ? plat::identityOf(st).folder() : plat::FolderIdentity{};
 }
 
+// The folders a target the user named needs are made as the user would make them.
 bool makeParentFolder(const QString& path)
 {
     const QString parent = rg_GetParentPath(path);
-    return parent.isEmpty() || plat::makeFolderChain(parent);
+    return parent.isEmpty() || plat::makeFolderChain(plat::UserPath(parent));
 }
 
 // What stays of a folder move's sources after the copy, each kept entry named by its path below
@@ -505,22 +506,24 @@ Outcome transfer(const SourceSpec& from, const QString& target, bool move, bool 
 
 }  // namespace
 
-qint32 rg_WriteBytesToFile(const QString& path, const QByteArray& data)
+qint32 rg_WriteBytesToFile(const plat::OwnPath& path, const QByteArray& data)
 {
-    if (path.isEmpty() || !makeParentFolder(path))
+    const QString parent = rg_GetParentPath(path.text());
+    if (path.text().isEmpty() || (!parent.isEmpty() && !plat::makeFolderChain(plat::OwnPath(parent))))
         return 0;
     return plat::writeFileSafely(path, data) ? 1 : 0;
 }
 
-qint32 rg_CopyOrMovePath(const QString& source, const QString& target, bool move, bool replaceExisting)
+qint32 rg_CopyOrMovePath(const plat::UserPath& source, const plat::UserPath& target, bool move, bool replaceExisting)
 {
-    return transfer({source}, target, move, replaceExisting, nullptr) == Outcome::Done ? 1 : 0;
+    return transfer({source.text()}, target.text(), move, replaceExisting, nullptr) == Outcome::Done ? 1 : 0;
 }
 
-qint32 rg_CopyOrMovePath(const plat::ListedEntry& source, const QString& target, bool move, bool replaceExisting)
+qint32 rg_CopyOrMovePath(const plat::ListedEntry& source, const plat::UserPath& target, bool move, bool replaceExisting)
 {
-    return transfer({source.path, true, source.folder}, target, move, replaceExisting, nullptr) == Outcome::Done ? 1
-                                                                                                                 : 0;
+    return transfer({source.path, true, source.folder}, target.text(), move, replaceExisting, nullptr) == Outcome::Done
+               ? 1
+               : 0;
 }
 
 QString lastTransferFailure() { return t_transferFailure; }
@@ -549,14 +552,14 @@ MoveBatch::Step stepOf(Outcome outcome)
 
 }  // namespace
 
-MoveBatch::Step MoveBatch::move(const QString& source, const QString& target, bool replaceExisting)
+MoveBatch::Step MoveBatch::move(const plat::UserPath& source, const plat::UserPath& target, bool replaceExisting)
 {
-    return stepOf(transfer({source}, target, true, replaceExisting, m_state.get()));
+    return stepOf(transfer({source.text()}, target.text(), true, replaceExisting, m_state.get()));
 }
 
-MoveBatch::Step MoveBatch::move(const plat::ListedEntry& source, const QString& target, bool replaceExisting)
+MoveBatch::Step MoveBatch::move(const plat::ListedEntry& source, const plat::UserPath& target, bool replaceExisting)
 {
-    return stepOf(transfer({source.path, true, source.folder}, target, true, replaceExisting, m_state.get()));
+    return stepOf(transfer({source.path, true, source.folder}, target.text(), true, replaceExisting, m_state.get()));
 }
 
 qsizetype MoveBatch::waiting() const { return qsizetype(m_state->pending.size()); }

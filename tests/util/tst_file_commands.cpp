@@ -625,12 +625,15 @@ private Q_SLOTS:
         makeFile(home.file("same.txt"), "s");
 
         MoveBatch batch;
-        QCOMPARE(batch.move(a, other.path() + "/a.txt"), MoveBatch::Step::Waiting);
-        QCOMPARE(batch.move(b, other.path() + "/sub/b.txt"), MoveBatch::Step::Waiting);
-        QCOMPARE(batch.move(link, other.path() + "/l"), MoveBatch::Step::Waiting);
+        const auto move = [&](const QString& from, const QString& to) {
+            return batch.move(plat::UserPath(from), plat::UserPath(to));
+        };
+        QCOMPARE(move(a, other.path() + "/a.txt"), MoveBatch::Step::Waiting);
+        QCOMPARE(move(b, other.path() + "/sub/b.txt"), MoveBatch::Step::Waiting);
+        QCOMPARE(move(link, other.path() + "/l"), MoveBatch::Step::Waiting);
         // Within one file system a move is done at once; a clash is refused at once.
-        QCOMPARE(batch.move(home.file("same.txt"), near), MoveBatch::Step::Done);
-        QCOMPARE(batch.move(b, other.path() + "/a.txt"), MoveBatch::Step::Failed);
+        QCOMPARE(move(home.file("same.txt"), near), MoveBatch::Step::Done);
+        QCOMPARE(move(b, other.path() + "/a.txt"), MoveBatch::Step::Failed);
         QCOMPARE(batch.waiting(), 3);
         QCOMPARE(batch.waitingBytes(), 70001 + plat::statPath(link, false).size);
         // Nothing is deleted before the batch is finished.
@@ -746,7 +749,7 @@ private Q_SLOTS:
         QCOMPARE(rg_CopyOrMovePath(plat::ListedEntry{shared + "/a.txt", listedIn}, home.file("out/a.txt"), true), 0);
         QCOMPARE(lastTransferFailure(), why);
         MoveBatch batch;
-        QCOMPARE(batch.move(plat::ListedEntry{shared + "/a.txt", listedIn}, home.file("out/a.txt")),
+        QCOMPARE(batch.move(plat::ListedEntry{shared + "/a.txt", listedIn}, plat::UserPath(home.file("out/a.txt"))),
                  MoveBatch::Step::Failed);
         QCOMPARE(lastTransferFailure(), why);
         QCOMPARE(readRaw(mine + "/a.txt"), QByteArray("mine"));
