@@ -228,7 +228,8 @@ enum class FsOp : unsigned {
     Resolve = 512,        // resolving a link to its target
     PartialWrite = 1024,  // rewriting a file in place: half the bytes are written, then the disk is full
     Sync = 2048,
-    FolderSync = 4096
+    FolderSync = 4096,
+    Climb = 8192  // reopening a folder above through ".." on the way back up a deep walk
 };
 // Every operation of the given kinds on a path that starts with pathPrefix fails with `error`
 // (EACCES by default; ENOSPC for PartialWrite). times > 0: only the first that many such operations

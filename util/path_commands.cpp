@@ -107,6 +107,7 @@ const QString SourceUnexaminedText = QStringLiteral("无法检查源文件：");
 const QString TargetUnexaminedText = QStringLiteral("无法检查目标文件：");
 const QString TargetChangedText = QStringLiteral("目标在检查后被改动");
 const QString OtherFileSystemText = QStringLiteral("另一个文件系统的挂载点，没有删除其中的文件");
+const QString MovedButText = QStringLiteral("已移到目标，但");
 // How many kept entries of a folder move are named per reason.
 constexpr qsizetype kKeptNamesShown = 20;
 
@@ -117,14 +118,23 @@ bool sameEntry(const plat::FileInfo& a, const plat::FileInfo& b)
            a.device == b.device && a.inode == b.inode;
 }
 
-// True when `path` or one of its existing ancestors is the folder `folder` (links followed).
-bool isAtOrBelow(const QString& path, const plat::FileInfo& folder)
+enum class Inside { No, Yes, Unknown };
+
+// Whether `path` or one of its existing ancestors is the folder `folder` (links followed). Unknown
+// (errno set) when one of them cannot be examined: it may be that folder.
+Inside isAtOrBelow(const QString& path, const plat::FileInfo& folder)
 {
+    const auto look = [&](const QString& p) {
+        const plat::FileInfo info = plat::statPath(p);
+        return info.type == plat::FileType::Unknown ? Inside::Unknown
+               : sameEntry(info, folder)            ? Inside::Yes
+                                                    : Inside::No;
+    };
     for (QString p = path; !p.isEmpty(); p = rg_GetParentPath(p)) {
-        if (sameEntry(plat::statPath(p), folder))
-            return true;
+        if (const Inside inside = look(p); inside != Inside::No)
+            return inside;
     }
-    return !path.startsWith(u'/') && sameEntry(plat::statPath(QStringLiteral(".")), folder);
+    return path.startsWith(u'/') ? Inside::No : look(QStringLiteral("."));
 }
 
 QString folderOfPath(const QString& path)
@@ -234,8 +244,16 @@ bool renameTo(HeldSource& source, int targetFolder, const QByteArray& targetName
 Outcome copyOrMoveFolder(HeldSource& held, const plat::FileInfo& src, const QString& target, bool move, bool replace)
 {
     const QString& source = held.path;
-    if (isAtOrBelow(target, src))
+    // A check that cannot examine refuses: a folder copied into itself would copy its copy again.
+    switch (isAtOrBelow(target, src)) {
+    case Inside::No:
+        break;
+    case Inside::Yes:
         return refused(IntoItselfText);
+    case Inside::Unknown:
+        failed(TargetUnexaminedText);
+        return Outcome::Refused;
+    }
     if (!held.hold())
         return failed();
     // The target as examined in the folder that holds it: a link there is never followed, and
@@ -302,8 +320,11 @@ Outcome copyOrMoveFolder(HeldSource& held, const plat::FileInfo& src, const QStr
     // Only what was copied goes, and only while it is still what was copied: an entry changed or
     // added in the meantime stays with its folders, and the move names it.
     const std::vector<plat::FolderCopy::Kept> kept = copy.removeSources();
-    copy.finishModes();
-    return kept.empty() ? Outcome::Done : refused(keptText(kept, source));
+    // The folders made stay the user's only where their modes could not be given: told, not done.
+    const QString modes = copy.finishModes();
+    if (!kept.empty())
+        return refused(keptText(kept, source) + (modes.isEmpty() ? QString() : QStringLiteral("；") + modes));
+    return modes.isEmpty() ? Outcome::Done : refused(MovedButText + modes);
 }
 
 }  // namespace
