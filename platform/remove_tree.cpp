@@ -37,7 +37,7 @@ QString mountPointReason(const QByteArray& relative)
 {
     const QString tail = QStringLiteral("是另一个文件系统的挂载点，没有删除其中的文件");
     return relative.isEmpty() ? QStringLiteral("这") + tail
-                              : displayPath(pathFromBytes(relative)) + QStringLiteral(" ") + tail;
+                              : shownInMessage(pathFromBytes(relative)) + QStringLiteral(" ") + tail;
 }
 
 const QString& folderMovedReason()

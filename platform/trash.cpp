@@ -159,7 +159,7 @@ void setBeforeTrashForTesting(std::function<void(const QString& path)> step) { b
 
 QString trashFailureLine(const QString& path, const QString& error)
 {
-    const QString shown = displayPath(path);
+    const QString shown = shownInMessage(path);
     return error.isEmpty() ? shown : shown + QStringLiteral("（") + error + QStringLiteral("）");
 }
 

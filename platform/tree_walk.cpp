@@ -168,6 +168,10 @@ std::function<void(TransferStep, const QString&)>& transferHook()
     return hook;
 }
 
+// Whether a test asks for failures or watches the steps: the paths they are asked with are made
+// then only.
+bool pathsWantedForTesting() { return failuresForTesting() || g_hookSet.load(std::memory_order_relaxed); }
+
 }  // namespace
 
 void setTransferHookForTesting(std::function<void(TransferStep, const QString& path)> hook)
@@ -229,8 +233,11 @@ public:
     void leave(qsizetype at) { m_path.truncate(at); }
     const QString& path() const { return m_path; }
     QString with(const QByteArray& name) const { return joinPath(m_path, pathFromBytes(name)); }
-    // The path of the folder `at` levels up (cut back to the length enter() returned), for the failure
-    // switch: made only while a test asks for failures.
+    // The path of an entry for the failure switch and the test hook, made only while a test asks for
+    // them: a path deep in a tree is long, and one made for every entry costs time that grows with
+    // the square of the depth.
+    QString forTesting(const QByteArray& name) const { return pathsWantedForTesting() ? with(name) : QString(); }
+    // The same for the folder `at` levels up, cut back to the length enter() returned.
     QString aboveForTesting(qsizetype at) const { return failuresForTesting() ? m_path.left(at) : QString(); }
 
 private:
@@ -590,8 +597,8 @@ void FolderCopy::State::copyEntries(CopyLevel& level, DirReader& from, WalkPath&
     for (const Child& child : files) {
         if (stopped() && options.forMove)
             return;  // a move that failed takes back what it made: nothing more to make
-        const QString fromEntry = fromPath.with(child.name);
-        const QString toEntry = toPath.with(child.name);
+        const QString fromEntry = fromPath.forTesting(child.name);
+        const QString toEntry = toPath.forTesting(child.name);
         if (child.type != FileType::Regular && child.type != FileType::Symlink) {
             refuse();  // FIFOs, sockets and devices are not copied, so a move keeps them
             continue;
@@ -637,7 +644,7 @@ bool FolderCopy::State::enterFolder(std::vector<CopyLevel>& levels, const QByteA
 {
     const size_t parent = levels.back().node;
     const int from = levels.back().from.fd(), to = levels.back().to.fd();
-    const QString fromEntry = fromPath.with(name), toEntry = toPath.with(name);
+    const QString fromEntry = fromPath.forTesting(name), toEntry = toPath.forTesting(name);
     const EntryIdentity existing = identityAt(to, name.constData(), toEntry);
     if (existing.type == FileType::Unknown) {
         fail(errno);
@@ -835,13 +842,17 @@ std::vector<FolderCopy::Kept> FolderCopy::removeSources()
         }
         return inner;
     };
+    const bool paths = pathsWantedForTesting();
     const auto files = [&](const Node& node, int folder, const QString& path) {
         bool all = true;
         for (const Node::Leaf& leaf : node.leaves) {
-            const QString entry = joinPath(path, pathFromBytes(leaf.name));
+            // Its path is made where it stays (or a test asks): one made for every entry would cost
+            // time that grows with the square of the depth.
+            const QString entry = paths ? joinPath(path, pathFromBytes(leaf.name)) : QString();
             const Removal removal = removeIfUnchanged(folder, leaf.name.constData(), leaf.record.source, entry);
             if (removal != Removal::Removed) {
-                keep(entry, removal, errno);
+                const int err = errno;
+                keep(paths ? entry : joinPath(path, pathFromBytes(leaf.name)), removal, err);
                 all = false;
             }
         }

@@ -168,7 +168,7 @@ QString keptText(const std::vector<plat::FolderCopy::Kept>& kept, const QString&
             relative = path.mid(base.size());
         while (relative.startsWith(u'/'))
             relative.remove(0, 1);
-        return plat::displayPath(relative);
+        return plat::shownInMessage(relative);
     };
     struct Group {
         QString heading;

@@ -221,6 +221,34 @@ private Q_SLOTS:
             QVERIFY(!plat::pathExists(tree) || plat::removePathTree(tree));
     }
 
+    // A reason that names an entry deep in a tree shows the path's start and end, not all of it.
+    void longPathsInReasonsAreShortened()
+    {
+        constexpr int depth = 400;
+        testsupport::TempHome home;
+        testsupport::TempFolder other(testsupport::TempFolder::OtherFileSystem);
+        if (!other.onOtherFileSystemThan(home.path()))
+            QSKIP("no second file system to move to (scripts/test gives one)");
+        const QString source = home.file("tree");
+        QVERIFY(plat::makeFolderChain(source));
+        QVERIFY(makeChain(source, depth));
+        // The lowest file changes after it was copied: it stays, and the move names it.
+        const QString lowest = chainLevel(source, depth) + "/f";
+        plat::setTransferHookForTesting([&](plat::TransferStep step, const QString& path) {
+            if (step == plat::TransferStep::Copied && path.endsWith(chainLevel("", depth) + "/f"))
+                QVERIFY(testsupport::writeRaw(lowest, "changed"));
+        });
+        QCOMPARE(rg_CopyOrMovePath(source, other.file("tree"), true), 0);
+        plat::setTransferHookForTesting({});
+        const QString why = lastTransferFailure();
+        QVERIFY2(why.startsWith(QStringLiteral("源文件在复制后被改动：tree/d/d/")), qPrintable(why));
+        QVERIFY2(why.endsWith(QStringLiteral("/d/d/f")), qPrintable(why));
+        QVERIFY2(why.contains(QStringLiteral("…")) && why.size() < 600, qPrintable(QString::number(why.size())));
+        QCOMPARE(testsupport::readRaw(lowest), QByteArray("changed"));
+        for (const QString& tree : {source, other.file("tree")})
+            QVERIFY(!plat::pathExists(tree) || plat::removePathTree(tree));
+    }
+
 private:
     // Copies, moves to another file system and deletes a deep tree; with failures, also moves that
     // fail deep inside. Every act ends with as many descriptors open as before it.
