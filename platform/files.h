@@ -63,7 +63,7 @@ mode_t processUmask();
 // - ListedEntry: an entry as a listing or a walk handed it out, with the folder it was found in;
 // - UserPath: a path the user has just typed, dropped, picked in a dialog or confirmed in a question;
 // - OwnPath: one of the program's own files or folders, which the program names itself.
-// A user's document the editor read or saved is held as a HeldDocument (below).
+// A user's document the editor read or saved is held as a HeldDocument (platform/document_write.h).
 
 // An entry as a listing or a walk handed it out: its path and the folder it was found in. Whatever
 // acts on it (a rename, a copy, a move, a delete) takes it in that folder: the path's folder part
@@ -87,7 +87,7 @@ private:
 
 // A file or folder of the program's own (settings, caches, exports, hand-over files, the editor's
 // preview), which the program names below its own folder or the user's cache folder. Its files are
-// never read or written through a link at their place, nor when another user owns them.
+// never written through a link at their place, nor over a file another user owns.
 class OwnPath {
 public:
     explicit OwnPath(QString path) : m_path(std::move(path)) {}
