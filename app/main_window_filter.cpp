@@ -1285,7 +1285,7 @@ bool placeInFolder(const plat::ListedEntry& entry, const QString& folder, bool c
     if (!from.exists() || at.type == plat::FileType::Unknown ||
         (at.exists() && at.device == from.device && at.inode == from.inode))
         return false;
-    if (!plat::makeFolderChain(folder))
+    if (!plat::makeFolderChain(plat::UserPath(folder)))
         return false;
     // A name taken by another between the choice and the move is chosen again; a failure that left
     // the name free, or holding what looks like this file's own copy, is the file's failure: it is
@@ -1294,7 +1294,7 @@ bool placeInFolder(const plat::ListedEntry& entry, const QString& folder, bool c
         const FreeName free = freeNameBeside(target, {.keepGoing = keepGoing});
         if (free.path.isEmpty())
             return false;
-        if (rg_CopyOrMovePath(entry, free.path, !copy, false))
+        if (rg_CopyOrMovePath(entry, plat::UserPath(free.path), !copy, false))
             return true;
         failure = lastTransferFailure();
         const plat::FileInfo now = plat::statPath(free.path, false);

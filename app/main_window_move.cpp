@@ -213,7 +213,7 @@ void rg_ZhuChuangKouLei::rg_RunMoveOrCopy(bool move)
             // the guard judges the entry the rename acts on.
             plat::RemovalGuardVerdict guard;
             QString refusal;
-            done = plat::renameGuardedNoReplace(entry, direct, &guard, &refusal);
+            done = plat::renameGuardedNoReplace(entry, plat::UserPath(direct), &guard, &refusal);
             if (!done && !refusal.isEmpty()) {
                 // Guarded, or not in the folder it was listed in any more.
                 failures.append(plat::trashFailureLine(row.path, refusal));
@@ -271,13 +271,13 @@ void rg_ZhuChuangKouLei::rg_RunMoveOrCopy(bool move)
         // Without the answer to replace, a target that appeared meanwhile makes the transfer fail.
         bool waitingNow = false;
         if (!done && move) {
-            const auto step = batch.move(entry, target, replace);
+            const auto step = batch.move(entry, plat::UserPath(target), replace);
             done = step == rg_Velmora_MingLingJi::MoveBatch::Step::Done;
             waitingNow = step == rg_Velmora_MingLingJi::MoveBatch::Step::Waiting;
             if (waitingNow)
                 waiting.push_back(movedRow);
         } else if (!done) {
-            done = rg_Velmora_MingLingJi::rg_CopyOrMovePath(entry, target, move, replace) == 1;
+            done = rg_Velmora_MingLingJi::rg_CopyOrMovePath(entry, plat::UserPath(target), move, replace) == 1;
         }
         if (!done && !waitingNow)
             failures.append(plat::trashFailureLine(row.path, rg_Velmora_MingLingJi::lastTransferFailure()));

@@ -99,7 +99,7 @@ qint32 rg_ZhuChuangKouLei::rg_RenameRowFile(rg_VelmoraChaoLieKuang1* list, qint3
     // folder its row was listed in, as its delete would act there.
     QString refusal;
     if (oneName && plat::renameGuardedNoReplace(plat::ListedEntry{oldPath, m_listedFolders.find(folder)},
-                                                plat::joinPath(folder, newText), nullptr, &refusal))
+                                                plat::UserPath(plat::joinPath(folder, newText)), nullptr, &refusal))
         return 0;
     // The box has closed: the user is told why the name stayed.
     const QString why = !oneName             ? QStringLiteral("不是有效的文件名")
@@ -256,7 +256,7 @@ void rg_ZhuChuangKouLei::rg_RunRowOperation(qint32 index)
         // Written whole through a temporary file: a failure leaves nothing under the export name. The
         // list names the user's files: readable by the owner only, in a folder that is never a link.
         exportWritten = !plat::privateProgramFolder(QStringLiteral("导出")).isEmpty() &&
-                        plat::writeFileSafely(exportPath, exported, true);
+                        plat::writeFileSafely(plat::OwnPath(exportPath), exported, true);
         if (exportWritten && !plat::lastWriteSynced())
             exportSyncError = plat::lastErrorText();
         if (!exportWritten)
@@ -350,16 +350,16 @@ void rg_ZhuChuangKouLei::rg_RunDelete(bool permanent)
         bool tooLong = false;  // told already
         QString error;
         // Only in the folder the row was listed in, when that is known.
-        const std::optional<plat::FolderIdentity> listedIn =
-            m_listedFolders.find(rg_Velmora_MingLingJi::rg_GetParentPath(row.path));
+        const plat::ListedEntry entry{row.path,
+                                      m_listedFolders.find(rg_Velmora_MingLingJi::rg_GetParentPath(row.path))};
         if (permanent) {
             for (int attempt = 0; attempt < 3 && !ok; ++attempt)
-                ok = plat::removePathTree(row.path, &error, listedIn);
+                ok = plat::removePathTree(entry, &error);
         } else if (pathTooLongToHandOver(row.path)) {
             notDeleted.append(pathTooLongLine(row.path));
             tooLong = true;
         } else {
-            ok = plat::moveListedToTrash(row.path, listedIn, &error);
+            ok = plat::moveToTrash(entry, &error);
         }
         if (!ok && !tooLong)
             notDeleted.append(plat::trashFailureLine(row.path, error));

@@ -55,7 +55,7 @@ bool pathTooLongToHandOver(const QString& path) { return plat::isOverPathLimit(p
 
 QString pathTooLongLine(const QString& path)
 {
-    return plat::displayPath(path) + QStringLiteral("（路径超过 4096 字节，系统无法处理）");
+    return plat::shownInMessage(path) + QStringLiteral("（路径超过 4096 字节，系统无法处理）");
 }
 
 void endResultRun(rg_VelmoraMingLingJi_ChuangKouZuJian::rg_VelmoraAnNiu1& button, const QString& caption,

@@ -5,10 +5,15 @@
 // temporary folder and reused by later runs; every run starts warm. Our runs and the tool's
 // alternate; the ratio is of the medians, with each side's spread (fastest to slowest run).
 //
-//   copy_bench [--runs K] [--small-only | --big-only]
+// With --deep LEVELS it times instead a copy, a move to /dev/shm and a delete of a chain of LEVELS
+// folders with 60-byte names, one small file in each: time per level that stays flat as the chain
+// grows shows a walk linear in its entries (paths of such a chain reach hundreds of kilobytes).
+//
+//   copy_bench [--runs K] [--small-only | --big-only] [--deep LEVELS]
 #include "bench_support.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/remove_tree.h"
 #include "util/path_commands.h"
 
 #include <QByteArray>
@@ -149,7 +154,7 @@ Figures timeCopy(const std::string& source, const std::string& work, int runs)
         removeTree(theirs);
         syncFileSystemOf(work);
         auto start = Clock::now();
-        if (rg_CopyOrMovePath(text(source), text(ours), false) != 1)
+        if (rg_CopyOrMovePath(plat::UserPath(text(source)), plat::UserPath(text(ours)), false) != 1)
             std::fprintf(stderr, "our copy failed: %s\n", qPrintable(plat::lastErrorText()));
         f.ours.push_back(msSince(start));
         syncFileSystemOf(work);  // the next one does not pay for this one's write-back
@@ -181,7 +186,7 @@ Figures timeMove(const std::string& source, const std::string& work, const std::
         removeTree(theirs);
         stage();
         auto start = Clock::now();
-        if (rg_CopyOrMovePath(text(staged), text(ours), true) != 1)
+        if (rg_CopyOrMovePath(plat::UserPath(text(staged)), plat::UserPath(text(ours)), true) != 1)
             std::fprintf(stderr, "our move failed: %s\n", qPrintable(plat::lastErrorText()));
         f.ours.push_back(msSince(start));
         removeTree(ours);
@@ -196,15 +201,74 @@ Figures timeMove(const std::string& source, const std::string& work, const std::
     return f;
 }
 
+// A chain of `levels` folders with 60-byte names under `top`, each holding one small file, made by
+// descriptor (its lower end lies far past the longest path the kernel takes whole).
+bool makeDeepChain(const std::string& top, int levels)
+{
+    if (::mkdir(top.c_str(), 0755) != 0)
+        return false;
+    int dir = ::open(top.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    for (int k = 1; k <= levels && dir >= 0; ++k) {
+        std::string name = std::to_string(k);
+        name += std::string(60 - name.size(), 'd');
+        int next = -1;
+        if (::mkdirat(dir, name.c_str(), 0755) == 0)
+            next = ::openat(dir, name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        ::close(dir);
+        dir = next;
+        const int fd = dir >= 0 ? ::openat(dir, "f.txt", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644) : -1;
+        if (fd < 0 || ::write(fd, name.data(), name.size()) != ssize_t(name.size()) || ::close(fd) != 0) {
+            if (dir >= 0)
+                ::close(dir);
+            return false;
+        }
+    }
+    return dir >= 0 && ::close(dir) == 0;
+}
+
+int timeDeepChain(const std::string& base, int levels)
+{
+    const std::string work = base + "/pellidor-copy-bench-deep-" + std::to_string(::getpid());
+    const std::string other = "/dev/shm/pellidor-copy-bench-deep-" + std::to_string(::getpid());
+    if (::mkdir(work.c_str(), 0755) != 0 || !makeDeepChain(work + "/chain", levels)) {
+        std::fprintf(stderr, "cannot make the chain under %s: %s\n", work.c_str(), std::strerror(errno));
+        return 1;
+    }
+    const auto timed = [&](const char* what, const std::function<bool()>& act) {
+        const auto start = Clock::now();
+        const bool ok = act();
+        const double ms = msSince(start);
+        std::printf("%-36s %9.1f ms, %7.1f us per level%s\n", what, ms, ms * 1000 / levels, ok ? "" : " (FAILED)");
+        std::fflush(stdout);
+    };
+    std::printf("a chain of %d folders with 60-byte names, a file in each\n", levels);
+    timed("copy within the file system:", [&] {
+        return rg_CopyOrMovePath(plat::UserPath(text(work + "/chain")), plat::UserPath(text(work + "/copy")), false) ==
+               1;
+    });
+    timed("move to /dev/shm:", [&] {
+        return rg_CopyOrMovePath(plat::UserPath(text(work + "/copy")), plat::UserPath(text(other)), true) == 1;
+    });
+    timed("delete:", [&] { return plat::removePathTree(plat::ListedEntry{text(other), std::nullopt}); });
+    timed("delete the source:", [&] {
+        return plat::removePathTree(plat::ListedEntry{text(work + "/chain"), std::nullopt});
+    });
+    ::rmdir(work.c_str());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     int runs = 3;
+    int deepLevels = 0;
     bool small = true, big = true;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--runs") && i + 1 < argc)
             runs = std::max(1, std::atoi(argv[++i]));
+        else if (!std::strcmp(argv[i], "--deep") && i + 1 < argc)
+            deepLevels = std::max(1, std::atoi(argv[++i]));
         else if (!std::strcmp(argv[i], "--small-only"))
             big = false;
         else if (!std::strcmp(argv[i], "--big-only"))
@@ -212,6 +276,8 @@ int main(int argc, char** argv)
     }
     const char* tmp = std::getenv("TMPDIR");
     const std::string base = std::string(tmp && *tmp ? tmp : "/tmp");
+    if (deepLevels > 0)
+        return timeDeepChain(base, deepLevels);
     const std::string root = base + "/pellidor-copy-bench";
     if (!ensureData(root)) {
         std::fprintf(stderr, "cannot make the data under %s: %s\n", root.c_str(), std::strerror(errno));

@@ -185,7 +185,7 @@ void benchKeys(const QString& folder, int keys)
             const QString path =
                 folder + QStringLiteral("/key-%1-%2.txt").arg(QString::fromLatin1(charset)).arg(size.bytes);
             if (plat::statPath(path).size < size.bytes)
-                plat::writeFileSafely(path, makeText(charset, size.bytes));
+                plat::writeFileSafely(plat::OwnPath(path), makeText(charset, size.bytes));
             for (bool middle : {true, false}) {
                 const KeyFigures f = typeKeys(path, keys, middle);
                 std::printf("a key in %s %s, %s: %.2f ms processor time (first key %.1f ms), %.2f ms wall "
@@ -236,7 +236,7 @@ int main(int argc, char** argv)
             keys = std::max(1, std::atoi(argv[i + 1]));
     }
     const QString folder = QStringLiteral("/tmp/pellidor-editor-bench-%1").arg(::getuid());
-    plat::makeFolderChain(folder);
+    plat::makeFolderChain(plat::UserPath(folder));
     if (keysOnly) {
         benchKeys(folder, keys);
         return 0;
@@ -280,13 +280,13 @@ int main(int argc, char** argv)
             // Each save adds one character: every run starts from the same content.
             file.original = contents[i];
             if (plat::statPath(file.path).size != file.original.size())
-                plat::writeFileSafely(file.path, file.original);
+                plat::writeFileSafely(plat::OwnPath(file.path), file.original);
         }
         for (int run = 0; run < runs; ++run) {
             for (File& file : files) {
                 if (!only.empty() && only != file.name)
                     continue;
-                plat::writeFileSafely(file.path, file.original);
+                plat::writeFileSafely(plat::OwnPath(file.path), file.original);
                 // The open alone against the decode alone: iconv from the charset into UTF-8, written
                 // nowhere.
                 const std::string decode =
@@ -301,7 +301,7 @@ int main(int argc, char** argv)
             }
         }
         for (File& file : files) {
-            plat::writeFileSafely(file.path, file.original);
+            plat::writeFileSafely(plat::OwnPath(file.path), file.original);
             if (file.opens.empty())
                 continue;
             const double open = benchsupport::median(file.opens);

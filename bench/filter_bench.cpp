@@ -240,7 +240,7 @@ bool makeTree(const QString& root, qint64 n)
     const auto start = benchsupport::Clock::now();
     qint64 bytes = 0;
     for (qint64 i = 0; i < n; ++i) {
-        if (i % kFilesPerFolder == 0 && !plat::makeFolderChain(folderOf(root, i)))
+        if (i % kFilesPerFolder == 0 && !plat::makeFolderChain(plat::UserPath(folderOf(root, i))))
             return false;
         const QByteArray content = contentOf(i);
         bytes += content.size();

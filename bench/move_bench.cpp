@@ -57,14 +57,14 @@ bool makeData(const QString& small, const QString& big)
         c = char(random());
     for (int i = 0; i < kSmallFiles; ++i) {
         const QString folder = small + QStringLiteral("/d%1").arg(i % kFolders);
-        if (i < kFolders && !plat::makeFolderChain(folder))
+        if (i < kFolders && !plat::makeFolderChain(plat::UserPath(folder)))
             return false;
         const size_t size = 100 + random() % 8092;
         if (!writeBytes(folder + QStringLiteral("/file_%1.bin").arg(i, 5, 10, QLatin1Char('0')), block.data() + i,
                         size))
             return false;
     }
-    if (!plat::makeFolderChain(big))
+    if (!plat::makeFolderChain(plat::UserPath(big)))
         return false;
     const int fd = ::open(plat::pathToBytes(big + QStringLiteral("/big.bin")).constData(),
                           O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -172,7 +172,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot make a private folder in %s\n", qPrintable(QDir::tempPath()));
         return 1;
     }
-    plat::makeFolderChain(base + QStringLiteral("/home"));
+    plat::makeFolderChain(plat::UserPath(base + QStringLiteral("/home")));
     ::setenv("PELLIDOR_HOME", plat::pathToBytes(base + QStringLiteral("/home")).constData(), 1);
     QApplication app(argc, argv);
 
@@ -180,7 +180,7 @@ int main(int argc, char** argv)
         std::printf("making the data in %s ...\n", qPrintable(data));
         runScript("rm -rf -- \"$1\"/small \"$1\"/big; echo 0", {data});
         if (!makeData(data + QStringLiteral("/small"), data + QStringLiteral("/big")) ||
-            !plat::writeFileSafely(data + QStringLiteral("/.complete"), "1")) {
+            !plat::writeFileSafely(plat::OwnPath(data + QStringLiteral("/.complete")), "1")) {
             std::fprintf(stderr, "cannot make the data\n");
             return 1;
         }
@@ -223,7 +223,7 @@ int main(int argc, char** argv)
                     cases.push_back({move ? "move" : "copy", set, move, far});
     }
     const QString work = base + QStringLiteral("/work");
-    plat::makeFolderChain(work);
+    plat::makeFolderChain(plat::UserPath(work));
     const QString farWork = otherFs ? privateFolder(other) : QString();
     if (otherFs && farWork.isEmpty()) {
         std::fprintf(stderr, "cannot make a private folder in %s\n", qPrintable(other));
@@ -240,7 +240,7 @@ int main(int argc, char** argv)
             const bool ours = r % 2 == 0;
             // Fresh sources (moved away by a move) and an empty target: not timed.
             runScript("rm -rf -- \"$1\"/dst \"$2\"/src; echo 0", {root, work});
-            plat::makeFolderChain(root + QStringLiteral("/dst"));
+            plat::makeFolderChain(plat::UserPath(root + QStringLiteral("/dst")));
             runScript("cp -r --preserve=mode,timestamps -- \"$1\" \"$2\"/src; sync; echo 0",
                       {data + u'/' + c.set, work});
             const QStringList files = filesBelow(work + QStringLiteral("/src"));

@@ -120,7 +120,7 @@ int main(int argc, char** argv)
         return int(plat::IdOk);
     });
     const QString folder = QStringLiteral("/tmp/pellidor-replace-bench");
-    plat::makeFolderChain(folder);
+    plat::makeFolderChain(plat::UserPath(folder));
     const QString path = folder + QStringLiteral("/in.txt");
     const QString out = folder + QStringLiteral("/out.txt");
     const qint64 target = qint64(50) * 1024 * 1024;
@@ -128,7 +128,7 @@ int main(int argc, char** argv)
     if (plat::statPath(path).size < target || plat::readWholeFile(path, original) != plat::ReadStatus::Ok) {
         long occurrences = 0;
         original = makeText(target, occurrences);
-        plat::writeFileSafely(path, original);
+        plat::writeFileSafely(plat::OwnPath(path), original);
     }
     std::printf("text %.1f MiB, \"%s\" %lld times\n", double(original.size()) / 1048576.0, Word,
                 static_cast<long long>(original.count(Word)));

@@ -37,7 +37,7 @@ QString nameOf(int i) { return QStringLiteral("file_%1.txt").arg(i, 7, 10, QLati
 bool makeFiles(const QString& root, int n)
 {
     for (int i = 0; i < n; ++i) {
-        if (i % kPerFolder == 0 && !plat::makeFolderChain(folderOf(root, i)))
+        if (i % kPerFolder == 0 && !plat::makeFolderChain(plat::UserPath(folderOf(root, i))))
             return false;
         const QByteArray path = plat::pathToBytes(plat::joinPath(folderOf(root, i), nameOf(i)));
         const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -90,7 +90,7 @@ int main(int argc, char** argv)
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     const QString base = QDir::tempPath() + QStringLiteral("/pellidor_results_bench");
     const QString home = base + QStringLiteral("/home");
-    plat::makeFolderChain(home);
+    plat::makeFolderChain(plat::UserPath(home));
     ::setenv("PELLIDOR_HOME", plat::pathToBytes(home).constData(), 1);
     QApplication app(argc, argv);
 
@@ -98,7 +98,7 @@ int main(int argc, char** argv)
     const QString marker = tree + QStringLiteral("/.complete");
     if (!plat::pathExists(marker)) {
         std::printf("making %d files in %s ...\n", n, qPrintable(tree));
-        if (!makeFiles(tree, n) || !plat::writeFileSafely(marker, "1")) {
+        if (!makeFiles(tree, n) || !plat::writeFileSafely(plat::OwnPath(marker), "1")) {
             std::fprintf(stderr, "cannot make the tree\n");
             return 1;
         }
@@ -128,7 +128,7 @@ int main(int argc, char** argv)
         QByteArray list;
         for (int i = 0; i < kDeleted; ++i)
             list += plat::pathToBytes(plat::joinPath(folderOf(del, i), nameOf(i))) + '\0';
-        plat::writeFileSafely(plat::pathFromBytes(QByteArray::fromStdString(listFile)), list);
+        plat::writeFileSafely(plat::OwnPath(plat::pathFromBytes(QByteArray::fromStdString(listFile))), list);
         long ignored = 0;
         rmTimes.push_back(benchsupport::timeCountingCommand("xargs -0 rm -f < \"$1\"; echo 0", listFile, ignored));
         if (!makeFiles(del, kDeleted))

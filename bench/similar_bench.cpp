@@ -75,7 +75,7 @@ bool makeFolder(const QString& folder, int n)
     if (QDir(folder).entryList(QDir::Files).size() == n)
         return true;
     QDir(folder).removeRecursively();
-    if (!plat::makeFolderChain(folder))
+    if (!plat::makeFolderChain(plat::UserPath(folder)))
         return false;
     std::mt19937 random(20240611);
     QStringList names;
@@ -127,7 +127,7 @@ bool makeTextFolder(const QString& folder, int n)
     if (QDir(folder).entryList(QDir::Files).size() == n)
         return true;
     QDir(folder).removeRecursively();
-    if (!plat::makeFolderChain(folder))
+    if (!plat::makeFolderChain(plat::UserPath(folder)))
         return false;
     std::mt19937 random(20241216);
     const QStringList words = vocabulary(random, 20000);

@@ -84,7 +84,7 @@ bool makeFile(const QString& path, qint64 size, const std::function<QByteArray()
         data.truncate(lastBreak + 1);
     while (data.size() < size)  // pad with ASCII to the exact size
         data += ' ';
-    return plat::writeFileSafely(path, data);
+    return plat::writeFileSafely(plat::OwnPath(path), data);
 }
 
 double bestOf(int runs, const std::function<void()>& work)
@@ -130,7 +130,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     plat::setSystemCodePageForTesting(936);
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::tempPath() + "/pellidor-text-bench";
-    if (!plat::makeFolderChain(folder)) {
+    if (!plat::makeFolderChain(plat::UserPath(folder))) {
         std::fprintf(stderr, "cannot make %s\n", qPrintable(folder));
         return 1;
     }

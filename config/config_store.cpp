@@ -162,7 +162,8 @@ bool rg_VelmoraPeiZhiLei::rg_WriteLargeValue(const QString& key, const QString& 
         return false;
     // A value of the settings, readable by the owner only as the settings file is; its folder "ini"
     // is never a link, nor another user's.
-    if (!plat::makePrivateFolder(rg_GetParentPath(path)) || !plat::writeFileSafely(path, utf16LeBytes(value), true))
+    if (!plat::makePrivateFolder(plat::OwnPath(rg_GetParentPath(path))) ||
+        !plat::writeFileSafely(plat::OwnPath(path), utf16LeBytes(value), true))
         return false;  // the known digest stays: the next write of this value tries again
     m_largeValueDigests[name] = digest;
     return true;

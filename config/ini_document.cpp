@@ -189,8 +189,8 @@ bool rg_VelmoraNeiCunPeiZhiJiLei::rg_SaveToFile(const QString& path)
     // old file. Settings may name the user's files and folders: readable by the owner only, as are
     // the folders made for them.
     const QString parent = rg_GetParentPath(target);
-    if ((!parent.isEmpty() && !plat::makeFolderChain(parent, plat::NewFolders::OwnerOnly)) ||
-        !plat::writeFileSafely(target, bytes, true))
+    if ((!parent.isEmpty() && !plat::makeFolderChain(plat::OwnPath(parent), plat::NewFolders::OwnerOnly)) ||
+        !plat::writeFileSafely(plat::OwnPath(target), bytes, true))
         return false;
     if (toLoadedFile)
         m_digest = digest;  // only now is this text on disk

@@ -5,6 +5,7 @@
 // caret and size figures, control characters are kept out of the text, and "=" or Enter starts the
 // line evaluation. GUI thread only.
 #include "editor/scintilla_box.h"
+#include "platform/document_write.h"
 #include "platform/event.h"
 
 #include <QObject>
@@ -69,6 +70,9 @@ public:
     // file asks first.
     bool m_readIncomplete = false;
     QString m_readPath;
+    // The file the tab read or last saved, as it was then: a save goes there, and asks first where
+    // the name now leads elsewhere.
+    plat::HeldDocument m_held;
 
     // What a save would write, in bytes: the text in the document's encoding and its byte order
     // mark. Counted whole only after a load or a change of the encoding; a change of the text moves

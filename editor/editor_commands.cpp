@@ -118,8 +118,10 @@ bool existingFile(const QString& path)
 
 void rg_DuoBiaoQianJiShiBenZhuChuangKouLei::showSaveFailure(const QString& path)
 {
-    plat::messageBox(promptOwner(), QStringLiteral("保存失败：") + plat::displayPath(path), InfoCaption,
-                     plat::MbOk | plat::MbIconWarning);
+    QString text = QStringLiteral("保存失败：") + plat::displayPath(path);
+    if (!m_lastSaveError.isEmpty())
+        text += QStringLiteral("\r\n") + m_lastSaveError;
+    plat::messageBox(promptOwner(), text, InfoCaption, plat::MbOk | plat::MbIconWarning);
 }
 
 rg_Velmora_MingLingJi::FreeName rg_DuoBiaoQianJiShiBenZhuChuangKouLei::freeTargetPath(const QString& folder,
@@ -409,10 +411,12 @@ qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_ExecuteMenuCommand(QObject* sou
         QString encoding = document->rg_EncodingName.isEmpty() ? QStringLiteral("ANSI") : document->rg_EncodingName;
         // An older preview would show another document: nothing opens when this one is not written.
         if (!folder.isEmpty() &&
-            rg_WriteTextInEncoding(box->text(), path, encoding, document->rg_Bom != 0, QString(), nullptr, true))
+            rg_WriteTextInEncoding(box->text(), plat::OwnPath(path), encoding, document->rg_Bom != 0)) {
             rg_OpenWithShell(path);
-        else
+        } else {
+            m_lastSaveError = plat::lastErrorText();
             showSaveFailure(path);
+        }
         break;
     }
     case 60008:

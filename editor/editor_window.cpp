@@ -617,7 +617,8 @@ QString boxText(rg_DuoBiaoQianJiShiBenZhuChuangKouLei::Box* box)
 
 // Writes the mark and the box's bytes from where they are. The box is read-only meanwhile, so
 // that nothing moves its bytes while the write may wait for an answer.
-bool writeBoxBytes(rg_DuoBiaoQianJiShiBenZhuChuangKouLei::Box* box, const QString& path, const QByteArray& mark)
+plat::DocumentWrite writeBoxBytes(rg_DuoBiaoQianJiShiBenZhuChuangKouLei::Box* box, const plat::HeldDocument& target,
+                                  const QByteArray& mark, plat::SaveOver over, plat::HeldDocument& saved)
 {
     using Box = rg_DuoBiaoQianJiShiBenZhuChuangKouLei::Box;
     const QPointer<Box> guard(box);
@@ -626,7 +627,7 @@ bool writeBoxBytes(rg_DuoBiaoQianJiShiBenZhuChuangKouLei::Box* box, const QStrin
     const long length = box->SendScintilla(Box::SCI_GETTEXTLENGTH);
     const auto* data = reinterpret_cast<const char*>(box->SendScintilla(Box::SCI_GETCHARACTERPOINTER));
     const QByteArrayView pieces[] = {QByteArrayView(mark), QByteArrayView(data, length)};
-    const bool written = plat::writeDocument(path, pieces);
+    const plat::DocumentWrite written = plat::writeDocument(target, pieces, over, &saved);
     if (guard)
         box->SendScintilla(Box::SCI_SETREADONLY, (unsigned long)readOnly);
     return written;
@@ -689,6 +690,9 @@ qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_LoadDocument(rg_JiShiBenWenDang
                 QGuiApplication::restoreOverrideCursor();
         };
         const auto workingEnds = qScopeGuard(doneWorking);
+        // The file as it is before it is read: a save goes to it, and asks first where the name then
+        // leads elsewhere.
+        const plat::HeldDocument held = plat::holdDocument(document->rg_Path);
         // What every successful read sets: the document takes the text's encoding and line breaks.
         const auto takeText = [&](const QString& name, bool mark, bool incomplete, bool crlf, bool lf, bool cr) {
             document->rg_LoadState = 0;
@@ -696,6 +700,7 @@ qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_LoadDocument(rg_JiShiBenWenDang
             document->rg_Bom = mark ? 1 : 0;
             document->m_readIncomplete = incomplete;
             document->m_readPath = document->rg_Path;
+            document->m_held = held;
             document->rg_LineBreakType = crlf ? 0 : lf ? 1 : cr ? 2 : 0;
             static constexpr long EolModes[] = {Box::SC_EOL_CRLF, Box::SC_EOL_LF, Box::SC_EOL_CR};
             box->SendScintilla(Box::SCI_SETEOLMODE, EolModes[document->rg_LineBreakType]);
@@ -874,7 +879,9 @@ qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_SaveDocument(rg_JiShiBenWenDang
     if (!saveAs && document->rg_LoadState == 1 && existingPath(document->rg_Path))
         return 1;
     QString path = document->rg_Path;
-    if (saveAs || !existingPath(path)) {
+    // A path the dialog or a save-as folder gives is the user's pick, looked at when it is written.
+    const bool picked = saveAs || !existingPath(path);
+    if (picked) {
         if (saveAs && !targetFolder.isEmpty()) {
             QString name = rg_GetFileName(path);
             if (!name.contains(QLatin1Char('.')))
@@ -905,11 +912,15 @@ qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_SaveDocument(rg_JiShiBenWenDang
         return plat::messageBox(promptOwner(), text, QStringLiteral("保存文档"),
                                 plat::MbYesNo | plat::MbIconQuestion) == plat::IdYes;
     };
-    // A file its owner made read-only is not saved over without asking first (the save would
-    // replace it whatever its mode says: only the folder's permission counts for that).
-    if (const plat::FileInfo target = plat::statPath(path);
-        target.isFile() && (target.mode & S_IWUSR) == 0 && !confirm(QStringLiteral("文件是只读的，仍然保存吗？")))
-        return 2;
+    // A file the user may not write by its marks is not saved over without asking first (the save
+    // would replace it whatever its mode says: only the folder's permission counts for that).
+    if (const plat::FileInfo target = plat::statPath(path); target.isFile() && !plat::marksAllowWriting(target)) {
+        const QString question = target.owner == ::geteuid()
+                                     ? QStringLiteral("文件是只读的，仍然保存吗？")
+                                     : QStringLiteral("文件属于其他用户且是只读的，仍然保存吗？");
+        if (!confirm(question))
+            return 2;
+    }
     if (!guard || document->isRetired())
         return 0;
     // Never over a file that was not read whole without asking first.
@@ -971,19 +982,50 @@ qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_SaveDocument(rg_JiShiBenWenDang
             bytes.prepend(rg_GetEncodingBom(target, true));
         encoded = true;
     }
+    if (!encoded && !encodeTextForFile(text, encoding, document->rg_Bom != 0, bytes)) {
+        m_lastSaveError = QStringLiteral("没有能转换编码“") + encoding + QStringLiteral("”的转换器");
+        return 0;
+    }
+    text = QString();
     const QString folder = rg_GetParentPath(path);
-    bool written = false;
-    if (!folder.isEmpty() && !plat::statPath(folder).isDir() && !plat::makeFolderChain(folder))
-        written = false;
-    else if (boxBytes)
-        written = writeBoxBytes(box, path, rg_GetEncodingBom(encoding, document->rg_Bom != 0));
-    else if (!encodedPieces.empty())
-        written = plat::writeDocument(path, std::vector<QByteArrayView>(encodedPieces.begin(), encodedPieces.end()));
-    else if (encoded)
-        written = plat::writeDocument(path, bytes);
-    else
-        written = rg_WriteTextInEncoding(text, path, encoding, document->rg_Bom != 0);
-    if (!written) {
+    if (picked && !folder.isEmpty() && !plat::statPath(folder).isDir() &&
+        !plat::makeFolderChain(plat::UserPath(folder))) {
+        m_lastSaveError = plat::lastErrorText();
+        return 0;
+    }
+    // The tab's own file is the one it read or last saved; a path just picked is looked at now.
+    const plat::HeldDocument target =
+        !picked && document->m_held.held && document->m_held.path == path ? document->m_held : plat::holdDocument(path);
+    if (!target.held) {
+        m_lastSaveError = plat::lastErrorText();
+        return 0;
+    }
+    plat::HeldDocument saved;
+    const auto write = [&](plat::SaveOver over) {
+        if (boxBytes)
+            return writeBoxBytes(box, target, rg_GetEncodingBom(encoding, document->rg_Bom != 0), over, saved);
+        if (!encodedPieces.empty()) {
+            const std::vector<QByteArrayView> pieces(encodedPieces.begin(), encodedPieces.end());
+            return plat::writeDocument(target, pieces, over, &saved);
+        }
+        const QByteArrayView piece(bytes);
+        return plat::writeDocument(target, {&piece, 1}, over, &saved);
+    };
+    plat::DocumentWrite written = write(plat::SaveOver::HeldFile);
+    if (written == plat::DocumentWrite::Changed) {
+        // The name leads to another file now, or through a link that was not there, or to nothing:
+        // what is at the name is replaced only when the user says so, and never written through.
+        if (!confirm(QStringLiteral("文件已被其他程序替换或移走，仍然保存吗？")))
+            return 2;
+        if (!guard || document->isRetired())
+            return 0;
+        written = write(plat::SaveOver::EntryAtName);
+    }
+    if (written == plat::DocumentWrite::FolderChanged) {
+        m_lastSaveError = QStringLiteral("所在文件夹已被其他程序替换或移走，没有保存");
+        return 0;
+    }
+    if (written != plat::DocumentWrite::Written) {
         m_lastSaveError = plat::lastErrorText();
         return 0;
     }
@@ -997,6 +1039,7 @@ qint32 rg_DuoBiaoQianJiShiBenZhuChuangKouLei::rg_SaveDocument(rg_JiShiBenWenDang
     }
     document->rg_EncodingName = encoding;
     document->m_readIncomplete = false;
+    document->m_held = saved;
     if (!document->boxVisible())
         document->rg_LoadState = 1;
     const qint32 index = indexOfDocument(document);

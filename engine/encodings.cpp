@@ -3,6 +3,7 @@
 #include "config/code_page_table.h"
 #include "platform/ascii.h"
 #include "platform/codepage.h"
+#include "platform/document_write.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "util/text_helpers.h"
@@ -889,8 +890,8 @@ bool readTextInPieces(const plat::FileRef& file, TextStatus& status, const std::
     return true;
 }
 
-bool rg_WriteTextInEncoding(const QString& text, const QString& path, QString& encoding, bool writeMark,
-                            const QString& defaultCharset, bool* lossy, bool programFile)
+bool encodeTextForFile(const QString& text, QString& encoding, bool writeMark, QByteArray& bytes,
+                       const QString& defaultCharset, bool* lossy)
 {
     if (lossy)
         *lossy = false;
@@ -899,13 +900,33 @@ bool rg_WriteTextInEncoding(const QString& text, const QString& path, QString& e
     const Kind kind = kindOf(encoding, system);
     if (!isKnown(kind, encoding))
         return false;
-    QByteArray bytes = encodeAs(kind, encoding, text, lossy);
+    bytes = encodeAs(kind, encoding, text, lossy);
     if (writeMark)
         bytes.prepend(rg_GetEncodingBom(encoding, true));
-    const QString folder = plat::parentPath(path);
-    if (!folder.isEmpty() && !plat::statPath(folder).isDir() && !plat::makeFolderChain(folder))
+    return true;
+}
+
+bool rg_WriteTextInEncoding(const QString& text, const plat::UserPath& path, QString& encoding, bool writeMark,
+                            const QString& defaultCharset, bool* lossy)
+{
+    QByteArray bytes;
+    if (!encodeTextForFile(text, encoding, writeMark, bytes, defaultCharset, lossy))
         return false;
-    return programFile ? plat::writeFileSafely(path, bytes, true) : plat::writeDocument(path, bytes);
+    const QString folder = plat::parentPath(path.text());
+    if (!folder.isEmpty() && !plat::statPath(folder).isDir() && !plat::makeFolderChain(plat::UserPath(folder)))
+        return false;
+    return plat::writeDocument(path, bytes);
+}
+
+bool rg_WriteTextInEncoding(const QString& text, const plat::OwnPath& path, QString& encoding, bool writeMark)
+{
+    QByteArray bytes;
+    if (!encodeTextForFile(text, encoding, writeMark, bytes))
+        return false;
+    const QString folder = plat::parentPath(path.text());
+    if (!folder.isEmpty() && !plat::statPath(folder).isDir() && !plat::makeFolderChain(plat::OwnPath(folder)))
+        return false;
+    return plat::writeFileSafely(path, bytes, true);
 }
 
 }  // namespace rg_Velmora_MingLingJi

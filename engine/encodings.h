@@ -153,15 +153,21 @@ bool readTextInPieces(const plat::FileRef& file, TextStatus& status, const std::
 QString decodeDocumentText(QByteArrayView bytes, QString& encoding, bool& hasMark, const QString& defaultCharset = {},
                            TextStatus* status = nullptr);
 
-// Encodes the text (the whole text, zero characters included) into the encoding, puts its byte
-// order mark in front when writeMark is set and the encoding has one, and writes the file as a
-// document (platform/files.h writeDocument); missing parent folders are created. Returns false
-// and leaves an existing file untouched when the encoding is unknown or the write fails.
-// lossy: characters the charset lacks were written as "?". programFile: the file is one of the
-// program's own holding the user's text, written to a temporary file and renamed over the target
-// (writeFileSafely), readable by the owner only.
-bool rg_WriteTextInEncoding(const QString& text, const QString& path, QString& encoding, bool writeMark,
-                            const QString& defaultCharset = {}, bool* lossy = nullptr, bool programFile = false);
+// Encodes the text (the whole text, zero characters included) into the encoding (resolved in
+// place: an empty name takes defaultCharset, "ANSI" the system charset) and puts its byte order mark
+// in front when writeMark is set and the encoding has one. False when the encoding is unknown.
+// lossy: characters the charset lacks became "?".
+bool encodeTextForFile(const QString& text, QString& encoding, bool writeMark, QByteArray& bytes,
+                       const QString& defaultCharset = {}, bool* lossy = nullptr);
+// Encodes the text as encodeTextForFile does and writes the file the user named as a document
+// (platform/document_write.h writeDocument); missing parent folders are created. Returns false and
+// leaves an existing file untouched when the encoding is unknown or the write fails.
+bool rg_WriteTextInEncoding(const QString& text, const plat::UserPath& path, QString& encoding, bool writeMark,
+                            const QString& defaultCharset = {}, bool* lossy = nullptr);
+// The same for one of the program's own files holding the user's text (the editor's preview):
+// written to a temporary file and renamed over the target (writeFileSafely), readable by the owner
+// only.
+bool rg_WriteTextInEncoding(const QString& text, const plat::OwnPath& path, QString& encoding, bool writeMark);
 
 namespace detail {
 // rg_IsPlausibleUtf8 with the bytes fed in pieces, as large files are read (for tests).

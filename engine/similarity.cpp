@@ -451,7 +451,7 @@ bool HistoryCacheFile::recreate(const QString& path)
     close();
     m_path = path;
     const QByteArray bytes = plat::pathToBytes(path);
-    if (::unlink(bytes.constData()) != 0 && errno != ENOENT)
+    if (!plat::removeFile(plat::OwnPath(path)) && plat::lastError() != ENOENT)
         return false;
     if (plat::failureInjected(plat::FsOp::Write, path))
         return false;

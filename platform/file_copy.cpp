@@ -116,18 +116,6 @@ QByteArray temporaryName(const char* purpose)
            QByteArray::number(counter.fetch_add(1)) + "-" + QByteArray::number(quint32(std::random_device{}()), 36);
 }
 
-// Creates a temporary file in the open folder; its name goes to `name`.
-int openTemporaryFileAt(int folder, const char* purpose, QByteArray& name)
-{
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        name = temporaryName(purpose);
-        const int fd = ::openat(folder, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    return -1;
-}
-
 // Gives the finished temporary entry of the open folder its real name there.
 bool placeTemp(int folder, const QByteArray& temp, const QByteArray& name, const QString& to, bool replaceExisting)
 {
@@ -149,12 +137,24 @@ int failWith(int err)
 
 }  // namespace
 
-unsigned modeOfCopy(unsigned sourceMode, CopyPurpose purpose)
+int openTemporaryFileAt(int folder, const char* purpose, QByteArray& name)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = temporaryName(purpose);
+        const int fd = ::openat(folder, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+unsigned modeOfCopy(unsigned sourceMode, CopyPurpose purpose, bool sameOwnerAndGroup)
 {
     // Read once: a batch copies many files, and the umask is the user's setting for the session.
     static const unsigned umask = processUmask();
-    const unsigned kept = sourceMode & 01777;
-    return purpose == CopyPurpose::Move ? kept : kept & ~umask;
+    if (purpose == CopyPurpose::Move)
+        return sourceMode & (sameOwnerAndGroup ? 07777 : 01777);
+    return sourceMode & 01777 & ~umask;
 }
 
 bool copyOpenFile(int src, int folder, const QByteArray& name, const QString& from, const QString& to,
@@ -193,7 +193,11 @@ bool copyOpenFile(int src, int folder, const QByteArray& name, const QString& fr
     const qint64 copied = copyData(src, dst, qint64(st.st_size));
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     struct stat after;
-    bool ok = copied >= 0 && ::fchmod(dst, modeOfCopy(st.st_mode, options.purpose)) == 0 &&
+    // A move keeps setuid and setgid where the copy has the source's owner and group (the user's own
+    // file, moved by the user); the mode is given after the data, which a write would clear them for.
+    const bool sameOwnerAndGroup = options.purpose == CopyPurpose::Move && ::fstat(dst, &after) == 0 &&
+                                   after.st_uid == st.st_uid && after.st_gid == st.st_gid;
+    bool ok = copied >= 0 && ::fchmod(dst, modeOfCopy(st.st_mode, options.purpose, sameOwnerAndGroup)) == 0 &&
               ::futimens(dst, times) == 0 && (!syncData || (!failureInjected(FsOp::Sync, to) && ::fsync(dst) == 0)) &&
               ::fstat(dst, &after) == 0;
     int err = ok ? 0 : errno;

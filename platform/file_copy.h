@@ -15,8 +15,14 @@ enum class CopyPurpose {
     Move   // the source's permission bits, as mv keeps them
 };
 // The mode a copy gives what it makes from a source of mode `sourceMode`: never setuid or setgid,
-// since the copy belongs to whoever makes it.
-unsigned modeOfCopy(unsigned sourceMode, CopyPurpose purpose);
+// since the copy belongs to whoever makes it; only a move whose result has the source's owner and
+// group (sameOwnerAndGroup) keeps them, as mv keeps them.
+unsigned modeOfCopy(unsigned sourceMode, CopyPurpose purpose, bool sameOwnerAndGroup = false);
+
+// Creates a hidden temporary file (the user's only, 0600) in the open folder, never over an existing
+// entry and never through a link; its name goes to `name`. The writes that give a file its name
+// only once it is complete start here. -1 with errno set on failure.
+int openTemporaryFileAt(int folder, const char* purpose, QByteArray& name);
 
 struct CopyOptions {
     // Replace an existing target, in one atomic step. The copy is then always synced before it

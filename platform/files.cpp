@@ -1,12 +1,15 @@
 #include "platform/files.h"
 
 #include "platform/dir_reader.h"
+#include "platform/document_write.h"
+#include "platform/file_copy.h"
 #include "platform/long_paths.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
 #include "platform/program_folder.h"
 #include "platform/removal_guard.h"
 #include "platform/remove_tree.h"
+#include "platform/tree_walk.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -17,6 +20,7 @@
 #include <QStringList>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -27,7 +31,9 @@
 #include <mutex>
 #include <optional>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
+#include <vector>
 
 namespace plat {
 
@@ -331,10 +337,25 @@ FileInfo infoOf(const struct statx& sx)
     info.mode = sx.stx_mode;
     info.linkCount = sx.stx_nlink;
     info.owner = sx.stx_uid;
+    info.group = sx.stx_gid;
     return info;
 }
 
 }  // namespace
+
+bool marksAllowWriting(const FileInfo& info)
+{
+    if (info.owner == ::geteuid())
+        return info.mode & S_IWUSR;
+    bool member = info.group == ::getegid();
+    if (!member) {
+        const int count = ::getgroups(0, nullptr);
+        std::vector<gid_t> groups(size_t(std::max(count, 0)));
+        if (count > 0 && ::getgroups(count, groups.data()) == count)
+            member = std::find(groups.begin(), groups.end(), gid_t(info.group)) != groups.end();
+    }
+    return info.mode & (member ? S_IWGRP : S_IWOTH);
+}
 
 FileInfo statPath(const FileRef& file, bool followLinks)
 {
@@ -563,19 +584,18 @@ bool writePieces(int fd, std::span<const QByteArrayView> pieces, qsizetype limit
     return true;
 }
 
-// OwnFile and PrivateOwnFile: one of the program's own files, never written through a link at its
-// place; a private one is readable by the owner only. Document: a user's file, written where its
-// link points.
-enum class WriteTarget { OwnFile, PrivateOwnFile, Document };
+// One of the program's own files, never written through a link at its place; a private one is
+// readable by the owner only.
+enum class WriteTarget { OwnFile, PrivateOwnFile };
 
 bool writeSafely(const QString& path, std::span<const QByteArrayView> data, WriteTarget kind);
 
 }  // namespace
 
-bool writeFileSafely(const QString& path, const QByteArray& data, bool privateFile)
+bool writeFileSafely(const OwnPath& path, const QByteArray& data, bool privateFile)
 {
     const QByteArrayView piece(data);
-    return writeSafely(path, {&piece, 1}, privateFile ? WriteTarget::PrivateOwnFile : WriteTarget::OwnFile);
+    return writeSafely(path.text(), {&piece, 1}, privateFile ? WriteTarget::PrivateOwnFile : WriteTarget::OwnFile);
 }
 
 namespace {
@@ -608,18 +628,15 @@ bool writeSafely(const QString& path, std::span<const QByteArrayView> data, Writ
     }
     if (failureInjected(FsOp::Write, path))
         return false;
-    QString real = path;
-    if (kind == WriteTarget::Document) {
-        if (!resolveWriteTarget(path, real))
-            return false;
-    } else if (const FileInfo entry = statPath(path, false); entry.type == FileType::Symlink) {
+    const QString& real = path;
+    if (const FileInfo entry = statPath(path, false); entry.type == FileType::Symlink) {
         refuseOwnFile(path, ForeignOwnFile::Link);
         return false;
     } else if (entry.exists() && entry.type != FileType::Unknown && entry.owner != ::geteuid()) {
         refuseOwnFile(path, ForeignOwnFile::OtherOwner);
         return false;
     }
-    const FileInfo info = statPath(real, kind == WriteTarget::Document);
+    const FileInfo info = statPath(real, false);
     // What cannot be examined is not written over, and its mode is not guessed.
     if (info.type == FileType::Unknown)
         return false;
@@ -668,7 +685,9 @@ bool writeSafely(const QString& path, std::span<const QByteArrayView> data, Writ
 
 }  // namespace
 
-bool makeFolderChain(const QString& path, NewFolders access)
+namespace {
+
+bool makeFolders(const QString& path, NewFolders access)
 {
     if (path.isEmpty()) {
         fail(ENOENT);
@@ -685,7 +704,7 @@ bool makeFolderChain(const QString& path, NewFolders access)
         return false;
     }
     const QString parent = parentOf(path);
-    if (parent != path && parent != QStringLiteral(".") && !makeFolderChain(parent, access))
+    if (parent != path && parent != QStringLiteral(".") && !makeFolders(parent, access))
         return false;
     if (::mkdir(bytes.constData(), access == NewFolders::OwnerOnly ? 0700 : 0777) != 0 && errno != EEXIST) {
         fail(errno);
@@ -694,9 +713,91 @@ bool makeFolderChain(const QString& path, NewFolders access)
     return ::stat(bytes.constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool makePrivateFolder(const QString& path)
+}  // namespace
+
+bool makeFolderChain(const UserPath& path) { return makeFolders(path.text(), NewFolders::Open); }
+
+bool makeFolderChain(const OwnPath& path, NewFolders access) { return makeFolders(path.text(), access); }
+
+namespace {
+
+// Makes the first free numbered folder in the open folder `folder` (path `base`).
+bool makeNumberedFolderAt(int folder, const QString& base, const std::function<QString(qint64)>& nameFor, QString& made,
+                          FolderIdentity& madeIn)
 {
-    if (!makeFolderChain(path, NewFolders::OwnerOnly))
+    struct stat st;
+    if (::fstat(folder, &st) != 0) {
+        fail(errno);
+        return false;
+    }
+    madeIn = FolderIdentity{encodeDevice(major(st.st_dev), minor(st.st_dev)), st.st_ino};
+    for (qint64 n = 1; n <= 100000; ++n) {
+        const QString name = nameFor(n);
+        made = joinPath(base, name);
+        if (failureInjected(FsOp::MakeFolder, made))
+            return false;
+        // mkdirat never makes a folder over an entry: a taken name fails with EEXIST.
+        if (::mkdirat(folder, pathToBytes(name).constData(), 0777) == 0)
+            return true;
+        if (errno != EEXIST) {
+            fail(errno);
+            return false;
+        }
+    }
+    fail(EEXIST);
+    return false;
+}
+
+}  // namespace
+
+bool makeNumberedFolder(const ListedEntry& in, const std::function<QString(qint64)>& nameFor, QString& made,
+                        FolderIdentity& madeIn, QString* refusal)
+{
+    made = in.path;
+    QByteArray last;
+    QString why;
+    const int holder = openHoldingFolder(pathToBytes(in.path), in.folder, last, &why);
+    if (holder < 0) {
+        const int err = errno;
+        if (refusal && (err == ESTALE || err == ELOOP))
+            *refusal = why;
+        fail(err);
+        return false;
+    }
+    const int folder = ::openat(holder, last.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const int err = errno;
+    ::close(holder);
+    if (folder < 0) {
+        fail(err);
+        return false;
+    }
+    const bool ok = makeNumberedFolderAt(folder, in.path, nameFor, made, madeIn);
+    const int kept = errno;
+    ::close(folder);
+    errno = kept;
+    return ok;
+}
+
+bool makeNumberedFolder(const UserPath& in, const std::function<QString(qint64)>& nameFor, QString& made,
+                        FolderIdentity& madeIn)
+{
+    made = in.text();
+    const int folder = in.text().isEmpty() ? -1 : openPath(pathToBytes(in.text()), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) {
+        fail(in.text().isEmpty() ? ENOENT : errno);
+        return false;
+    }
+    const bool ok = makeNumberedFolderAt(folder, in.text(), nameFor, made, madeIn);
+    const int kept = errno;
+    ::close(folder);
+    errno = kept;
+    return ok;
+}
+
+bool makePrivateFolder(const OwnPath& own)
+{
+    const QString& path = own.text();
+    if (!makeFolders(path, NewFolders::OwnerOnly))
         return false;
     // Opened without following a link, so the mode is changed on the folder that was examined. A
     // folder the user may not read (write and enter only) is held by its place alone (O_PATH), and
@@ -759,8 +860,10 @@ bool renameAtNoReplace(int fromDir, const char* fromName, int toDir, const char*
 
 }  // namespace
 
-bool renameNoReplace(const QString& from, const QString& to)
+bool renameNoReplace(const OwnPath& fromOwn, const OwnPath& toOwn)
 {
+    const QString& from = fromOwn.text();
+    const QString& to = toOwn.text();
     if (failureInjected(FsOp::Rename, from) || failureInjected(FsOp::Rename, to))
         return false;
     return renameAtNoReplace(AT_FDCWD, pathToBytes(from).constData(), AT_FDCWD, pathToBytes(to).constData());
@@ -811,26 +914,10 @@ bool refuseNoEntry(const QString& from, RemovalGuardVerdict* verdict, QString* r
 
 }  // namespace
 
-bool renameGuardedNoReplace(const QString& from, const QString& to, RemovalGuardVerdict* verdict)
+bool renameGuardedNoReplace(const ListedEntry& from, const UserPath& toPath, RemovalGuardVerdict* verdict,
+                            QString* refusal)
 {
-    if (verdict)
-        *verdict = {};
-    if (failureInjected(FsOp::Rename, from) || failureInjected(FsOp::Rename, to))
-        return false;
-    QByteArray folderPart;
-    QByteArray name;
-    if (!splitAtLastName(pathToBytes(from), folderPart, name))
-        return refuseNoEntry(from, verdict, nullptr);
-    const int folder = openPath(folderPart, O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0) {
-        fail(errno);
-        return false;
-    }
-    return renameHeldGuardedNoReplace(folder, name, from, to, QByteArray(), verdict, nullptr);
-}
-
-bool renameGuardedNoReplace(const ListedEntry& from, const QString& to, RemovalGuardVerdict* verdict, QString* refusal)
-{
+    const QString& to = toPath.text();
     if (verdict)
         *verdict = {};
     if (refusal)
@@ -857,19 +944,9 @@ bool renameGuardedNoReplace(const ListedEntry& from, const QString& to, RemovalG
     return renameHeldGuardedNoReplace(folder, name, from.path, to, newName, verdict, refusal);
 }
 
-bool renameReplace(const QString& from, const QString& to)
+bool removeFile(const OwnPath& own)
 {
-    if (failureInjected(FsOp::Rename, from) || failureInjected(FsOp::Rename, to))
-        return false;
-    if (::rename(pathToBytes(from).constData(), pathToBytes(to).constData()) != 0) {
-        fail(errno);
-        return false;
-    }
-    return true;
-}
-
-bool removeFile(const QString& path)
-{
+    const QString& path = own.text();
     if (failureInjected(FsOp::Remove, path))
         return false;
     if (::unlink(pathToBytes(path).constData()) != 0) {
@@ -879,8 +956,9 @@ bool removeFile(const QString& path)
     return true;
 }
 
-bool removeEmptyFolder(const QString& path)
+bool removeEmptyFolder(const UserPath& userPath)
 {
+    const QString& path = userPath.text();
     if (failureInjected(FsOp::Remove, path))
         return false;
     const QByteArray bytes = pathToBytes(path);
@@ -909,18 +987,31 @@ bool removeEmptyFolder(const QString& path)
 
 namespace {
 
-enum class Rewrite { Done, Untouched, Changed };
+enum class Rewrite {
+    Done,
+    Untouched,   // it could not be opened for writing (a read-only mount): its content is as it was
+    NotTheFile,  // the entry is no longer the file held (ESTALE): untouched
+    Changed      // the write failed part of the way
+};
 
-// Rewrites a file from its start with data and cuts it to that length. Untouched: it could not be
-// opened for writing (a read-only mount), so its content is as it was.
-Rewrite rewriteInPlace(const QString& path, std::span<const QByteArrayView> data)
+// Rewrites the file `name` of the open folder from its start with data and cuts it to that length:
+// opened without following a link, and written only while it is the file `expected`.
+Rewrite rewriteInPlace(int folder, const QByteArray& name, const QString& path, const EntryIdentity& expected,
+                       std::span<const QByteArrayView> data)
 {
     if (failureInjected(FsOp::Write, path))
         return Rewrite::Untouched;
-    const int fd = ::open(pathToBytes(path).constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    const int fd = ::openat(folder, name.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0) {
-        fail(errno);
-        return Rewrite::Untouched;
+        const int err = errno;
+        fail(err);
+        return err == ELOOP || nameIsGone(err) ? Rewrite::NotTheFile : Rewrite::Untouched;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !identityOf(st).sameFile(expected)) {
+        ::close(fd);
+        fail(ESTALE);
+        return Rewrite::NotTheFile;
     }
     bool ok;
     if (failureInjected(FsOp::PartialWrite, path)) {
@@ -940,6 +1031,89 @@ Rewrite rewriteInPlace(const QString& path, std::span<const QByteArrayView> data
         return Rewrite::Done;
     fail(err);
     return Rewrite::Changed;
+}
+
+// Reads the file `name` of the open folder whole: opened without following a link, and only while it
+// is the file `expected` (else NotRegularFile, ESTALE).
+ReadStatus readHeldFile(int folder, const QByteArray& name, const QString& path, const EntryIdentity& expected,
+                        QByteArray& out)
+{
+    out.clear();
+    if (failureInjected(FsOp::Read, path))
+        return openFailure(errno);
+    const int fd = ::openat(folder, name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
+    if (fd < 0)
+        return openFailure(errno);
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        fail(errno);
+        ::close(fd);
+        return ReadStatus::Unreadable;
+    }
+    if (!S_ISREG(st.st_mode) || !identityOf(st).sameFile(expected)) {
+        ::close(fd);
+        fail(ESTALE);
+        return ReadStatus::NotRegularFile;
+    }
+    return readRest(fd, st, out, -1, [&] { out.clear(); });
+}
+
+// Makes a rename in the open folder durable by syncing the folder, as syncAfterRename does.
+void syncFolderAfterRename(int folder, const QString& target)
+{
+    if (failureInjected(FsOp::List, parentOf(target)))
+        return;
+    const int dfd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0)
+        return;
+    const bool synced = !failureInjected(FsOp::FolderSync, target) && (::fsync(dfd) == 0 || errno == EINVAL);
+    const int err = errno;
+    ::close(dfd);
+    if (!synced) {
+        t_lastWriteSynced = false;
+        fail(err);
+    }
+}
+
+// Writes the data to a new temporary file in the open folder, gives it `mode`, syncs it and gives it
+// the name `name` there: over the entry there (never through it) where replace is set, else only
+// while the name is free (EEXIST). Once it has its name the write is done: the folder is synced
+// (lastWriteSynced). written receives the file's identity as named. path: the target's path, for
+// the failure switch.
+bool writeAndNameAt(int folder, const QByteArray& name, const QString& path, std::span<const QByteArrayView> data,
+                    mode_t mode, bool replace, EntryIdentity& written)
+{
+    if (failureInjected(FsOp::Write, path))
+        return false;
+    QByteArray temp;
+    const int fd = openTemporaryFileAt(folder, "write", temp);
+    if (fd < 0) {
+        fail(errno);
+        return false;
+    }
+    struct stat st;
+    bool ok = writePieces(fd, data, totalSize(data)) && ::fchmod(fd, mode) == 0 && !failureInjected(FsOp::Sync, path) &&
+              ::fsync(fd) == 0 && ::fstat(fd, &st) == 0;
+    int err = ok ? 0 : errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (ok && !renameAt(folder, temp.constData(), folder, name.constData(), replace, QString(), path)) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        ::unlinkat(folder, temp.constData(), 0);
+        fail(err);
+        return false;
+    }
+    // Taking its name changed the file's change time.
+    written = identityOf(st);
+    if (const EntryIdentity named = identityAt(folder, name.constData(), QString()); named.sameFile(written))
+        written = named;
+    syncFolderAfterRename(folder, path);
+    return true;
 }
 
 QString backupFolder() { return joinPath(userCacheFolder(), u"backup"); }
@@ -1005,7 +1179,7 @@ QStringList leftoverBackups(const QString& real, quint64 inode)
             if (!current)
                 current = fileDigest(real);
             if (!current->isEmpty() && (*current == parts[1] || *current == fileDigest(backup))) {
-                removeFile(backup);
+                removeFile(OwnPath(backup));
                 continue;
             }
         }
@@ -1015,83 +1189,246 @@ QStringList leftoverBackups(const QString& real, quint64 inode)
     return found;
 }
 
-}  // namespace
-
-bool writeDocument(const QString& path, const QByteArray& data)
+// The entry at the document's file is still the one held: the same file (or link that led
+// nowhere), or still nothing.
+bool stillHeld(const EntryIdentity& now, const EntryIdentity& held)
 {
-    const QByteArrayView piece(data);
-    return writeDocument(path, std::span<const QByteArrayView>(&piece, 1));
+    if (!held.exists())
+        return now.type == FileType::Missing;
+    return now.sameFile(held) && now.type == held.type;
 }
 
-bool writeDocument(const QString& path, std::span<const QByteArrayView> data)
+// A file that has several hard links, or whose folder is not writable, is rewritten in place: a copy
+// of its old content is kept in the cache folder meanwhile.
+DocumentWrite rewriteHeldFile(int folder, const QByteArray& name, const QString& real, const EntryIdentity& held,
+                              std::span<const QByteArrayView> data, EntryIdentity& written)
 {
-    t_lastWriteSynced = true;
-    if (path.isEmpty()) {
-        fail(ENOENT);
-        return false;
-    }
-    // Write the file the link names, not over the link.
-    QString real;
-    if (!resolveWriteTarget(path, real))
-        return false;
-    // A failure asked for the real file is made where that file is written, as a read-only mount would.
-    if (real != path && failureInjected(FsOp::Write, path))
-        return false;
-    const FileInfo info = statPath(real);
-    if (info.type == FileType::Unknown)
-        return false;
-    if (info.exists() && !info.isFile()) {
-        fail(info.isDir() ? EISDIR : EINVAL);
-        return false;
-    }
-    if (info.isFile()) {
-        const QStringList leftovers = leftoverBackups(real, info.inode);
-        if (!leftovers.isEmpty())
-            messageBox(nullptr,
-                       QStringLiteral("上次保存“%1”时中断，原内容的副本仍保存在：\n").arg(displayPath(real)) +
-                           displayPath(leftovers.join(u'\n')),
-                       QStringLiteral("信息:"), MbOk | MbIconWarning);
-    }
-    const QByteArray folder = pathToBytes(parentOf(real));
-    const bool inPlace = info.isFile() && (info.linkCount > 1 || ::access(folder.constData(), W_OK) != 0);
-    if (!inPlace)
-        return writeSafely(real, data, WriteTarget::Document);
-
-    // A new file beside it would break the other links or cannot be made: keep a copy of the old
-    // content, then rewrite the file itself.
     QByteArray old;
-    if (readWholeFile(real, old) != ReadStatus::Ok)
-        return false;
+    if (const ReadStatus status = readHeldFile(folder, name, real, held, old); status != ReadStatus::Ok)
+        return lastError() == ESTALE ? DocumentWrite::Changed : DocumentWrite::Failed;
     const QString stamp = QString::number(QDateTime::currentMSecsSinceEpoch());
-    QString backup = joinPath(backupFolder(), stamp + u'-' + contentDigest(data) + backupSuffix(real, info.inode));
-    if (!makeFolderChain(backupFolder()) || !writeFileSafely(backup, old, true))
-        return false;
+    QString backup = joinPath(backupFolder(), stamp + u'-' + contentDigest(data) + backupSuffix(real, held.inode));
+    if (!makeFolderChain(OwnPath(backupFolder())) || !writeFileSafely(OwnPath(backup), old, true))
+        return DocumentWrite::Failed;
     t_lastWriteSynced = true;  // the file itself is synced where it is rewritten
-    const Rewrite written = rewriteInPlace(real, data);
-    if (written == Rewrite::Done) {
+    const Rewrite rewritten = rewriteInPlace(folder, name, real, held, data);
+    if (rewritten == Rewrite::Done) {
         // A copy that cannot be removed now is known by its name as one of a finished save.
-        removeFile(backup);
-        return true;
+        removeFile(OwnPath(backup));
+        written = identityAt(folder, name.constData(), QString());
+        return DocumentWrite::Written;
     }
     const int err = lastError();
     // A file that was not touched, or that holds its old content again, needs no copy.
     const QByteArrayView oldPiece(old);
-    if (written == Rewrite::Untouched || rewriteInPlace(real, {&oldPiece, 1}) == Rewrite::Done) {
-        removeFile(backup);
+    if (rewritten != Rewrite::Changed || rewriteInPlace(folder, name, real, held, {&oldPiece, 1}) == Rewrite::Done) {
+        removeFile(OwnPath(backup));
         fail(err);
-        return false;
+        return rewritten == Rewrite::NotTheFile ? DocumentWrite::Changed : DocumentWrite::Failed;
     }
     // The copy named to the user loses the digest, so that it is named again at the next save
     // whatever the file then holds, and never removed unasked.
-    if (const QString kept = joinPath(backupFolder(), stamp + backupSuffix(real, info.inode));
-        renameNoReplace(backup, kept))
+    if (const QString kept = joinPath(backupFolder(), stamp + backupSuffix(real, held.inode));
+        renameNoReplace(OwnPath(backup), OwnPath(kept)))
         backup = kept;
     messageBox(nullptr,
                QStringLiteral("保存“%1”失败，文件只写入了一部分，原内容也未能写回。原内容的副本保存在：\n%2")
                    .arg(displayPath(real), displayPath(backup)),
                QStringLiteral("信息:"), MbOk | MbIconError);
     fail(err);
-    return false;
+    return DocumentWrite::Failed;
+}
+
+// The new file's mode: an existing file's, never setuid or setgid (the new file is the writer's: another
+// owner's bits would make it a program that runs as the writer); a new one as the umask lets.
+mode_t modeOfSavedFile(int folder, const QByteArray& name, const EntryIdentity& there)
+{
+    struct stat st;
+    if (there.type == FileType::Regular && ::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        identityOf(st).sameFile(there))
+        return st.st_mode & 01777;
+    return 0666 & ~processUmask();
+}
+
+}  // namespace
+
+HeldDocument holdDocument(const QString& path)
+{
+    HeldDocument document;
+    document.path = path;
+    if (path.isEmpty()) {
+        fail(ENOENT);
+        return document;
+    }
+    QByteArray last;
+    const HeldFolder nameFolder(openFolderHolding(path, last));
+    struct stat st;
+    if (!nameFolder.ok() || ::fstat(nameFolder.fd(), &st) != 0) {
+        fail(errno);
+        return document;
+    }
+    document.nameFolder = identityOf(st).folder();
+    document.file = path;
+    document.fileFolder = document.nameFolder;
+    document.entry = identityAt(nameFolder.fd(), last.constData(), path);
+    if (document.entry.type == FileType::Unknown) {
+        fail(errno);
+        return document;
+    }
+    if (document.entry.type == FileType::Symlink) {
+        // A link the user chose: the document is the file it leads to. One that leads nowhere has no
+        // file behind it, and is written over itself.
+        QString real;
+        if (!resolveWriteTarget(path, real))
+            return document;
+        if (real != path) {
+            document.viaLink = true;
+            document.file = real;
+            QByteArray fileLast;
+            const HeldFolder fileFolder(openFolderHolding(real, fileLast));
+            if (!fileFolder.ok() || ::fstat(fileFolder.fd(), &st) != 0) {
+                fail(errno);
+                return document;
+            }
+            document.fileFolder = identityOf(st).folder();
+            document.entry = identityAt(fileFolder.fd(), fileLast.constData(), real);
+        }
+    }
+    const FileType type = document.entry.type;
+    const bool writable = type == FileType::Regular || (!document.viaLink && type != FileType::Unknown &&
+                                                        (type == FileType::Missing || type == FileType::Symlink));
+    if (!writable) {
+        fail(type == FileType::Directory ? EISDIR : type == FileType::Unknown ? errno : EINVAL);
+        return document;
+    }
+    document.held = true;
+    return document;
+}
+
+DocumentWrite writeDocument(const HeldDocument& document, std::span<const QByteArrayView> data, SaveOver over,
+                            HeldDocument* saved)
+{
+    t_lastWriteSynced = true;
+    if (!document.held) {
+        fail(ENOENT);
+        return DocumentWrite::Failed;
+    }
+    const QString& path = document.path;
+    // A failure asked for the link is made where its file is written, as a read-only mount would.
+    if (document.file != path && failureInjected(FsOp::Write, path))
+        return DocumentWrite::Failed;
+    transferStep(TransferStep::Saving, path);
+    // The folder that holds the name, as the path leads now: it must be the folder held.
+    QByteArray last;
+    const HeldFolder nameFolder(openFolderHolding(path, last));
+    struct stat st;
+    if (!nameFolder.ok() || ::fstat(nameFolder.fd(), &st) != 0) {
+        const int err = errno;
+        fail(err);
+        return nameIsGone(err) ? DocumentWrite::FolderChanged : DocumentWrite::Failed;
+    }
+    if (identityOf(st).folder() != document.nameFolder) {
+        fail(ESTALE);
+        return DocumentWrite::FolderChanged;
+    }
+    const EntryIdentity atName = identityAt(nameFolder.fd(), last.constData(), path);
+    if (atName.type == FileType::Unknown) {
+        fail(errno);
+        return DocumentWrite::Failed;
+    }
+    HeldDocument written = document;
+    if (over == SaveOver::EntryAtName) {
+        // What is at the name now is replaced itself: a link there is never written through.
+        if (atName.type == FileType::Directory || atName.type == FileType::Other) {
+            fail(atName.type == FileType::Directory ? EISDIR : EINVAL);
+            return DocumentWrite::Failed;
+        }
+        if (!writeAndNameAt(nameFolder.fd(), last, path, data, modeOfSavedFile(nameFolder.fd(), last, atName), true,
+                            written.entry))
+            return DocumentWrite::Failed;
+        written.file = path;
+        written.fileFolder = document.nameFolder;
+        written.viaLink = false;
+        if (saved)
+            *saved = written;
+        return DocumentWrite::Written;
+    }
+    // The file held, and only while the name leads to it: through the link held, or to the entry
+    // itself where there was no link.
+    HeldFolder linked;
+    QByteArray name = last;
+    EntryIdentity now = atName;
+    if (document.viaLink) {
+        if (atName.type != FileType::Symlink) {
+            fail(ESTALE);
+            return DocumentWrite::Changed;
+        }
+        QString real;
+        if (!resolveWriteTarget(path, real))
+            return DocumentWrite::Failed;
+        if (real != document.file) {
+            fail(ESTALE);
+            return DocumentWrite::Changed;
+        }
+        linked.reset(openFolderHolding(real, name));
+        if (!linked.ok() || ::fstat(linked.fd(), &st) != 0) {
+            const int err = errno;
+            fail(err);
+            return nameIsGone(err) ? DocumentWrite::Changed : DocumentWrite::Failed;
+        }
+        if (identityOf(st).folder() != document.fileFolder) {
+            fail(ESTALE);
+            return DocumentWrite::Changed;
+        }
+        now = identityAt(linked.fd(), name.constData(), real);
+        if (now.type == FileType::Unknown) {
+            fail(errno);
+            return DocumentWrite::Failed;
+        }
+    }
+    const int folder = document.viaLink ? linked.fd() : nameFolder.fd();
+    const QString& real = document.file;
+    if (!stillHeld(now, document.entry)) {
+        fail(ESTALE);
+        return DocumentWrite::Changed;
+    }
+    if (now.type == FileType::Regular) {
+        const QStringList leftovers = leftoverBackups(real, now.inode);
+        if (!leftovers.isEmpty())
+            messageBox(nullptr,
+                       QStringLiteral("上次保存“%1”时中断，原内容的副本仍保存在：\n").arg(displayPath(real)) +
+                           displayPath(leftovers.join(u'\n')),
+                       QStringLiteral("信息:"), MbOk | MbIconWarning);
+        // A new file beside it would break the other links or cannot be made: it is rewritten itself.
+        struct stat file;
+        const bool several = ::fstatat(folder, name.constData(), &file, AT_SYMLINK_NOFOLLOW) == 0 && file.st_nlink > 1;
+        if (several || ::faccessat(folder, ".", W_OK, 0) != 0) {
+            const DocumentWrite result = rewriteHeldFile(folder, name, real, now, data, written.entry);
+            if (result == DocumentWrite::Written && saved)
+                *saved = written;
+            return result;
+        }
+    }
+    if (!writeAndNameAt(folder, name, real, data, modeOfSavedFile(folder, name, now), now.exists(), written.entry))
+        return lastError() == EEXIST && !now.exists() ? DocumentWrite::Changed : DocumentWrite::Failed;
+    if (saved)
+        *saved = written;
+    return DocumentWrite::Written;
+}
+
+bool writeDocument(const UserPath& path, const QByteArray& data)
+{
+    const QByteArrayView piece(data);
+    return writeDocument(path, std::span<const QByteArrayView>(&piece, 1));
+}
+
+bool writeDocument(const UserPath& path, std::span<const QByteArrayView> data)
+{
+    t_lastWriteSynced = true;
+    const HeldDocument document = holdDocument(path.text());
+    if (!document.held)
+        return false;
+    return writeDocument(document, data, SaveOver::HeldFile) == DocumentWrite::Written;
 }
 
 ReadStatus readFileInChunks(const FileRef& file, qsizetype chunkSize, const std::function<bool(QByteArrayView)>& sink,

@@ -38,6 +38,7 @@ struct FileInfo {
     quint32 mode = 0;
     quint32 linkCount = 0;
     quint32 owner = 0;  // user id
+    quint32 group = 0;  // group id
 
     bool exists() const { return type != FileType::Missing; }
     bool isDir() const { return type == FileType::Directory; }
@@ -61,11 +62,17 @@ struct FolderIdentity {
 // The process's umask, read without changing it (umask(2) would have to set it, racing other threads).
 mode_t processUmask();
 
+// What changes the disk names what it acts on in one of three ways, each a type of its own, so that
+// a search for the type shows every caller that takes that road:
+// - ListedEntry: an entry as a listing or a walk handed it out, with the folder it was found in;
+// - UserPath: a path the user has just typed, dropped, picked in a dialog or confirmed in a question;
+// - OwnPath: one of the program's own files or folders, which the program names itself.
+// A user's document the editor read or saved is held as a HeldDocument (platform/document_write.h).
+
 // An entry as a listing or a walk handed it out: its path and the folder it was found in. Whatever
-// acts on it (a rename, a copy, a move) takes it in that folder: the path's folder part must still
-// lead there, else the entry is refused as a row whose folder was swapped. Without a folder (not
-// known), the entry is reached only along a path without links. A path the user typed or chose in a
-// dialog is no listed entry: it is taken where it leads now.
+// acts on it (a rename, a copy, a move, a delete) takes it in that folder: the path's folder part
+// must still lead there, else the entry is refused as a row whose folder was swapped. Without a
+// folder (not known), the entry is reached only along a path without links.
 struct ListedEntry {
     QString path;
     std::optional<FolderIdentity> folder;
@@ -97,6 +104,34 @@ private:
     const QString& m_path;
     const WalkedFolder* m_folder = nullptr;
 };
+
+// A path the user has just typed, dropped or picked in a dialog, or confirmed in a question: what
+// changes the disk there acts where the path leads at that moment. Never made implicitly.
+class UserPath {
+public:
+    explicit UserPath(QString path) : m_path(std::move(path)) {}
+    const QString& text() const { return m_path; }
+
+private:
+    QString m_path;
+};
+
+// A file or folder of the program's own (settings, caches, exports, hand-over files, the editor's
+// preview), which the program names below its own folder or the user's cache folder. Its files are
+// never written through a link at their place, nor over a file another user owns.
+class OwnPath {
+public:
+    explicit OwnPath(QString path) : m_path(std::move(path)) {}
+    const QString& text() const { return m_path; }
+
+private:
+    QString m_path;
+};
+
+// Whether the file's marks let this user write it: the owner's write bit where the user owns it,
+// the group's where the user belongs to its group, else everyone else's. What root may do anyway does
+// not count: the marks say what the file's owner meant.
+bool marksAllowWriting(const FileInfo& info);
 
 // followLinks: a link reports its target (a dangling link is Missing); otherwise the link itself.
 // Missing only when the name does not exist (ENOENT, ENOTDIR); any other failure is Unknown.
@@ -140,21 +175,9 @@ ReadStatus readOwnFile(const QString& path, QByteArray& out, qint64 maxBytes = -
 // either way. A symbolic link at the last component, or a file there that is not the user's, is
 // refused as readOwnFile refuses it, and stays as it was. Fails, writing nothing, when the target
 // cannot be examined, or exists and is not a regular file.
-bool writeFileSafely(const QString& path, const QByteArray& data, bool privateFile = false);
+bool writeFileSafely(const OwnPath& path, const QByteArray& data, bool privateFile = false);
 
-// A user's document: written beside its real file (symbolic links resolved) through a temporary
-// file and a rename, keeping the file's mode. When the file has several hard links, or its folder
-// is not writable, the old content is first copied to the per-user cache folder and the file is
-// rewritten in place; the copy is removed unless a failed write left the file changed and the old
-// content could not be written back, which is then shown to the user with the copy's path. A copy
-// left behind by an earlier save (a crash) is named to the user at the next save of that file and
-// kept, unless the file holds what that save was to write (it finished) or the copy's content
-// again: such a copy is removed then, also after a restart. A failure leaves the old content and
-// returns false. Only regular files are written; a link that cannot be resolved is a failed save.
-// After the rename, as writeFileSafely.
-bool writeDocument(const QString& path, const QByteArray& data);
-// The same with the content in pieces, written one after another (never joined in memory).
-bool writeDocument(const QString& path, std::span<const QByteArrayView> pieces);
+// A user's document (the editor's save) is written by writeDocument (platform/document_write.h).
 
 // After writeFileSafely or writeDocument returned true on this thread: false when the sync of the
 // folder after the rename failed. The file holds the new content, but a power cut may yet lose it,
@@ -171,25 +194,35 @@ ReadStatus readFileInChunks(const FileRef& file, qsizetype chunkSize, const std:
 // owner only (0700: folders that hold the program's own files).
 enum class NewFolders { Open, OwnerOnly };
 // Creates the folder and every missing parent. True when the folder exists afterwards.
-bool makeFolderChain(const QString& path, NewFolders access = NewFolders::Open);
+bool makeFolderChain(const UserPath& path);
+bool makeFolderChain(const OwnPath& path, NewFolders access = NewFolders::Open);
 // The same (the folders it makes the owner's only), and the folder itself is made readable by the
 // owner only (0700) when it was not. False when it is a link, not a folder, or another user's.
-bool makePrivateFolder(const QString& path);
+bool makePrivateFolder(const OwnPath& path);
 
-// Renames without ever replacing an existing target (RENAME_NOREPLACE, else an existence check).
-bool renameNoReplace(const QString& from, const QString& to);
-// The same for a rename that takes an entry away from its name as a delete would (moving a folder,
-// renaming one): the folder holding `from` is opened and judged by the removal guard
-// (platform/removal_guard.h) as held, and the rename acts on that folder's entry. A refusal leaves
-// lastError() the verdict's error; verdict, when given, receives the guard's judgement.
-bool renameGuardedNoReplace(const QString& from, const QString& to, RemovalGuardVerdict* verdict = nullptr);
-// The same for a listed entry, taken in the folder it was listed in. A folder swapped since leaves
-// lastError() ESTALE; refusal, when given, receives why the entry was not taken (the swap, a link on
-// a path without a known folder, the guard's reason).
-bool renameGuardedNoReplace(const ListedEntry& from, const QString& to, RemovalGuardVerdict* verdict = nullptr,
+// Makes a new folder in the folder a listed entry names (the entry taken in the folder it was
+// listed in; a link there to a folder is followed, as the folder tree shows it), named nameFor(1),
+// nameFor(2), ... : the first name free there, never made over an entry. made receives its path
+// (or the path that could not be made), madeIn the identity of the folder it was made in; refusal
+// why the entry was not taken (its folder swapped, a link on a path without a known folder).
+bool makeNumberedFolder(const ListedEntry& in, const std::function<QString(qint64)>& nameFor, QString& made,
+                        FolderIdentity& madeIn, QString* refusal = nullptr);
+// The same in the folder a path the user picked leads to now.
+bool makeNumberedFolder(const UserPath& in, const std::function<QString(qint64)>& nameFor, QString& made,
+                        FolderIdentity& madeIn);
+
+// Renames one of the program's own files without ever replacing an existing target
+// (RENAME_NOREPLACE, else an existence check).
+bool renameNoReplace(const OwnPath& from, const OwnPath& to);
+// Renames a listed entry without ever replacing an existing target, taking it away from its name as
+// a delete would (moving a folder, renaming one): the entry is taken in the folder it was listed in,
+// judged there by the removal guard (platform/removal_guard.h) as held, and the rename acts on that
+// folder's entry. A new name beside it is given in that folder too. A folder swapped since leaves
+// lastError() ESTALE; a refusal by the guard leaves the verdict's error. verdict, when given,
+// receives the guard's judgement; refusal why the entry was not taken (the swap, a link on a path
+// without a known folder, the guard's reason).
+bool renameGuardedNoReplace(const ListedEntry& from, const UserPath& to, RemovalGuardVerdict* verdict = nullptr,
                             QString* refusal = nullptr);
-// Renames and replaces an existing file target; only for callers that asked for replacement.
-bool renameReplace(const QString& from, const QString& to);
 
 // Writes every byte to an open descriptor, retrying short writes and EINTR.
 bool writeAllToDescriptor(int fd, const char* data, qsizetype size);
@@ -198,10 +231,11 @@ bool writeAllToDescriptor(int fd, const char* data, qsizetype size);
 // whole and then renamed to its real name there: "<folder>/.pellidor-<purpose>-XXXXXX".
 QByteArray temporaryNameIn(const QByteArray& folder, const char* purpose);
 
-bool removeFile(const QString& path);
-// Removes an empty folder, unless the removal guard (platform/removal_guard.h) refuses it as held
-// (lastError() then EPERM, or the errno of what could not be examined).
-bool removeEmptyFolder(const QString& path);
+// Removes one of the program's own files (never what a link there leads to).
+bool removeFile(const OwnPath& path);
+// Removes the empty folder the user named, unless the removal guard (platform/removal_guard.h)
+// refuses it as held (lastError() then EPERM, or the errno of what could not be examined).
+bool removeEmptyFolder(const UserPath& path);
 
 // errno of the last failed call of this thread, and its reason as errorText gives it.
 int lastError();
@@ -225,7 +259,8 @@ enum class FsOp : unsigned {
     Resolve = 512,        // resolving a link to its target
     PartialWrite = 1024,  // rewriting a file in place: half the bytes are written, then the disk is full
     Sync = 2048,
-    FolderSync = 4096
+    FolderSync = 4096,
+    Climb = 8192  // reopening a folder above through ".." on the way back up a deep walk
 };
 // Every operation of the given kinds on a path that starts with pathPrefix fails with `error`
 // (EACCES by default; ENOSPC for PartialWrite). times > 0: only the first that many such operations

@@ -220,6 +220,23 @@ QString displayPath(QStringView path) { return hasEscapedBytes(path) ? shownWith
 
 QString displayPath(const QString& path) { return hasEscapedBytes(path) ? shownWithEscapes(path) : path; }
 
+QString shownInMessage(QStringView path)
+{
+    // A path of a few long names still shows whole; of a deeper one the end says most (its last
+    // folders and the name). Only the ends are converted: a path deep in a tree may be hundreds of
+    // kilobytes long.
+    constexpr qsizetype kWhole = 600, kHead = 200, kTail = 300;
+    if (path.size() <= kWhole)
+        return displayPath(path);
+    qsizetype head = kHead, tail = path.size() - kTail;
+    if (path[head - 1].isHighSurrogate())
+        --head;
+    if (path[tail].isLowSurrogate())
+        ++tail;
+    // A name whose bytes the cut splits shows U+FFFD for the bytes cut off from it.
+    return displayPath(path.first(head)) + QStringLiteral("…") + displayPath(path.sliced(tail));
+}
+
 bool hasEscapedBytes(QStringView path)
 {
     const QChar* d = path.data();

@@ -27,6 +27,10 @@ void pathToBytes(QStringView path, QByteArray& out);
 QString displayPath(QStringView path);
 QString displayPath(const QString& path);
 
+// A path as a message shows it beside a reason: its shown text, and where that is longer than a
+// message can show (a file deep in a tree), its start and its end with "…" between.
+QString shownInMessage(QStringView path);
+
 // True when the text holds escaped bytes (it does not name its file as plain UTF-8).
 bool hasEscapedBytes(QStringView path);
 

@@ -94,12 +94,12 @@ QString userCacheFolder()
     return joinPath(cache, u"pellidor");
 }
 
-bool makeProgramFolder() { return makeFolderChain(programFolder(), NewFolders::OwnerOnly); }
+bool makeProgramFolder() { return makeFolderChain(OwnPath(programFolder()), NewFolders::OwnerOnly); }
 
 QString privateProgramFolder(const QString& name)
 {
     const QString folder = joinPath(programFolder(), name);
-    return makeProgramFolder() && makePrivateFolder(folder) ? folder : QString();
+    return makeProgramFolder() && makePrivateFolder(OwnPath(folder)) ? folder : QString();
 }
 
 }  // namespace plat

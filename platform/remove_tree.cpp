@@ -37,7 +37,7 @@ QString mountPointReason(const QByteArray& relative)
 {
     const QString tail = QStringLiteral("是另一个文件系统的挂载点，没有删除其中的文件");
     return relative.isEmpty() ? QStringLiteral("这") + tail
-                              : displayPath(pathFromBytes(relative)) + QStringLiteral(" ") + tail;
+                              : shownInMessage(pathFromBytes(relative)) + QStringLiteral(" ") + tail;
 }
 
 const QString& folderMovedReason()
@@ -62,7 +62,9 @@ struct TreeRemoval {
     bool mountMet = false;
     QByteArray mountPoint;
     int firstError = 0;
-    bool lost = false;  // a folder was moved away or swapped during the walk: it stopped
+    bool lost = false;  // a folder above could not be opened again on the way up: the walk stopped
+    int lostError = 0;  // why (ESTALE: it was moved away or swapped)
+    QString topPath;    // of the removed folder, for the failure switch
 
     void failedWith(int err)
     {
@@ -198,8 +200,14 @@ bool removeContents(int top, TreeRemoval& removal)
             return emptied;
         Level& above = levels[levels.size() - 2];
         if (!above.fd.ok()) {
-            above.fd.reset(openFolderAbove(level.fd.fd(), above.identity, true));
+            QString abovePath;
+            if (failuresForTesting())
+                abovePath = level.relativeAt == 0
+                                ? removal.topPath
+                                : joinPath(removal.topPath, pathFromBytes(relative.left(level.relativeAt)));
+            above.fd.reset(openFolderAbove(level.fd.fd(), above.identity, true, abovePath));
             if (!above.fd.ok()) {
+                removal.lostError = errno;
                 removal.failedWith(errno);
                 removal.lost = true;
                 return false;  // where the walk would go on is unknown: nothing more goes
@@ -281,8 +289,9 @@ int openHoldingFolder(const QByteArray& path, std::optional<FolderIdentity> list
     return folder;
 }
 
-bool removePathTree(const QString& path, QString* error, std::optional<FolderIdentity> listedIn)
+bool removePathTree(const ListedEntry& entry, QString* error)
 {
+    const QString& path = entry.path;
     // errno stays the cause for callers that read it.
     const auto failed = [error](int err, const QString& reason = QString()) {
         if (error)
@@ -297,7 +306,7 @@ bool removePathTree(const QString& path, QString* error, std::optional<FolderIde
         return failed(ENOENT);
     QByteArray last;
     QString reason;
-    const int parent = openHoldingFolder(bytes, listedIn, last, &reason);
+    const int parent = openHoldingFolder(bytes, entry.folder, last, &reason);
     if (parent < 0) {
         const int err = errno;
         if (err == EINVAL) {
@@ -336,13 +345,15 @@ bool removePathTree(const QString& path, QString* error, std::optional<FolderIde
         } else {
             TreeRemoval removal;
             removal.device = holder.st_dev;
+            removal.topPath = path;
             const bool emptied = removeContents(fd, removal);
             ::close(fd);
             ok = ::unlinkat(parent, last.constData(), AT_REMOVEDIR) == 0 && emptied;
             err = errno;
             if (removal.lost) {
-                err = removal.firstError;
-                reason = folderMovedReason();
+                // Moved away or swapped only where it is no longer the folder left; else the system's reason.
+                err = removal.lostError;
+                reason = err == ESTALE ? folderMovedReason() : QString();
             } else if (!ok && removal.mountMet) {
                 err = EXDEV;
                 reason = mountPointReason(removal.mountPoint);

@@ -118,8 +118,9 @@ bool noEntry(const QString& path, QString* error)
 
 }  // namespace
 
-bool moveToTrash(const QString& path, QString* error)
+bool moveToTrash(const UserPath& userPath, QString* error)
 {
+    const QString& path = userPath.text();
     const QByteArray bytes = pathToBytes(path);
     if (refused(path, bytes, error))
         return false;
@@ -136,8 +137,9 @@ bool moveToTrash(const QString& path, QString* error)
     return ok;
 }
 
-bool moveListedToTrash(const QString& path, std::optional<FolderIdentity> listedIn, QString* error)
+bool moveToTrash(const ListedEntry& entry, QString* error)
 {
+    const QString& path = entry.path;
     const QByteArray bytes = pathToBytes(path);
     if (refused(path, bytes, error))
         return false;
@@ -145,7 +147,7 @@ bool moveListedToTrash(const QString& path, std::optional<FolderIdentity> listed
     QByteArray last;
     if (!splitAtLastName(bytes, folderPart, last))
         return noEntry(path, error);
-    const int folder = openHoldingFolder(bytes, listedIn, last, error);
+    const int folder = openHoldingFolder(bytes, entry.folder, last, error);
     if (folder < 0)
         return false;
     const bool ok = trashHeldEntry(path, folder, folderPart, last, error);
@@ -157,7 +159,7 @@ void setBeforeTrashForTesting(std::function<void(const QString& path)> step) { b
 
 QString trashFailureLine(const QString& path, const QString& error)
 {
-    const QString shown = displayPath(path);
+    const QString shown = shownInMessage(path);
     return error.isEmpty() ? shown : shown + QStringLiteral("（") + error + QStringLiteral("）");
 }
 

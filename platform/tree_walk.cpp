@@ -72,8 +72,10 @@ int openSubfolder(int folder, const char* name, bool readable)
     return ::openat(folder, name, (readable ? O_RDONLY | O_NONBLOCK : O_PATH) | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
-int openFolderAbove(int folder, const EntryIdentity& expected, bool readable)
+int openFolderAbove(int folder, const EntryIdentity& expected, bool readable, const QString& path)
 {
+    if (!path.isEmpty() && failureInjected(FsOp::Climb, path))
+        return -1;
     // ".." is never a link; O_NOFOLLOW only keeps the flags those of every other open of a walk.
     const int fd =
         ::openat(folder, "..", (readable ? O_RDONLY | O_NONBLOCK : O_PATH) | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -166,6 +168,10 @@ std::function<void(TransferStep, const QString&)>& transferHook()
     return hook;
 }
 
+// Whether a test asks for failures or watches the steps: the paths they are asked with are made
+// then only.
+bool pathsWantedForTesting() { return failuresForTesting() || g_hookSet.load(std::memory_order_relaxed); }
+
 }  // namespace
 
 void setTransferHookForTesting(std::function<void(TransferStep, const QString& path)> hook)
@@ -204,6 +210,12 @@ const QString& folderLostReason()
     return reason;
 }
 
+const QString& intoItselfReason()
+{
+    static const QString reason = QStringLiteral("目标文件夹在源文件夹之内");
+    return reason;
+}
+
 // A path grown and cut back as a walk goes down and up: one string for the whole walk, however
 // deep, instead of one per level.
 class WalkPath {
@@ -221,12 +233,42 @@ public:
     void leave(qsizetype at) { m_path.truncate(at); }
     const QString& path() const { return m_path; }
     QString with(const QByteArray& name) const { return joinPath(m_path, pathFromBytes(name)); }
+    // The path of an entry for the failure switch and the test hook, made only while a test asks for
+    // them: a path deep in a tree is long, and one made for every entry costs time that grows with
+    // the square of the depth.
+    QString forTesting(const QByteArray& name) const { return pathsWantedForTesting() ? with(name) : QString(); }
+    // The same for the folder `at` levels up, cut back to the length enter() returned.
+    QString aboveForTesting(qsizetype at) const { return failuresForTesting() ? m_path.left(at) : QString(); }
 
 private:
     QString m_path;
 };
 
 int duplicate(int fd) { return fd < 0 ? -1 : ::fcntl(fd, F_DUPFD_CLOEXEC, 0); }
+
+enum class Within { No, Yes, Unknown };
+
+// Whether the open folder is the folder `ancestor` or lies below it, climbing through "..". Unknown,
+// errno set, where a folder on the way cannot be opened or examined.
+Within liesWithin(int folder, const EntryIdentity& ancestor)
+{
+    HeldFolder at(duplicate(folder));
+    struct stat st;
+    if (!at.ok() || ::fstat(at.fd(), &st) != 0)
+        return Within::Unknown;
+    for (;;) {
+        if (identityOf(st).sameFile(ancestor))
+            return Within::Yes;
+        HeldFolder up(::openat(at.fd(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        struct stat above;
+        if (!up.ok() || ::fstat(up.fd(), &above) != 0)
+            return Within::Unknown;
+        if (above.st_dev == st.st_dev && above.st_ino == st.st_ino)
+            return Within::No;  // the root
+        at = std::move(up);
+        st = above;
+    }
+}
 
 }  // namespace
 
@@ -239,6 +281,8 @@ struct FolderCopy::Node {
     EntryIdentity target;
     bool made = false;  // the copy made the target folder
     mode_t mode = 0;    // the source folder's, from which a made folder gets its own in the end
+    uid_t owner = 0;    // the source folder's: a move keeps setuid and setgid only with them
+    gid_t group = 0;
     // For a move: the files and links copied, and the folders below, in the order they were copied.
     struct Leaf {
         QByteArray name;
@@ -257,6 +301,10 @@ struct FolderCopy::State {
     QString reason;  // said instead of the error's text
     // The source folders entered: a tree that reaches one again (a bind mount) has no end.
     std::set<std::pair<quint64, quint64>> sourceFolders;
+    // The target folders, made or merged into: the walk of the source never enters one (a folder
+    // copied into itself would otherwise copy its own copy again, level after level).
+    std::set<std::pair<quint64, quint64>> targetFolders;
+    int lostError = 0;  // why a walk over the recorded folders stopped on the way up
     // The folders that hold the source and the target, and the two folders themselves.
     HeldFolder sourceHolder, targetHolder, sourceTop, targetTop;
     QByteArray sourceName, targetName;
@@ -379,8 +427,23 @@ FolderCopy::End FolderCopy::copy(int holder, const QByteArray& name, const QStri
     root.source = identityOf(st);
     s.sourceDevice = st.st_dev;
     root.mode = st.st_mode & 07777;
+    root.owner = st.st_uid;
+    root.group = st.st_gid;
     if (root.source.device != expected.device || root.source.inode != expected.inode) {
         s.fail(ESTALE);  // not the folder that was examined
+        return end();
+    }
+    // A folder copied into itself would copy its own copy again: the folder that is to hold the
+    // target must not be the source nor lie below it, as its ".." tell (what cannot be examined on the
+    // way counts as lying below it).
+    switch (liesWithin(targetHolder, root.source)) {
+    case Within::No:
+        break;
+    case Within::Yes:
+        s.refuse(intoItselfReason());
+        return end();
+    case Within::Unknown:
+        s.fail(errno);
         return end();
     }
     s.sourceTop.reset(duplicate(top.descriptor()));
@@ -405,6 +468,7 @@ FolderCopy::End FolderCopy::copy(int holder, const QByteArray& name, const QStri
             return end();
         }
         root.target = identityOf(tst);
+        s.targetFolders.insert({root.target.device, root.target.inode});
     } else {
         // The name was free: whatever took it since is not written into.
         s.targetTop.reset(makeOwnFolder(s.targetHolder.fd(), s.targetName.constData(), target));
@@ -419,6 +483,7 @@ FolderCopy::End FolderCopy::copy(int holder, const QByteArray& name, const QStri
         struct stat tst;
         ::fstat(s.targetTop.fd(), &tst);
         root.target = identityOf(tst);
+        s.targetFolders.insert({root.target.device, root.target.inode});
         transferStep(TransferStep::Copied, target);
     }
     if (root.target.sameFile(root.source)) {
@@ -468,9 +533,11 @@ void FolderCopy::State::copyTree(DirReader& top, const struct stat& topStat)
             CopyLevel& above = levels[levels.size() - 2];
             const Node& node = nodes[above.node];
             if (!above.from.ok())
-                above.from.reset(openFolderAbove(level.from.fd(), node.source, false));
+                above.from.reset(
+                    openFolderAbove(level.from.fd(), node.source, false, fromPath.aboveForTesting(level.fromAt)));
             if (above.from.ok() && !above.to.ok())
-                above.to.reset(openFolderAbove(level.to.fd(), node.target, node.made));
+                above.to.reset(
+                    openFolderAbove(level.to.fd(), node.target, node.made, toPath.aboveForTesting(level.toAt)));
             if (!above.from.ok() || !above.to.ok()) {
                 fail(errno, errno == ESTALE ? folderLostReason() : QString());
                 return;  // where the walk would go on is unknown: nothing more is written
@@ -530,8 +597,8 @@ void FolderCopy::State::copyEntries(CopyLevel& level, DirReader& from, WalkPath&
     for (const Child& child : files) {
         if (stopped() && options.forMove)
             return;  // a move that failed takes back what it made: nothing more to make
-        const QString fromEntry = fromPath.with(child.name);
-        const QString toEntry = toPath.with(child.name);
+        const QString fromEntry = fromPath.forTesting(child.name);
+        const QString toEntry = toPath.forTesting(child.name);
         if (child.type != FileType::Regular && child.type != FileType::Symlink) {
             refuse();  // FIFOs, sockets and devices are not copied, so a move keeps them
             continue;
@@ -577,7 +644,7 @@ bool FolderCopy::State::enterFolder(std::vector<CopyLevel>& levels, const QByteA
 {
     const size_t parent = levels.back().node;
     const int from = levels.back().from.fd(), to = levels.back().to.fd();
-    const QString fromEntry = fromPath.with(name), toEntry = toPath.with(name);
+    const QString fromEntry = fromPath.forTesting(name), toEntry = toPath.forTesting(name);
     const EntryIdentity existing = identityAt(to, name.constData(), toEntry);
     if (existing.type == FileType::Unknown) {
         fail(errno);
@@ -602,6 +669,11 @@ bool FolderCopy::State::enterFolder(std::vector<CopyLevel>& levels, const QByteA
     struct stat st;
     if (::fstat(reader.descriptor(), &st) != 0) {
         fail(errno);
+        return false;
+    }
+    // A folder this copy made, or merges into, is never copied itself.
+    if (targetFolders.count({identityOf(st).device, quint64(st.st_ino)})) {
+        refuse(intoItselfReason());
         return false;
     }
     CopyLevel level;
@@ -637,11 +709,14 @@ bool FolderCopy::State::enterFolder(std::vector<CopyLevel>& levels, const QByteA
         target = identityOf(tst);
     }
     // Recorded before its contents: a move that fails inside takes back what it made there too.
+    targetFolders.insert({target.device, target.inode});
     level.node = nodes.size();
     Node& node = nodes.emplace_back();
     node.name = name;
     node.source = identityOf(st);
     node.mode = st.st_mode & 07777;
+    node.owner = st.st_uid;
+    node.group = st.st_gid;
     node.target = target;
     node.made = !existing.exists();
     nodes[parent].folders.push_back(level.node);
@@ -700,9 +775,12 @@ bool FolderCopy::State::walkRecorded(Side side, int top, const QString& topPath,
         Level& above = levels[levels.size() - 2];
         if (!above.fd.ok()) {
             const Node& up = nodes[above.node];
-            above.fd.reset(openFolderAbove(level.fd.fd(), identity(up), readableMade && up.made));
-            if (!above.fd.ok())
+            above.fd.reset(openFolderAbove(level.fd.fd(), identity(up), readableMade && up.made,
+                                           path.aboveForTesting(level.pathAt)));
+            if (!above.fd.ok()) {
+                lostError = errno;
                 return false;  // where the walk would go on is unknown: it stops
+            }
         }
         HeldFolder own = std::move(level.fd);
         const bool allBelow = level.all;
@@ -764,13 +842,17 @@ std::vector<FolderCopy::Kept> FolderCopy::removeSources()
         }
         return inner;
     };
+    const bool paths = pathsWantedForTesting();
     const auto files = [&](const Node& node, int folder, const QString& path) {
         bool all = true;
         for (const Node::Leaf& leaf : node.leaves) {
-            const QString entry = joinPath(path, pathFromBytes(leaf.name));
+            // Its path is made where it stays (or a test asks): one made for every entry would cost
+            // time that grows with the square of the depth.
+            const QString entry = paths ? joinPath(path, pathFromBytes(leaf.name)) : QString();
             const Removal removal = removeIfUnchanged(folder, leaf.name.constData(), leaf.record.source, entry);
             if (removal != Removal::Removed) {
-                keep(entry, removal, errno);
+                const int err = errno;
+                keep(paths ? entry : joinPath(path, pathFromBytes(leaf.name)), removal, err);
                 all = false;
             }
         }
@@ -786,15 +868,17 @@ std::vector<FolderCopy::Kept> FolderCopy::removeSources()
     };
     bool all = false;
     if (!s.walkRecorded(State::Side::Source, s.sourceTop.fd(), s.sourcePath, false, all, enter, files, leave)) {
-        // A folder moved away while its contents went: what is left stays where it is now.
-        kept.push_back({s.sourcePath, Why::Changed, 0});
+        // The walk could not come back up: a folder moved away while its contents went, or one that
+        // could not be opened again. What is left stays where it is now.
+        kept.push_back({s.sourcePath, s.lostError == ESTALE ? Why::Changed : Why::NotRemoved, s.lostError});
         return kept;
     }
     if (!all)
         return kept;
     s.sourceTop.reset();
-    keep(s.sourcePath,
-         removeIfUnchanged(s.sourceHolder.fd(), s.sourceName.constData(), s.nodes[0].source, s.sourcePath), errno);
+    const Removal removal =
+        removeIfUnchanged(s.sourceHolder.fd(), s.sourceName.constData(), s.nodes[0].source, s.sourcePath);
+    keep(s.sourcePath, removal, errno);
     return kept;
 }
 
@@ -835,11 +919,11 @@ void FolderCopy::takeBack()
     }
 }
 
-void FolderCopy::finishModes()
+QString FolderCopy::finishModes()
 {
     State& s = *m_state;
     if (!s.options.forMove || !s.targetTop.ok())
-        return;
+        return QString();
     // Deepest first: a mode without search rights would keep the walk out of a folder that it
     // still has to visit.
     const auto enter = [&](const Node& child, int folder, const QString&, bool& entered) {
@@ -851,16 +935,27 @@ void FolderCopy::finishModes()
         return inner;
     };
     const auto files = [](const Node&, int, const QString&) { return true; };
+    int failed = 0;
+    // A made folder keeps setuid and setgid (a shared folder's setgid) only where it has the source's
+    // owner and group, as mv keeps them.
+    const auto giveMode = [&](const Node& node, int fd) {
+        struct stat st;
+        const bool same = ::fstat(fd, &st) == 0 && st.st_uid == node.owner && st.st_gid == node.group;
+        if (::fchmod(fd, modeOfCopy(node.mode, CopyPurpose::Move, same)) != 0 && failed == 0)
+            failed = errno;
+    };
     const auto leave = [&](const Node& child, int, HeldFolder own, const QString&, bool) {
         if (child.made)
-            ::fchmod(own.fd(), modeOfCopy(child.mode, CopyPurpose::Move));
+            giveMode(child, own.fd());
         return true;
     };
     bool all = false;
     if (!s.walkRecorded(State::Side::Target, s.targetTop.fd(), s.targetPath, true, all, enter, files, leave))
-        return;
+        return s.lostError == ESTALE ? QStringLiteral("移到的文件夹被移走或替换，其中的文件夹没有恢复原来的权限")
+                                     : QStringLiteral("其中的文件夹没有恢复原来的权限：") + errorText(s.lostError);
     if (s.nodes[0].made)
-        ::fchmod(s.targetTop.fd(), modeOfCopy(s.nodes[0].mode, CopyPurpose::Move));  // held since it was made
+        giveMode(s.nodes[0], s.targetTop.fd());  // held since it was made
+    return failed == 0 ? QString() : QStringLiteral("文件夹没有恢复原来的权限：") + errorText(failed);
 }
 
 }  // namespace plat

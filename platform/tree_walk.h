@@ -82,8 +82,10 @@ constexpr size_t kOpenWalkLevels = 64;
 
 // Opens the folder that holds the open folder (its ".."), and only while it is the folder
 // `expected` (device and inode): one moved or swapped meanwhile fails with ESTALE, so a walk coming
-// back up never goes on elsewhere. readable as for openSubfolder.
-int openFolderAbove(int folder, const EntryIdentity& expected, bool readable);
+// back up never goes on elsewhere; any other failure keeps the system's errno. readable as for
+// openSubfolder. path: that folder's path, for the failure switch (FsOp::Climb); walks make it only
+// while a test asks for failures (failuresForTesting()).
+int openFolderAbove(int folder, const EntryIdentity& expected, bool readable, const QString& path = QString());
 
 // Opens (O_PATH) the folder that holds the path's last component, as the folder part leads now
 // (links in it followed, at any length); `last` receives the component. What a move or copy takes
@@ -118,8 +120,9 @@ Removal removeIfUnchanged(int folder, const char* name, const EntryIdentity& exp
 // A point in a copy or move at which tests act (swap a folder for a link, save over a fresh copy,
 // append to a source), so that races happen at a known moment.
 enum class TransferStep {
-    Copied,   // an entry got its name at the target (path: the new entry), before anything is synced
-    Removing  // a source, or an entry a copy made, is about to be removed (path: that entry)
+    Copied,    // an entry got its name at the target (path: the new entry), before anything is synced
+    Removing,  // a source, or an entry a copy made, is about to be removed (path: that entry)
+    Saving     // a document is about to be saved, nothing examined yet (path: the document's)
 };
 void setTransferHookForTesting(std::function<void(TransferStep, const QString& path)> hook);
 void transferStep(TransferStep step, const QString& path);
@@ -174,8 +177,10 @@ public:
     std::vector<Kept> removeSources();
     // After a failed copy for a move: removes the entries it made that are still what it made.
     void takeBack();
-    // After a move: the folders it made get their source's mode.
-    void finishModes();
+    // After a move: the folders it made get their source's mode (setuid and setgid only where the
+    // folder has its source's owner and group). Empty when every one got it; else why not, and the
+    // folders it did not reach stay the user's only.
+    QString finishModes();
 
     struct Node;
     struct State;

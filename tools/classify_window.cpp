@@ -786,7 +786,7 @@ bool rg_WenJianGuiLeiChuangKouLei::classifyOne(const plat::ListedEntry& entry, c
         if (used.isEmpty())
             return false;
     }
-    if (rg_CopyOrMovePath(entry, used, rg_MoveMode == 1, false) == 1)
+    if (rg_CopyOrMovePath(entry, plat::UserPath(used), rg_MoveMode == 1, false) == 1)
         return true;
     failure = lastTransferFailure();
     return false;

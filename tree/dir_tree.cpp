@@ -6,6 +6,7 @@
 #include "platform/files.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
+#include "platform/trash.h"
 #include "platform/ui/input_state.h"
 #include "platform/ui/qt_clipboard.h"
 #include "platform/wall_clock.h"
@@ -125,6 +126,7 @@ void rg_VelmoraMuLuShuKuang1::rg_RebuildTree()
 {
     rg_TreeBox.rg_AutoRedraw = 0;
     rg_TreeBox.clearNodes();
+    m_listings.clear();
     rg_TreeBox.rg_Paint(-1);
     const std::vector<RootNode> nodes = buildRootNodes(store(), rg_TreeName, plat::unixSeconds(), m_tables);
     for (const RootNode& n : nodes)
@@ -188,6 +190,24 @@ QString rg_VelmoraMuLuShuKuang1::rg_GetNodePath(qint32 node) const
 
 QString rg_VelmoraMuLuShuKuang1::rg_GetCurrentPath() const { return rg_GetNodePath(-1); }
 
+plat::ListedEntry rg_VelmoraMuLuShuKuang1::listedEntryOf(qint32 node) const
+{
+    plat::ListedEntry entry{rg_GetNodePath(node), std::nullopt};
+    const qint64 key = rg_TreeBox.rg_GetNodeData(node);
+    if (isFolderIcon(rg_TreeBox.rg_GetNodeIcon(node)) && key >= 1 && key <= qint64(m_listings.size()))
+        entry.folder = m_listings[size_t(key - 1)];
+    return entry;
+}
+
+qint64 rg_VelmoraMuLuShuKuang1::keyOfListing(const std::optional<plat::FolderIdentity>& folder)
+{
+    if (!folder)
+        return 0;  // not known: the node is reached only along a path without links
+    if (m_listings.empty() || !(m_listings.back() == *folder))
+        m_listings.push_back(*folder);
+    return qint64(m_listings.size());
+}
+
 bool rg_VelmoraMuLuShuKuang1::isFavourite(qint32 node) const
 {
     return rg_TreeBox.rg_GetNodeIcon(node) == IconListedFolder &&
@@ -248,12 +268,15 @@ void rg_VelmoraMuLuShuKuang1::rg_ListSubfolders(qint32 node)
     rg_TreeBox.rg_AutoRedraw = 0;
     ++m_listingsRead;
     const qint64 version = rg_TreeBox.version();
-    const std::vector<ListedFolder> folders = listTreeSubfolders(path);
+    std::optional<plat::FolderIdentity> listedIn;
+    const std::vector<ListedFolder> folders = listTreeSubfolders(path, &listedIn);
+    const qint64 key = keyOfListing(listedIn);
     const qint32 level = rg_TreeBox.rg_GetNodeLevel(node);
     TreeNodeRecords block;
     block.reserve(folders.size() * 2);
     for (const ListedFolder& f : folders) {
         rg_TreeBox.rg_BuildNodeRecord(block, f.name, IconFolder, IconFolderSelected, level + 1);
+        block.back().data = key;
         if (f.hasSubfolders)
             rg_TreeBox.rg_BuildNodeRecord(block, PlaceholderText, -1, -1, level + 2);
     }
@@ -431,8 +454,8 @@ void rg_VelmoraMuLuShuKuang1::deleteCurrent()
         return;
     const qint32 icon = rg_TreeBox.rg_GetNodeIcon(current);
     if (isFolderIcon(icon)) {
-        const QString path = rg_GetCurrentPath();
-        if (path.isEmpty() || !deleteFolderToTrash(this, path))
+        const plat::ListedEntry folder = listedEntryOf(current);
+        if (folder.path.isEmpty() || !deleteFolderToTrash(this, folder))
             return;
     } else if (isFavourite(current)) {
         const qint64 id = rg_TreeBox.rg_GetNodeData(current);
@@ -499,18 +522,24 @@ void rg_VelmoraMuLuShuKuang1::rg_NewFolder()
     const QString base = rg_GetCurrentPath();
     if (!isExistingAbsolutePath(base) || !plat::statPath(base).isDir())
         return;
-    const QString made = createNewFolder(this, base);
-    if (made.isEmpty())
-        return;
     const qint32 current = rg_TreeBox.rg_GetCurrentNode();
     if (current < 0)
+        return;
+    // A folder node's folder is taken in the folder it was listed in; a root's (a volume, the desktop,
+    // a favourite) is where the path of the node the user picked leads now.
+    plat::FolderIdentity madeIn;
+    const QString made = isFolderIcon(rg_TreeBox.rg_GetNodeIcon(current))
+                             ? createNewFolder(this, listedEntryOf(current), madeIn)
+                             : createNewFolder(this, plat::UserPath(base), madeIn);
+    if (made.isEmpty() || rg_TreeBox.rg_GetCurrentNode() != current)
         return;
     if (isNotYetListed(current)) {
         rg_ListSubfolders(current);
         rg_GoToPath(made);
     } else {
         const QString name = made.mid(rg_AddTrailingBackslash(base).size());
-        rg_TreeBox.rg_SelectNode(rg_TreeBox.rg_InsertChildNode(current, name, IconFolder, IconFolderSelected, 0));
+        rg_TreeBox.rg_SelectNode(
+            rg_TreeBox.rg_InsertChildNode(current, name, IconFolder, IconFolderSelected, keyOfListing(madeIn)));
     }
     if (rg_TreeBox.rg_GetCurrentNode() >= 0)
         rg_TreeBox.rg_BeginRename(rg_TreeBox.rg_GetCurrentNode(), -1);
@@ -536,8 +565,15 @@ qint32 rg_VelmoraMuLuShuKuang1::rg_RenameNode(qint32 node, const QString& oldTex
     if (isFolderIcon(icon)) {
         if (!changed)
             return 1;
-        const QString path = rg_GetNodePath(node);
-        return !path.isEmpty() && renameFolderOnDisk(path, newText) ? 0 : 1;
+        const plat::ListedEntry folder = listedEntryOf(node);
+        QString why;
+        if (!folder.path.isEmpty() && renameFolderOnDisk(folder, newText, &why))
+            return 0;
+        // The rename box has closed: the user is told why the name stayed.
+        if (!why.isEmpty())
+            plat::messageBox(this, QStringLiteral("重命名失败：") + plat::trashFailureLine(folder.path, why),
+                             QStringLiteral("信息:"), plat::MbOk | plat::MbIconInformation);
+        return 1;
     }
     if (icon == IconListedFolder && isFavourite(node)) {
         if (!changed)

@@ -6,6 +6,7 @@
 #include "config/config_store.h"
 #include "engine/ui/file_drop.h"
 #include "platform/event.h"
+#include "platform/files.h"
 #include "platform/ui/control.h"
 #include "tree/dir_tree_menu.h"
 #include "tree/dir_tree_roots.h"
@@ -13,6 +14,9 @@
 
 #include <QString>
 #include <QStringList>
+
+#include <optional>
+#include <vector>
 
 namespace rg_VelmoraMingLingJi_ChuangKouZuJian_MuLuShu {
 
@@ -97,8 +101,15 @@ private:
     void addCurrentToFavourites();
     void goToClipboardPath();
     QString nodeBasePath(qint32 node) const;
+    // A folder node as the listed entry it is: its path and the folder its listing read (what the
+    // tree renames, trashes and makes folders in, it takes in that folder only).
+    plat::ListedEntry listedEntryOf(qint32 node) const;
+    // The key a folder node keeps (its data) for the folder it was listed in.
+    qint64 keyOfListing(const std::optional<plat::FolderIdentity>& folder);
 
     RootTables m_tables;
+    // The folders the listings read, by key - 1; a folder node's data is the key of its listing.
+    std::vector<plat::FolderIdentity> m_listings;
     rg_Velmora_MingLingJi::rg_VelmoraWenJianTuoFangLei m_drop;
     qint32 m_inListing = 0;  // current-node reports of the replacement wait for the adjusted index
     qint64 m_listingsRead = 0;

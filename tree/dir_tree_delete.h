@@ -2,6 +2,8 @@
 // The directory tree's "删除" on a folder node and on a favourite: the question, the trash, and what
 // the user is told. "/", the home folder and the program's folder (or one holding it) are never
 // moved to the trash.
+#include "platform/files.h"
+
 #include <QString>
 
 class QObject;
@@ -12,9 +14,10 @@ class rg_VelmoraPeiZhiLei;
 
 namespace rg_VelmoraMingLingJi_ChuangKouZuJian_MuLuShu {
 
-// Asks "确定要删除到回收站吗？" + path; on OK moves the folder to the trash. True when the folder is
-// gone, so its node goes too; a failure keeps both and shows "删除到回收站失败：" + path.
-bool deleteFolderToTrash(QObject* owner, const QString& path);
+// Asks "确定要删除到回收站吗？" + path; on OK moves the folder a node names to the trash, taken in the
+// folder it was listed in. True when the folder is gone, so its node goes too; a failure (its folder
+// swapped since the listing among them) keeps both and shows "删除到回收站失败：" + path and why.
+bool deleteFolderToTrash(QObject* owner, const plat::ListedEntry& folder);
 
 // Asks "确定要删除收藏项吗？" + name + "\r\n" + path + the Ctrl hint. On OK, with Ctrl held, the
 // favourite's folder goes to the trash as well (a failure is shown); then its keys are removed.

@@ -6,6 +6,7 @@
 #include "platform/files.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
+#include "platform/trash.h"
 #include "tree/dir_tree_roots.h"
 
 #include <algorithm>
@@ -29,12 +30,16 @@ bool isShownFolder(plat::DirReader& reader, const char* name, plat::FileType typ
 
 }  // namespace
 
-std::vector<ListedFolder> listTreeSubfolders(const QString& folder)
+std::vector<ListedFolder> listTreeSubfolders(const QString& folder, std::optional<plat::FolderIdentity>* listedIn)
 {
     std::vector<ListedFolder> listed;
     plat::DirReader reader;
+    if (listedIn)
+        listedIn->reset();
     if (folder.isEmpty() || !reader.open(folder))
         return listed;
+    if (plat::FolderIdentity read; listedIn && reader.identity(read.device, read.inode))
+        *listedIn = read;
     const char* name;
     qsizetype length;
     plat::FileType type;
@@ -72,40 +77,60 @@ bool hasTreeSubfolder(const QString& folder)
     return false;
 }
 
-QString freeNewFolderPath(const QString& base)
+namespace {
+
+QString newFolderName(qint64 n) { return QStringLiteral("新文件夹") + QString::number(n); }
+
+QString newFolderMade(QObject* owner, bool made, const QString& path, const QString& refusal)
 {
-    const QString folder = rg_AddTrailingBackslash(base);
-    for (qint64 n = 1;; ++n) {
-        const QString candidate = folder + QStringLiteral("新文件夹") + QString::number(n);
-        if (!plat::pathExists(candidate))
-            return candidate;
-    }
+    if (made)
+        return path;
+    const QString why = refusal.isEmpty() ? plat::lastErrorText() : refusal;
+    plat::messageBox(owner, QStringLiteral("创建文件夹失败：") + plat::trashFailureLine(path, why),
+                     QStringLiteral("信息:"), plat::MbOk | plat::MbIconInformation);
+    return {};
 }
 
-QString createNewFolder(QObject* owner, const QString& base)
+}  // namespace
+
+QString createNewFolder(QObject* owner, const plat::ListedEntry& folder, plat::FolderIdentity& madeIn)
 {
-    if (base.isEmpty() || !plat::statPath(base).isDir())
+    if (folder.path.isEmpty())
         return {};
-    const QString path = freeNewFolderPath(base);
-    if (!plat::makeFolderChain(path)) {
-        plat::messageBox(owner, QStringLiteral("创建文件夹失败：") + plat::displayPath(path), QStringLiteral("信息:"),
-                         plat::MbOk | plat::MbIconInformation);
-        return {};
-    }
-    return path;
+    QString path, refusal;
+    const bool made = plat::makeNumberedFolder(folder, newFolderName, path, madeIn, &refusal);
+    return newFolderMade(owner, made, path, refusal);
 }
 
-bool renameFolderOnDisk(const QString& folderPath, const QString& newName)
+QString createNewFolder(QObject* owner, const plat::UserPath& root, plat::FolderIdentity& madeIn)
 {
-    const QString from = rg_RemoveTrailingBackslash(folderPath);
+    if (root.text().isEmpty() || !plat::statPath(root.text()).isDir())
+        return {};
+    QString path;
+    const bool made = plat::makeNumberedFolder(root, newFolderName, path, madeIn);
+    return newFolderMade(owner, made, path, QString());
+}
+
+bool renameFolderOnDisk(const plat::ListedEntry& folder, const QString& newName, QString* why)
+{
+    const auto refused = [why](const QString& reason) {
+        if (why)
+            *why = reason;
+        return false;
+    };
+    const QString from = rg_RemoveTrailingBackslash(folder.path);
     const qsizetype slash = from.lastIndexOf(QLatin1Char('/'));
+    if (slash >= 0 && QStringView(from).mid(slash + 1) == newName)
+        return refused(QString());
     if (slash < 0 || from == QLatin1String("/") || !isUsableFolderName(newName))
-        return false;
-    if (QStringView(from).mid(slash + 1) == newName)
-        return false;
+        return refused(QStringLiteral("不是有效的文件名"));
     const QString to = plat::joinPath(from.left(slash + 1), newName);
-    // The old name goes as with a delete: the guard judges the folder the rename acts on.
-    return plat::renameGuardedNoReplace(from, to);
+    // The old name goes as with a delete: the guard judges the folder the rename acts on, in the
+    // folder it was listed in. The new name is the one the user typed.
+    QString refusal;
+    if (plat::renameGuardedNoReplace(plat::ListedEntry{from, folder.folder}, plat::UserPath(to), nullptr, &refusal))
+        return true;
+    return refused(refusal.isEmpty() ? plat::lastErrorText() : refusal);
 }
 
 }  // namespace rg_VelmoraMingLingJi_ChuangKouZuJian_MuLuShu

@@ -31,7 +31,7 @@ void rg_RecordActiveWindowHandle(qint64 windowHandle)
         bytes.append(char(c.unicode() & 0xFF));
         bytes.append(char(c.unicode() >> 8));
     }
-    plat::writeFileSafely(plat::joinPath(folder, u"已活动的主窗口句柄.txt"), bytes, true);
+    plat::writeFileSafely(plat::OwnPath(plat::joinPath(folder, u"已活动的主窗口句柄.txt")), bytes, true);
 }
 
 qint32 rg_TakePassedText(qint32 code, qint64 windowHandle, QString& text)
@@ -60,7 +60,7 @@ qint32 rg_TakePassedText(qint32 code, qint64 windowHandle, QString& text)
     QStringDecoder decoder(QStringDecoder::Utf16LE, QStringDecoder::Flag::Stateless);
     text = decoder.decode(bytes);
     if (status == plat::ReadStatus::Ok)
-        plat::removeFile(path);
+        plat::removeFile(plat::OwnPath(path));
     return 1;
 }
 

@@ -107,6 +107,7 @@ const QString SourceUnexaminedText = QStringLiteral("无法检查源文件：");
 const QString TargetUnexaminedText = QStringLiteral("无法检查目标文件：");
 const QString TargetChangedText = QStringLiteral("目标在检查后被改动");
 const QString OtherFileSystemText = QStringLiteral("另一个文件系统的挂载点，没有删除其中的文件");
+const QString MovedButText = QStringLiteral("已移到目标，但");
 // How many kept entries of a folder move are named per reason.
 constexpr qsizetype kKeptNamesShown = 20;
 
@@ -117,14 +118,23 @@ bool sameEntry(const plat::FileInfo& a, const plat::FileInfo& b)
            a.device == b.device && a.inode == b.inode;
 }
 
-// True when `path` or one of its existing ancestors is the folder `folder` (links followed).
-bool isAtOrBelow(const QString& path, const plat::FileInfo& folder)
+enum class Inside { No, Yes, Unknown };
+
+// Whether `path` or one of its existing ancestors is the folder `folder` (links followed). Unknown
+// (errno set) when one of them cannot be examined: it may be that folder.
+Inside isAtOrBelow(const QString& path, const plat::FileInfo& folder)
 {
+    const auto look = [&](const QString& p) {
+        const plat::FileInfo info = plat::statPath(p);
+        return info.type == plat::FileType::Unknown ? Inside::Unknown
+               : sameEntry(info, folder)            ? Inside::Yes
+                                                    : Inside::No;
+    };
     for (QString p = path; !p.isEmpty(); p = rg_GetParentPath(p)) {
-        if (sameEntry(plat::statPath(p), folder))
-            return true;
+        if (const Inside inside = look(p); inside != Inside::No)
+            return inside;
     }
-    return !path.startsWith(u'/') && sameEntry(plat::statPath(QStringLiteral(".")), folder);
+    return path.startsWith(u'/') ? Inside::No : look(QStringLiteral("."));
 }
 
 QString folderOfPath(const QString& path)
@@ -140,10 +150,11 @@ plat::FolderIdentity folderIdentity(int fd)
     return ::fstat(fd, &st) == 0 ? plat::identityOf(st).folder() : plat::FolderIdentity{};
 }
 
+// The folders a target the user named needs are made as the user would make them.
 bool makeParentFolder(const QString& path)
 {
     const QString parent = rg_GetParentPath(path);
-    return parent.isEmpty() || plat::makeFolderChain(parent);
+    return parent.isEmpty() || plat::makeFolderChain(plat::UserPath(parent));
 }
 
 // What stays of a folder move's sources after the copy, each kept entry named by its path below
@@ -157,7 +168,7 @@ QString keptText(const std::vector<plat::FolderCopy::Kept>& kept, const QString&
             relative = path.mid(base.size());
         while (relative.startsWith(u'/'))
             relative.remove(0, 1);
-        return plat::displayPath(relative);
+        return plat::shownInMessage(relative);
     };
     struct Group {
         QString heading;
@@ -233,8 +244,16 @@ bool renameTo(HeldSource& source, int targetFolder, const QByteArray& targetName
 Outcome copyOrMoveFolder(HeldSource& held, const plat::FileInfo& src, const QString& target, bool move, bool replace)
 {
     const QString& source = held.path;
-    if (isAtOrBelow(target, src))
+    // A check that cannot examine refuses: a folder copied into itself would copy its copy again.
+    switch (isAtOrBelow(target, src)) {
+    case Inside::No:
+        break;
+    case Inside::Yes:
         return refused(IntoItselfText);
+    case Inside::Unknown:
+        failed(TargetUnexaminedText);
+        return Outcome::Refused;
+    }
     if (!held.hold())
         return failed();
     // The target as examined in the folder that holds it: a link there is never followed, and
@@ -301,8 +320,11 @@ Outcome copyOrMoveFolder(HeldSource& held, const plat::FileInfo& src, const QStr
     // Only what was copied goes, and only while it is still what was copied: an entry changed or
     // added in the meantime stays with its folders, and the move names it.
     const std::vector<plat::FolderCopy::Kept> kept = copy.removeSources();
-    copy.finishModes();
-    return kept.empty() ? Outcome::Done : refused(keptText(kept, source));
+    // The folders made stay the user's only where their modes could not be given: told, not done.
+    const QString modes = copy.finishModes();
+    if (!kept.empty())
+        return refused(keptText(kept, source) + (modes.isEmpty() ? QString() : QStringLiteral("；") + modes));
+    return modes.isEmpty() ? Outcome::Done : refused(MovedButText + modes);
 }
 
 }  // namespace
@@ -505,22 +527,24 @@ Outcome transfer(const SourceSpec& from, const QString& target, bool move, bool 
 
 }  // namespace
 
-qint32 rg_WriteBytesToFile(const QString& path, const QByteArray& data)
+qint32 rg_WriteBytesToFile(const plat::OwnPath& path, const QByteArray& data)
 {
-    if (path.isEmpty() || !makeParentFolder(path))
+    const QString parent = rg_GetParentPath(path.text());
+    if (path.text().isEmpty() || (!parent.isEmpty() && !plat::makeFolderChain(plat::OwnPath(parent))))
         return 0;
     return plat::writeFileSafely(path, data) ? 1 : 0;
 }
 
-qint32 rg_CopyOrMovePath(const QString& source, const QString& target, bool move, bool replaceExisting)
+qint32 rg_CopyOrMovePath(const plat::UserPath& source, const plat::UserPath& target, bool move, bool replaceExisting)
 {
-    return transfer({source}, target, move, replaceExisting, nullptr) == Outcome::Done ? 1 : 0;
+    return transfer({source.text()}, target.text(), move, replaceExisting, nullptr) == Outcome::Done ? 1 : 0;
 }
 
-qint32 rg_CopyOrMovePath(const plat::ListedEntry& source, const QString& target, bool move, bool replaceExisting)
+qint32 rg_CopyOrMovePath(const plat::ListedEntry& source, const plat::UserPath& target, bool move, bool replaceExisting)
 {
-    return transfer({source.path, true, source.folder}, target, move, replaceExisting, nullptr) == Outcome::Done ? 1
-                                                                                                                 : 0;
+    return transfer({source.path, true, source.folder}, target.text(), move, replaceExisting, nullptr) == Outcome::Done
+               ? 1
+               : 0;
 }
 
 QString lastTransferFailure() { return t_transferFailure; }
@@ -549,14 +573,14 @@ MoveBatch::Step stepOf(Outcome outcome)
 
 }  // namespace
 
-MoveBatch::Step MoveBatch::move(const QString& source, const QString& target, bool replaceExisting)
+MoveBatch::Step MoveBatch::move(const plat::UserPath& source, const plat::UserPath& target, bool replaceExisting)
 {
-    return stepOf(transfer({source}, target, true, replaceExisting, m_state.get()));
+    return stepOf(transfer({source.text()}, target.text(), true, replaceExisting, m_state.get()));
 }
 
-MoveBatch::Step MoveBatch::move(const plat::ListedEntry& source, const QString& target, bool replaceExisting)
+MoveBatch::Step MoveBatch::move(const plat::ListedEntry& source, const plat::UserPath& target, bool replaceExisting)
 {
-    return stepOf(transfer({source.path, true, source.folder}, target, true, replaceExisting, m_state.get()));
+    return stepOf(transfer({source.path, true, source.folder}, target.text(), true, replaceExisting, m_state.get()));
 }
 
 qsizetype MoveBatch::waiting() const { return qsizetype(m_state->pending.size()); }

@@ -35,10 +35,11 @@ QString shownName(const QString& path, bool withoutExtension = false);
 
 namespace rg_Velmora_MingLingJi {
 
-// Writes a byte block to a file, creating its missing folders. The block goes to a temporary file
-// beside the target, which replaces the old file only once it is complete: a failed write keeps
-// the old content. 1 written, 0 failed (also for an empty path).
-qint32 rg_WriteBytesToFile(const QString& path, const QByteArray& data);
+// Writes a byte block to a file of the program's own, creating its missing folders. The block goes
+// to a temporary file beside the target, which replaces the old file only once it is complete: a
+// failed write keeps the old content (platform/files.h writeFileSafely: never through a link at its
+// place, nor over another user's file). 1 written, 0 failed (also for an empty path).
+qint32 rg_WriteBytesToFile(const plat::OwnPath& path, const QByteArray& data);
 
 // Copies or moves one file or folder to the full new path `target` (not the folder that receives
 // it). An existing target is replaced only when replaceExisting is set, and then atomically; a
@@ -46,12 +47,14 @@ qint32 rg_WriteBytesToFile(const QString& path, const QByteArray& data);
 // source only after its copy succeeded and was checked. A file is never copied or moved onto
 // itself, nor a folder into itself. 1 done, 0 failed or refused; nothing is shown. The folder that
 // holds the source is held from the start, and everything acts on the entry in it. A link at the
-// target's name is never written through: replaceExisting replaces the link itself. This form takes
-// a path the user typed or chose, where it leads now.
-qint32 rg_CopyOrMovePath(const QString& source, const QString& target, bool move, bool replaceExisting = false);
+// target's name is never written through: replaceExisting replaces the link itself. The target is
+// a path the user named (a folder chosen, and a name). This form takes a source path the user typed
+// or chose, where it leads now.
+qint32 rg_CopyOrMovePath(const plat::UserPath& source, const plat::UserPath& target, bool move,
+                         bool replaceExisting = false);
 // The same for an entry a listing or walk found (a result row, a file a tool's walk reached): taken
 // in the folder it was found in, and refused, as a delete of it would be, when its folder changed.
-qint32 rg_CopyOrMovePath(const plat::ListedEntry& source, const QString& target, bool move,
+qint32 rg_CopyOrMovePath(const plat::ListedEntry& source, const plat::UserPath& target, bool move,
                          bool replaceExisting = false);
 // Why the last rg_CopyOrMovePath or MoveBatch::move of this thread that did not succeed failed, as
 // the per-file failure texts say it: the system's reason, or why the program refused.
@@ -73,8 +76,8 @@ public:
     MoveBatch(const MoveBatch&) = delete;
     MoveBatch& operator=(const MoveBatch&) = delete;
 
-    Step move(const QString& source, const QString& target, bool replaceExisting = false);
-    Step move(const plat::ListedEntry& source, const QString& target, bool replaceExisting = false);
+    Step move(const plat::UserPath& source, const plat::UserPath& target, bool replaceExisting = false);
+    Step move(const plat::ListedEntry& source, const plat::UserPath& target, bool replaceExisting = false);
     // How many moves wait, and the bytes their copies hold.
     qsizetype waiting() const;
     qint64 waitingBytes() const;

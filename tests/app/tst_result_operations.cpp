@@ -1153,7 +1153,9 @@ void tst_result_operations::deepPathsFailWithAReason()
     QVERIFY(chain.ok());
     const QString deep = chain.file(80);
     QVERIFY(plat::pathToBytes(deep).size() >= 4096);
-    const QString reason = deep + QStringLiteral("（路径超过 4096 字节，系统无法处理）");
+    // The path shows its start and its end.
+    const QString reason =
+        deep.left(200) + QStringLiteral("…") + deep.right(300) + QStringLiteral("（路径超过 4096 字节，系统无法处理）");
     rg_ZhuChuangKouLei w;
     QVERIFY(w.rg_CreateMainWindow());
     const QStringList files = addFiles(w.rg_ResultList, m_dir, 1);

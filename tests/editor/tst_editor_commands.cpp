@@ -208,7 +208,8 @@ void tst_editor_commands::failedSavesSaySo()
 
     QCOMPARE(e.editor.rg_HandleHotkey('S', 0x2000), 1);  // Ctrl+S
     QCOMPARE(boxes.asked().size(), 1);
-    QCOMPARE(boxes.asked()[0].text, QStringLiteral("保存失败：") + a);
+    const QString failed = QStringLiteral("保存失败：") + a + QStringLiteral("\r\n") + plat::errorText(EACCES);
+    QCOMPARE(boxes.asked()[0].text, failed);
     QCOMPARE(boxes.asked()[0].caption, QStringLiteral("信息:"));
     QCOMPARE(boxes.asked()[0].flags, plat::MbOk | plat::MbIconWarning);
     QCOMPARE(e.caption(0), QStringLiteral("*a.txt"));
@@ -217,7 +218,7 @@ void tst_editor_commands::failedSavesSaySo()
     // Saving all goes on after the failure: the second document is written.
     e.run(20019);
     QCOMPARE(boxes.asked().size(), 2);
-    QCOMPARE(boxes.asked()[1].text, QStringLiteral("保存失败：") + a);
+    QCOMPARE(boxes.asked()[1].text, failed);
     QCOMPARE(testsupport::readRaw(a), QByteArray("a"));
     QCOMPARE(testsupport::readRaw(b), QByteArray("2b"));
     QCOMPARE(e.caption(0), QStringLiteral("*a.txt"));
@@ -475,7 +476,8 @@ void tst_editor_commands::documentTools()
     plat::failForTesting(plat::FsOp::Write, m_home->programFolder());
     e.run(60001);
     QCOMPARE(shell.launched.size(), 2);
-    QCOMPARE(boxes.asked().last().text, QStringLiteral("保存失败：") + preview);
+    QCOMPARE(boxes.asked().last().text,
+             QStringLiteral("保存失败：") + preview + QStringLiteral("\r\n") + plat::errorText(EACCES));
     QCOMPARE(testsupport::readRaw(preview), QByteArray("\xC4\xE3"));
 }
 

@@ -5,6 +5,7 @@
 #include "engine/encodings.h"
 #include "platform/codepage.h"
 #include "platform/modal.h"
+#include "platform/tree_walk.h"
 #include "platform/ui/input_state.h"
 #include "platform/ui/qt_clipboard.h"
 #include "support/test_support.h"
@@ -18,7 +19,9 @@
 #include <QtTest>
 
 #include <functional>
+#include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace rg_Quorin_app;
 using Box = rg_DuoBiaoQianJiShiBenZhuChuangKouLei::Box;
@@ -90,6 +93,37 @@ quint32 watchingTicks()
     return g_clock += g_clockStep;
 }
 
+bool makeLink(const QString& target, const QString& link)
+{
+    return ::symlink(plat::pathToBytes(target).constData(), plat::pathToBytes(link).constData()) == 0;
+}
+
+bool renamePath(const QString& from, const QString& to)
+{
+    return ::rename(plat::pathToBytes(from).constData(), plat::pathToBytes(to).constData()) == 0;
+}
+
+// Runs `act` once, at the moment the editor's save starts to write the document `path`.
+class AtTheSave {
+public:
+    AtTheSave(const QString& path, std::function<void()> act)
+    {
+        // The hook is copied each time it runs: whether it acted is kept beside it.
+        auto done = std::make_shared<bool>(false);
+        plat::setTransferHookForTesting([path, act = std::move(act), done](plat::TransferStep step, const QString& at) {
+            if (step == plat::TransferStep::Saving && at == path && !*done) {
+                *done = true;
+                act();
+            }
+        });
+    }
+    ~AtTheSave() { plat::setTransferHookForTesting({}); }
+    AtTheSave(const AtTheSave&) = delete;
+    AtTheSave& operator=(const AtTheSave&) = delete;
+};
+
+const QString ReplacedQuestion = QStringLiteral("文件已被其他程序替换或移走，仍然保存吗？");
+
 }  // namespace
 
 class tst_editor_io : public QObject {
@@ -121,6 +155,13 @@ private Q_SLOTS:
     void incompleteReadAsksBeforeSaving();
     void lossySaveAsks();
     void readOnlyFileAsksBeforeSaving();
+    void readOnlyQuestionLooksAtTheUsersMarks_data();
+    void readOnlyQuestionLooksAtTheUsersMarks();
+    void saveNeverWritesThroughASwappedName_data();
+    void saveNeverWritesThroughASwappedName();
+    void saveAsToAFreeNameNeverWritesThroughALink();
+    void tabOpenedThroughALinkSavesIntoItsTarget();
+    void saveRefusedWhereTheFolderWasSwapped();
     void typingCountsOnlyTheChange_data();
     void typingCountsOnlyTheChange();
     void caretIsNotCountedForNoListener();
@@ -740,6 +781,216 @@ void tst_editor_io::readOnlyFileAsksBeforeSaving()
     QTest::keyClick(s.box(), Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(none.asked().size(), 0);
     QCOMPARE(testsupport::readRaw(path), QByteArray("new more old"));
+}
+
+// The question looks at the marks that apply to the user: the owner's for the user's own file, the
+// group's for a member of its group, everyone else's otherwise; another user's file says whose it is.
+void tst_editor_io::readOnlyQuestionLooksAtTheUsersMarks_data()
+{
+    QTest::addColumn<bool>("othersFile");
+    QTest::addColumn<bool>("ourGroup");
+    QTest::addColumn<uint>("mode");
+    QTest::addColumn<QString>("question");  // empty: saved without one
+    const QString own = QStringLiteral("文件是只读的，仍然保存吗？");
+    const QString others = QStringLiteral("文件属于其他用户且是只读的，仍然保存吗？");
+    QTest::newRow("own 0444") << false << true << 0444u << own;
+    QTest::newRow("own 0466") << false << true << 0466u << own;
+    QTest::newRow("own 0644") << false << true << 0644u << QString();
+    QTest::newRow("another user's 0644, our group") << true << true << 0644u << others;
+    QTest::newRow("another user's 0664, our group") << true << true << 0664u << QString();
+    QTest::newRow("another user's 0664, another group") << true << false << 0664u << others;
+    QTest::newRow("another user's 0646, another group") << true << false << 0646u << QString();
+}
+
+void tst_editor_io::readOnlyQuestionLooksAtTheUsersMarks()
+{
+    QFETCH(bool, othersFile);
+    QFETCH(bool, ourGroup);
+    QFETCH(uint, mode);
+    QFETCH(QString, question);
+    if (othersFile && !testsupport::canGiveFilesAway())
+        QSKIP("giving a file to another user needs root");
+    const QString path = m_home->file(QStringLiteral("marks.txt"));
+    QVERIFY(testsupport::writeRaw(path, "old"));
+    const QByteArray bytes = plat::pathToBytes(path);
+    QCOMPARE(::chown(bytes.constData(), othersFile ? 65534 : ::geteuid(), ourGroup ? ::getegid() : 65534), 0);
+    QCOMPARE(::chmod(bytes.constData(), mode), 0);
+    Standalone s;
+    rg_JiShiBenWenDang* doc = s.open(path);
+    typeInto(s.box(), QStringLiteral("new "));
+    testsupport::ScriptedMessageBoxes boxes({plat::IdNo});
+    QTest::keyClick(s.box(), Qt::Key_S, Qt::ControlModifier);
+    if (question.isEmpty()) {
+        QCOMPARE(boxes.asked().size(), 0);
+        QCOMPARE(testsupport::readRaw(path), QByteArray("new old"));
+        QCOMPARE(doc->rg_LoadState, 1);
+    } else {
+        QCOMPARE(boxes.asked().size(), 1);
+        QCOMPARE(boxes.asked()[0].text, question);
+        QCOMPARE(testsupport::readRaw(path), QByteArray("old"));
+        QCOMPARE(doc->rg_LoadState, 2);
+    }
+}
+
+// Another user's file, opened and typed in, is swapped for a link to one of the user's own files, or
+// replaced by another file, after the open or at the moment the save writes: the save asks before it
+// replaces what is at the name now, and never writes through the link. 否 leaves everything as it is
+// and the page modified; 是 replaces the entry at the name itself, and the next save goes to that.
+void tst_editor_io::saveNeverWritesThroughASwappedName_data()
+{
+    QTest::addColumn<bool>("link");
+    QTest::addColumn<bool>("atTheSave");
+    QTest::addColumn<int>("answer");
+    for (const bool link : {true, false}) {
+        for (const bool atTheSave : {false, true}) {
+            for (const int answer : {int(plat::IdNo), int(plat::IdYes)})
+                QTest::addRow("%s %s, %s", link ? "link" : "another file", atTheSave ? "at the save" : "after the open",
+                              answer == plat::IdYes ? "yes" : "no")
+                    << link << atTheSave << answer;
+        }
+    }
+}
+
+void tst_editor_io::saveNeverWritesThroughASwappedName()
+{
+    QFETCH(bool, link);
+    QFETCH(bool, atTheSave);
+    QFETCH(int, answer);
+    const QString att = m_home->file(QStringLiteral("att"));
+    const QString notes = att + QStringLiteral("/notes.txt"), away = att + QStringLiteral("/old-notes.txt");
+    const QString victim = m_home->file(QStringLiteral("home/.bashrc"));
+    QVERIFY(plat::makeFolderChain(att));
+    QVERIFY(testsupport::writeRaw(notes, "shared"));
+    QVERIFY(testsupport::writeRaw(victim, "mine"));
+    Standalone s;
+    rg_JiShiBenWenDang* doc = s.open(notes);
+    typeInto(s.box(), QStringLiteral("typed "));
+    const auto swap = [&] {
+        QVERIFY(renamePath(notes, away));
+        QVERIFY(link ? makeLink(victim, notes) : testsupport::writeRaw(notes, "other"));
+    };
+    if (!atTheSave)
+        swap();
+    {
+        AtTheSave hook(notes, [&] {
+            if (atTheSave)
+                swap();
+        });
+        testsupport::ScriptedMessageBoxes boxes({answer});
+        QTest::keyClick(s.box(), Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(boxes.asked().size(), 1);
+        QCOMPARE(boxes.asked()[0].text, ReplacedQuestion);
+        QCOMPARE(boxes.asked()[0].caption, QStringLiteral("保存文档"));
+    }
+    QCOMPARE(testsupport::readRaw(victim), QByteArray("mine"));
+    QCOMPARE(plat::statPath(victim, false).type, plat::FileType::Regular);
+    QCOMPARE(testsupport::readRaw(away), QByteArray("shared"));
+    if (answer == plat::IdNo) {
+        QCOMPARE(plat::statPath(notes, false).type, link ? plat::FileType::Symlink : plat::FileType::Regular);
+        QCOMPARE(testsupport::readRaw(notes), link ? QByteArray("mine") : QByteArray("other"));
+        QCOMPARE(doc->rg_LoadState, 2);
+        return;
+    }
+    QCOMPARE(plat::statPath(notes, false).type, plat::FileType::Regular);
+    QCOMPARE(testsupport::readRaw(notes), QByteArray("typed shared"));
+    QCOMPARE(doc->rg_LoadState, 1);
+    typeInto(s.box(), QStringLiteral("more "));
+    testsupport::ScriptedMessageBoxes none;
+    QTest::keyClick(s.box(), Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(none.asked().size(), 0);
+    QCOMPARE(testsupport::readRaw(notes), QByteArray("typed more shared"));
+    QCOMPARE(testsupport::readRaw(victim), QByteArray("mine"));
+}
+
+// A save-as to a name that was free when it was looked at, where a link to one of the user's files is
+// planted as the save writes: asked, and never written through.
+void tst_editor_io::saveAsToAFreeNameNeverWritesThroughALink()
+{
+    const QString victim = m_home->file(QStringLiteral("home/.bashrc"));
+    QVERIFY(testsupport::writeRaw(victim, "mine"));
+    QVERIFY(plat::makeFolderChain(m_home->file(QStringLiteral("out"))));
+    Standalone s;
+    rg_JiShiBenWenDang* doc = s.editor.rg_GetCurrentDocument();
+    typeInto(s.box(), QStringLiteral("note"));
+    for (const int answer : {int(plat::IdNo), int(plat::IdYes)}) {
+        const QString picked =
+            m_home->file(answer == plat::IdNo ? QStringLiteral("out/a.txt") : QStringLiteral("out/b.txt"));
+        AtTheSave hook(picked, [&] { QVERIFY(makeLink(victim, picked)); });
+        SaveDialog dialog(picked);
+        testsupport::ScriptedMessageBoxes boxes({answer});
+        QCOMPARE(s.editor.rg_SaveDocument(doc, 1, 0, QString()), answer == plat::IdNo ? 2 : 1);
+        QCOMPARE(boxes.asked().size(), 1);
+        QCOMPARE(boxes.asked()[0].text, ReplacedQuestion);
+        QCOMPARE(testsupport::readRaw(victim), QByteArray("mine"));
+        QCOMPARE(plat::statPath(picked, false).type,
+                 answer == plat::IdNo ? plat::FileType::Symlink : plat::FileType::Regular);
+        if (answer == plat::IdYes) {
+            QCOMPARE(testsupport::readRaw(picked), QByteArray("note"));
+            QCOMPARE(doc->rg_Path, picked);
+        }
+    }
+}
+
+// A tab opened through a link the user chose saves into the link's target, time after time; once
+// the link leads elsewhere, the save asks and replaces the link itself.
+void tst_editor_io::tabOpenedThroughALinkSavesIntoItsTarget()
+{
+    const QString target = m_home->file(QStringLiteral("real/notes.txt"));
+    const QString other = m_home->file(QStringLiteral("real/other.txt"));
+    const QString link = m_home->file(QStringLiteral("link.txt"));
+    QVERIFY(plat::makeFolderChain(m_home->file(QStringLiteral("real"))));
+    QVERIFY(testsupport::writeRaw(target, "old"));
+    QVERIFY(testsupport::writeRaw(other, "other"));
+    QVERIFY(makeLink(target, link));
+    Standalone s;
+    rg_JiShiBenWenDang* doc = s.open(link);
+    {
+        testsupport::ScriptedMessageBoxes none;
+        for (const QString& typed : {QStringLiteral("1"), QStringLiteral("2")}) {
+            typeInto(s.box(), typed);
+            QTest::keyClick(s.box(), Qt::Key_S, Qt::ControlModifier);
+        }
+        QCOMPARE(none.asked().size(), 0);
+    }
+    QCOMPARE(testsupport::readRaw(target), QByteArray("12old"));
+    QCOMPARE(plat::statPath(link, false).type, plat::FileType::Symlink);
+    QCOMPARE(doc->rg_Path, link);
+
+    QCOMPARE(::unlink(plat::pathToBytes(link).constData()), 0);
+    QVERIFY(makeLink(other, link));
+    typeInto(s.box(), QStringLiteral("3"));
+    testsupport::ScriptedMessageBoxes boxes({plat::IdYes});
+    QTest::keyClick(s.box(), Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(boxes.asked().size(), 1);
+    QCOMPARE(boxes.asked()[0].text, ReplacedQuestion);
+    QCOMPARE(plat::statPath(link, false).type, plat::FileType::Regular);
+    QCOMPARE(testsupport::readRaw(link), QByteArray("123old"));
+    QCOMPARE(testsupport::readRaw(target), QByteArray("12old"));
+    QCOMPARE(testsupport::readRaw(other), QByteArray("other"));
+}
+
+// The folder that held the file was swapped for a link to one of the user's folders: nothing is
+// written there, and the save says why.
+void tst_editor_io::saveRefusedWhereTheFolderWasSwapped()
+{
+    const QString att = m_home->file(QStringLiteral("att")), home = m_home->file(QStringLiteral("home"));
+    const QString notes = att + QStringLiteral("/notes.txt");
+    QVERIFY(plat::makeFolderChain(att));
+    QVERIFY(testsupport::writeRaw(notes, "shared"));
+    QVERIFY(testsupport::writeRaw(home + QStringLiteral("/notes.txt"), "mine"));
+    Standalone s;
+    rg_JiShiBenWenDang* doc = s.open(notes);
+    typeInto(s.box(), QStringLiteral("typed "));
+    QVERIFY(renamePath(att, m_home->file(QStringLiteral("att-away"))));
+    QVERIFY(makeLink(home, att));
+    testsupport::ScriptedMessageBoxes boxes;
+    QTest::keyClick(s.box(), Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(boxes.asked().size(), 1);
+    QCOMPARE(boxes.asked()[0].text,
+             QStringLiteral("保存失败：") + notes + QStringLiteral("\r\n所在文件夹已被其他程序替换或移走，没有保存"));
+    QCOMPARE(testsupport::readRaw(home + QStringLiteral("/notes.txt")), QByteArray("mine"));
+    QCOMPARE(testsupport::readRaw(m_home->file(QStringLiteral("att-away/notes.txt"))), QByteArray("shared"));
+    QCOMPARE(doc->rg_LoadState, 2);
 }
 
 void tst_editor_io::typingCountsOnlyTheChange_data()

@@ -516,7 +516,8 @@ void tst_editor_window::closePromptKeepsWhatCouldNotBeSaved()
     QCOMPARE(editor.rg_CloseDocument(-1, 0, 0, 1, 0), -1);
     plat::clearFailuresForTesting();
     QCOMPARE(failed.asked().size(), 2);
-    QCOMPARE(failed.asked()[1].text, QStringLiteral("保存失败：") + path);
+    QCOMPARE(failed.asked()[1].text,
+             QStringLiteral("保存失败：") + path + QStringLiteral("\r\n") + plat::errorText(EACCES));
     QCOMPARE(failed.asked()[1].caption, QStringLiteral("信息:"));
     QCOMPARE(editor.rg_GetCurrentDocument()->rg_Path, path);
     QCOMPARE(editor.rg_GetCurrentEditBox()->text(), QStringLiteral("new old"));

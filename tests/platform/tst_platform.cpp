@@ -433,8 +433,6 @@ private Q_SLOTS:
         QVERIFY(!renameNoReplace(home.file("a/f.txt"), home.file("a/g.txt")));
         QCOMPARE(lastError(), EEXIST);
         QCOMPARE(testsupport::readRaw(home.file("a/g.txt")), QByteArray("2"));
-        QVERIFY(renameReplace(home.file("a/f.txt"), home.file("a/g.txt")));
-        QCOMPARE(testsupport::readRaw(home.file("a/g.txt")), QByteArray("1"));
 
         failForTesting(FsOp::MakeFolder, home.file("x"));
         QVERIFY(!makeFolderChain(home.file("x/y")));

@@ -5,6 +5,7 @@
 #include "platform/files.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
+#include "support/fixture_paths.h"
 #include "support/temp_folder.h"
 
 #include <QByteArray>

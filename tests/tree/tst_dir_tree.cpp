@@ -304,16 +304,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("to");
         QTest::addColumn<bool>("renamed");
-        QTest::newRow("beside an empty folder of that name") << "b" << false;
-        QTest::newRow("slash") << "x/y" << false;
-        QTest::newRow("dot dot") << ".." << false;
-        QTest::newRow("empty") << "" << false;
-        QTest::newRow("new name") << "新名" << true;
+        QTest::addColumn<QString>("why");  // told in a box; empty: nothing told
+        QTest::newRow("beside an empty folder of that name") << "b" << false << plat::errorText(EEXIST);
+        QTest::newRow("slash") << "x/y" << false << QStringLiteral("不是有效的文件名");
+        QTest::newRow("dot dot") << ".." << false << QStringLiteral("不是有效的文件名");
+        QTest::newRow("empty") << "" << false << QString();
+        QTest::newRow("new name") << "新名" << true << QString();
     }
     void renames()
     {
         QFETCH(QString, to);
         QFETCH(bool, renamed);
+        QFETCH(QString, why);
         const QString t = freshFolder();
         TwoVolumes volumes(t);
         QVERIFY(plat::makeFolderChain(t + QStringLiteral("/v/a/inner")));
@@ -321,12 +323,78 @@ private Q_SLOTS:
         ShownTree s;
         const qint32 a = s.tree.rg_LocatePath(t + QStringLiteral("/v/a"));
         QVERIFY(a >= 0);
+        testsupport::ScriptedMessageBoxes boxes;
         s.rename(a, to);
+        QCOMPARE(boxes.asked().size(), why.isEmpty() ? 0 : 1);
+        if (!why.isEmpty())
+            QCOMPARE(boxes.asked()[0].text,
+                     QStringLiteral("重命名失败：") + t + QStringLiteral("/v/a/（") + why + QStringLiteral("）"));
         const QString shown = renamed ? to : QStringLiteral("a");
         QCOMPARE(s.box().rg_GetNodeText(a), shown);
         QVERIFY(plat::statPath(t + QStringLiteral("/v/") + shown + QStringLiteral("/inner")).isDir());
         QVERIFY(plat::statPath(t + QStringLiteral("/v/b")).isDir());
         QCOMPARE(s.tree.rg_GetNodePath(a), t + QStringLiteral("/v/") + shown + QStringLiteral("/"));
+    }
+
+    // The tree renames, trashes and makes folders only in the folder it listed a node in: "shared"
+    // swapped for a link to the user's own "victim", which holds a "proj" too, at the moment of the
+    // act. Refused with the reason; nothing of victim's is touched.
+    void actsOnlyInTheFolderItListed_data()
+    {
+        QTest::addColumn<int>("command");
+        QTest::newRow("rename") << int(Menu::Rename);
+        QTest::newRow("delete to the trash") << int(Menu::Delete);
+        QTest::newRow("new folder") << int(Menu::NewFolder);
+    }
+    void actsOnlyInTheFolderItListed()
+    {
+        QFETCH(int, command);
+        const QString t = freshFolder();
+        TwoVolumes volumes(t);
+        const QString shared = t + QStringLiteral("/v/shared"), victim = t + QStringLiteral("/victim");
+        QVERIFY(plat::makeFolderChain(shared + QStringLiteral("/proj/inner")));
+        QVERIFY(plat::makeFolderChain(victim + QStringLiteral("/proj/keep")));
+        ShownTree s;
+        const qint32 node = s.tree.rg_LocatePath(shared + QStringLiteral("/proj"));
+        QVERIFY(node >= 0);
+        const auto swap = [&] {
+            QCOMPARE(::rename(plat::pathToBytes(shared).constData(),
+                              plat::pathToBytes(t + QStringLiteral("/v/away")).constData()),
+                     0);
+            QCOMPARE(::symlink(plat::pathToBytes(victim).constData(), plat::pathToBytes(shared).constData()), 0);
+        };
+        // The delete's question is answered, and the folder swapped, as the act begins.
+        QStringList asked;
+        plat::setMessageBoxHandler([&](const plat::MessageBoxRequest& request) {
+            asked << request.text;
+            if (asked.size() == 1 && command == Menu::Delete)
+                swap();
+            return int(plat::IdOk);
+        });
+        if (command == Menu::Rename) {
+            swap();
+            s.rename(node, QStringLiteral("renamed"));
+        } else if (command == Menu::NewFolder) {
+            swap();
+            s.tree.rg_RunCommand(command);
+            if (s.box().renameBox()->isVisible())
+                s.box().rg_CommitRename();
+        } else {
+            s.tree.rg_RunCommand(command);
+        }
+        plat::setMessageBoxHandler({});
+        const QString heading = command == Menu::Rename   ? QStringLiteral("重命名失败：")
+                                : command == Menu::Delete ? QStringLiteral("删除到回收站失败：")
+                                                          : QStringLiteral("创建文件夹失败：");
+        QVERIFY(!asked.isEmpty());
+        QCOMPARE(asked.last(),
+                 heading + shared + QStringLiteral("/proj/（所在文件夹已被替换，不是列出时的那个文件夹）"));
+        QCOMPARE(s.box().rg_GetNodeText(node), QStringLiteral("proj"));
+        QCOMPARE(QDir(victim).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList({"proj"}));
+        QCOMPARE(QDir(victim + QStringLiteral("/proj")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList({"keep"}));
+        QVERIFY(plat::statPath(t + QStringLiteral("/v/away/proj/inner")).isDir());
+        QVERIFY(!plat::pathExists(m_t + QStringLiteral("/home/.local/share/Trash/files/proj")));
     }
 
     void refusedRenamesAndKeysOnVolumes()

@@ -16,7 +16,9 @@ using rg_Velmora_MingLingJi::rg_VelmoraPeiZhiLei;
 
 namespace {
 const QByteArray GbkName = QByteArray::fromHex("c4e3bac3");
-}
+}  // namespace
+
+using testsupport::listed;
 
 class TestDirTreeDelete : public QObject {
     Q_OBJECT
@@ -39,7 +41,7 @@ private Q_SLOTS:
         QVERIFY(plat::makeFolderChain(folder));
         {
             testsupport::ScriptedMessageBoxes boxes({plat::IdCancel});
-            QVERIFY(!deleteFolderToTrash(nullptr, folder));
+            QVERIFY(!deleteFolderToTrash(nullptr, listed(folder)));
             QCOMPARE(boxes.asked().size(), 1);
             QCOMPARE(boxes.asked()[0].text, QStringLiteral("确定要删除到回收站吗？") + plat::displayPath(folder));
             QCOMPARE(boxes.asked()[0].caption, QStringLiteral("信息:"));
@@ -48,18 +50,18 @@ private Q_SLOTS:
         {
             testsupport::ScriptedMessageBoxes boxes({plat::IdOk});
             plat::failForTesting(plat::FsOp::Remove, folder);
-            QVERIFY(!deleteFolderToTrash(nullptr, folder));
+            QVERIFY(!deleteFolderToTrash(nullptr, listed(folder)));
             QCOMPARE(boxes.asked().size(), 2);
             QCOMPARE(boxes.asked()[1].text,
                      QStringLiteral("删除到回收站失败：") + plat::displayPath(folder) + QStringLiteral("（权限不足）"));
             QVERIFY(plat::statPath(folder).isDir());
             plat::clearFailuresForTesting();
-            QVERIFY(deleteFolderToTrash(nullptr, folder));
+            QVERIFY(deleteFolderToTrash(nullptr, listed(folder)));
             QVERIFY(!plat::pathExists(folder));
         }
         {
             testsupport::ScriptedMessageBoxes boxes({plat::IdOk});
-            QVERIFY(!deleteFolderToTrash(nullptr, m_home->programFolder()));
+            QVERIFY(!deleteFolderToTrash(nullptr, listed(m_home->programFolder())));
             QCOMPARE(boxes.asked().last().text,
                      QStringLiteral("不能将此文件夹删除到回收站：") + m_home->programFolder());
             QVERIFY(plat::statPath(m_home->programFolder()).isDir());

@@ -64,22 +64,29 @@ private Q_SLOTS:
     void newFolderTakesTheFirstFreeNumber()
     {
         const QString t = m_home->path();
-        QCOMPARE(freeNewFolderPath(t), t + QStringLiteral("/新文件夹1"));
-        QVERIFY(plat::makeFolderChain(t + QStringLiteral("/新文件夹1")));
-        QVERIFY(testsupport::writeRaw(t + QStringLiteral("/新文件夹2"), "a file takes the name too"));
-        QCOMPARE(freeNewFolderPath(t + QLatin1Char('/')), t + QStringLiteral("/新文件夹3"));
-
+        plat::FolderIdentity madeIn;
         testsupport::ScriptedMessageBoxes boxes;
+        QCOMPARE(createNewFolder(nullptr, plat::UserPath(t), madeIn), t + QStringLiteral("/新文件夹1"));
+        const plat::FileInfo folder = plat::statPath(t);
+        QCOMPARE(madeIn, (plat::FolderIdentity{folder.device, folder.inode}));
+        QVERIFY(testsupport::writeRaw(t + QStringLiteral("/新文件夹2"), "a file takes the name too"));
+
         plat::failForTesting(plat::FsOp::MakeFolder, t + QStringLiteral("/新文件夹3"));
-        QCOMPARE(createNewFolder(nullptr, t), QString());
+        QCOMPARE(createNewFolder(nullptr, plat::UserPath(t + QLatin1Char('/')), madeIn), QString());
         QCOMPARE(boxes.asked().size(), 1);
-        QCOMPARE(boxes.asked()[0].text, QStringLiteral("创建文件夹失败：") + t + QStringLiteral("/新文件夹3"));
+        QCOMPARE(boxes.asked()[0].text,
+                 QStringLiteral("创建文件夹失败：") + t + QStringLiteral("/新文件夹3（权限不足）"));
         plat::clearFailuresForTesting();
-        QCOMPARE(createNewFolder(nullptr, t), t + QStringLiteral("/新文件夹3"));
+        QCOMPARE(createNewFolder(nullptr, plat::UserPath(t), madeIn), t + QStringLiteral("/新文件夹3"));
         QVERIFY(plat::statPath(t + QStringLiteral("/新文件夹3")).isDir());
-        QCOMPARE(createNewFolder(nullptr, t + QStringLiteral("/missing")), QString());
-        QCOMPARE(createNewFolder(nullptr, QStringLiteral("我的电脑")), QString());
+        QCOMPARE(createNewFolder(nullptr, plat::UserPath(t + QStringLiteral("/missing")), madeIn), QString());
+        QCOMPARE(createNewFolder(nullptr, plat::UserPath(QStringLiteral("我的电脑")), madeIn), QString());
         QCOMPARE(boxes.asked().size(), 1);
+
+        // In a folder node: the folder of that name in the folder it was listed in.
+        QCOMPARE(createNewFolder(nullptr, testsupport::listed(t + QStringLiteral("/新文件夹1/")), madeIn),
+                 t + QStringLiteral("/新文件夹1/新文件夹1"));
+        QVERIFY(plat::statPath(t + QStringLiteral("/新文件夹1/新文件夹1")).isDir());
     }
 
     void renameKeepsTheOldNameUnlessItIsSafe_data()
@@ -104,7 +111,7 @@ private Q_SLOTS:
         QVERIFY(plat::makeFolderChain(t + QStringLiteral("/a/inner")));
         QVERIFY(plat::makeFolderChain(t + QStringLiteral("/b")));
         QVERIFY(testsupport::writeRaw(t + QStringLiteral("/f"), "f"));
-        QCOMPARE(renameFolderOnDisk(t + QStringLiteral("/a/"), newName), renamed);
+        QCOMPARE(renameFolderOnDisk(testsupport::listed(t + QStringLiteral("/a/")), newName), renamed);
         QCOMPARE(plat::statPath(t + QStringLiteral("/a/inner")).isDir(), !renamed);
         if (renamed)
             QVERIFY(plat::statPath(plat::joinPath(t, newName) + QStringLiteral("/inner")).isDir());
@@ -119,11 +126,11 @@ private Q_SLOTS:
     {
         const QString t = m_home->path();
         const QString own = m_home->file(QStringLiteral("home"));
-        QVERIFY(!renameFolderOnDisk(own, QStringLiteral("moved")));
-        QVERIFY(!renameFolderOnDisk(own + QStringLiteral("/"), QStringLiteral("moved")));
+        QVERIFY(!renameFolderOnDisk(testsupport::listed(own), QStringLiteral("moved")));
+        QVERIFY(!renameFolderOnDisk(testsupport::listed(own + QStringLiteral("/")), QStringLiteral("moved")));
         const QString link = t + QStringLiteral("/to-home");
         QCOMPARE(::symlink(plat::pathToBytes(own).constData(), plat::pathToBytes(link).constData()), 0);
-        QVERIFY(!renameFolderOnDisk(link, QStringLiteral("moved")));
+        QVERIFY(!renameFolderOnDisk(testsupport::listed(link), QStringLiteral("moved")));
         QVERIFY(plat::statPath(own).isDir());
         QCOMPARE(plat::statPath(link, false).type, plat::FileType::Symlink);
         QVERIFY(!plat::pathExists(t + QStringLiteral("/moved")));
@@ -131,10 +138,10 @@ private Q_SLOTS:
         const QString folder = t + QStringLiteral("/plain");
         QVERIFY(plat::makeFolderChain(folder));
         plat::failForTesting(plat::FsOp::Stat, folder, plat::InjectedFailure{-1, EIO, 2});
-        QVERIFY(!renameFolderOnDisk(folder, QStringLiteral("moved")));
+        QVERIFY(!renameFolderOnDisk(testsupport::listed(folder), QStringLiteral("moved")));
         plat::clearFailuresForTesting();
         QVERIFY(plat::statPath(folder).isDir());
-        QVERIFY(renameFolderOnDisk(folder, QStringLiteral("moved")));
+        QVERIFY(renameFolderOnDisk(testsupport::listed(folder), QStringLiteral("moved")));
         QVERIFY(plat::statPath(t + QStringLiteral("/moved")).isDir());
     }
 
@@ -143,11 +150,11 @@ private Q_SLOTS:
         const QString t = m_home->path();
         const QString gbk = plat::pathFromBytes(plat::pathToBytes(t) + '/' + GbkName);
         QVERIFY(plat::makeFolderChain(gbk));
-        QVERIFY(renameFolderOnDisk(gbk, QStringLiteral("你好")));
+        QVERIFY(renameFolderOnDisk(testsupport::listed(gbk), QStringLiteral("你好")));
         QVERIFY(plat::statPath(t + QStringLiteral("/你好")).isDir());
 
         plat::failForTesting(plat::FsOp::Rename, t + QStringLiteral("/你好"));
-        QVERIFY(!renameFolderOnDisk(t + QStringLiteral("/你好"), QStringLiteral("别名")));
+        QVERIFY(!renameFolderOnDisk(testsupport::listed(t + QStringLiteral("/你好")), QStringLiteral("别名")));
         QVERIFY(plat::statPath(t + QStringLiteral("/你好")).isDir());
     }
 };

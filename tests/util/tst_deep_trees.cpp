@@ -160,6 +160,95 @@ private Q_SLOTS:
             QVERIFY(!plat::pathExists(tree) || plat::removePathTree(tree));
     }
 
+    // A folder above that cannot be opened again on the way back up (an I/O error, no descriptor
+    // left) is told with the system's reason; "moved away or replaced" only where it was. A move
+    // whose made folders could not all get their modes back says so instead of reporting done.
+    void climbThatFailsIsToldAsItIs_data()
+    {
+        QTest::addColumn<QString>("phase");
+        QTest::addColumn<QString>("why");
+        const QString io = plat::errorText(EIO);
+        QTest::newRow("copy") << "copy" << io;
+        QTest::newRow("removing a move's sources")
+            << "sources" << QStringLiteral("无法删除源文件：") + io + QStringLiteral("：tree");
+        QTest::newRow("modes after a move")
+            << "modes" << QStringLiteral("已移到目标，但其中的文件夹没有恢复原来的权限：") + io;
+        QTest::newRow("delete") << "delete" << io;
+    }
+    void climbThatFailsIsToldAsItIs()
+    {
+        QFETCH(QString, phase);
+        QFETCH(QString, why);
+        constexpr int depth = 200;  // more levels than a walk keeps open
+        testsupport::TempHome home;
+        testsupport::TempFolder other(testsupport::TempFolder::OtherFileSystem);
+        if (!other.onOtherFileSystemThan(home.path()))
+            QSKIP("no second file system to move to (scripts/test gives one)");
+        const QString source = home.file("tree");
+        QVERIFY(plat::makeFolderChain(source));
+        QVERIFY(makeChain(source, depth));
+        if (phase == "delete") {
+            plat::failForTesting(plat::FsOp::Climb, source, 1, EIO);
+            QString reason;
+            QVERIFY(!plat::removePathTree(source, &reason));
+            QCOMPARE(reason, why);
+            plat::clearFailuresForTesting();
+            QVERIFY(plat::removePathTree(source));
+            return;
+        }
+        const bool move = phase != "copy";
+        const QString target = move ? other.file("tree") : home.file("copy");
+        if (!move)
+            plat::failForTesting(plat::FsOp::Climb, source, 1, EIO);
+        // A move's climbs fail once the copy is done: on the way up the sources, or the folders made.
+        bool armed = false;
+        plat::setTransferHookForTesting([&](plat::TransferStep step, const QString&) {
+            if (move && step == plat::TransferStep::Removing && !armed) {
+                armed = true;
+                plat::failForTesting(plat::FsOp::Climb, phase == "sources" ? source : target, 1, EIO);
+            }
+        });
+        const int done = rg_CopyOrMovePath(source, target, move);
+        plat::setTransferHookForTesting({});
+        plat::clearFailuresForTesting();
+        QCOMPARE(done, 0);
+        QCOMPARE(lastTransferFailure(), why);
+        if (phase == "modes") {
+            QCOMPARE(chainDepth(target), depth);
+            QVERIFY(!plat::pathExists(source));
+        }
+        for (const QString& tree : {source, target})
+            QVERIFY(!plat::pathExists(tree) || plat::removePathTree(tree));
+    }
+
+    // A reason that names an entry deep in a tree shows the path's start and end, not all of it.
+    void longPathsInReasonsAreShortened()
+    {
+        constexpr int depth = 400;
+        testsupport::TempHome home;
+        testsupport::TempFolder other(testsupport::TempFolder::OtherFileSystem);
+        if (!other.onOtherFileSystemThan(home.path()))
+            QSKIP("no second file system to move to (scripts/test gives one)");
+        const QString source = home.file("tree");
+        QVERIFY(plat::makeFolderChain(source));
+        QVERIFY(makeChain(source, depth));
+        // The lowest file changes after it was copied: it stays, and the move names it.
+        const QString lowest = chainLevel(source, depth) + "/f";
+        plat::setTransferHookForTesting([&](plat::TransferStep step, const QString& path) {
+            if (step == plat::TransferStep::Copied && path.endsWith(chainLevel("", depth) + "/f"))
+                QVERIFY(testsupport::writeRaw(lowest, "changed"));
+        });
+        QCOMPARE(rg_CopyOrMovePath(source, other.file("tree"), true), 0);
+        plat::setTransferHookForTesting({});
+        const QString why = lastTransferFailure();
+        QVERIFY2(why.startsWith(QStringLiteral("源文件在复制后被改动：tree/d/d/")), qPrintable(why));
+        QVERIFY2(why.endsWith(QStringLiteral("/d/d/f")), qPrintable(why));
+        QVERIFY2(why.contains(QStringLiteral("…")) && why.size() < 600, qPrintable(QString::number(why.size())));
+        QCOMPARE(testsupport::readRaw(lowest), QByteArray("changed"));
+        for (const QString& tree : {source, other.file("tree")})
+            QVERIFY(!plat::pathExists(tree) || plat::removePathTree(tree));
+    }
+
 private:
     // Copies, moves to another file system and deletes a deep tree; with failures, also moves that
     // fail deep inside. Every act ends with as many descriptors open as before it.

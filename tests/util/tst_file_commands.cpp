@@ -127,17 +127,24 @@ private Q_SLOTS:
     }
 
     // What a copy makes never carries setuid or setgid, and takes the umask as cp does; a move
-    // keeps the mode as mv does, less setuid and setgid where it had to copy.
+    // keeps the mode as mv does, less setuid and setgid where it had to copy and the copy does not
+    // have the source's owner and group (a file of another group).
     void modesOfCopiesAndMoves_data()
     {
         QTest::addColumn<QString>("how");
         QTest::addColumn<uint>("mode");
+        QTest::addColumn<bool>("ourGroup");
         const uint umask = plat::processUmask();
         for (const uint mode : {0666u, 04755u, 02755u, 0640u}) {
             const QByteArray octal = QByteArray::number(mode, 8);
-            QTest::addRow("copy %s", octal.constData()) << "copy" << mode;
-            QTest::addRow("move %s to another file system", octal.constData()) << "other" << mode;
-            QTest::addRow("move %s by rename", octal.constData()) << "rename" << mode;
+            QTest::addRow("copy %s", octal.constData()) << "copy" << mode << true;
+            QTest::addRow("move %s to another file system", octal.constData()) << "other" << mode << true;
+            QTest::addRow("move %s by rename", octal.constData()) << "rename" << mode << true;
+        }
+        for (const uint mode : {04755u, 02755u}) {
+            const QByteArray octal = QByteArray::number(mode, 8);
+            QTest::addRow("move %s of another group to another file system", octal.constData())
+                << "other" << mode << false;
         }
         QVERIFY2(umask != 0, "the cases need a umask that takes bits away");
     }
@@ -145,19 +152,67 @@ private Q_SLOTS:
     {
         QFETCH(QString, how);
         QFETCH(uint, mode);
+        QFETCH(bool, ourGroup);
         testsupport::TempHome home;
         testsupport::TempFolder other(testsupport::TempFolder::OtherFileSystem);
         if (how == "other" && !other.onOtherFileSystemThan(home.path()))
             QSKIP("no second file system to move to (scripts/test gives one)");
+        if (!ourGroup && !testsupport::canGiveFilesAway())
+            QSKIP("giving a file to another group needs root");
         const QString src = home.file("src/prog");
         makeFile(src, "#!/bin/sh\n");
+        if (!ourGroup)
+            QCOMPARE(::chown(plat::pathToBytes(src).constData(), ::geteuid(), 65534), 0);
         QCOMPARE(::chmod(plat::pathToBytes(src).constData(), mode), 0);
         const QString dst = how == "other" ? other.file("prog") : home.file("dst/prog");
         QCOMPARE(rg_CopyOrMovePath(src, dst, how != "copy"), 1);
         const uint expected = how == "rename"  ? mode
-                              : how == "other" ? mode & 01777
+                              : how == "other" ? mode & (ourGroup ? 07777 : 01777)
                                                : mode & 01777 & ~plat::processUmask();
         QCOMPARE(plat::statPath(dst).mode & 07777, expected);
+    }
+
+    // A folder copied into its own sub-folder ends: refused where one examination on the way fails
+    // (it could be the source), and never copying a folder the copy made itself (one moved into the
+    // source while the copy runs). A copy without end would fill the disk.
+    void copyIntoItselfEnds_data()
+    {
+        QTest::addColumn<bool>("madeFolderMovedIn");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("the source's examination fails once")
+            << false << QStringLiteral("无法检查目标文件：") + plat::errorText(EIO);
+        QTest::newRow("the made folder moved into the source") << true << QStringLiteral("目标文件夹在源文件夹之内");
+    }
+    void copyIntoItselfEnds()
+    {
+        QFETCH(bool, madeFolderMovedIn);
+        QFETCH(QString, why);
+        testsupport::TempHome home;
+        const QString src = home.file("src");
+        makeFile(src + "/a.txt", "a");
+        makeFile(src + "/sub/b.txt", "b");
+        const QString target = madeFolderMovedIn ? home.file("out") : src + "/inner";
+        // Counts what the copy makes (the top folder, the two files, the sub-folder), and stops one
+        // without end after many.
+        int made = 0;
+        TransferHook hook([&](plat::TransferStep step, const QString& path) {
+            if (step != plat::TransferStep::Copied)
+                return;
+            if (++made == 100)
+                plat::failForTesting(plat::FsOp::MakeFolder, home.path());
+            if (madeFolderMovedIn && path == target)
+                QCOMPARE(::rename(plat::pathToBytes(target).constData(), plat::pathToBytes(src + "/zz").constData()),
+                         0);
+        });
+        if (!madeFolderMovedIn) {
+            // The source's stat, the target's, then the target's and the source's in the check of
+            // whether the target lies within the source: the last one fails.
+            plat::failForTesting(plat::FsOp::Stat, src, plat::InjectedFailure{1, EIO, 3});
+        }
+        QCOMPARE(rg_CopyOrMovePath(src, target, false), 0);
+        QCOMPARE(lastTransferFailure(), why);
+        QVERIFY2(made <= 4, qPrintable(QString::number(made)));
+        QCOMPARE(readRaw(src + "/sub/b.txt"), QByteArray("b"));
     }
 
     // An edit that keeps the size and puts the old modification time back, made after the copy:
@@ -193,6 +248,23 @@ private Q_SLOTS:
         QCOMPARE(edited, 1);
         QCOMPARE(readRaw(file), QByteArray("draft 2\n"));
         QVERIFY(lastTransferFailure().startsWith(QStringLiteral("源文件在复制后被改动")));
+    }
+
+    // A move to another file system whose source folder cannot be removed after the copy names the
+    // removal's own reason, not one left over from an earlier call.
+    void sourceKeptNamesItsOwnReason()
+    {
+        testsupport::TempHome home;
+        testsupport::TempFolder other(testsupport::TempFolder::OtherFileSystem);
+        if (!other.onOtherFileSystemThan(home.path()))
+            QSKIP("no second file system to move to (scripts/test gives one)");
+        const QString src = home.file("tree");
+        QVERIFY(plat::makeFolderChain(src));
+        plat::failForTesting(plat::FsOp::Remove, src, 1, ENOSPC);
+        QCOMPARE(rg_CopyOrMovePath(src, other.file("tree"), true), 0);
+        QCOMPARE(lastTransferFailure(),
+                 QStringLiteral("无法删除源文件：") + plat::errorText(ENOSPC) + QStringLiteral("：tree"));
+        QVERIFY(plat::statPath(src).isDir());
     }
 
     void replaceOnlyWhenAsked_data()
@@ -625,12 +697,15 @@ private Q_SLOTS:
         makeFile(home.file("same.txt"), "s");
 
         MoveBatch batch;
-        QCOMPARE(batch.move(a, other.path() + "/a.txt"), MoveBatch::Step::Waiting);
-        QCOMPARE(batch.move(b, other.path() + "/sub/b.txt"), MoveBatch::Step::Waiting);
-        QCOMPARE(batch.move(link, other.path() + "/l"), MoveBatch::Step::Waiting);
+        const auto move = [&](const QString& from, const QString& to) {
+            return batch.move(plat::UserPath(from), plat::UserPath(to));
+        };
+        QCOMPARE(move(a, other.path() + "/a.txt"), MoveBatch::Step::Waiting);
+        QCOMPARE(move(b, other.path() + "/sub/b.txt"), MoveBatch::Step::Waiting);
+        QCOMPARE(move(link, other.path() + "/l"), MoveBatch::Step::Waiting);
         // Within one file system a move is done at once; a clash is refused at once.
-        QCOMPARE(batch.move(home.file("same.txt"), near), MoveBatch::Step::Done);
-        QCOMPARE(batch.move(b, other.path() + "/a.txt"), MoveBatch::Step::Failed);
+        QCOMPARE(move(home.file("same.txt"), near), MoveBatch::Step::Done);
+        QCOMPARE(move(b, other.path() + "/a.txt"), MoveBatch::Step::Failed);
         QCOMPARE(batch.waiting(), 3);
         QCOMPARE(batch.waitingBytes(), 70001 + plat::statPath(link, false).size);
         // Nothing is deleted before the batch is finished.
@@ -746,7 +821,7 @@ private Q_SLOTS:
         QCOMPARE(rg_CopyOrMovePath(plat::ListedEntry{shared + "/a.txt", listedIn}, home.file("out/a.txt"), true), 0);
         QCOMPARE(lastTransferFailure(), why);
         MoveBatch batch;
-        QCOMPARE(batch.move(plat::ListedEntry{shared + "/a.txt", listedIn}, home.file("out/a.txt")),
+        QCOMPARE(batch.move(plat::ListedEntry{shared + "/a.txt", listedIn}, plat::UserPath(home.file("out/a.txt"))),
                  MoveBatch::Step::Failed);
         QCOMPARE(lastTransferFailure(), why);
         QCOMPARE(readRaw(mine + "/a.txt"), QByteArray("mine"));
@@ -913,13 +988,14 @@ private Q_SLOTS:
     }
 
     // The folders a copy makes take the source's permission bits less the umask, as its files do;
-    // a move to another file system keeps them; neither makes a setuid or setgid file.
+    // a move to another file system keeps them, setuid where the moved file keeps its owner and
+    // group; a copy never makes a setuid or setgid file.
     void modesOfWhatACopyMakes_data()
     {
         QTest::addColumn<bool>("move");
         QTest::addColumn<QList<quint32>>("modes");  // the folder, the 0666 file, the 4755 file
         QTest::newRow("copy") << false << QList<quint32>{0755, 0644, 0755};
-        QTest::newRow("move to another file system") << true << QList<quint32>{0777, 0666, 0755};
+        QTest::newRow("move to another file system") << true << QList<quint32>{0777, 0666, 04755};
     }
     void modesOfWhatACopyMakes()
     {

@@ -148,7 +148,7 @@ void ensureLoaded()
 // Readable by the owner only, as everything in the program folder.
 bool writeCacheFile(const QByteArray& block)
 {
-    return plat::makeProgramFolder() && plat::writeFileSafely(iconCacheFilePath(), block, true);
+    return plat::makeProgramFolder() && plat::writeFileSafely(plat::OwnPath(iconCacheFilePath()), block, true);
 }
 
 }  // namespace
