@@ -69,94 +69,141 @@ int openPiece(int base, const char* relative, int flags)
 // Folders a walk held, by serial: opened once and shared by every thread that reads their files,
 // so reading a folder's files costs one open of the folder, not one walk of the path per file. The
 // table is small: it bounds the descriptors held, whatever the number of folders in flight.
+//
+// Taking and giving back a held folder is lock-free: the readers of one folder's files meet on it
+// all at once, and a lock there put them to sleep in turn. A slot's word holds its serial, whether
+// its folder is gone and its users; its descriptor changes only under the lock, while the word
+// names no serial, so a reader that counted itself in sees the descriptor that belongs to it.
 constexpr int kHeldSlots = 32;
-struct HeldSlot {
-    quint64 serial = 0;
+constexpr quint64 kUsersMask = 0xffff;
+constexpr quint64 kForgotten = quint64(1) << 16;
+constexpr int kSerialShift = 17;
+struct alignas(64) HeldSlot {
+    std::atomic<quint64> word{0};  // serial << kSerialShift | kForgotten | users; 0: free or changing
     int fd = -1;
-    int users = 0;
-    quint64 used = 0;
-    bool forgotten = false;  // its folder is gone: closed once its last user is done
+    std::atomic<quint64> used{0};
 };
-std::mutex g_heldMutex;
+std::mutex g_heldMutex;  // for changing a slot's folder, never for taking or giving back
 HeldSlot g_held[kHeldSlots];
-quint64 g_heldClock = 0;
+std::atomic<quint64> g_heldClock{0};
 std::atomic<quint64> g_nextSerial{1};
 
-// Under the lock: the slot holding the serial, or null.
-HeldSlot* heldSlotOf(quint64 serial)
+constexpr quint64 serialOf(quint64 word) { return word >> kSerialShift; }
+constexpr quint64 usersOf(quint64 word) { return word & kUsersMask; }
+
+// Counts the caller in as a user of the slot while it holds that serial's folder: its descriptor,
+// or -1.
+int tryTakeSlot(HeldSlot& s, quint64 serial)
 {
-    for (HeldSlot& s : g_held)
-        if (s.serial == serial && !s.forgotten)
-            return &s;
-    return nullptr;
+    quint64 w = s.word.load(std::memory_order_acquire);
+    while (serialOf(w) == serial && !(w & kForgotten) && usersOf(w) < kUsersMask) {
+        if (s.word.compare_exchange_weak(w, w + 1, std::memory_order_acquire, std::memory_order_acquire)) {
+            s.used.store(g_heldClock.fetch_add(1, std::memory_order_relaxed), std::memory_order_relaxed);
+            return s.fd;
+        }
+    }
+    return -1;
 }
 
-void clearSlot(HeldSlot& s)
+// Under the lock, the slot unused: it is emptied (its descriptor closed) and marked changing.
+// False when a user came meanwhile.
+bool claimSlot(HeldSlot& s, quint64 expected)
 {
+    if (usersOf(expected) != 0 || !s.word.compare_exchange_strong(expected, 0, std::memory_order_acq_rel))
+        return false;
     if (s.fd >= 0)
         ::close(s.fd);
-    s = HeldSlot();
+    s.fd = -1;
+    return true;
 }
 
-// A descriptor of the folder of that serial, opened by `open` when none is held; released with
-// releaseHeld.
-template <typename Open> int acquireHeld(quint64 serial, Open open)
+struct Held {
+    int fd = -1;
+    int slot = -1;  // -1: the caller's own descriptor, closed when given back
+};
+
+// A descriptor of the folder of that serial, opened by `open` when none is held; given back with
+// giveBackHeld. `hint`: the slot it was last found in.
+template <typename Open> Held takeHeld(quint64 serial, std::atomic<int>& hint, Open open)
 {
-    {
-        std::lock_guard lock(g_heldMutex);
-        if (HeldSlot* s = heldSlotOf(serial)) {
-            ++s->users;
-            s->used = ++g_heldClock;
-            return s->fd;
+    const int hinted = hint.load(std::memory_order_relaxed);
+    if (hinted >= 0) {
+        const int fd = tryTakeSlot(g_held[hinted], serial);
+        if (fd >= 0)
+            return {fd, hinted};
+    }
+    for (int i = 0; i < kHeldSlots; ++i) {
+        const int fd = tryTakeSlot(g_held[i], serial);
+        if (fd >= 0) {
+            hint.store(i, std::memory_order_relaxed);
+            return {fd, i};
         }
     }
     const int fd = open();
     if (fd < 0)
-        return -1;
+        return {};
     std::lock_guard lock(g_heldMutex);
-    if (HeldSlot* s = heldSlotOf(serial)) {  // another thread opened it meanwhile
-        ::close(fd);
-        ++s->users;
-        s->used = ++g_heldClock;
-        return s->fd;
+    for (;;) {
+        // Another thread may have put it in a slot meanwhile.
+        for (int i = 0; i < kHeldSlots; ++i) {
+            const int held = tryTakeSlot(g_held[i], serial);
+            if (held >= 0) {
+                ::close(fd);
+                hint.store(i, std::memory_order_relaxed);
+                return {held, i};
+            }
+        }
+        int victim = -1;
+        quint64 victimWord = 0;
+        quint64 oldest = 0;
+        for (int i = 0; i < kHeldSlots; ++i) {
+            const quint64 w = g_held[i].word.load(std::memory_order_acquire);
+            const quint64 used = g_held[i].used.load(std::memory_order_relaxed);
+            if (usersOf(w) == 0 && (victim < 0 || used < oldest)) {
+                victim = i;
+                victimWord = w;
+                oldest = used;
+            }
+        }
+        if (victim < 0)
+            return {fd, -1};  // every slot in use: this one is the caller's alone
+        HeldSlot& s = g_held[victim];
+        if (!claimSlot(s, victimWord))
+            continue;  // a reader took it meanwhile: choose again
+        s.fd = fd;
+        s.used.store(g_heldClock.fetch_add(1, std::memory_order_relaxed), std::memory_order_relaxed);
+        s.word.store((serial << kSerialShift) | 1, std::memory_order_release);
+        hint.store(victim, std::memory_order_relaxed);
+        return {fd, victim};
     }
-    HeldSlot* free = nullptr;
-    for (HeldSlot& s : g_held)
-        if (s.users == 0 && (!free || s.used < free->used))
-            free = &s;
-    if (!free)
-        return fd;  // every slot in use: this one is the caller's alone, closed at its release
-    clearSlot(*free);
-    free->serial = serial;
-    free->fd = fd;
-    free->users = 1;
-    free->used = ++g_heldClock;
-    return fd;
 }
 
-void releaseHeld(quint64 serial, int fd)
+void giveBackHeld(quint64 serial, const Held& held)
 {
-    std::lock_guard lock(g_heldMutex);
-    for (HeldSlot& s : g_held) {
-        if (s.serial == serial && s.fd == fd) {
-            if (--s.users == 0 && s.forgotten)
-                clearSlot(s);
-            return;
-        }
+    if (held.slot < 0) {
+        ::close(held.fd);
+        return;
     }
-    ::close(fd);
+    HeldSlot& s = g_held[held.slot];
+    const quint64 before = s.word.fetch_sub(1, std::memory_order_acq_rel);
+    if (usersOf(before) == 1 && (before & kForgotten)) {
+        // The last user of a folder that is gone closes it.
+        std::lock_guard lock(g_heldMutex);
+        claimSlot(s, (serial << kSerialShift) | kForgotten);
+    }
 }
 
 void forgetHeld(quint64 serial)
 {
     std::lock_guard lock(g_heldMutex);
     for (HeldSlot& s : g_held) {
-        if (s.serial != serial)
-            continue;
-        if (s.users == 0)
-            clearSlot(s);
-        else
-            s.forgotten = true;
+        quint64 w = s.word.load(std::memory_order_acquire);
+        while (serialOf(w) == serial && !(w & kForgotten)) {
+            if (usersOf(w) == 0 ? claimSlot(s, w)
+                                : s.word.compare_exchange_weak(w, w | kForgotten, std::memory_order_acq_rel))
+                break;
+            w = s.word.load(std::memory_order_acquire);
+        }
     }
 }
 
@@ -279,24 +326,24 @@ int WalkedFolder::openFolder() const
 
 int WalkedFolder::openEntry(const char* name, int flags) const
 {
-    const int folder = acquireHeld(m_serial, [this] { return openFolder(); });
-    if (folder < 0)
+    const Held folder = takeHeld(m_serial, m_slot, [this] { return openFolder(); });
+    if (folder.fd < 0)
         return -1;
-    const int fd = ::openat(folder, name, flags);
+    const int fd = ::openat(folder.fd, name, flags);
     const int error = errno;
-    releaseHeld(m_serial, folder);
+    giveBackHeld(m_serial, folder);
     errno = error;
     return fd;
 }
 
 int WalkedFolder::statEntry(const char* name, int atFlags, unsigned mask, struct statx* out) const
 {
-    const int folder = acquireHeld(m_serial, [this] { return openFolder(); });
-    if (folder < 0)
+    const Held folder = takeHeld(m_serial, m_slot, [this] { return openFolder(); });
+    if (folder.fd < 0)
         return -1;
-    const int result = ::statx(folder, name, atFlags | AT_NO_AUTOMOUNT, mask, out);
+    const int result = ::statx(folder.fd, name, atFlags | AT_NO_AUTOMOUNT, mask, out);
     const int error = errno;
-    releaseHeld(m_serial, folder);
+    giveBackHeld(m_serial, folder);
     errno = error;
     return result;
 }

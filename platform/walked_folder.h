@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -75,7 +76,8 @@ private:
     QByteArray m_relative;
     QString m_path;
     std::optional<FolderIdentity> m_identity;
-    quint64 m_serial;  // names it in the table of held folders
+    quint64 m_serial;                     // names it in the table of held folders
+    mutable std::atomic<int> m_slot{-1};  // where that table held it last
 };
 
 }  // namespace plat
