@@ -121,7 +121,7 @@ void rg_ZhuChuangKouLei::rg_RunDuplicateCompare()
         if (record.cacheMode == 0) {
             rg_MemoryCache = 0;
             // When the file cannot be made the samples stay in memory, so nothing reads an empty list.
-            if (!rg_HistoryCacheFile.recreate(plat::joinPath(plat::programFolder(), u"历史缓存.txt")))
+            if (!rg_HistoryCacheFile.recreate(plat::OwnPath(plat::joinPath(plat::programFolder(), u"历史缓存.txt"))))
                 rg_SampleText.clear();
         } else if (record.cacheMode == 1) {
             rg_MemoryCache = 1;

@@ -446,20 +446,16 @@ qint32 CandidateIndex::ungroupedIn(qint32 from, qint32 to) const { return to > f
 
 HistoryCacheFile::~HistoryCacheFile() { close(); }
 
-bool HistoryCacheFile::recreate(const QString& path)
+bool HistoryCacheFile::recreate(const plat::OwnPath& path)
 {
     close();
-    m_path = path;
-    const QByteArray bytes = plat::pathToBytes(path);
-    if (!plat::removeFile(plat::OwnPath(path)) && plat::lastError() != ENOENT)
-        return false;
-    if (plat::failureInjected(plat::FsOp::Write, path))
+    m_path = path.text();
+    if (!plat::removeFile(path) && plat::lastError() != ENOENT)
         return false;
     // A name that reappeared in between (or a link planted there) is not written through.
-    const int fd = ::open(bytes.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = plat::createOwnFile(path);
     if (fd < 0)
         return false;
-    ::fchmod(fd, 0600);
     m_fd = fd;
     m_end = 0;
     return true;

@@ -5,6 +5,7 @@
 // samples against the anchor's finder), the sample collection, the group checksum and the history
 // cache file.
 #include "engine/fast_finder.h"
+#include "platform/files.h"
 
 #include <QString>
 #include <QStringView>
@@ -273,7 +274,7 @@ public:
     HistoryCacheFile& operator=(const HistoryCacheFile&) = delete;
 
     // Deletes the file at path and creates it empty. False when that fails.
-    bool recreate(const QString& path);
+    bool recreate(const plat::OwnPath& path);
     bool isOpen() const { return m_fd >= 0; }
     // Appends the text; its byte offset, or -1 when it could not be written whole (the file then
     // keeps its earlier content and its end).

@@ -956,6 +956,21 @@ bool removeFile(const OwnPath& own)
     return true;
 }
 
+int createOwnFile(const OwnPath& own)
+{
+    const QString& path = own.text();
+    if (failureInjected(FsOp::Write, path))
+        return -1;
+    const int fd = ::open(pathToBytes(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        fail(errno);
+        return -1;
+    }
+    // The umask may have taken more than asked; it never adds.
+    ::fchmod(fd, 0600);
+    return fd;
+}
+
 bool removeEmptyFolder(const UserPath& userPath)
 {
     const QString& path = userPath.text();

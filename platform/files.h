@@ -233,6 +233,10 @@ QByteArray temporaryNameIn(const QByteArray& folder, const char* purpose);
 
 // Removes one of the program's own files (never what a link there leads to).
 bool removeFile(const OwnPath& path);
+// Makes one of the program's own files, new and empty, readable and writable by the user alone,
+// for a caller that writes it piece by piece: its descriptor (O_RDWR), or -1 when the name is taken
+// (also by a link, which is never written through) or cannot be made.
+int createOwnFile(const OwnPath& path);
 // Removes the empty folder the user named, unless the removal guard (platform/removal_guard.h)
 // refuses it as held (lastError() then EPERM, or the errno of what could not be examined).
 bool removeEmptyFolder(const UserPath& path);

@@ -301,7 +301,7 @@ void tst_similarity::historyCacheFile()
     const QString path = home.file(QStringLiteral("历史缓存.txt"));
     QVERIFY(testsupport::writeRaw(path, QByteArray("stale content")));
     HistoryCacheFile cache;
-    QVERIFY(cache.recreate(path));
+    QVERIFY(cache.recreate(plat::OwnPath(path)));
     QCOMPARE(cache.append(u"甲乙,abc"), 0);
     QCOMPARE(cache.append(u"xyz"), 12);
     QString out;
@@ -325,7 +325,7 @@ void tst_similarity::historyCacheFile()
     QCOMPARE(st.st_mode & 0777, 0600u);
 
     plat::failForTesting(plat::FsOp::Write, path);
-    QVERIFY(!cache.recreate(path));
+    QVERIFY(!cache.recreate(plat::OwnPath(path)));
     QVERIFY(!cache.isOpen());
 }
 
