@@ -6,6 +6,7 @@
 #include "platform/active_runs.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/held_folders.h"
 #include "platform/message_box.h"
 #include "platform/modal.h"
 #include "platform/paths.h"
@@ -180,6 +181,9 @@ void rg_ZhuChuangKouLei::rg_RunMoveOrCopy(bool move)
         }
         waiting.clear();
     };
+    // Rows share a few folders: each is opened once and held for all its rows, and each row is still
+    // taken in its folder only while its path leads there.
+    plat::HeldFolders heldFolders;
     PumpPoints pump;
     qint32 percent = -1;
     for (qint64 j = 0; j < n; ++j) {
@@ -213,7 +217,7 @@ void rg_ZhuChuangKouLei::rg_RunMoveOrCopy(bool move)
             // the guard judges the entry the rename acts on.
             plat::RemovalGuardVerdict guard;
             QString refusal;
-            done = plat::renameGuardedNoReplace(entry, plat::UserPath(direct), &guard, &refusal);
+            done = plat::renameGuardedNoReplace(entry, plat::UserPath(direct), &guard, &refusal, &heldFolders);
             if (!done && !refusal.isEmpty()) {
                 // Guarded, or not in the folder it was listed in any more.
                 failures.append(plat::trashFailureLine(row.path, refusal));
@@ -271,13 +275,14 @@ void rg_ZhuChuangKouLei::rg_RunMoveOrCopy(bool move)
         // Without the answer to replace, a target that appeared meanwhile makes the transfer fail.
         bool waitingNow = false;
         if (!done && move) {
-            const auto step = batch.move(entry, plat::UserPath(target), replace);
+            const auto step = batch.move(entry, plat::UserPath(target), replace, &heldFolders);
             done = step == rg_Velmora_MingLingJi::MoveBatch::Step::Done;
             waitingNow = step == rg_Velmora_MingLingJi::MoveBatch::Step::Waiting;
             if (waitingNow)
                 waiting.push_back(movedRow);
         } else if (!done) {
-            done = rg_Velmora_MingLingJi::rg_CopyOrMovePath(entry, plat::UserPath(target), move, replace) == 1;
+            done = rg_Velmora_MingLingJi::rg_CopyOrMovePath(entry, plat::UserPath(target), move, replace,
+                                                            &heldFolders) == 1;
         }
         if (!done && !waitingNow)
             failures.append(plat::trashFailureLine(row.path, rg_Velmora_MingLingJi::lastTransferFailure()));

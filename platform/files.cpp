@@ -3,6 +3,7 @@
 #include "platform/dir_reader.h"
 #include "platform/document_write.h"
 #include "platform/file_copy.h"
+#include "platform/held_folders.h"
 #include "platform/long_paths.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
@@ -871,13 +872,16 @@ bool renameNoReplace(const OwnPath& fromOwn, const OwnPath& toOwn)
 
 namespace {
 
-// Renames the entry `name` of the held folder (closed here) to `to`, judged by the removal guard.
-// A target beside the source (`newName` not empty) is named in the held folder itself.
+// Renames the entry `name` of the held folder to `to`, judged by the removal guard (through the run's
+// held folders where given). A target beside the source (`newName` not empty) is named in the held
+// folder itself.
 bool renameHeldGuardedNoReplace(int folder, const QByteArray& name, const QString& from, const QString& to,
-                                const QByteArray& newName, RemovalGuardVerdict* verdict, QString* refusal)
+                                const QByteArray& newName, RemovalGuardVerdict* verdict, QString* refusal,
+                                HeldFolders* held)
 {
     const QByteArray target = pathToBytes(to);
-    const RemovalGuardVerdict judged = checkRemovalGuard(folder, name, from);
+    const RemovalGuardVerdict judged =
+        held ? held->checkRemovalGuard(folder, name, from) : checkRemovalGuard(folder, name, from);
     if (refusal && judged.guarded)
         *refusal = judged.reason;
     if (verdict)
@@ -894,9 +898,6 @@ bool renameHeldGuardedNoReplace(int folder, const QByteArray& name, const QStrin
         fail(errno);
     else
         ok = renameAtNoReplace(folder, name.constData(), at->dir(), at->name());
-    const int err = errno;
-    ::close(folder);
-    errno = err;
     return ok;
 }
 
@@ -915,7 +916,7 @@ bool refuseNoEntry(const QString& from, RemovalGuardVerdict* verdict, QString* r
 }  // namespace
 
 bool renameGuardedNoReplace(const ListedEntry& from, const UserPath& toPath, RemovalGuardVerdict* verdict,
-                            QString* refusal)
+                            QString* refusal, HeldFolders* held)
 {
     const QString& to = toPath.text();
     if (verdict)
@@ -926,7 +927,9 @@ bool renameGuardedNoReplace(const ListedEntry& from, const UserPath& toPath, Rem
         return false;
     QByteArray name;
     QString why;
-    const int folder = openHoldingFolder(pathToBytes(from.path), from.folder, name, &why);
+    const QByteArray fromBytes = pathToBytes(from.path);
+    const int folder =
+        held ? held->sourceFolder(from, name, &why) : openHoldingFolder(fromBytes, from.folder, name, &why);
     if (folder < 0) {
         const int err = errno;
         if (err == EINVAL)
@@ -938,10 +941,16 @@ bool renameGuardedNoReplace(const ListedEntry& from, const UserPath& toPath, Rem
     }
     // A new name beside it (a row renamed in the list) is given in the folder it was listed in.
     QByteArray fromFolder, toFolder, unused, newName;
-    if (splitAtLastName(pathToBytes(from.path), fromFolder, unused) &&
-        splitAtLastName(pathToBytes(to), toFolder, newName) && fromFolder != toFolder)
+    if (splitAtLastName(fromBytes, fromFolder, unused) && splitAtLastName(pathToBytes(to), toFolder, newName) &&
+        fromFolder != toFolder)
         newName.clear();
-    return renameHeldGuardedNoReplace(folder, name, from.path, to, newName, verdict, refusal);
+    const bool ok = renameHeldGuardedNoReplace(folder, name, from.path, to, newName, verdict, refusal, held);
+    if (!held) {
+        const int err = errno;
+        ::close(folder);
+        errno = err;
+    }
+    return ok;
 }
 
 bool removeFile(const OwnPath& own)

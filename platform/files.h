@@ -18,6 +18,7 @@ struct statx;
 namespace plat {
 
 struct RemovalGuardVerdict;
+class HeldFolders;
 class WalkedFolder;
 
 // Unknown: the path could not be examined for another reason than a missing name (permission,
@@ -220,9 +221,10 @@ bool renameNoReplace(const OwnPath& from, const OwnPath& to);
 // folder's entry. A new name beside it is given in that folder too. A folder swapped since leaves
 // lastError() ESTALE; a refusal by the guard leaves the verdict's error. verdict, when given,
 // receives the guard's judgement; refusal why the entry was not taken (the swap, a link on a path
-// without a known folder, the guard's reason).
+// without a known folder, the guard's reason). held: the folders of a run over many entries
+// (platform/held_folders.h), which takes each entry's folder as it would be taken here.
 bool renameGuardedNoReplace(const ListedEntry& from, const UserPath& to, RemovalGuardVerdict* verdict = nullptr,
-                            QString* refusal = nullptr);
+                            QString* refusal = nullptr, HeldFolders* held = nullptr);
 
 // Writes every byte to an open descriptor, retrying short writes and EINTR.
 bool writeAllToDescriptor(int fd, const char* data, qsizetype size);

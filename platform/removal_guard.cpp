@@ -165,14 +165,24 @@ bool isGuardedFolder(Examiner& examine, int folder, const Identity& root, bool p
 
 RemovalGuardVerdict checkRemovalGuard(int heldFolder, const QByteArray& entryName, const QString& knownAs)
 {
+    HeldFolderFinding finding = HeldFolderFinding::Unjudged;
+    return checkRemovalGuard(heldFolder, entryName, knownAs, finding);
+}
+
+RemovalGuardVerdict checkRemovalGuard(int heldFolder, const QByteArray& entryName, const QString& knownAs,
+                                      HeldFolderFinding& finding)
+{
     Examiner examine(knownAs);
     struct stat st;
     Identity root;
     if (!examine.root(root))
         return unexamined(examine.error());
-    if (!examine.stat(heldFolder, "", AT_EMPTY_PATH, st))
-        return unexamined(examine.error());
-    if (identityOf(st) == root)
+    if (finding == HeldFolderFinding::Unjudged) {
+        if (!examine.stat(heldFolder, "", AT_EMPTY_PATH, st))
+            return unexamined(examine.error());
+        finding = identityOf(st) == root ? HeldFolderFinding::Root : HeldFolderFinding::NotRoot;
+    }
+    if (finding == HeldFolderFinding::Root)
         return guardedFolder();  // whatever the entry: everything directly below the root stays
     const bool itself = entryName.isEmpty() || entryName == ".";
     const QByteArray name = itself ? QByteArray(".") : entryName;

@@ -31,6 +31,16 @@ struct RemovalGuardVerdict {
 // (failForTesting(FsOp::Stat, ...)) is asked with it before each examination.
 RemovalGuardVerdict checkRemovalGuard(int heldFolder, const QByteArray& entryName, const QString& knownAs = QString());
 
+// What the guard found of a held folder itself: whether it is the root. A descriptor stays the folder
+// it was opened on, and the root is examined once per process, so one finding serves every entry
+// judged in that folder while it is held.
+enum class HeldFolderFinding { Unjudged, Root, NotRoot };
+// The same for an entry of a folder judged before (Unjudged: the folder is judged now, and `finding`
+// receives what was found, unless it could not be examined). Only the entry itself is examined
+// again: a file there now, a folder or a link that leads to one is judged as above.
+RemovalGuardVerdict checkRemovalGuard(int heldFolder, const QByteArray& entryName, const QString& knownAs,
+                                      HeldFolderFinding& finding);
+
 // The same for a path, as a call that takes the path whole (rename, rmdir, GIO) would meet it: the
 // folder holding the last component is opened piece by piece (links on the way followed as the
 // kernel follows them; a path longer than PATH_MAX too) and judged as above. A path ending in "."

@@ -1,6 +1,7 @@
 #include "platform/remove_tree.h"
 
 #include "platform/files.h"
+#include "platform/long_paths.h"
 #include "platform/paths.h"
 #include "platform/removal_guard.h"
 #include "platform/tree_walk.h"
@@ -11,7 +12,9 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 #include <vector>
@@ -225,9 +228,10 @@ bool removeContents(int top, TreeRemoval& removal)
     }
 }
 
-}  // namespace
-
-int openHoldingFolder(const QByteArray& path, std::optional<FolderIdentity> listedIn, QByteArray& last, QString* error)
+// openHoldingFolder's road for a path the kernel does not take whole (or a kernel without openat2):
+// one component after another from the root (or the working folder), through links only with
+// followLinks. -1 with errno set, and error the reason.
+int openFolderOneByOne(const QByteArray& path, bool followLinks, QString* error)
 {
     const auto failed = [error](int err, const QString& reason = QString()) {
         if (error)
@@ -237,12 +241,7 @@ int openHoldingFolder(const QByteArray& path, std::optional<FolderIdentity> list
     };
     QList<QByteArray> parts = path.split('/');
     parts.removeAll(QByteArray());
-    if (parts.isEmpty() || parts.last() == "." || parts.last() == "..")
-        return failed(EINVAL);  // the root, or a name that is not an entry of its folder
-    last = parts.takeLast();
-
-    // One component after another, so that a path of any length is reached.
-    const bool followLinks = listedIn.has_value();
+    parts.removeLast();
     int folder = ::open(path.startsWith('/') ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
     for (const QByteArray& part : parts) {
         if (folder < 0)
@@ -272,6 +271,44 @@ int openHoldingFolder(const QByteArray& path, std::optional<FolderIdentity> list
     }
     if (folder < 0)
         return failed(errno);
+    return folder;
+}
+
+}  // namespace
+
+int openHoldingFolder(const QByteArray& path, std::optional<FolderIdentity> listedIn, QByteArray& last, QString* error)
+{
+    const auto failed = [error](int err, const QString& reason = QString()) {
+        if (error)
+            *error = reason.isEmpty() ? errorText(err) : reason;
+        errno = err;
+        return -1;
+    };
+    QByteArray folderPart;
+    if (!splitAtLastName(path, folderPart, last))
+        return failed(EINVAL);  // the root, or a name that is not an entry of its folder
+    const bool followLinks = listedIn.has_value();
+    int folder = -1;
+    if (!isOverPathLimit(folderPart)) {
+        // One call where the kernel takes the folder part whole: as it leads now, or without a link
+        // on the way (RESOLVE_NO_SYMLINKS fails with ELOOP at the first one).
+        if (followLinks) {
+            folder = ::open(folderPart.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        } else {
+            struct open_how how = {};
+            how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+            how.resolve = RESOLVE_NO_SYMLINKS;
+            folder = int(::syscall(SYS_openat2, AT_FDCWD, folderPart.constData(), &how, sizeof how));
+            if (folder < 0 && errno == ELOOP)
+                return failed(ELOOP, linkOnTheWayReason());
+        }
+        if (folder < 0 && (followLinks || (errno != ENOSYS && errno != EPERM && errno != E2BIG)))
+            return failed(errno);
+    }
+    if (folder < 0)
+        folder = openFolderOneByOne(path, followLinks, error);
+    if (folder < 0)
+        return -1;
     if (listedIn) {
         // Links on the way were followed: what the folder part leads to now must be the folder that
         // was listed.

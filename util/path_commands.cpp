@@ -2,6 +2,7 @@
 
 #include "platform/file_copy.h"
 #include "platform/files.h"
+#include "platform/held_folders.h"
 #include "platform/long_paths.h"
 #include "platform/paths.h"
 #include "platform/removal_guard.h"
@@ -209,36 +210,64 @@ QString keptText(const std::vector<plat::FolderCopy::Kept>& kept, const QString&
 // the start, and so does a transfer told the folder its source was listed in: what is judged,
 // renamed, copied and deleted is then the entry of that name in that folder, whatever happens to
 // the path meanwhile. A copy takes the folder when it needs it (a folder or a link to copy); a file
-// it copies is opened by its path.
+// it copies is opened by its path. In a run over many rows (run) the folders are the run's held
+// folders, taken for each row as they would be taken here.
 struct HeldSource {
+    HeldSource(const QString& path, plat::HeldFolders* run) : path(path), run(run) {}
+
     const QString& path;
-    plat::HeldFolder folder;
+    plat::HeldFolders* run = nullptr;
+    plat::HeldFolder owned;  // a folder of the run's is not closed here
+    int fd = -1;
     QByteArray name;
 
+    bool ok() const { return fd >= 0; }
+    void take(int opened)
+    {
+        owned.reset(opened);
+        fd = opened;
+    }
     bool hold()
     {
-        if (!folder.ok())
-            folder.reset(plat::openFolderHolding(path, name));
-        return folder.ok();
+        if (fd < 0)
+            take(plat::openFolderHolding(path, name));
+        return fd >= 0;
+    }
+};
+
+// The folder that holds the target as its path leads now: opened here, or one of the run's held
+// folders (borrowed: not closed by this).
+struct TargetFolder {
+    plat::HeldFolder owned;
+    int fd = -1;
+
+    bool ok() const { return fd >= 0; }
+    void open(plat::HeldFolders* run, const QString& target, QByteArray& name)
+    {
+        if (run) {
+            fd = run->targetFolder(target, name);
+        } else {
+            owned.reset(plat::openFolderHolding(target, name));
+            fd = owned.fd();
+        }
     }
 };
 
 // Opens the folder that will hold the target (made with its parents when missing); `name`
 // receives the target's name in it.
-int openTargetFolder(const QString& target, QByteArray& name)
+void openTargetFolder(TargetFolder& to, plat::HeldFolders* run, const QString& target, QByteArray& name)
 {
-    const int fd = plat::openFolderHolding(target, name);
-    if (fd >= 0 || errno != ENOENT || !makeParentFolder(target))
-        return fd;
-    return plat::openFolderHolding(target, name);
+    to.open(run, target, name);
+    if (!to.ok() && errno == ENOENT && makeParentFolder(target))
+        to.open(run, target, name);
 }
 
 // Renames the held source to the target in its folder, within one file system: never over an
 // existing entry unless replace is set. errno says why not (EXDEV: another file system).
 bool renameTo(HeldSource& source, int targetFolder, const QByteArray& targetName, const QString& target, bool replace)
 {
-    return source.hold() && plat::renameAt(source.folder.fd(), source.name.constData(), targetFolder,
-                                           targetName.constData(), replace, source.path, target);
+    return source.hold() && plat::renameAt(source.fd, source.name.constData(), targetFolder, targetName.constData(),
+                                           replace, source.path, target);
 }
 
 Outcome copyOrMoveFolder(HeldSource& held, const plat::FileInfo& src, const QString& target, bool move, bool replace)
@@ -259,17 +288,18 @@ Outcome copyOrMoveFolder(HeldSource& held, const plat::FileInfo& src, const QStr
     // The target as examined in the folder that holds it: a link there is never followed, and
     // what is written goes into what was examined, or nowhere.
     QByteArray targetName;
-    const plat::HeldFolder to(openTargetFolder(target, targetName));
+    TargetFolder to;
+    openTargetFolder(to, nullptr, target, targetName);
     if (!to.ok())
         return failed();
-    plat::EntryIdentity there = plat::identityAt(to.fd(), targetName.constData(), target);
+    plat::EntryIdentity there = plat::identityAt(to.fd, targetName.constData(), target);
     if (there.type == plat::FileType::Unknown)
         return failed(TargetUnexaminedText);
     if (there.type == plat::FileType::Symlink) {
         // Replacing a link replaces the link itself, and only while it is the link examined.
         if (!replace)
             return refused(TargetTakenText);
-        switch (plat::removeIfUnchanged(to.fd(), targetName.constData(), there, target)) {
+        switch (plat::removeIfUnchanged(to.fd, targetName.constData(), there, target)) {
         case plat::Removal::Removed:
             there = {};
             break;
@@ -284,7 +314,7 @@ Outcome copyOrMoveFolder(HeldSource& held, const plat::FileInfo& src, const QStr
     if (there.exists() && there.type != plat::FileType::Directory)
         return refused(TargetTakenText);  // a folder never replaces a file
     if (!there.exists() && move) {
-        if (renameTo(held, to.fd(), targetName, target, false))
+        if (renameTo(held, to.fd, targetName, target, false))
             return Outcome::Done;
         if (errno == EEXIST)
             return refused(TargetChangedText);  // something took the free name meanwhile
@@ -297,8 +327,7 @@ Outcome copyOrMoveFolder(HeldSource& held, const plat::FileInfo& src, const QStr
     if (move)
         sync.emplace(there.exists() ? target : folderOfPath(target));
     plat::FolderCopy copy({.replaceExisting = replace, .forMove = move});
-    const plat::FolderCopy::End end =
-        copy.copy(held.folder.fd(), held.name, source, src, to.fd(), targetName, target, there);
+    const plat::FolderCopy::End end = copy.copy(held.fd, held.name, source, src, to.fd, targetName, target, there);
     if (end != plat::FolderCopy::End::Done) {
         // A move that failed before it deleted anything leaves the target as it was: its sources
         // all stay, and a second try finds the names free instead of its own leftovers (no "a (1)").
@@ -373,11 +402,12 @@ Outcome copyOrMoveFile(HeldSource& held, const plat::FileInfo& src, const QStrin
             return refused(TargetTakenText);
     }
     QByteArray targetName;
-    const plat::HeldFolder to(openTargetFolder(target, targetName));
+    TargetFolder to;
+    openTargetFolder(to, held.run, target, targetName);
     if (!to.ok())
         return failed();
     if (move) {
-        if (renameTo(held, to.fd(), targetName, target, replace))
+        if (renameTo(held, to.fd, targetName, target, replace))
             return Outcome::Done;
         if (errno != EXDEV)
             return failed();
@@ -394,22 +424,22 @@ Outcome copyOrMoveFile(HeldSource& held, const plat::FileInfo& src, const QStrin
     if (src.type == plat::FileType::Regular || (src.type == plat::FileType::Symlink && !move && resolved.isFile())) {
         const int flags =
             O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (src.type == plat::FileType::Regular ? O_NOFOLLOW : 0);
-        const plat::HeldFolder file(held.folder.ok() ? ::openat(held.folder.fd(), held.name.constData(), flags)
-                                                     : plat::openPath(plat::pathToBytes(source), flags));
-        copied = file.ok() && plat::copyOpenFile(file.fd(), to.fd(), targetName, source, target,
+        const plat::HeldFolder file(held.ok() ? ::openat(held.fd, held.name.constData(), flags)
+                                              : plat::openPath(plat::pathToBytes(source), flags));
+        copied = file.ok() && plat::copyOpenFile(file.fd(), to.fd, targetName, source, target,
                                                  {.replaceExisting = replace,
                                                   .durable = move && !wait,
                                                   .purpose = move ? plat::CopyPurpose::Move : plat::CopyPurpose::Copy},
                                                  &record);
     } else if (src.type == plat::FileType::Symlink) {
-        copied = held.hold() &&
-                 plat::copyLinkAt(held.folder.fd(), held.name, to.fd(), targetName, source, target, replace, &record);
+        copied =
+            held.hold() && plat::copyLinkAt(held.fd, held.name, to.fd, targetName, source, target, replace, &record);
         if (copied && move && !wait && !plat::syncFileSystemOf(folderOfPath(target))) {
             // The new link may not be on disk: the source stays, and a link made under a free name
             // goes again, so that trying once more finds the name free.
             const int err = errno;
             if (!replace)
-                plat::removeIfUnchanged(to.fd(), targetName.constData(), record.made, target);
+                plat::removeIfUnchanged(to.fd, targetName.constData(), record.made, target);
             errno = err;
             copied = false;
         }
@@ -423,14 +453,14 @@ Outcome copyOrMoveFile(HeldSource& held, const plat::FileInfo& src, const QStrin
         return record.made.known() ? Outcome::Refused : Outcome::Failed;
     }
     if (wait) {
-        batch->pending.push_back({source, record.source, folderIdentity(held.folder.fd()), target, record.made,
-                                  folderIdentity(to.fd()), sync});
+        batch->pending.push_back(
+            {source, record.source, folderIdentity(held.fd), target, record.made, folderIdentity(to.fd), sync});
         batch->bytes += src.size;
         return Outcome::Waiting;
     }
     if (!move)
         return Outcome::Done;
-    switch (plat::removeIfUnchanged(held.folder.fd(), held.name.constData(), record.source, source)) {
+    switch (plat::removeIfUnchanged(held.fd, held.name.constData(), record.source, source)) {
     case plat::Removal::Removed:
         return Outcome::Done;
     case plat::Removal::Changed:
@@ -447,7 +477,7 @@ Outcome copyOrMoveFile(HeldSource& held, const plat::FileInfo& src, const QStrin
     // that tries once more does not find its own leftover in the way.
     failed(SourceKeptText);
     if (!replace)
-        plat::removeIfUnchanged(to.fd(), targetName.constData(), record.made, target);
+        plat::removeIfUnchanged(to.fd, targetName.constData(), record.made, target);
     return Outcome::Refused;
 }
 
@@ -457,6 +487,7 @@ struct SourceSpec {
     const QString& path;
     bool listed = false;
     std::optional<plat::FolderIdentity> folder;
+    plat::HeldFolders* run = nullptr;  // the folders held for a run over many rows
 };
 
 Outcome transfer(const SourceSpec& from, const QString& target, bool move, bool replaceExisting,
@@ -466,13 +497,16 @@ Outcome transfer(const SourceSpec& from, const QString& target, bool move, bool 
     t_transferFailure.clear();
     if (source.isEmpty() || target.isEmpty())
         return refused(SourceGoneText);
-    HeldSource held{source, plat::HeldFolder(), QByteArray()};
+    HeldSource held(source, from.run);
     if (move || from.listed) {
         QString notListed;
-        held.folder.reset(from.listed
-                              ? plat::openHoldingFolder(plat::pathToBytes(source), from.folder, held.name, &notListed)
-                              : plat::openFolderHolding(source, held.name));
-        if (!held.folder.ok()) {
+        if (from.listed && from.run)
+            held.fd = from.run->sourceFolder(plat::ListedEntry{source, from.folder}, held.name, &notListed);
+        else
+            held.take(from.listed
+                          ? plat::openHoldingFolder(plat::pathToBytes(source), from.folder, held.name, &notListed)
+                          : plat::openFolderHolding(source, held.name));
+        if (!held.ok()) {
             const int err = errno;
             if (from.listed && (err == ESTALE || err == ELOOP))
                 return refused(notListed);  // not the folder it was listed in any more
@@ -489,7 +523,9 @@ Outcome transfer(const SourceSpec& from, const QString& target, bool move, bool 
     if (move) {
         // A move takes its source away as a delete would: judged on the folder held and the entry in
         // it, which is what is renamed, or copied and deleted, below.
-        const plat::RemovalGuardVerdict verdict = plat::checkRemovalGuard(held.folder.fd(), held.name, source);
+        const plat::RemovalGuardVerdict verdict = from.run && from.listed
+                                                      ? from.run->checkRemovalGuard(held.fd, held.name, source)
+                                                      : plat::checkRemovalGuard(held.fd, held.name, source);
         if (verdict.guarded)
             return refused(verdict.reason);
         // Within one file system a move to a free name is one rename that never replaces: the
@@ -497,14 +533,14 @@ Outcome transfer(const SourceSpec& from, const QString& target, bool move, bool 
         // folder moved into itself. Any failure (a clash, another file system, a missing folder) is
         // decided by the checked path below.
         QByteArray targetName;
-        const plat::HeldFolder to(plat::openFolderHolding(target, targetName));
-        if (!replaceExisting && to.ok() && renameTo(held, to.fd(), targetName, target, false))
+        TargetFolder to;
+        to.open(from.run, target, targetName);
+        if (!replaceExisting && to.ok() && renameTo(held, to.fd, targetName, target, false))
             return Outcome::Done;
     }
     for (int attempt = 0; attempt < 3; ++attempt) {
         // The entry held, where the source's folder is held: what acts below is that entry.
-        const plat::FileInfo src =
-            held.folder.ok() ? plat::statAt(held.folder.fd(), held.name, source) : plat::statPath(source, false);
+        const plat::FileInfo src = held.ok() ? plat::statAt(held.fd, held.name, source) : plat::statPath(source, false);
         if (!src.exists() || src.type == plat::FileType::Unknown)
             return refused(src.type == plat::FileType::Missing ? SourceGoneText
                                                                : SourceUnexaminedText + plat::lastErrorText());
@@ -540,9 +576,11 @@ qint32 rg_CopyOrMovePath(const plat::UserPath& source, const plat::UserPath& tar
     return transfer({source.text()}, target.text(), move, replaceExisting, nullptr) == Outcome::Done ? 1 : 0;
 }
 
-qint32 rg_CopyOrMovePath(const plat::ListedEntry& source, const plat::UserPath& target, bool move, bool replaceExisting)
+qint32 rg_CopyOrMovePath(const plat::ListedEntry& source, const plat::UserPath& target, bool move, bool replaceExisting,
+                         plat::HeldFolders* held)
 {
-    return transfer({source.path, true, source.folder}, target.text(), move, replaceExisting, nullptr) == Outcome::Done
+    return transfer({source.path, true, source.folder, held}, target.text(), move, replaceExisting, nullptr) ==
+                   Outcome::Done
                ? 1
                : 0;
 }
@@ -578,9 +616,11 @@ MoveBatch::Step MoveBatch::move(const plat::UserPath& source, const plat::UserPa
     return stepOf(transfer({source.text()}, target.text(), true, replaceExisting, m_state.get()));
 }
 
-MoveBatch::Step MoveBatch::move(const plat::ListedEntry& source, const plat::UserPath& target, bool replaceExisting)
+MoveBatch::Step MoveBatch::move(const plat::ListedEntry& source, const plat::UserPath& target, bool replaceExisting,
+                                plat::HeldFolders* held)
 {
-    return stepOf(transfer({source.path, true, source.folder}, target.text(), true, replaceExisting, m_state.get()));
+    return stepOf(
+        transfer({source.path, true, source.folder, held}, target.text(), true, replaceExisting, m_state.get()));
 }
 
 qsizetype MoveBatch::waiting() const { return qsizetype(m_state->pending.size()); }

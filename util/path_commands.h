@@ -54,8 +54,10 @@ qint32 rg_CopyOrMovePath(const plat::UserPath& source, const plat::UserPath& tar
                          bool replaceExisting = false);
 // The same for an entry a listing or walk found (a result row, a file a tool's walk reached): taken
 // in the folder it was found in, and refused, as a delete of it would be, when its folder changed.
+// held: the folders of a run over many rows (platform/held_folders.h), which takes each row's folder
+// and the target's as they would be taken here, opening each once for all its rows.
 qint32 rg_CopyOrMovePath(const plat::ListedEntry& source, const plat::UserPath& target, bool move,
-                         bool replaceExisting = false);
+                         bool replaceExisting = false, plat::HeldFolders* held = nullptr);
 // Why the last rg_CopyOrMovePath or MoveBatch::move of this thread that did not succeed failed, as
 // the per-file failure texts say it: the system's reason, or why the program refused.
 QString lastTransferFailure();
@@ -77,7 +79,8 @@ public:
     MoveBatch& operator=(const MoveBatch&) = delete;
 
     Step move(const plat::UserPath& source, const plat::UserPath& target, bool replaceExisting = false);
-    Step move(const plat::ListedEntry& source, const plat::UserPath& target, bool replaceExisting = false);
+    Step move(const plat::ListedEntry& source, const plat::UserPath& target, bool replaceExisting = false,
+              plat::HeldFolders* held = nullptr);
     // How many moves wait, and the bytes their copies hold.
     qsizetype waiting() const;
     qint64 waitingBytes() const;

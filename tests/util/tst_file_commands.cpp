@@ -1,4 +1,6 @@
 #include "platform/dir_reader.h"
+#include "platform/held_folders.h"
+#include "platform/removal_guard.h"
 #include "platform/remove_tree.h"
 #include "platform/tree_walk.h"
 #include "support/deep_chain.h"
@@ -830,6 +832,88 @@ private Q_SLOTS:
         QCOMPARE(rg_CopyOrMovePath(plat::ListedEntry{home.file("away/a.txt"), listedIn}, home.file("out/a.txt"), true),
                  1);
         QCOMPARE(readRaw(home.file("out/a.txt")), QByteArray("shared"));
+    }
+
+    void heldFoldersNoticeASwapBetweenRows_data()
+    {
+        QTest::addColumn<QString>("operation");  // "rename", "move" or "copy"
+        QTest::addColumn<bool>("listed");        // the folder's identity is known from its listing
+        QTest::addColumn<bool>("forLink");       // swapped for a link, else for another folder
+        for (const char* operation : {"rename", "move", "copy"}) {
+            const QString op = QString::fromLatin1(operation);
+            QTest::addRow("%s, swapped for a link", operation) << op << true << true;
+            QTest::addRow("%s, swapped for another folder", operation) << op << true << false;
+            QTest::addRow("%s, not listed, swapped for a link", operation) << op << false << true;
+        }
+    }
+
+    // A run over many rows holds each folder once for all its rows: a folder swapped between two of
+    // them is noticed, the second row is refused, and neither the listed folder's file nor the one
+    // the path leads to now is touched.
+    void heldFoldersNoticeASwapBetweenRows()
+    {
+        QFETCH(QString, operation);
+        QFETCH(bool, listed);
+        QFETCH(bool, forLink);
+        testsupport::TempHome home;
+        const QString shared = home.file("shared/dir"), away = home.file("away"), mine = home.file("mover/docs");
+        makeFile(shared + "/a.txt", "listed a");
+        makeFile(shared + "/b.txt", "listed b");
+        makeFile(mine + "/b.txt", "mine");
+        QVERIFY(plat::makeFolderChain(home.file("out")));
+        std::optional<plat::FolderIdentity> listedIn;
+        if (listed) {
+            const plat::FileInfo info = plat::statPath(shared);
+            listedIn = plat::FolderIdentity{info.device, info.inode};
+        }
+        plat::HeldFolders held;
+        QString why;
+        const auto act = [&](const QString& name) {
+            const plat::ListedEntry entry{plat::joinPath(shared, name), listedIn};
+            const plat::UserPath target(home.file("out/" + name));
+            if (operation == "rename")
+                return plat::renameGuardedNoReplace(entry, target, nullptr, &why, &held);
+            const bool done = rg_CopyOrMovePath(entry, target, operation == "move", false, &held) == 1;
+            why = lastTransferFailure();
+            return done;
+        };
+        QVERIFY(act("a.txt"));
+        QCOMPARE(readRaw(home.file("out/a.txt")), QByteArray("listed a"));
+        if (forLink) {
+            QVERIFY(swapForLink(shared, away, mine));
+        } else {
+            QCOMPARE(::rename(plat::pathToBytes(shared).constData(), plat::pathToBytes(away).constData()), 0);
+            makeFile(shared + "/b.txt", "new b");
+        }
+        QVERIFY(!act("b.txt"));
+        QCOMPARE(why, listed ? QStringLiteral("所在文件夹已被替换，不是列出时的那个文件夹")
+                             : QStringLiteral("路径经过链接，无法确认所在文件夹仍是列出时的那个"));
+        QVERIFY(!plat::pathExists(home.file("out/b.txt")));
+        QCOMPARE(readRaw(away + "/b.txt"), QByteArray("listed b"));
+        QCOMPARE(readRaw(forLink ? mine + "/b.txt" : shared + "/b.txt"), forLink ? QByteArray("mine") : "new b");
+    }
+
+    // In a folder held for many rows the guard still judges each entry: a file goes, the home
+    // folder beside it stays.
+    void heldFolderJudgesEachEntry()
+    {
+        testsupport::TempHome home;
+        makeFile(home.file("first.txt"), "1");
+        makeFile(home.file("home/kept.txt"), "k");
+        QVERIFY(plat::makeFolderChain(home.file("out")));
+        plat::HeldFolders held;
+        const auto entry = [&](const char* name) { return plat::ListedEntry{home.file(name), std::nullopt}; };
+        QVERIFY(plat::renameGuardedNoReplace(entry("first.txt"), plat::UserPath(home.file("out/first.txt")), nullptr,
+                                             nullptr, &held));
+        QString why;
+        QVERIFY(
+            !plat::renameGuardedNoReplace(entry("home"), plat::UserPath(home.file("out/home")), nullptr, &why, &held));
+        QCOMPARE(why, plat::removalGuardReason());
+        QCOMPARE(rg_CopyOrMovePath(entry("home"), plat::UserPath(home.file("out/home")), true, false, &held), 0);
+        QCOMPARE(lastTransferFailure(), plat::removalGuardReason());
+        QCOMPARE(readRaw(home.file("out/first.txt")), QByteArray("1"));
+        QCOMPARE(readRaw(home.file("home/kept.txt")), QByteArray("k"));
+        QVERIFY(!plat::pathExists(home.file("out/home")));
     }
 
     // A line added to a file of a folder that is being moved, after that file was copied: the
