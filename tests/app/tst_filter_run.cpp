@@ -8,12 +8,12 @@
 #include "platform/active_runs.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
-#include "platform/dir_reader.h"
 #include "platform/modal.h"
 #include "platform/paths.h"
 #include "platform/ui/input_state.h"
 #include "support/deep_chain.h"
 #include "support/folder_answer.h"
+#include "support/folder_swap.h"
 #include "support/test_support.h"
 #include "tree/dir_tree_folders.h"
 #include "tree/folder_browse.h"
@@ -23,7 +23,6 @@
 #include "util/ui/title_hint.h"
 
 #include <QDateTime>
-#include <QScopeGuard>
 #include <QtTest>
 
 #include <algorithm>
@@ -763,23 +762,13 @@ void tst_filter_run::folderSwappedWhenWalkedIsNeverEntered()
     QVERIFY(plat::makeFolderChain(outside));
     QVERIFY(testsupport::writeRaw(outside + QStringLiteral("/f1.txt"), "same text one"));
     QVERIFY(testsupport::writeRaw(outside + QStringLiteral("/f2.txt"), "same text two"));
-    std::atomic<int> swaps{0};
-    std::atomic<bool> swappedWell{false};
-    plat::setFolderOpenHookForTesting([&](const QString& path) {
-        if (path != swapped || swaps.fetch_add(1) != 0)
-            return;
-        const QByteArray at = plat::pathToBytes(swapped);
-        swappedWell =
-            ::rename(at.constData(), plat::pathToBytes(m_home->file(QStringLiteral("away"))).constData()) == 0 &&
-            ::symlink(plat::pathToBytes(outside).constData(), at.constData()) == 0;
-    });
-    const auto unhook = qScopeGuard([] { plat::setFolderOpenHookForTesting({}); });
+    const testsupport::SwapWhenOpened swap(swapped, swapped, m_home->file(QStringLiteral("away")), outside);
     startWindow();
     rg_ZhuChuangKouLei& w = *m_window;
     setUpRun(w, kind);
     press();
-    QCOMPARE(swaps.load(), 1);
-    QVERIFY(swappedWell);
+    QCOMPARE(swap.swaps(), 1);
+    QVERIFY(swap.swappedWell());
     for (const QString& row : rowPaths())
         QVERIFY2(row.startsWith(QStringLiteral("a/")), qPrintable(row));
     QCOMPARE(endCounts(w.windowTitle()), QString());
@@ -820,24 +809,14 @@ void tst_filter_run::filesAreReadInTheFolderAsWalked()
     QVERIFY(testsupport::writeRaw(outside + QStringLiteral("/a.txt"), twin));
     const QString listed = plat::joinPath(m_root, QStringLiteral("d"));
     const QString next = plat::joinPath(m_root, QStringLiteral("e"));
-    std::atomic<int> swaps{0};
-    std::atomic<bool> swappedWell{false};
-    plat::setFolderOpenHookForTesting([&](const QString& path) {
-        if (path != next || swaps.fetch_add(1) != 0)
-            return;
-        const QByteArray at = plat::pathToBytes(listed);
-        swappedWell =
-            ::rename(at.constData(), plat::pathToBytes(m_home->file(QStringLiteral("away"))).constData()) == 0 &&
-            ::symlink(plat::pathToBytes(outside).constData(), at.constData()) == 0;
-    });
-    const auto unhook = qScopeGuard([] { plat::setFolderOpenHookForTesting({}); });
+    const testsupport::SwapWhenOpened swap(next, listed, m_home->file(QStringLiteral("away")), outside);
     startWindow();
     rg_ZhuChuangKouLei& w = *m_window;
     setUpRun(w, kind);
     if (kind == RunKind::DigestAfterTest)
         w.rg_KeywordCombo.rg_SetText(QStringLiteral(".txt"));
     press();
-    QVERIFY(swappedWell);
+    QVERIFY(swap.swappedWell());
     QCOMPARE(rowPaths(), QStringList());
     QCOMPARE(endCounts(w.windowTitle()), QString());
 }

@@ -5,10 +5,10 @@
 #include "controls/control_state_store.h"
 #include "platform/active_runs.h"
 #include "platform/clock.h"
-#include "platform/dir_reader.h"
 #include "platform/files.h"
 #include "platform/ui/input_state.h"
 #include "support/folder_answer.h"
+#include "support/folder_swap.h"
 #include "support/test_support.h"
 #include "tree/dir_tree_folders.h"
 #include "util/path_commands.h"
@@ -18,7 +18,6 @@
 #include <QScopeGuard>
 #include <QtTest>
 
-#include <atomic>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -408,21 +407,14 @@ void tst_tool_slots::walkedFolderSwappedWhenOpened()
     QVERIFY(testsupport::writeRaw(plat::joinPath(keys, QStringLiteral("k0.txt")), "key 0"));
     startWindow();
     const QString sub = at(QStringLiteral("proj/sub"));
-    std::atomic<bool> swapped{false};
-    plat::setFolderOpenHookForTesting([&](const QString& path) {
-        if (path == sub && !swapped)
-            swapped = ::rename(plat::pathToBytes(sub).constData(),
-                               plat::pathToBytes(at(QStringLiteral("away"))).constData()) == 0 &&
-                      ::symlink(plat::pathToBytes(keys).constData(), plat::pathToBytes(sub).constData()) == 0;
-    });
-    const auto unhook = qScopeGuard([] { plat::setFolderOpenHookForTesting({}); });
+    const testsupport::SwapWhenOpened swap(sub, sub, at(QStringLiteral("away")), keys);
     plat::ui::setKeyHeldForTesting(plat::ui::VkControl, ctrl);
     testsupport::ScriptedMessageBoxes boxes;
     {
         FolderAnswer answer(at(QStringLiteral("proj")));
         clickSlot(*m_window, 2);
     }
-    QVERIFY(swapped);
+    QVERIFY(swap.swappedWell());
     QCOMPARE(m_window->rg_MoveToParentCount, 0);
     QVERIFY(!plat::pathExists(at(QStringLiteral("proj/k0.txt"))));
     QCOMPARE(testsupport::readRaw(plat::joinPath(keys, QStringLiteral("k0.txt"))), QByteArray("key 0"));

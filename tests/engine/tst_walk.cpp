@@ -3,15 +3,14 @@
 #include "platform/dir_reader.h"
 #include "platform/walked_folder.h"
 #include "support/deep_chain.h"
+#include "support/folder_swap.h"
 #include "support/test_support.h"
 #include "util/path_commands.h"
 
 #include <QElapsedTimer>
-#include <QScopeGuard>
 #include <QThread>
 #include <QtTest>
 
-#include <atomic>
 #include <list>
 #include <mutex>
 
@@ -758,26 +757,16 @@ private Q_SLOTS:
         makeTree(root, {"a/x.txt", "d/own.txt", "d/deeper/own2.txt", "e/y.txt"});
         makeTree(outside, {"o1.txt", "sub/o2.txt"});
         const QString swapped = root + "/d";
-        // The hook runs on whichever thread opens the folder: it only notes how the swap went.
-        std::atomic<int> swaps{0};
-        std::atomic<bool> swappedWell{false};
-        plat::setFolderOpenHookForTesting([&](const QString& path) {
-            if (path != swapped || swaps.fetch_add(1) != 0)
-                return;
-            const QByteArray at = plat::pathToBytes(swapped);
-            const QByteArray other = plat::pathToBytes(outside);
-            swappedWell = ::rename(at.constData(), plat::pathToBytes(home.file("away")).constData()) == 0 &&
-                          (link ? ::symlink(other.constData(), at.constData())
-                                : ::rename(other.constData(), at.constData())) == 0;
-        });
-        const auto unhook = qScopeGuard([] { plat::setFolderOpenHookForTesting({}); });
+        const testsupport::SwapWhenOpened swap(swapped, swapped, home.file("away"), outside,
+                                               link ? testsupport::SwapWhenOpened::Put::Link
+                                                    : testsupport::SwapWhenOpened::Put::Folder);
         rg_VelmoraBianLiZiMuLuLei w;
         w.m_listAhead = ahead;
         Recorder r{root};
         r.attach(w);
         QCOMPARE(w.rg_Walk(root, "*", 1, QString(), 0, 0), 1);
-        QCOMPARE(swaps.load(), 1);
-        QVERIFY(swappedWell);
+        QCOMPARE(swap.swaps(), 1);
+        QVERIFY(swap.swappedWell());
         QCOMPARE(r.files, QStringList({root + "/a/x.txt", root + "/e/y.txt"}));
         for (const Reported& told : r.told)
             QVERIFY2(!told.folder.startsWith(u"d"), qPrintable(told.folder));

@@ -7,11 +7,11 @@
 #include "pickers/input_box.h"
 #include "platform/active_runs.h"
 #include "platform/clock.h"
-#include "platform/dir_reader.h"
 #include "platform/modal.h"
 #include "platform/paths.h"
 #include "platform/shell_open.h"
 #include "platform/ui/scale.h"
+#include "support/folder_swap.h"
 #include "support/test_support.h"
 #include "tools/classify_window.h"
 #include "tree/folder_browse.h"
@@ -22,12 +22,9 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
-#include <QScopeGuard>
 #include <QTimer>
 #include <QUrl>
 #include <QtTest>
-
-#include <atomic>
 
 #include <sys/stat.h>
 
@@ -935,18 +932,11 @@ void tst_classify_window::folderSwappedWhenTheWalkOpensIt()
     w->rg_SourceFolderCombo.rg_SetText(t(QStringLiteral("in")));
     w->rg_SourceDepthCombo.rg_SetCurrentIndex(1);
     w->rg_TemplateCombo.rg_SetText(t(QStringLiteral("out/[文件名]")));
-    std::atomic<bool> swapped{false};
-    plat::setFolderOpenHookForTesting([&](const QString& path) {
-        if (path == sub && !swapped)
-            swapped = ::rename(plat::pathToBytes(sub).constData(),
-                               plat::pathToBytes(t(QStringLiteral("in/proj/away"))).constData()) == 0 &&
-                      ::symlink(plat::pathToBytes(keys).constData(), plat::pathToBytes(sub).constData()) == 0;
-    });
-    const auto unhook = qScopeGuard([] { plat::setFolderOpenHookForTesting({}); });
+    const testsupport::SwapWhenOpened swap(sub, sub, t(QStringLiteral("in/proj/away")), keys);
     testsupport::ScriptedMessageBoxes boxes;
     InputBoxAnswers answers;
     runCopy(*w, move);
-    QVERIFY(swapped);
+    QVERIFY(swap.swappedWell());
     QCOMPARE(w->rg_ClassifiedCount, 0);
     QVERIFY(!plat::pathExists(t(QStringLiteral("out/k0"))));
     QCOMPARE(testsupport::readRaw(keys + QStringLiteral("/k0")), QByteArray("key k0"));

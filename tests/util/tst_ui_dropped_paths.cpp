@@ -2,11 +2,11 @@
 // answers, names only with Ctrl held, sorted listings, "*.*" for every name, and a link back to
 // the dropped folder that must not make the walk endless.
 #include "engine/path_array.h"
-#include "platform/dir_reader.h"
 #include "platform/files.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
 #include "platform/ui/input_state.h"
+#include "support/folder_swap.h"
 #include "support/test_support.h"
 #include "util/ui/ask_text.h"
 #include "util/ui/title_hint.h"
@@ -124,16 +124,9 @@ private Q_SLOTS:
         QVERIFY(testsupport::writeRaw(dropped + QStringLiteral("/sub/own.txt"), "x"));
         QVERIFY(testsupport::writeRaw(outside + QStringLiteral("/key.txt"), "k"));
         const QString sub = dropped + QStringLiteral("/sub");
-        bool swapped = false;
-        plat::setFolderOpenHookForTesting([&](const QString& path) {
-            if (path == sub && !swapped)
-                swapped = ::rename(plat::pathToBytes(sub).constData(),
-                                   plat::pathToBytes(home.file(QStringLiteral("away"))).constData()) == 0 &&
-                          ::symlink(plat::pathToBytes(outside).constData(), plat::pathToBytes(sub).constData()) == 0;
-        });
+        const testsupport::SwapWhenOpened swap(sub, sub, home.file(QStringLiteral("away")), outside);
         const QString result = expand({dropped}, plat::IdNo, false);
-        plat::setFolderOpenHookForTesting({});
-        QVERIFY(swapped);
+        QVERIFY(swap.swappedWell());
         QCOMPARE(result, QString());
     }
 
